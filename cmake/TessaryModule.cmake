@@ -1,0 +1,42 @@
+# tessary_module(<name> DEPS <targets...>)
+#
+# Builds src/<name> as the static library tessary_<name>. Public headers live in
+# src/<name>/include/<name>/ and are included as "<name>/header.h"; sources are the
+# .cpp files directly in src/<name>/. Tests in src/<name>/tests/*.cpp form one
+# GoogleTest executable, tessary_<name>_tests, registered with CTest.
+#
+# A folder that does not exist yet is skipped, so later modules can be listed
+# before their first file lands.
+function(tessary_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(dir "${CMAKE_SOURCE_DIR}/src/${name}")
+  if(NOT EXISTS "${dir}")
+    return()
+  endif()
+  set(target tessary_${name})
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${dir}/include" PRIVATE "${dir}")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${dir}/include")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+
+  if(TESSARY_BUILD_TESTS)
+    file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+    if(test_sources)
+      add_executable(${target}_tests ${test_sources})
+      target_include_directories(${target}_tests PRIVATE "${dir}" "${dir}/tests")
+      target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${target}_tests PRIVATE
+        TESSARY_RESOURCE_DIR="${TESSARY_RESOURCE_DIR}"
+        TESSARY_TEST_DATA_DIR="${dir}/tests/data")
+      add_test(NAME ${name} COMMAND ${target}_tests --gtest_brief=1)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 900
+        ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+    endif()
+  endif()
+endfunction()
