@@ -1,0 +1,424 @@
+#include "host/resource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct OpenResource {
+    ResourceRecord record;
+    Handle handle = nullptr;  // made when first asked for
+};
+
+struct OpenFile {
+    std::string path;
+    bool writable = false;
+    bool changed = false;
+    std::vector<ResType> types;  // in file order
+    std::vector<OpenResource> resources;
+};
+
+struct State {
+    std::map<ResFileRef, OpenFile> files;
+    ResFileRef current = 0;
+    ResFileRef nextRef = 1;
+    bool resLoad = true;
+    OSErr err = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+uint32_t be24(const unsigned char* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]); }
+uint16_t be16(const unsigned char* p) { return uint16_t((p[0] << 8) | p[1]); }
+
+void put32(std::vector<unsigned char>& out, uint32_t v) {
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+void put16(std::vector<unsigned char>& out, uint16_t v) {
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+void set32(std::vector<unsigned char>& out, size_t at, uint32_t v) {
+    out[at] = uint8_t(v >> 24);
+    out[at + 1] = uint8_t(v >> 16);
+    out[at + 2] = uint8_t(v >> 8);
+    out[at + 3] = uint8_t(v);
+}
+
+// Parses the whole layout, checking every offset and length against the bytes present.
+OSErr parse(const std::vector<unsigned char>& bytes, std::vector<ResourceRecord>& out, std::vector<ResType>& types) {
+    const size_t n = bytes.size();
+    if (n < 16) return eofErr;
+    const unsigned char* b = bytes.data();
+    const uint64_t dataOff = be32(b), mapOff = be32(b + 4), dataLen = be32(b + 8), mapLen = be32(b + 12);
+    if (dataOff + dataLen > n || mapOff + mapLen > n || mapLen < 28) return mapReadErr;
+    const unsigned char* map = b + mapOff;
+    const uint64_t typeListOff = be16(map + 24), nameListOff = be16(map + 26);
+    if (typeListOff + 2 > mapLen) return mapReadErr;
+    const unsigned char* typeList = map + typeListOff;
+    const int typeCount = int16_t(be16(typeList)) + 1;
+    if (typeCount < 0 || typeListOff + 2 + uint64_t(typeCount) * 8 > mapLen) return mapReadErr;
+    for (int t = 0; t < typeCount; ++t) {
+        const unsigned char* te = typeList + 2 + t * 8;
+        const ResType type = be32(te);
+        const int count = int(be16(te + 4)) + 1;
+        const uint64_t refOff = typeListOff + be16(te + 6);
+        if (refOff + uint64_t(count) * 12 > mapLen) return mapReadErr;
+        types.push_back(type);
+        for (int r = 0; r < count; ++r) {
+            const unsigned char* re = map + refOff + uint64_t(r) * 12;
+            ResourceRecord rec;
+            rec.type = type;
+            rec.id = int16_t(be16(re));
+            const uint16_t nameOff = be16(re + 2);
+            rec.attributes = re[4];
+            const uint64_t off = be24(re + 5);
+            if (nameOff != 0xFFFF) {
+                const uint64_t at = nameListOff + nameOff;
+                if (at + 1 > mapLen || at + 1 + map[at] > mapLen) return mapReadErr;
+                rec.name.assign(reinterpret_cast<const char*>(map + at + 1), map[at]);
+            }
+            if (off + 4 > dataLen) return mapReadErr;
+            const uint64_t len = be32(b + dataOff + off);
+            if (off + 4 + len > dataLen) return mapReadErr;
+            rec.data.assign(b + dataOff + off + 4, b + dataOff + off + 4 + len);
+            out.push_back(std::move(rec));
+        }
+    }
+    return 0;
+}
+
+OSErr readFile(const char* path, std::vector<unsigned char>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fnfErr;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? ioErr : 0;
+}
+
+OpenFile* currentFile() {
+    auto& s = state();
+    auto it = s.files.find(s.current);
+    return it == s.files.end() ? nullptr : &it->second;
+}
+
+// Finds which open file and which resource a handle belongs to.
+bool findHandle(Handle h, OpenFile** file, size_t* index) {
+    if (!h) return false;
+    for (auto& [ref, f] : state().files) {
+        for (size_t i = 0; i < f.resources.size(); ++i) {
+            if (f.resources[i].handle == h) {
+                *file = &f;
+                *index = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Handle handleOf(OpenResource& r) {
+    if (!r.handle) {
+        r.handle = NewHandle(static_cast<Size>(r.record.data.size()));
+        if (!r.handle) {
+            state().err = memFullErr;
+            return nullptr;
+        }
+        if (!r.record.data.empty()) std::memcpy(*r.handle, r.record.data.data(), r.record.data.size());
+    }
+    return r.handle;
+}
+
+}  // namespace
+
+OSErr ReadResourceFile(const char* path, std::vector<ResourceRecord>& records) {
+    std::vector<unsigned char> bytes;
+    if (OSErr e = readFile(path, bytes)) return e;
+    std::vector<ResourceRecord> parsed;
+    std::vector<ResType> types;
+    if (OSErr e = parse(bytes, parsed, types)) return e;
+    records = std::move(parsed);
+    return 0;
+}
+
+OSErr WriteResourceFile(const char* path, const std::vector<ResourceRecord>& records) {
+    // Group by type, keeping the first appearance order of types.
+    std::vector<ResType> types;
+    for (const auto& r : records)
+        if (std::find(types.begin(), types.end(), r.type) == types.end()) types.push_back(r.type);
+    if (types.size() > 0x10000) return ioErr;
+
+    std::vector<unsigned char> data, names, refs, typeList;
+    put16(typeList, uint16_t(types.size() - 1));  // 0xFFFF for no types
+    const size_t typeListSize = 2 + types.size() * 8;
+    for (ResType t : types) {
+        size_t count = 0;
+        const size_t refStart = refs.size();
+        for (const auto& r : records) {
+            if (r.type != t) continue;
+            ++count;
+            put16(refs, uint16_t(r.id));
+            if (r.name.empty()) {
+                put16(refs, 0xFFFF);
+            } else {
+                const size_t len = std::min<size_t>(r.name.size(), 255);
+                if (names.size() > 0xFFFE) return ioErr;
+                put16(refs, uint16_t(names.size()));
+                names.push_back(uint8_t(len));
+                names.insert(names.end(), r.name.begin(), r.name.begin() + static_cast<long>(len));
+            }
+            if (data.size() > 0xFFFFFF || r.data.size() > 0xFFFFFFFFu) return ioErr;
+            const uint32_t off = uint32_t(data.size());
+            refs.push_back(r.attributes);
+            refs.push_back(uint8_t(off >> 16));
+            refs.push_back(uint8_t(off >> 8));
+            refs.push_back(uint8_t(off));
+            put32(refs, 0);
+            put32(data, uint32_t(r.data.size()));
+            data.insert(data.end(), r.data.begin(), r.data.end());
+        }
+        if (count == 0 || count > 0x10000 || typeListSize + refStart > 0xFFFF) return ioErr;
+        put32(typeList, t);
+        put16(typeList, uint16_t(count - 1));
+        put16(typeList, uint16_t(typeListSize + refStart));
+    }
+
+    const uint32_t dataOff = 256;  // the classic layout leaves room for a system header
+    std::vector<unsigned char> map(28, 0);
+    const size_t typeListOff = 28;
+    const size_t nameListOff = typeListOff + typeList.size() + refs.size();
+    if (nameListOff > 0xFFFF) return ioErr;
+    map[24] = uint8_t(typeListOff >> 8);
+    map[25] = uint8_t(typeListOff);
+    map[26] = uint8_t(nameListOff >> 8);
+    map[27] = uint8_t(nameListOff);
+    map.insert(map.end(), typeList.begin(), typeList.end());
+    map.insert(map.end(), refs.begin(), refs.end());
+    map.insert(map.end(), names.begin(), names.end());
+
+    std::vector<unsigned char> file(dataOff, 0);
+    file.insert(file.end(), data.begin(), data.end());
+    const uint32_t mapOff = uint32_t(file.size());
+    file.insert(file.end(), map.begin(), map.end());
+    set32(file, 0, dataOff);
+    set32(file, 4, mapOff);
+    set32(file, 8, uint32_t(data.size()));
+    set32(file, 12, uint32_t(map.size()));
+    std::memcpy(file.data() + mapOff, file.data(), 16);  // the map repeats the header
+
+    // Write to a temporary name and rename, so a failed write leaves the old file whole.
+    std::string tmp = std::string(path) + ".tmp-" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return ioErr;
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        out.flush();
+        if (!out) {
+            std::remove(tmp.c_str());
+            return ioErr;
+        }
+    }
+    if (std::rename(tmp.c_str(), path) != 0) {
+        std::remove(tmp.c_str());
+        return ioErr;
+    }
+    return 0;
+}
+
+ResFileRef OpenResourceFileAtPath(const char* path, int8_t permission) {
+    auto& s = state();
+    if (!path) {
+        s.err = fnfErr;
+        return -1;
+    }
+    for (auto& [ref, f] : s.files) {
+        if (f.path == path) {
+            s.current = ref;
+            s.err = 0;
+            return ref;
+        }
+    }
+    std::vector<unsigned char> bytes;
+    if (OSErr e = readFile(path, bytes)) {
+        s.err = e;
+        return -1;
+    }
+    OpenFile file;
+    std::vector<ResourceRecord> records;
+    if (OSErr e = parse(bytes, records, file.types)) {
+        s.err = e;
+        return -1;
+    }
+    if (s.nextRef <= 0) {  // every reference handed out: refuse rather than reuse a live one
+        s.err = ioErr;
+        return -1;
+    }
+    file.path = path;
+    file.writable = permission == fsRdWrPerm || permission == 2;
+    for (auto& r : records) file.resources.push_back(OpenResource{std::move(r), nullptr});
+    ResFileRef ref = s.nextRef;
+    s.nextRef = ResFileRef(s.nextRef < INT16_MAX ? s.nextRef + 1 : -1);
+    s.files.emplace(ref, std::move(file));
+    s.current = ref;
+    s.err = 0;
+    return ref;
+}
+
+void CloseResFile(ResFileRef ref) {
+    auto& s = state();
+    auto it = s.files.find(ref);
+    if (it == s.files.end()) {
+        s.err = resFNotFound;
+        return;
+    }
+    OpenFile& f = it->second;
+    s.err = 0;
+    if (f.writable && f.changed) {
+        std::vector<ResourceRecord> records;
+        for (auto& r : f.resources) records.push_back(r.record);
+        s.err = WriteResourceFile(f.path.c_str(), records);
+    }
+    for (auto& r : f.resources) DisposeHandle(r.handle);
+    s.files.erase(it);
+    if (s.current == ref) s.current = s.files.empty() ? 0 : s.files.rbegin()->first;
+}
+
+ResFileRef CurResFile() { return state().current; }
+
+void UseResFile(ResFileRef ref) {
+    auto& s = state();
+    if (ref == 0 || s.files.count(ref)) {
+        s.current = ref;
+        s.err = 0;
+    } else {
+        s.err = resFNotFound;
+    }
+}
+
+void SetResLoad(bool load) { state().resLoad = load; }
+bool LMGetResLoad() { return state().resLoad; }
+
+int16_t Count1Types() {
+    OpenFile* f = currentFile();
+    state().err = 0;
+    if (!f) return 0;
+    int16_t n = 0;
+    for (ResType t : f->types) {
+        for (auto& r : f->resources)
+            if (r.record.type == t) {
+                ++n;
+                break;
+            }
+    }
+    return n;
+}
+
+void Get1IndType(ResType* type, int16_t index) {
+    if (!type) return;
+    *type = 0;
+    OpenFile* f = currentFile();
+    if (!f || index < 1) {
+        state().err = resNotFound;
+        return;
+    }
+    int16_t n = 0;
+    for (ResType t : f->types) {
+        bool present = false;
+        for (auto& r : f->resources) present = present || r.record.type == t;
+        if (present && ++n == index) {
+            *type = t;
+            state().err = 0;
+            return;
+        }
+    }
+    state().err = resNotFound;
+}
+
+int16_t Count1Resources(ResType type) {
+    OpenFile* f = currentFile();
+    state().err = 0;
+    if (!f) return 0;
+    int n = 0;
+    for (auto& r : f->resources) n += r.record.type == type;
+    return int16_t(std::min(n, int(INT16_MAX)));
+}
+
+Handle Get1IndResource(ResType type, int16_t index) {
+    OpenFile* f = currentFile();
+    if (f && index >= 1) {
+        int16_t n = 0;
+        for (auto& r : f->resources) {
+            if (r.record.type == type && ++n == index) {
+                state().err = 0;
+                return handleOf(r);
+            }
+        }
+    }
+    state().err = resNotFound;
+    return nullptr;
+}
+
+Handle Get1Resource(ResType type, int16_t id) {
+    if (OpenFile* f = currentFile()) {
+        for (auto& r : f->resources) {
+            if (r.record.type == type && r.record.id == id) {
+                state().err = 0;
+                return handleOf(r);
+            }
+        }
+    }
+    state().err = resNotFound;
+    return nullptr;
+}
+
+void GetResInfo(Handle resource, int16_t* id, ResType* type, unsigned char* name) {
+    OpenFile* f = nullptr;
+    size_t i = 0;
+    if (!findHandle(resource, &f, &i)) {
+        state().err = resNotFound;
+        return;
+    }
+    const ResourceRecord& r = f->resources[i].record;
+    if (id) *id = r.id;
+    if (type) *type = r.type;
+    if (name) {
+        const size_t len = std::min<size_t>(r.name.size(), 255);
+        name[0] = uint8_t(len);
+        std::memcpy(name + 1, r.name.data(), len);
+    }
+    state().err = 0;
+}
+
+void RemoveResource(Handle resource) {
+    OpenFile* f = nullptr;
+    size_t i = 0;
+    if (!findHandle(resource, &f, &i)) {
+        state().err = resNotFound;
+        return;
+    }
+    if (!f->writable) {
+        state().err = wrPermErr;
+        return;
+    }
+    // The handle now belongs to the caller alone.
+    f->resources.erase(f->resources.begin() + static_cast<long>(i));
+    f->changed = true;
+    state().err = 0;
+}
+
+OSErr ResError() { return state().err; }

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "host/resource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct TempFile {
+    fs::path path;
+    explicit TempFile(const char* name) { path = fs::temp_directory_path() / (std::string(name) + std::to_string(::getpid())); }
+    ~TempFile() {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+};
+constexpr ResType kText = 0x54455854;  // 'TEXT'
+constexpr ResType kPict = 0x50494354;  // 'PICT'
+}  // namespace
+
+TEST(ResourceFile, WritesAndReadsBackTheLayout) {
+    TempFile f("tessary_rsrc_rt");
+    std::vector<ResourceRecord> in = {
+        {kText, 128, "Hello", {'h', 'i'}, 0}, {kPict, -1, "", {}, 0}, {kText, 129, "", {1, 2, 3}, 0}};
+    ASSERT_EQ(WriteResourceFile(f.path.c_str(), in), 0);
+    std::vector<ResourceRecord> out;
+    ASSERT_EQ(ReadResourceFile(f.path.c_str(), out), 0);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].name, "Hello");
+    EXPECT_EQ(out[1].id, 129);  // grouped by type, types in first-seen order
+    EXPECT_EQ(out[2].type, kPict);
+    EXPECT_EQ(out[2].id, -1);
+
+    const ResFileRef ref = OpenResourceFileAtPath(f.path.c_str(), fsRdWrPerm);
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(Count1Types(), 2);
+    ResType t = 0;
+    Get1IndType(&t, 2);
+    EXPECT_EQ(t, kPict);
+    EXPECT_EQ(Count1Resources(kText), 2);
+    Handle h = Get1IndResource(kText, 1);
+    ASSERT_NE(h, nullptr);
+    int16_t id = 0;
+    ResType type = 0;
+    unsigned char name[256] = {};
+    GetResInfo(h, &id, &type, name);
+    EXPECT_EQ(id, 128);
+    EXPECT_EQ(type, kText);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Hello");
+    EXPECT_EQ(Get1IndResource(kText, 3), nullptr);
+    EXPECT_EQ(ResError(), resNotFound);
+
+    RemoveResource(h);
+    EXPECT_EQ(ResError(), 0);
+    DisposeHandle(h);
+    CloseResFile(ref);
+    EXPECT_EQ(CurResFile(), 0);
+    ASSERT_EQ(ReadResourceFile(f.path.c_str(), out), 0);
+    EXPECT_EQ(out.size(), 2u);  // the removal was written back
+}
+
+TEST(ResourceFile, DamagedFilesAreRefused) {
+    TempFile f("tessary_rsrc_bad");
+    ASSERT_EQ(WriteResourceFile(f.path.c_str(), {{kText, 1, "name", std::vector<unsigned char>(40, 7), 0}}), 0);
+    std::string good;
+    {
+        std::ifstream in(f.path, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Every truncation, and a few single-byte corruptions of the header and map, must be refused
+    // or read without touching bytes outside the file.
+    for (size_t n = 0; n < good.size(); n += 3) {
+        { std::ofstream(f.path, std::ios::binary | std::ios::trunc).write(good.data(), static_cast<std::streamsize>(n)); }
+        std::vector<ResourceRecord> out;
+        EXPECT_NE(ReadResourceFile(f.path.c_str(), out), 0) << n;
+        EXPECT_EQ(OpenResourceFileAtPath(f.path.c_str(), fsRdPerm), -1);
+    }
+    for (size_t at : {size_t(1), size_t(5), size_t(10), good.size() - 20, good.size() - 9, good.size() - 3}) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(0xFF);
+        { std::ofstream(f.path, std::ios::binary | std::ios::trunc).write(bad.data(), static_cast<std::streamsize>(bad.size())); }
+        std::vector<ResourceRecord> out;
+        (void)ReadResourceFile(f.path.c_str(), out);
+    }
+    EXPECT_EQ(OpenResourceFileAtPath("/nonexistent/file.rsrc", fsRdPerm), -1);
+    EXPECT_EQ(ResError(), fnfErr);
+}

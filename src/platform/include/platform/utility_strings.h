@@ -1,0 +1,78 @@
+#pragma once
+// Small helpers of the classic core: length-prefixed strings (a length byte and at most 255
+// bytes), zero-terminated string edits, number and percent texts, integer bounds (left, top,
+// right, bottom, both edges inside), 16-bit fills, two rounding rules and a concentrated random
+// draw. Nothing here reports an error; every operation works on buffers the caller owns.
+#include <cstdint>
+
+#include "host/memory.h"
+
+// The platform's 16-bit colour record.
+#ifndef TESSARY_RGBCOLOR_DEFINED
+#define TESSARY_RGBCOLOR_DEFINED
+struct RGBColor {
+    uint16_t red;
+    uint16_t green;
+    uint16_t blue;
+};
+#endif
+
+struct slider;
+
+// ---- length-prefixed strings ----
+unsigned char* pstrcpy(unsigned char* dst, const unsigned char* src);
+void safe_pstrcpy(unsigned char* dst, unsigned char* src);
+void p32strcpy(unsigned char* dst, unsigned char* src);
+void safe_p32strcpy(unsigned char* dst, unsigned char* src);
+void p31strcpy(unsigned char* dst, unsigned char* src);
+void p63strcpy(unsigned char* dst, unsigned char* src);
+void pstrcat(unsigned char* dst, const unsigned char* src);
+void safe_pstrcat(unsigned char* dst, unsigned char* src);
+bool pcomp(const unsigned char* a, const unsigned char* b);
+
+// ---- zero-terminated strings ----
+char* strtac(char* dst, char* src);
+char* strntac(char* dst, char* src, short n);
+char* remove_blanks(char* s);
+char* strip_leading_blanks(char* s);
+char* remove_trailing_zeros(char* s);
+char* copyCstr(char* dst, char* src);
+
+// ---- number texts ----
+// The first byte of the current locale's decimal separator, read once; "." when there is none.
+char get_decimal_point();
+void fix_decimal(char* s);
+void fix_decimal(wchar_t* s);
+void percent_to_pstring(short v, unsigned char* out, bool percent);
+void percent_to_pstring_trimmed(short v, unsigned char* out, bool percent);
+void float_percent_to_cstring_trimmed(float v, char* out, bool percent);
+
+// ---- numbers, colour and fills ----
+short iround(float x);
+int drnd(double x);
+int ConcFixRand();
+void make_RGBColor(RGBColor* c, unsigned int value);
+extern int32_t MacOsVersion;
+extern unsigned char systemX;
+void GetMacOSVersion();
+void fillshort(void* dst, unsigned short count, short value);
+void longfillshort(void* dst, int count, short value);
+
+// ---- bounds ----
+void null_bounds(int* b);
+void add_point_to_bounds(int* p, int* b);
+void add_bounds_to_bounds(int* a, int* b);
+void intersect_bounds(int* a, int* b);
+bool bounds_within_bounds(int* a, int* b);
+bool bounds_outside_bounds(int* a, int* b);
+bool point_within_bounds(int* p, int* b);
+
+// ---- other ----
+Handle pack_buffer_to_pich_rsrc(unsigned int* values, short count, short size);
+void PutDoubleIText(char** item, double value);
+void PutDoubleITextPrec(char** item, double value, short precision);
+void PutFloatIText(char** item, float value);
+void PutShortIText(char** item, short value);
+void PutLongIText(char** item, int value);
+void draw_slider(slider* s);
+bool limit_length(unsigned char* text, short length);
