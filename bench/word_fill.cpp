@@ -28,8 +28,7 @@ struct AlignedBuffer {
     uint32_t* data;
 };
 
-template <class F>
-double TimeRepeats(int repeats, F&& fill) {
+template <class F> double TimeRepeats(int repeats, F&& fill) {
     auto start = Clock::now();
     for (int i = 0; i < repeats; ++i) {
         fill();

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool NoMemoryPrep(unsigned long long) { return true; }
+bool NoMemoryPrep(unsigned long long) {
+    return true;
+}
 
 std::atomic<MemoryPrepHook> g_memoryPrep{&NoMemoryPrep};
 
@@ -41,18 +43,26 @@ Multi_alloc_block* NewBlockNode(const Multi_alloc* pool) {
 
 } // namespace
 
-void SetMemoryPrepHook(MemoryPrepHook hook) { g_memoryPrep.store(hook ? hook : &NoMemoryPrep); }
+void SetMemoryPrepHook(MemoryPrepHook hook) {
+    g_memoryPrep.store(hook ? hook : &NoMemoryPrep);
+}
 
-bool CallMemoryPrep(unsigned long long bytes) { return g_memoryPrep.load()(bytes); }
+bool CallMemoryPrep(unsigned long long bytes) {
+    return g_memoryPrep.load()(bytes);
+}
 
 int32_t zubMemoryPrep(long bytes) {
     if (bytes < 0) return kMemoryPrepRefused;
     return CallMemoryPrep(static_cast<unsigned long long>(bytes)) ? 0 : kMemoryPrepRefused;
 }
 
-char* SMmalloc(int n) { return AllocateSized(n, false); }
+char* SMmalloc(int n) {
+    return AllocateSized(n, false);
+}
 
-char* SMcalloc(int n) { return AllocateSized(n, true); }
+char* SMcalloc(int n) {
+    return AllocateSized(n, true);
+}
 
 char* SMrealloc(char* p, int n) {
     char* moved = SMmalloc(n);
@@ -140,9 +150,13 @@ int destroy_multi_alloc(Multi_alloc* pool) {
 
 constinit CMemorySaverManager gMemorySaverManager;
 
-CMemorySaver::CMemorySaver() { gMemorySaverManager.Register(this); }
+CMemorySaver::CMemorySaver() {
+    gMemorySaverManager.Register(this);
+}
 
-CMemorySaver::~CMemorySaver() { gMemorySaverManager.Unregister(this); }
+CMemorySaver::~CMemorySaver() {
+    gMemorySaverManager.Unregister(this);
+}
 
 void CMemorySaverManager::Register(CMemorySaver* saver) {
     saver->next = first;

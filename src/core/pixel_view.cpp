@@ -21,7 +21,9 @@ inline CPixel* Row(const TKVPixelBucket& b, int y) {
                                      static_cast<uintptr_t>(r * PixelRowStep(b)));
 }
 
-inline int32_t Cut16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+inline int32_t Cut16(int64_t v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 
 inline int32_t Absolute(int32_t v) {
     return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
@@ -50,8 +52,7 @@ CPicture::CPicture(CRect* r) {
     // A rectangle turned inside out, or one whose buffer would not fit a sized block, gets no
     // buffer: baseAddress stays null and every operation returns at once.
     const int64_t bytes = int64_t{height} * 4 * width;
-    if (width >= 0 && height >= 0 && bytes <= INT32_MAX)
-        baseAddress = SMmalloc(static_cast<int>(bytes));
+    if (width >= 0 && height >= 0 && bytes <= INT32_MAX) baseAddress = SMmalloc(static_cast<int>(bytes));
     rowBytes = 4 * width;
     depth = storedDepth = 32;
     bytesPerPixel = 4;
@@ -94,7 +95,9 @@ CPicture::CPicture(TKVPixelBucket* b) {
     ownsBuffer = 0;
 }
 
-CPicture::~CPicture() { Release(); }
+CPicture::~CPicture() {
+    Release();
+}
 
 CPicture::CPicture(CPicture&& other) noexcept : TKVPixelBucket(other), ownsBuffer(other.ownsBuffer) {
     other.ownsBuffer = 0;
@@ -162,7 +165,8 @@ void CPicture::Invert() {
     if (!HasPixels()) return;
     for (int y = 0; y < height; ++y) {
         CPixel* row = Row(*this, y);
-        for (int x = 0; x < width; ++x) row[x] ^= 0x00FFFFFFu;
+        for (int x = 0; x < width; ++x)
+            row[x] ^= 0x00FFFFFFu;
     }
 }
 
@@ -186,7 +190,8 @@ void CPicture::Copy(CPicture* dst) {
         for (int y = h - 1; y >= 0; --y) {
             const CPixel* s = Row(*this, y);
             CPixel* d = Row(*dst, y);
-            for (int x = w - 1; x >= 0; --x) d[x] = s[x];
+            for (int x = w - 1; x >= 0; --x)
+                d[x] = s[x];
         }
         return;
     }
@@ -239,7 +244,8 @@ void CPicture::MirrorPatternFetch(short row, short column, short count, CPixel* 
         } else {
             int piece = start + 1;
             if (piece > left) piece = left;
-            for (int i = 0; i < piece; ++i) dst[i] = src[start - i];
+            for (int i = 0; i < piece; ++i)
+                dst[i] = src[start - i];
             dst += piece;
             left -= piece;
             start = 0;
@@ -248,6 +254,10 @@ void CPicture::MirrorPatternFetch(short row, short column, short count, CPixel* 
     }
 }
 
-CPixel CPicture::GetPixel(float x, float y) { return Row(*this, Floor16(y))[Floor16(x)]; }
+CPixel CPicture::GetPixel(float x, float y) {
+    return Row(*this, Floor16(y))[Floor16(x)];
+}
 
-CPixel CPicture::GetPixelDirect(short x, short y) { return Row(*this, y)[x]; }
+CPixel CPicture::GetPixelDirect(short x, short y) {
+    return Row(*this, y)[x];
+}

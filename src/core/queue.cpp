@@ -5,17 +5,23 @@
 namespace {
 
 void NoToolAction() {}
-bool NoEditArea(OpaqueWindowPtr*) { return false; }
+bool NoEditArea(OpaqueWindowPtr*) {
+    return false;
+}
 
 WindowListHost g_host{&NoToolAction, &NoEditArea};
 
-inline h_queue* Block(void* handle) { return *static_cast<h_queue**>(handle); }
+inline h_queue* Block(void* handle) {
+    return *static_cast<h_queue**>(handle);
+}
 
 } // namespace
 
 Queue* windows = nullptr;
 
-void initqueue(queue* head) { head->next = head->prev = head; }
+void initqueue(queue* head) {
+    head->next = head->prev = head;
+}
 
 void insqueue(queue* after, queue* element) {
     if (!after || !element) return;
@@ -36,7 +42,9 @@ void remqueue(queue* element) {
     element->next->prev = element->prev;
 }
 
-void remqueue(void* element) { remqueue(static_cast<queue*>(element)); }
+void remqueue(void* element) {
+    remqueue(static_cast<queue*>(element));
+}
 
 void invertqueue(queue* head) {
     for (queue* node = head->prev; node != head;) {
@@ -56,11 +64,14 @@ int countqueue(queue* head) {
     // A head never initialised has no ring to follow.
     if (!head || !head->next) return 0;
     int count = 0;
-    for (queue* node = head->next; node != head; node = node->next) ++count;
+    for (queue* node = head->next; node != head; node = node->next)
+        ++count;
     return count;
 }
 
-void h_initqueue(h_queue** head) { (*head)->next = (*head)->prev = head; }
+void h_initqueue(h_queue** head) {
+    (*head)->next = (*head)->prev = head;
+}
 
 void h_insqueue(void* head, void* element) {
     if (!head || !element) return;
@@ -80,23 +91,36 @@ void h_remqueue(void* element) {
     (*e->next)->prev = e->prev;
 }
 
-bool h_emptyqueue(h_queue** head) { return !head || (*head)->next == head; }
+bool h_emptyqueue(h_queue** head) {
+    return !head || (*head)->next == head;
+}
 
 int h_countqueue(h_queue** head) {
     int count = 0;
-    for (h_queue** node = (*head)->next; node != head; node = (*node)->next) ++count;
+    for (h_queue** node = (*head)->next; node != head; node = (*node)->next)
+        ++count;
     return count;
 }
 
-void Q__InitQueue(Queue*, Queue* head) { initqueue(head); }
+void Q__InitQueue(Queue*, Queue* head) {
+    initqueue(head);
+}
 
-void Q__InsQueue(Queue*, Queue* after, Queue* element) { insqueue(after, element); }
+void Q__InsQueue(Queue*, Queue* after, Queue* element) {
+    insqueue(after, element);
+}
 
-void Q__RemQueue(Queue*, Queue* element) { remqueue(element); }
+void Q__RemQueue(Queue*, Queue* element) {
+    remqueue(element);
+}
 
-bool Q__EmptyQueue(Queue*, Queue* head) { return head->next == head; }
+bool Q__EmptyQueue(Queue*, Queue* head) {
+    return head->next == head;
+}
 
-int Q__CountQueue(Queue*, Queue* head) { return countqueue(head); }
+int Q__CountQueue(Queue*, Queue* head) {
+    return countqueue(head);
+}
 
 void WIN__Init(window_obj* self, OpaqueWindowPtr* window) {
     self->window = window;
@@ -105,15 +129,25 @@ void WIN__Init(window_obj* self, OpaqueWindowPtr* window) {
     if (windows) self->InsQueue(self, static_cast<Queue*>(windows->prev), self);
 }
 
-void WIN__Destroy(window_obj* self) { self->RemQueue(self, self); }
+void WIN__Destroy(window_obj* self) {
+    self->RemQueue(self, self);
+}
 
 void blessD(void* object, int kind) {
     auto* q = static_cast<Queue*>(object);
     switch (kind) {
-    case 1: q->kind_bits = 1; break;
-    case 2: q->kind_bits = 3; break;
-    case 8: q->kind_bits = 9; break;
-    default: q->kind_bits = 0; return;
+    case 1:
+        q->kind_bits = 1;
+        break;
+    case 2:
+        q->kind_bits = 3;
+        break;
+    case 8:
+        q->kind_bits = 9;
+        break;
+    default:
+        q->kind_bits = 0;
+        return;
     }
     q->InsQueue = &Q__InsQueue;
     q->RemQueue = &Q__RemQueue;
@@ -130,7 +164,9 @@ bool member(void* object, int bits) {
     return (static_cast<Queue*>(object)->kind_bits & static_cast<unsigned int>(bits)) != 0;
 }
 
-bool is_editing_window(OpaqueWindowPtr* window) { return g_host.hasEditArea(window); }
+bool is_editing_window(OpaqueWindowPtr* window) {
+    return g_host.hasEditArea(window);
+}
 
 void SetWindowListHost(const WindowListHost& host) {
     g_host.stopToolAction = host.stopToolAction ? host.stopToolAction : &NoToolAction;

@@ -2,14 +2,18 @@
 
 namespace {
 // Sums of 16-bit fields wrap like the 16-bit registers the classic code assumed.
-inline int16_t Wrap16(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+inline int16_t Wrap16(int value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 } // namespace
 
 bool rects_overlap(const Rect* a, const Rect* b) {
     return a->top < b->bottom && a->bottom > b->top && a->left < b->right && a->right > b->left;
 }
 
-bool RectOutsideRect(Rect* a, Rect* b) { return !rects_overlap(a, b); }
+bool RectOutsideRect(Rect* a, Rect* b) {
+    return !rects_overlap(a, b);
+}
 
 void offset_rect(Rect* r, short dh, short dv) {
     r->top = Wrap16(r->top + dv);

@@ -48,7 +48,9 @@ bool MayAllocate(uint64_t bytes) {
     return bytes <= kLargestBlock;
 }
 
-PtrHeader* HeaderOf(Ptr p) { return reinterpret_cast<PtrHeader*>(p - sizeof(PtrHeader)); }
+PtrHeader* HeaderOf(Ptr p) {
+    return reinterpret_cast<PtrHeader*>(p - sizeof(PtrHeader));
+}
 
 MasterRecord* RecordOf(Handle h) {
     auto* record = reinterpret_cast<MasterRecord*>(h);
@@ -98,8 +100,12 @@ Handle AllocateHandle(Size byteCount, bool clear) {
 
 } // namespace
 
-Ptr NewPtr(Size byteCount) { return AllocatePtr(byteCount, false); }
-Ptr NewPtrClear(Size byteCount) { return AllocatePtr(byteCount, true); }
+Ptr NewPtr(Size byteCount) {
+    return AllocatePtr(byteCount, false);
+}
+Ptr NewPtrClear(Size byteCount) {
+    return AllocatePtr(byteCount, true);
+}
 
 void DisposePtr(Ptr p) {
     if (!p) {
@@ -130,8 +136,12 @@ Size GetPtrSize(Ptr p) {
     return static_cast<Size>(header->size);
 }
 
-Handle NewHandle(Size byteCount) { return AllocateHandle(byteCount, false); }
-Handle NewHandleClear(Size byteCount) { return AllocateHandle(byteCount, true); }
+Handle NewHandle(Size byteCount) {
+    return AllocateHandle(byteCount, false);
+}
+Handle NewHandleClear(Size byteCount) {
+    return AllocateHandle(byteCount, true);
+}
 
 void DisposeHandle(Handle h) {
     if (!h) {
@@ -211,7 +221,9 @@ OSErr PtrAndHand(const void* p, Handle h, Size size) {
     return 0;
 }
 
-OSErr MemError() { return t_memError; }
+OSErr MemError() {
+    return t_memError;
+}
 
 AllocationFailureHook SetAllocationFailureHook(AllocationFailureHook hook) {
     return g_hook.exchange(hook, std::memory_order_relaxed);
@@ -221,6 +233,10 @@ void FailNextAllocations(int count) {
     g_pendingFailures.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
-int PendingAllocationFailures() { return g_pendingFailures.load(std::memory_order_relaxed); }
+int PendingAllocationFailures() {
+    return g_pendingFailures.load(std::memory_order_relaxed);
+}
 
-unsigned long long AllocationRequestCount() { return g_requests.load(std::memory_order_relaxed); }
+unsigned long long AllocationRequestCount() {
+    return g_requests.load(std::memory_order_relaxed);
+}

@@ -1,5 +1,6 @@
 #include "platform/file_type.h"
 
+#include "platform/file_types.h"
 #include "platform/kv_file.h"
 
 TKVFileTypeList* TKVFileType::fgAllFileTypeList = nullptr;
@@ -11,7 +12,7 @@ constexpr uint32_t kPlatformTypeFlags =
 constexpr uint32_t kFamilyFlags = TKVArray<unsigned>::kProportional | TKVArray<unsigned>::kOwned | 3276u;
 constexpr uint32_t kTypeListFlags = TKVArray<unsigned>::kProportional | TKVArray<unsigned>::kOwned | 1820u;
 
-TKVFileTypeTable::Lookup g_extensionLookup = nullptr;
+TKVFileTypeTable::Lookup g_extensionLookup = &GetFileTypeFromExt;
 }  // namespace
 
 TKVFileType::TKVFileType() : fPlatformTypes(kPlatformTypeFlags) {}
@@ -83,8 +84,11 @@ bool TKVFileTypeList::IsSingleFileFamily() const {
     return true;
 }
 
-void TKVFileTypeTable::SetExtensionLookup(Lookup lookup) { g_extensionLookup = lookup; }
+void TKVFileTypeTable::SetExtensionLookup(Lookup lookup) { g_extensionLookup = lookup ? lookup : &GetFileTypeFromExt; }
 
 bool TKVFileTypeTable::TypeFromExtension(TKVStringUTF8 const& name, unsigned& type) {
-    return g_extensionLookup ? g_extensionLookup(name, type) : false;
+    unsigned found = 0;  // the lookup keeps a type it already knows, so start from none
+    if (!g_extensionLookup(name, found)) return false;
+    type = found;
+    return true;
 }

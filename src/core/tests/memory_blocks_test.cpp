@@ -63,7 +63,8 @@ TEST_F(MemoryBlocks, SizedBlocksKeepTheirSizeInTheHeader) {
 
     char* z = SMcalloc(16);
     ASSERT_NE(z, nullptr);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(z[i], 0);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(z[i], 0);
     SMmfree(z);
 
     // Room is asked for the block plus its 4-byte header, whatever the answer.
@@ -91,24 +92,28 @@ TEST_F(MemoryBlocks, SizedBlockFailuresGiveNull) {
 
 TEST_F(MemoryBlocks, ReallocMovesAndCopiesTheSmallerSize) {
     char* p = SMmalloc(100);
-    for (int i = 0; i < 100; ++i) p[i] = static_cast<char>(i);
+    for (int i = 0; i < 100; ++i)
+        p[i] = static_cast<char>(i);
 
     char* shrunk = SMrealloc(p, 40);
     ASSERT_NE(shrunk, nullptr);
     EXPECT_EQ(SMgetsize(shrunk), 40);
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(shrunk[i], static_cast<char>(i));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(shrunk[i], static_cast<char>(i));
 
     char* grown = SMrealloc(shrunk, 400);
     ASSERT_NE(grown, nullptr);
     EXPECT_EQ(SMgetsize(grown), 400);
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(grown[i], static_cast<char>(i));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(grown[i], static_cast<char>(i));
 
     requests.clear();
     FailNextAllocations(1);
     EXPECT_EQ(SMrealloc(grown, 1000), nullptr);
     EXPECT_EQ(requests, (std::vector<unsigned long long>{1004}));
     EXPECT_EQ(SMgetsize(grown), 400) << "a failed realloc leaves the old block intact";
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(grown[i], static_cast<char>(i));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(grown[i], static_cast<char>(i));
 
     char* fresh = SMrealloc(nullptr, 8);
     ASSERT_NE(fresh, nullptr);
@@ -168,7 +173,8 @@ TEST_F(MemoryBlocks, PoolHandsOutConsecutiveZeroedItemsAndGrowsByBlocks) {
     for (int i = 0; i < 4; ++i) {
         char* item = static_cast<char*>(new_multi_item(pool));
         EXPECT_EQ(item, base + 12 * i);
-        for (int b = 0; b < 12; ++b) ASSERT_EQ(item[b], 0);
+        for (int b = 0; b < 12; ++b)
+            ASSERT_EQ(item[b], 0);
         std::memset(item, 0x5A, 12);
     }
     EXPECT_EQ(pool->first_block->used, 4);
@@ -216,7 +222,8 @@ TEST_F(MemoryBlocks, PoolCreationFailsCleanly) {
 
 class FakeSaver : public CMemorySaver {
 public:
-    FakeSaver(std::string name, bool frees, std::string* log) : name_(std::move(name)), frees_(frees), log_(log) {}
+    FakeSaver(std::string name, bool frees, std::string* log)
+        : name_(std::move(name)), frees_(frees), log_(log) {}
     bool ReleaseMemory() override {
         *log_ += name_;
         return frees_;
@@ -251,9 +258,7 @@ TEST_F(MemoryBlocks, SaversAreAskedMostRecentFirstUntilOneFrees) {
         gMemorySaverManager.Unregister(&b); // not registered any more: left alone
         EXPECT_FALSE(gMemorySaverManager.DisposeBlock());
         EXPECT_EQ(log, "A");
-        {
-            FakeSaver c("C", false, &log);
-        }
+        { FakeSaver c("C", false, &log); }
         EXPECT_EQ(gMemorySaverManager.first, &a) << "a destroyed saver leaves the registry";
     } // b is destroyed while unregistered, which must be harmless
     EXPECT_EQ(gMemorySaverManager.first, nullptr);

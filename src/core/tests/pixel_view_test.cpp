@@ -20,7 +20,8 @@ struct Buffer {
         pixels.assign(static_cast<size_t>(stride) * height, 0xDEADBEEF);
         for (int y = 0; y < height; ++y) {
             int memoryRow = topDown ? y : height - 1 - y;
-            for (int x = 0; x < width; ++x) pixels[memoryRow * stride + x] = Value(x, y);
+            for (int x = 0; x < width; ++x)
+                pixels[memoryRow * stride + x] = Value(x, y);
         }
         bucket.baseAddress = reinterpret_cast<char*>(pixels.data());
         bucket.rowBytes = stride * 4;
@@ -38,7 +39,8 @@ struct Buffer {
 std::vector<CPixel> Pixels(CPicture& p) {
     std::vector<CPixel> out;
     for (short y = 0; y < p.height; ++y)
-        for (short x = 0; x < p.width; ++x) out.push_back(p.GetPixelDirect(x, y));
+        for (short x = 0; x < p.width; ++x)
+            out.push_back(p.GetPixelDirect(x, y));
     return out;
 }
 
@@ -125,7 +127,8 @@ TEST(PixelView, WholeBufferOperationsVisitPictureRowsOnBothOrientations) {
         view.Invert();
         EXPECT_EQ(view.GetPixelDirect(1, 1), 0xFF000000u | (0x123456u ^ 0xFFFFFFu)) << "alpha kept";
         // Padding between rows is never written.
-        for (int r = 0; r < 4; ++r) EXPECT_EQ(buf.pixels[r * 4 + 3], 0xDEADBEEFu);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(buf.pixels[r * 4 + 3], 0xDEADBEEFu);
     }
 }
 
@@ -194,7 +197,8 @@ TEST(PixelView, SubSlicesAddressThePartOnBothOrientations) {
         EXPECT_EQ(slice.topDown, topDown ? 1 : 0);
         EXPECT_EQ(slice.context, 77u) << "the slice keeps its own context";
         for (short y = 0; y < 3; ++y)
-            for (short x = 0; x < 3; ++x) ASSERT_EQ(slice.GetPixelDirect(x, y), Buffer::Value(x + 2, y + 1));
+            for (short x = 0; x < 3; ++x)
+                ASSERT_EQ(slice.GetPixelDirect(x, y), Buffer::Value(x + 2, y + 1));
         if (!topDown) {
             // Starts (height - local bottom) rows into memory.
             EXPECT_EQ(slice.baseAddress, view.baseAddress + (5 - 4) * view.rowBytes + 2 * 4);

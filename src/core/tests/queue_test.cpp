@@ -94,7 +94,8 @@ TEST(Queue, InvertReversesTheRing) {
     EXPECT_EQ(head.next, &head);
 
     Item a{{}, 'A'}, b{{}, 'B'}, c{{}, 'C'};
-    for (Item* i : {&a, &b, &c}) insqueue(head.prev, i);
+    for (Item* i : {&a, &b, &c})
+        insqueue(head.prev, i);
     invertqueue(&head);
     EXPECT_EQ(Walk(&head), "CBA");
     invertqueue(&head);
@@ -132,7 +133,8 @@ TEST(Queue, HandleQueuesFollowMasterPointers) {
     EXPECT_EQ(h_countqueue(head), 3);
 
     // Blocks may move between calls: grow every element so that its block is reallocated.
-    for (Handle h : {a, b, c}) SetHandleSize(h, 1 << 16);
+    for (Handle h : {a, b, c})
+        SetHandleSize(h, 1 << 16);
     SetHandleSize(reinterpret_cast<Handle>(head), 1 << 16);
     EXPECT_EQ(HWalk(head), "BAC");
 
@@ -146,7 +148,8 @@ TEST(Queue, HandleQueuesFollowMasterPointers) {
     h_remqueue(b);
     h_remqueue(c);
     EXPECT_TRUE(h_emptyqueue(head));
-    for (Handle h : {a, b, c}) DisposeHandle(h);
+    for (Handle h : {a, b, c})
+        DisposeHandle(h);
     DisposeHandle(reinterpret_cast<Handle>(head));
 }
 

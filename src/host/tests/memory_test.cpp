@@ -77,7 +77,8 @@ TEST_F(HostMemory, PtrAndHandAppendsIncludingFromItsOwnBlock) {
     EXPECT_EQ(std::memcmp(*h, "xyz12", 5), 0);
     // Appending the block to itself must survive the block moving while it grows.
     SetHandleSize(h, 5);
-    for (int i = 0; i < 12; ++i) ASSERT_EQ(PtrAndHand(*h, h, GetHandleSize(h)), 0);
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(PtrAndHand(*h, h, GetHandleSize(h)), 0);
     EXPECT_EQ(GetHandleSize(h), 5 << 12);
     EXPECT_EQ(std::memcmp(*h + (5 << 12) - 5, "xyz12", 5), 0);
     DisposeHandle(h);

@@ -42,17 +42,17 @@ Handle FullNewHandle(int n);
 
 // ---- Pools of equal-sized items, freed all at once ----
 struct Multi_alloc_block {
-    int32_t used;                   // items handed out from this block
-    char* base;                     // item_size * items_per_block zero-filled bytes
-    char* next_free;                // next item to hand out
-    Multi_alloc_block* next_block;  // null at the end
+    int32_t used;                  // items handed out from this block
+    char* base;                    // item_size * items_per_block zero-filled bytes
+    char* next_free;               // next item to hand out
+    Multi_alloc_block* next_block; // null at the end
 };
 
 struct Multi_alloc {
     int32_t items_per_block;
     int32_t item_size;
     Multi_alloc_block* first_block;
-    Multi_alloc_block* last_block;  // the only block that receives new items
+    Multi_alloc_block* last_block; // the only block that receives new items
 };
 
 // Null on allocation failure, or when either size is not positive or their product does not fit.

@@ -27,8 +27,8 @@ struct TKVPixelBucket {
     int32_t rowStep = 0;         // signed step to the row below: rowBytes, or -rowBytes bottom-up
     int32_t rowSkip = 0;         // rowStep - pixelRowBytes
     uint32_t reserved = 0;
-    uint8_t valid = 0;           // the record describes a buffer
-    uint64_t context = 0;        // carried along when a bucket is wrapped
+    uint8_t valid = 0;    // the record describes a buffer
+    uint64_t context = 0; // carried along when a bucket is wrapped
 };
 
 // Start of picture row y (0 is the top row) of any view, whatever its orientation.

@@ -36,8 +36,8 @@ struct h_queue {
 };
 
 void h_initqueue(h_queue** head);
-void h_insqueue(void* head, void* element);  // nothing when either handle is null
-void h_remqueue(void* element);              // nothing when the handle is null
+void h_insqueue(void* head, void* element); // nothing when either handle is null
+void h_remqueue(void* element);             // nothing when the handle is null
 bool h_emptyqueue(h_queue** head);
 int h_countqueue(h_queue** head);
 

@@ -70,9 +70,7 @@ public:
     bool Outside(const CRect& o) const {
         return !(right > o.left && bottom > o.top && left < o.right && top < o.bottom);
     }
-    bool PtInside(const CPoint& p) const {
-        return left <= p.x && p.x < right && top <= p.y && p.y < bottom;
-    }
+    bool PtInside(const CPoint& p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
 
     void TopLeft(CPoint& p) const { p = {left, top}; }
     void TopRight(CPoint& p) const { p = {right, top}; }

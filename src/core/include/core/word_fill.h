@@ -14,7 +14,8 @@ using Wide = uint32_t __attribute__((vector_size(16)));
 
 // Word by word; memcpy keeps stores to addresses that are not 4-byte aligned well defined.
 inline void StoreSingles(unsigned char* d, uint64_t count, uint32_t value) {
-    for (uint64_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &value, 4);
+    for (uint64_t i = 0; i < count; ++i)
+        std::memcpy(d + 4 * i, &value, 4);
 }
 
 inline void FillWords(void* destination, uint64_t count, uint32_t value) {
@@ -26,7 +27,8 @@ inline void FillWords(void* destination, uint64_t count, uint32_t value) {
         return;
     }
     auto* w = reinterpret_cast<uint32_t*>(d);
-    for (uint64_t i = 0; i < h; ++i) w[i] = value;
+    for (uint64_t i = 0; i < h; ++i)
+        w[i] = value;
     const uint64_t groups = (count - h) / 4;
     auto* v = reinterpret_cast<Wide*>(w + h); // 16-byte aligned by construction
     const Wide wide = {value, value, value, value};
@@ -38,8 +40,10 @@ inline void FillWords(void* destination, uint64_t count, uint32_t value) {
         v[g + 2] = wide;
         v[g + 3] = wide;
     }
-    for (; g < groups; ++g) v[g] = wide;
-    for (uint64_t i = h + 4 * groups; i < count; ++i) w[i] = value;
+    for (; g < groups; ++g)
+        v[g] = wide;
+    for (uint64_t i = h + 4 * groups; i < count; ++i)
+        w[i] = value;
 }
 
 } // namespace word_fill_detail

@@ -22,14 +22,14 @@ inline constexpr OSErr memWZErr = -111;     // the block passed was not one of o
 // Pointer blocks. A negative size fails with memFullErr. NewPtr(0) yields a valid, distinct block.
 Ptr NewPtr(Size byteCount);
 Ptr NewPtrClear(Size byteCount);
-void DisposePtr(Ptr p);   // null is ignored
-Size GetPtrSize(Ptr p);   // 0 for null (MemError nilHandleErr)
+void DisposePtr(Ptr p); // null is ignored
+Size GetPtrSize(Ptr p); // 0 for null (MemError nilHandleErr)
 
 // Handle blocks. The master pointer of a live handle is never null, even for size 0.
 Handle NewHandle(Size byteCount);
 Handle NewHandleClear(Size byteCount);
-void DisposeHandle(Handle h);     // null is ignored
-Size GetHandleSize(Handle h);     // 0 for null (MemError nilHandleErr)
+void DisposeHandle(Handle h); // null is ignored
+Size GetHandleSize(Handle h); // 0 for null (MemError nilHandleErr)
 // Resizes in place or moves the block; on failure the handle and its bytes are unchanged and
 // MemError() reports memFullErr. Bytes added at the end are not initialised.
 void SetHandleSize(Handle h, Size newSize);

@@ -4,7 +4,7 @@
 // the file object's type queries answer "no such type" until one is made.
 //
 // Separately, TKVFileTypeTable derives a platform type from a file name's extension,
-// through the one extension table of the program (installed with SetExtensionLookup).
+// through the program's one extension table (GetFileTypeFromExt).
 #include <cstdint>
 #include <vector>
 
@@ -123,8 +123,8 @@ public:
 class TKVFileTypeTable {
 public:
     using Lookup = bool (*)(TKVStringUTF8 const& name, unsigned& type);
-    // Installs the program's extension table lookup (null removes it).
+    // Replaces the extension lookup (tests); null restores the program's table.
     static void SetExtensionLookup(Lookup lookup);
-    // False, with `type` unchanged, when no lookup is installed or the extension is unknown.
+    // False, with `type` unchanged, when the extension is unknown.
     static bool TypeFromExtension(TKVStringUTF8 const& name, unsigned& type);
 };

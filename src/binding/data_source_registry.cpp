@@ -1,0 +1,127 @@
+#include "binding/data_source_registry.h"
+
+#include <exception>
+
+#include "binding/binding_host.h"
+#include "binding/data_source.h"
+#include "binding/data_source_serializer.h"
+#include "binding/legacy_links.h"
+#include "platform/kv_string.h"
+
+namespace Vimbo::Tessary::DataBinding {
+
+DataSourceRegistry* DataSourceRegistry::mpInstance = nullptr;
+
+namespace {
+DataSourceFactory gAutomaticFactory = nullptr;
+DataSourceFactory gProxyFactory = nullptr;
+LegacyLinkerMaker gLegacyLinkerMaker = nullptr;
+}  // namespace
+
+DataSourceRegistry* DataSourceRegistry::instance() {
+    if (!mpInstance) mpInstance = new DataSourceRegistry();
+    return mpInstance;
+}
+
+void DataSourceRegistry::setAutomaticFactory(DataSourceFactory factory) { gAutomaticFactory = factory; }
+void DataSourceRegistry::setProxyFactory(DataSourceFactory factory) { gProxyFactory = factory; }
+void DataSourceRegistry::setLegacyLinkerMaker(LegacyLinkerMaker maker) { gLegacyLinkerMaker = maker; }
+
+void DataSourceRegistry::initializeSource(INamedDataSource* source) {
+    try {
+        source->initialize();
+    } catch (const std::exception& e) {
+        // A hand-edited or damaged preference must not stop the start-up step nor
+        // leave the source half set: it keeps its value and the next write repairs it.
+        BindingHost().reportProblem("The stored value of the data source \"" + source->getName() +
+                                    "\" could not be read (" + e.what() + "); its default is used.");
+    }
+}
+
+void DataSourceRegistry::add(INamedDataSource* source) {
+    if (!source) return;
+    const ByteString name = source->getName();
+    if (!name.empty()) {
+        namedSources[name] = source;
+        auto waiting = waitingListeners.find(name);
+        if (waiting != waitingListeners.end()) {
+            IDataListener* listener = waiting->second;
+            waitingListeners.erase(waiting);
+            static_cast<IDataSource*>(source)->registerForChangeNotifications(listener, true);
+        }
+    }
+    if (initialized) initializeSource(source);
+}
+
+void DataSourceRegistry::remove(INamedDataSource* source) {
+    if (!source) return;
+    const ByteString name = source->getName();
+    if (name.empty()) return;
+    namedSources.erase(name);
+}
+
+IDataSource* DataSourceRegistry::find(const ByteString& name, bool /*flag*/) {
+    auto it = namedSources.find(name);
+    if (it != namedSources.end()) return it->second ? static_cast<IDataSource*>(it->second) : nullptr;
+    if (gAutomaticFactory) {
+        if (IDataSource* made = gAutomaticFactory(name)) return made;
+    }
+    return gProxyFactory ? gProxyFactory(name) : nullptr;
+}
+
+IDataSource* DataSourceRegistry::find(const WideString& name, bool flag) { return find(w_to_mb(name), flag); }
+
+void DataSourceRegistry::wait(const ByteString& name, IDataListener* listener) {
+    if (namedSources.count(name)) return;
+    waitingListeners[name] = listener;
+}
+
+void DataSourceRegistry::cancelWait(IDataListener* listener) {
+    for (auto it = waitingListeners.begin(); it != waitingListeners.end();) {
+        if (it->second == listener)
+            it = waitingListeners.erase(it);
+        else
+            ++it;
+    }
+}
+
+void DataSourceRegistry::initialize() {
+    const auto snapshot = namedSources;
+    initialized = true;
+    for (const auto& [name, source] : snapshot) {
+        if (!namedSources.count(name)) continue;
+        initializeSource(source);
+    }
+    readLegacyLinks();
+}
+
+void DataSourceRegistry::readLegacyLinks() {
+    const WideString folder = BindingHost().getFrameworkPath(L"data-sources");
+    const WideString path = folder + L"/legacy.links.xml";
+    for (const LegacyLinkSpec& link : ReadLegacyLinks(path)) {
+        if (!gLegacyLinkerMaker) break;
+        if (auto linker = gLegacyLinkerMaker(link.dataSource, link.legacy)) legacyLinkers.push_back(std::move(linker));
+    }
+}
+
+void DataSourceRegistry::finalize() {
+    legacyLinkers.clear();
+    const auto snapshot = namedSources;
+    for (const auto& [name, source] : snapshot) {
+        if (!namedSources.count(name)) continue;
+        try {
+            source->finalize();
+        } catch (const std::exception& e) {
+            BindingHost().reportProblem("The data source \"" + name + "\" could not be saved (" + e.what() + ").");
+        }
+    }
+    DataSourceSerializer::FinalizeInstances();
+    if (mpInstance == this) mpInstance = nullptr;
+    delete this;
+}
+
+void DataSourceRegistry::forgetListener(IDataListener* listener) {
+    if (mpInstance && !mpInstance->waitingListeners.empty()) mpInstance->cancelWait(listener);
+}
+
+}  // namespace Vimbo::Tessary::DataBinding

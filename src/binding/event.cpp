@@ -1,0 +1,210 @@
+#include "binding/event.h"
+
+#include <algorithm>
+
+#include "platform/kv_string.h"
+
+namespace Vimbo::Tessary::DataBinding {
+
+// ---- Event ----
+
+Event::~Event() {
+    for (FiringFrame* f = firings; f; f = f->outer) f->destroyed = true;
+    while (!responders.empty()) {
+        IEventResponder* first = responders.front();
+        responders.erase(responders.begin());
+        first->unregisterAsSubscriber(this);
+    }
+}
+
+void Event::fireEvent(const IEventSender* sender) { fireEvent(sender, nullptr); }
+
+void Event::fireEvent(const IEventSender* sender, const IEventArguments* arguments) {
+    FiringFrame frame;
+    frame.outer = firings;
+    firings = &frame;
+    struct Restore {
+        Event* event;
+        FiringFrame* frame;
+        ~Restore() {
+            if (!frame->destroyed) event->firings = frame->outer;
+        }
+    } restore{this, &frame};
+
+    // Walk a copy: a responder unsubscribed by an earlier one in this firing is skipped,
+    // one subscribed during it is first called by the next firing. A responder may
+    // destroy the event itself; the walk then stops.
+    const std::vector<IEventResponder*> copy = responders;
+    for (IEventResponder* r : copy) {
+        if (std::find(responders.begin(), responders.end(), r) == responders.end()) continue;
+        r->onEvent(this, sender, arguments);
+        if (frame.destroyed) return;
+    }
+}
+
+void Event::registerForEvent(IEventResponder* responder) {
+    if (!responder) return;
+    if (std::find(responders.begin(), responders.end(), responder) != responders.end()) return;
+    responders.push_back(responder);
+    responder->registerAsSubscriber(this);
+}
+
+void Event::unregisterForEvent(IEventResponder* responder, bool notifyResponder) {
+    auto it = std::find(responders.begin(), responders.end(), responder);
+    if (it == responders.end()) return;
+    responders.erase(it);
+    if (notifyResponder) responder->unregisterAsSubscriber(this);
+}
+
+// ---- EventResponder ----
+
+EventResponder::EventResponder(const ByteString& responderName) {
+    if (responderName.empty()) return;
+    name = responderName;
+    EventResponderRegistry::instance()->add(this);
+}
+
+EventResponder::~EventResponder() { clear(); }
+
+void EventResponder::onEvent(const IEvent* event, const IEventSender* sender, const IEventArguments* arguments) {
+    if (!event) return;
+    if (dynamic_cast<const EventClick*>(event))
+        onClick(sender, arguments);
+    else if (dynamic_cast<const EventDoubleClick*>(event))
+        onDoubleClick(sender, arguments);
+    else if (dynamic_cast<const EventClickAndHold*>(event))
+        onClickAndHold(sender, arguments);
+    else if (dynamic_cast<const EventDrag*>(event))
+        onDrag(sender, arguments);
+    else if (dynamic_cast<const EventRightClick*>(event))
+        onRightClick(sender, arguments);
+}
+
+void EventResponder::registerAsSubscriber(IEvent* event) { subscriptions.insert(event); }
+
+void EventResponder::unregisterAsSubscriber(IEvent* event) { subscriptions.erase(event); }
+
+void EventResponder::clear() {
+    if (!name.empty()) {
+        EventResponderRegistry::instance()->remove(this);
+        name.clear();
+    }
+    std::set<IEvent*> events;
+    events.swap(subscriptions);
+    for (IEvent* e : events) e->unregisterForEvent(this, false);
+}
+
+// ---- EventResponderRegistry ----
+
+EventResponderRegistry* EventResponderRegistry::mpInstance = nullptr;
+
+EventResponderRegistry* EventResponderRegistry::instance() {
+    if (!mpInstance) mpInstance = new EventResponderRegistry();
+    return mpInstance;
+}
+
+void EventResponderRegistry::add(IEventResponder* responder) {
+    if (!responder) return;
+    const ByteString& n = responder->getName();
+    if (!n.empty()) registeredResponders[n] = responder;
+}
+
+void EventResponderRegistry::remove(IEventResponder* responder) {
+    if (!responder) return;
+    const ByteString n = responder->getName();
+    if (!n.empty()) registeredResponders.erase(n);
+}
+
+IEventResponder* EventResponderRegistry::find(const ByteString& name) {
+    ByteString key = name;
+    // The tag is expected at the start of the text.
+    if (key.find(kEventResponderTag) != ByteString::npos) key.erase(0, sizeof(kEventResponderTag) - 1);
+    auto it = registeredResponders.find(key);
+    if (it != registeredResponders.end()) return it->second;
+    return ProxyEvents::instance()->create(key);
+}
+
+IEventResponder* EventResponderRegistry::find(const WideString& name) { return find(w_to_mb(name)); }
+
+namespace {
+
+// The text after the first key up to the next end character, blanks trimmed; false
+// when the key or the end character is missing or nothing is left.
+bool getToken(const ByteString& text, const ByteString& key, char end, ByteString& out) {
+    const auto start = text.find(key);
+    if (start == ByteString::npos) return false;
+    const auto from = start + key.size();
+    const auto stop = text.find(end, from);
+    if (stop == ByteString::npos) return false;
+    ByteString token = text.substr(from, stop - from);
+    const auto first = token.find_first_not_of(' ');
+    if (first == ByteString::npos) return false;
+    const auto last = token.find_last_not_of(' ');
+    out = token.substr(first, last - first + 1);
+    return true;
+}
+
+}  // namespace
+
+bool EventResponderRegistry::bind(const ByteString& spec, IEvent* event) {
+    ByteString name;
+    if (!getToken(spec, kEventResponderTag, ';', name)) name = spec;
+    IEventResponder* responder = find(name);
+    if (!responder || !event) return false;
+    event->registerForEvent(responder);
+    return true;
+}
+
+// ---- ProxyEvents ----
+
+ProxyEvents* ProxyEvents::mpInstance = nullptr;
+
+namespace {
+ProxyResponderMaker gProxyResponderMaker = nullptr;
+}
+
+ProxyEvents* ProxyEvents::instance() {
+    if (!mpInstance) mpInstance = new ProxyEvents();
+    return mpInstance;
+}
+
+void ProxyEvents::setResponderMaker(ProxyResponderMaker maker) { gProxyResponderMaker = maker; }
+
+ByteString ProxyEvents::getFunction(const ByteString& spec) {
+    static const ByteString key = "function='";
+    const auto start = spec.find(key);
+    if (start == ByteString::npos) return ByteString();
+    const auto from = start + key.size();
+    const auto stop = spec.find('\'', from);
+    if (stop == ByteString::npos) return ByteString();
+    return spec.substr(from, stop - from);
+}
+
+IEventResponder* ProxyEvents::create(const ByteString& name) {
+    if (name.rfind("proxy", 0) != 0) return nullptr;
+    const ByteString function = getFunction(name);
+    if (function.empty()) return nullptr;
+    const ByteString eventName = "event-proxy-" + function;
+    if (IEventResponder* existing = EventResponderRegistry::instance()->find(eventName)) return existing;
+    return create(eventName, function);
+}
+
+IEventResponder* ProxyEvents::create(const ByteString& eventName, const ByteString& function) {
+    if (!gProxyResponderMaker) return nullptr;
+    IEventResponder* responder = gProxyResponderMaker(eventName, function);
+    if (responder) proxyResponders.insert(responder);
+    return responder;
+}
+
+ProxyEvents::~ProxyEvents() {
+    std::set<IEventResponder*> owned;
+    owned.swap(proxyResponders);
+    for (IEventResponder* r : owned) delete r;
+}
+
+void ProxyEvents::finalize() {
+    delete mpInstance;
+    mpInstance = nullptr;
+}
+
+}  // namespace Vimbo::Tessary::DataBinding

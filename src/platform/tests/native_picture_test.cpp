@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdio.h>
+#include <jpeglib.h>
+
+#include <cstring>
+#include <csetjmp>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/native_picture.h"
+
+namespace fs = std::filesystem;
+using Vimbo::Tessary::Utility::NativePicture;
+
+namespace {
+
+// A picture whose pixel (x, y) is (x * 7, y * 5, x + y, alpha) with full or varying alpha.
+std::unique_ptr<NativePicture> Gradient(int w, int h, bool varyAlpha) {
+    CGImage* img = CGImageCreateRGBA(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img->rgba.data() + (y * w + x) * 4;
+            p[0] = uint8_t(x * 7), p[1] = uint8_t(y * 5), p[2] = uint8_t(x + y), p[3] = varyAlpha ? uint8_t(x * 3 + 10) : 255;
+        }
+    auto pic = std::make_unique<NativePicture>(img);
+    CGImageRelease(img);
+    return pic;
+}
+
+std::vector<unsigned char> Encode(const NativePicture& p, const wchar_t* mime) {
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    EXPECT_TRUE(p.SaveToBuffer(mime, &data, &length));
+    std::vector<unsigned char> out(data, data + length);
+    delete[] data;
+    return out;
+}
+
+struct JErr {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+// libjpeg's own decoder, used directly.
+bool ReadJpeg(const std::vector<unsigned char>& bytes, int& w, int& h, std::vector<uint8_t>& rgb) {
+    jpeg_decompress_struct cinfo;
+    JErr err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JErr*>(c->err)->jump, 1); };
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    w = int(cinfo.output_width);
+    h = int(cinfo.output_height);
+    rgb.resize(size_t(w) * h * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + size_t(cinfo.output_scanline) * w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+TEST(NativePicture, PngIsReadBackByLibpngWithTheSamePixels) {
+    auto pic = Gradient(37, 23, true);
+    auto bytes = Encode(*pic, L"image/png");
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&img, bytes.data(), bytes.size()));
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr));
+    EXPECT_EQ(img.width, 37u);
+    EXPECT_EQ(img.height, 23u);
+    EXPECT_EQ(rgba, pic->image()->rgba);
+    // An empty type text also means PNG; a picture without an image encodes nothing.
+    EXPECT_EQ(Encode(*pic, L""), bytes);
+    NativePicture empty;
+    unsigned char* data = nullptr;
+    unsigned long len = 0;
+    EXPECT_FALSE(empty.SaveToBuffer(L"image/png", &data, &len));
+}
+
+TEST(NativePicture, JpegIsReadBackByLibjpegWithinItsError) {
+    auto pic = Gradient(40, 30, false);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    ASSERT_TRUE(pic->SaveToJPG(&data, &length));
+    std::vector<unsigned char> bytes(data, data + length);
+    delete[] data;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadJpeg(bytes, w, h, rgb));
+    ASSERT_EQ(w, 40);
+    ASSERT_EQ(h, 30);
+    double err = 0;
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 3; ++c) err += std::abs(int(rgb[i * 3 + c]) - int(pic->image()->rgba[i * 4 + c]));
+    EXPECT_LT(err / (w * h * 3), 6.0);  // quality 90 with chroma subsampling
+}
+
+TEST(NativePicture, LoadsEncodedAndRawBytes) {
+    auto pic = Gradient(8, 4, true);
+    auto png = Encode(*pic, L"image/png");
+    std::unique_ptr<NativePicture> fromPng(NativePicture::Load(png.data(), int(png.size()), 0, 0, 0, false, false, false));
+    ASSERT_NE(fromPng, nullptr);  // JPEG is tried first, PNG second
+    EXPECT_FALSE(*fromPng != *pic);
+    std::vector<unsigned char> cut(png.begin(), png.begin() + long(png.size() / 2));
+    EXPECT_EQ(NativePicture::Load(cut.data(), int(cut.size()), 0, 0, 0, false, false, false), nullptr);
+    const unsigned char junk[] = "not an image at all";
+    EXPECT_EQ(NativePicture::Load(junk, sizeof junk, 0, 0, 0, false, false, false), nullptr);
+
+    // Raw raster pixels: blue, green, red, transparency in memory; transparency 0 is opaque.
+    const unsigned char raw[8] = {30, 20, 10, 0, 3, 2, 1, 255};
+    std::unique_ptr<NativePicture> r(NativePicture::Load(raw, 8, 2, 1, 2, true, true, false));
+    ASSERT_NE(r, nullptr);
+    const uint8_t* px = r->image()->rgba.data();
+    EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3]}), (std::vector<int>{10, 20, 30, 255}));
+    EXPECT_EQ(px[7], 0);
+    // Fewer bytes than the rows claim is refused.
+    EXPECT_EQ(NativePicture::Load(raw, 8, 2, 2, 2, true, true, false), nullptr);
+    std::unique_ptr<NativePicture> thumb(NativePicture::LoadThumbnail(raw, 8, 2, 1, 2));
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->image()->rgba[3], 255);
+}
+
+TEST(NativePicture, PixelAccessCropsAndOverlays) {
+    auto pic = Gradient(100, 50, false);
+    EXPECT_EQ(pic->getRawBitmapSize(), 100 * 50 * 4);
+    const uint32_t p = pic->getSinglePixel(3, 2);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+    EXPECT_EQ((std::vector<int>{b[0], b[1], b[2]}), (std::vector<int>{21, 10, 5}));
+    EXPECT_EQ(pic->getSinglePixel(100, 0), 0u);
+    EXPECT_EQ(pic->getSinglePixel(0, 50), 0u);
+
+    std::unique_ptr<NativePicture> c(NativePicture::Crop(pic.get(), 40, 40));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getWidth(), 40);
+    EXPECT_EQ(c->image()->rgba[0], uint8_t(30 * 7));  // from (30, 5)
+    EXPECT_EQ(c->image()->rgba[1], uint8_t(5 * 5));
+    std::unique_ptr<NativePicture> wide(NativePicture::Crop(pic.get(), 200, 10));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->image()->rgba[1], uint8_t(20 * 5));  // from (0, 20), clipped to the image
+    EXPECT_EQ(wide->getWidth(), 100);
+    EXPECT_EQ(NativePicture::Crop(pic.get(), 60, 0, 10, 10), nullptr);  // wholly outside
+
+    std::unique_ptr<NativePicture> clone(pic->Clone());
+    EXPECT_FALSE(*clone != *pic);
+    EXPECT_NE(clone->getRawBitmap(), pic->getRawBitmap());  // its own raw copy
+    NativePicture e1, e2;
+    EXPECT_TRUE(e1 != e2);
+
+    auto red = std::make_unique<NativePicture>();
+    CGImage* dot = CGImageCreateRGBA(2, 2);
+    for (int i = 0; i < 4; ++i) dot->rgba[i * 4] = 255, dot->rgba[i * 4 + 3] = 255;
+    red.reset(new NativePicture(dot));
+    CGImageRelease(dot);
+    const uint32_t before = pic->getSinglePixel(50, 25);
+    pic->ApplyOverlay(red.get(), 0.5f, 1.0f);
+    const uint32_t after = pic->getSinglePixel(50, 25);
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after & 0xFFFFFFu, 0x0000FFu);  // red in the first byte
+    EXPECT_EQ(pic->getSinglePixel(2, 2), Gradient(100, 50, false)->getSinglePixel(2, 2));  // outside the overlay
+
+    std::unique_ptr<NativePicture> dim(pic->getDisabled(0.5f));
+    EXPECT_EQ(dim->image()->rgba[3], 128);
+    std::unique_ptr<NativePicture> tint(pic->getColorized(0x000A0000u));
+    EXPECT_EQ(tint->image()->rgba[0], 10);
+    std::unique_ptr<NativePicture> glow(pic->getHoverGlow());
+    EXPECT_EQ(glow->getWidth(), 100);
+    NativePicture none;
+    std::unique_ptr<NativePicture> noGlow(none.getSelectedGlow());
+    EXPECT_FALSE(noGlow->Valid());
+}
+
+TEST(NativePicture, FolderOfResolutionsPicksBySize) {
+    const fs::path dir = fs::temp_directory_path() / ("tessary_icons_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (int size : {32, 16, 64}) {
+        auto bytes = Encode(*Gradient(size, size, false), L"image/png");
+        std::ofstream(dir / ("icon" + std::to_string(size) + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    std::ofstream(dir / "readme.txt") << "not an icon";
+    TKVStringUTF8 path;
+    path.FromUTF8(dir.c_str());
+    std::unique_ptr<NativePicture> big(NativePicture::Load(path, 0, true));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->getWidth(), 64);
+    ASSERT_EQ(big->references().size(), 3u);
+    EXPECT_EQ(big->references()[0].width, 16);
+    std::unique_ptr<NativePicture> mid(NativePicture::Load(path, 20, true));
+    ASSERT_NE(mid, nullptr);
+    EXPECT_EQ(mid->getWidth(), 32);
+    EXPECT_EQ(mid->SetResolution(100, true), 32);
+    EXPECT_EQ(mid->SetResolution(32, false), 64);  // strictly taller than 32
+    EXPECT_EQ(NativePicture::Load(path, 0, false), nullptr);
+    TKVStringUTF8 file;
+    file.FromUTF8((dir / "readme.txt").c_str());
+    EXPECT_EQ(NativePicture::Load(file, 0, true), nullptr);
+    fs::remove_all(dir);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// A raster: a grid of 240 x 240 tile slots of 32-bit values, every slot constant until written.
+#include <cstdint>
+#include <string>
+
+#include "core/rect.h"
+#include "raster/tile.h"
+
+enum tile_data_type : uint8_t {
+    tile_data_pixels = 0,    // colour pixels or packed 8-bit masks
+    tile_data_integer = 2,   // signed 32-bit integers
+    tile_data_float = 3,     // 32-bit floats
+    tile_data_dye = 5,       // three packed 10-bit dye amounts
+};
+
+enum FindTileDataBoundsMode : uint8_t {
+    kFindFullBounds = 0,
+    kFindAlphaBounds = 1,
+    kFindBothBounds = 2,
+};
+
+class IPictureDatabase {
+public:
+    uint8_t valid = 0;
+    tile_data_type data_type = tile_data_pixels;
+    int16_t tiles_across = 0;
+    int16_t tiles_down = 0;
+    double range_min = 0.0;
+    double range_max = 0.0;
+    uint32_t background = 0;
+    ITileControl* slots = nullptr;
+    IPictureDatabase* alias_source = nullptr;
+    IPictureDatabase* alias_partner = nullptr;
+
+    IPictureDatabase() = default;
+    ~IPictureDatabase();
+    IPictureDatabase(const IPictureDatabase&) = delete;
+    IPictureDatabase& operator=(const IPictureDatabase&) = delete;
+
+    // Lifecycle.
+    bool new_database(short width, short height, unsigned background, tile_data_type type,
+                      double range_min, double range_max);
+    bool new_database(short width, short height, IPictureDatabase* shape);
+    void init_database();
+    void free_database();
+    void dispose_database();
+    bool resize_database(short top, short left, short bottom, short right);
+    void database_new_picture();
+    void ClearTiles();
+    std::string GetDataAsText(int width, int height, bool mode);
+
+    ITileControl* slot(int c, int r) { return &slots[r * tiles_across + c]; }
+
+    // Tile access.
+    ITile* load_tile(short c, short r, bool for_write, bool no_fill, bool keep_caches);
+    ITile* load_tile_read_only(short c, short r) { return load_tile(c, r, false, false, true); }
+    ITile* GetLoadTile(short r, short c, bool dirty, ITile* hold);
+    void preload_tile(short, short) {}
+    void preload_tile(short, short, short, short) {}
+
+    // Rows, columns, rectangles and pixels (y before x).
+    void pb_get(short y, short x, short count, unsigned* dst);
+    void pb_put(short y, short x, short count, unsigned* src);
+    void pb_get_extended(short y, short x, short count, unsigned* dst);
+    void pb_get_column(short y, short x, short count, unsigned* dst);
+    void pb_put_column(short y, short x, short count, unsigned* src);
+    void pb_get_column_extended(short y, short x, short count, unsigned* dst);
+    void pb_get_rect(Rect* rect, unsigned* dst);
+    void pb_put_rect(Rect* rect, unsigned* src);
+    unsigned GetPixel(short y, short x);
+
+    // Refreshes the two bound words of the tile's owning slot.
+    void FindTileDataBounds(ITile* tile, FindTileDataBoundsMode mode);
+
+private:
+    // The load procedure; on success the tile comes back pinned for the caller when `pin` is set.
+    ITile* load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin);
+    // A resident tile of the slot, pinned, or null (then the caller loads).
+    ITile* pinned_resident(ITileControl* s);
+    void release_slots(ITileControl* array, int count);
+    void set_all_constant();
+    void copy_row_part(int y, int x, int n, unsigned* buf, bool write);
+    void copy_column_part(int y, int x, int n, unsigned* buf, bool write);
+    int missing_tiles_in_row(int r, int c0, int c1);
+    int missing_tiles_in_column(int c, int r0, int r1);
+};

@@ -1,0 +1,380 @@
+// Row, column, rectangle and pixel access, and the tile-loading procedure they share.
+#include <algorithm>
+#include <cstring>
+
+#include "raster/picture_database.h"
+#include "raster/tile_manager.h"
+#include "tile_sync.h"
+
+namespace {
+
+inline void fill_words(unsigned* dst, int n, uint32_t v) { std::fill_n(dst, n, v); }
+
+}  // namespace
+
+ITile* IPictureDatabase::pinned_resident(ITileControl* s) {
+    ITile* t = raster_sync::slot_tile(s);
+    if (t && raster_sync::pin(t, s)) return t;
+    return nullptr;
+}
+
+ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin) {
+    if (!valid || !slots || c < 0 || r < 0 || c >= tiles_across || r >= tiles_down) return nullptr;
+    ITileControl* s = slot(c, r);
+    ITileManager* m = ITileManager::instance();
+    ITile* result = nullptr;
+#pragma omp critical(topLevelLockForTileLoad)
+    for (;;) {
+        if (!keep_caches) s->MarkCachesStale();
+        if (ITile* t = raster_sync::slot_tile(s)) {
+            // Resident. Another thread may be writing it back right now; it finishes without
+            // needing this section.
+            if (!raster_sync::pin(t, s)) {
+                raster_sync::pause();
+                continue;
+            }
+            raster_sync::touch(t);
+            if (for_write) s->DirtyTile(t);
+            if (!pin) raster_sync::unpin(t);
+            result = t;
+            break;
+        }
+
+        const bool constant = (raster_sync::load(s->flags) & kSlotConstant) != 0;
+        ITile* t = nullptr;
+        bool raced = false;
+        if (constant && !for_write) {
+#pragma omp critical(GetTileOPMSafe)
+            {
+                if (raster_sync::slot_tile(s))
+                    raced = true;
+                else
+                    t = m->choose_tile(gft_const, s->value);
+            }
+            if (raced) continue;
+        }
+        if (!t) {
+#pragma omp critical(GetTileOPMSafe)
+            {
+                if (raster_sync::slot_tile(s))
+                    raced = true;
+                else
+                    t = m->choose_tile(gft_any, 0);
+            }
+            if (raced) continue;
+            if (!t) break;
+            if (constant && !no_fill) fill_words(t->data, kTileValues, s->value);
+        }
+
+        // The tile is held (claimed) until it is ready, so no other thread reads it half done.
+        s->DisposeCache();
+        t->owner = s;
+        t->value = s->value;
+        // A read of a constant slot only mirrors it, so the tile is constant too.
+        const bool mirrors = constant && !for_write;
+        raster_sync::store(t->flags, mirrors ? kTileConstant : 0u);
+        t->database = this;
+        t->top = static_cast<int16_t>(r * 240);
+        t->left = static_cast<int16_t>(c * 240);
+        t->bottom = static_cast<int16_t>(r * 240 + 240);
+        t->right = static_cast<int16_t>(c * 240 + 240);
+        raster_sync::set_slot_tile(s, t);
+        raster_sync::touch(t);
+        // A constant tile stays shareable while it mirrors a constant slot.
+        if (mirrors) m->UpdateConstiness(t);
+
+        bool ok = true;
+        if (!no_fill && !constant) {
+            if (s->flags & kSlotAliased) {
+                IPictureDatabase* src = alias_source;
+                if (src && src->valid && src->slots && c < src->tiles_across && r < src->tiles_down) {
+                    ITileControl* ss = src->slot(c, r);
+                    if (ITile* st = ss->tile)
+                        std::memcpy(t->data, st->data, kTileBytes);
+                    else
+                        ok = m->read_tile(t, ss->swap_offset);
+                } else {
+                    ok = false;
+                }
+            } else {
+                ok = m->read_tile(t, s->swap_offset);
+            }
+        }
+        if (!ok) {
+            t->init_tile();
+            raster_sync::set_slot_tile(s, nullptr);
+            s->DisposeCache();
+            raster_sync::release_claim(t);
+            break;
+        }
+        if (for_write) s->DirtyTile(t);
+        if (pin) t->users.fetch_add(1, std::memory_order_acq_rel);
+        raster_sync::release_claim(t);
+        result = t;
+        break;
+    }
+    return result;
+}
+
+ITile* IPictureDatabase::load_tile(short c, short r, bool for_write, bool no_fill, bool keep_caches) {
+    return load(c, r, for_write, no_fill, keep_caches, false);
+}
+
+ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) {
+    if (!valid || !slots || c < 0 || r < 0 || c >= tiles_across || r >= tiles_down) return nullptr;
+    ITileControl* s = slot(c, r);
+    if (ITile* t = pinned_resident(s)) {
+        raster_sync::touch(t);
+        if (dirty) {
+            s->MarkCachesStale();
+            s->DirtyTile(t);
+        }
+        raster_sync::unpin(t);
+        return t;
+    }
+    if (hold) raster_sync::fetch_or(hold->flags, kTileLocked);
+    ITile* t = load(c, r, dirty, false, false, false);
+    if (hold) raster_sync::fetch_and(hold->flags, ~kTileLocked);
+    return t;
+}
+
+// One tile's part of a row: n values from (y, x), all inside one tile of the grid.
+void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool write) {
+    const int c = x / 240, r = y / 240;
+    ITileControl* s = slot(c, r);
+    if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
+        fill_words(buf, n, s->value);
+        return;
+    }
+    ITile* t = pinned_resident(s);
+    if (t) {
+        raster_sync::touch(t);
+        if (write) {
+            s->MarkCachesStale();
+            s->DirtyTile(t);
+        }
+    } else {
+        t = load(c, r, write, false, !write, true);
+        if (!t) return;
+    }
+    uint32_t* p = t->data + (y % 240) * 240 + (x % 240);
+    if (write)
+        std::memcpy(p, buf, static_cast<size_t>(n) * 4);
+    else
+        std::memcpy(buf, p, static_cast<size_t>(n) * 4);
+    raster_sync::unpin(t);
+}
+
+void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, bool write) {
+    const int c = x / 240, r = y / 240;
+    ITileControl* s = slot(c, r);
+    if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
+        fill_words(buf, n, s->value);
+        return;
+    }
+    ITile* t = pinned_resident(s);
+    if (t) {
+        raster_sync::touch(t);
+        if (write) {
+            s->MarkCachesStale();
+            s->DirtyTile(t);
+        }
+    } else {
+        t = load(c, r, write, false, !write, true);
+        if (!t) return;
+    }
+    uint32_t* p = t->data + (y % 240) * 240 + (x % 240);
+    if (write)
+        for (int i = 0; i < n; ++i) p[i * 240] = buf[i];
+    else
+        for (int i = 0; i < n; ++i) buf[i] = p[i * 240];
+    raster_sync::unpin(t);
+}
+
+int IPictureDatabase::missing_tiles_in_row(int r, int c0, int c1) {
+    int n = 0;
+    for (int c = c0; c <= c1; ++c) {
+        ITileControl* s = slot(c, r);
+        if (!raster_sync::slot_tile(s) && !(raster_sync::load(s->flags) & kSlotConstant)) ++n;
+    }
+    return n;
+}
+
+int IPictureDatabase::missing_tiles_in_column(int c, int r0, int r1) {
+    int n = 0;
+    for (int r = r0; r <= r1; ++r) {
+        ITileControl* s = slot(c, r);
+        if (!raster_sync::slot_tile(s) && !(raster_sync::load(s->flags) & kSlotConstant)) ++n;
+    }
+    return n;
+}
+
+// Runs outside the grid copy nothing (the buffer keeps its values), as pb_put does.
+void IPictureDatabase::pb_get(short y, short x, short count, unsigned* dst) {
+    if (!valid || !slots || !dst || count <= 0 || y < 0 || x < 0 || y >= tiles_down * 240 ||
+        x + count > tiles_across * 240)
+        return;
+    int c0 = x / 240, c1 = (x + count - 1) / 240;
+    if (c1 > c0) {
+        int missing = missing_tiles_in_row(y / 240, c0, c1);
+        if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
+    }
+    int pos = x, left = count;
+    while (left > 0) {
+        int n = std::min(left, 240 - pos % 240);
+        copy_row_part(y, pos, n, dst, false);
+        dst += n, pos += n, left -= n;
+    }
+}
+
+void IPictureDatabase::pb_put(short y, short x, short count, unsigned* src) {
+    if (!valid || !slots || !src || y < 0 || y >= tiles_down * 240 || x < 0 || count < 0 ||
+        x + count > tiles_across * 240)
+        return;
+    int pos = x, left = count;
+    while (left > 0) {
+        int n = std::min(left, 240 - pos % 240);
+        copy_row_part(y, pos, n, src, true);
+        src += n, pos += n, left -= n;
+    }
+}
+
+void IPictureDatabase::pb_get_extended(short y, short x_in, short count_in, unsigned* dst) {
+    if (!dst || count_in <= 0) return;
+    int x = x_in, count = count_in;
+    if (x < 0) {
+        int n = std::min(-x, count);
+        fill_words(dst, n, background);
+        dst += n, count -= n, x = 0;
+        if (count <= 0) return;
+    }
+    if (!valid || !slots || y < 0 || y / 240 >= tiles_down || x / 240 >= tiles_across) {
+        fill_words(dst, count, background);
+        return;
+    }
+    while (count > 0) {
+        int n = std::min(count, 240 - x % 240);
+        if (x / 240 >= tiles_across)
+            fill_words(dst, n, background);
+        else
+            copy_row_part(y, x, n, dst, false);
+        dst += n, x += n, count -= n;
+    }
+}
+
+void IPictureDatabase::pb_get_column(short y, short x, short count, unsigned* dst) {
+    if (!valid || !slots || !dst || count <= 0 || x < 0 || y < 0 || x >= tiles_across * 240 ||
+        y + count > tiles_down * 240)
+        return;
+    int r0 = y / 240, r1 = (y + count - 1) / 240;
+    if (r1 > r0) {
+        int missing = missing_tiles_in_column(x / 240, r0, r1);
+        if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
+    }
+    int pos = y, left = count;
+    while (left > 0) {
+        int n = std::min(left, 240 - pos % 240);
+        copy_column_part(pos, x, n, dst, false);
+        dst += n, pos += n, left -= n;
+    }
+}
+
+void IPictureDatabase::pb_put_column(short y, short x, short count, unsigned* src) {
+    if (!valid || !slots || !src || count <= 0 || x < 0 || y < 0 || x >= tiles_across * 240 ||
+        y + count > tiles_down * 240)
+        return;
+    int pos = y, left = count;
+    while (left > 0) {
+        int n = std::min(left, 240 - pos % 240);
+        copy_column_part(pos, x, n, src, true);
+        src += n, pos += n, left -= n;
+    }
+}
+
+void IPictureDatabase::pb_get_column_extended(short y_in, short x, short count_in, unsigned* dst) {
+    if (!dst || count_in <= 0) return;
+    int y = y_in, count = count_in;
+    if (y < 0) {
+        int n = std::min(-y, count);
+        fill_words(dst, n, background);
+        dst += n, count -= n, y = 0;
+        if (count <= 0) return;
+    }
+    if (!valid || !slots || x < 0 || x / 240 >= tiles_across || y / 240 >= tiles_down) {
+        fill_words(dst, count, background);
+        return;
+    }
+    while (count > 0) {
+        int n = std::min(count, 240 - y % 240);
+        if (y / 240 >= tiles_down)
+            fill_words(dst, n, background);
+        else
+            copy_column_part(y, x, n, dst, false);
+        dst += n, y += n, count -= n;
+    }
+}
+
+namespace {
+
+// Tile rows or columns [first, last] a rectangle edge pair touches inside a grid of n tiles.
+void rect_tiles(int lo, int hi, int n, int& first, int& last) {
+    first = std::max(lo / 240, 0);
+    last = std::min((hi - 1) / 240, n - 1);
+}
+
+}  // namespace
+
+void IPictureDatabase::pb_get_rect(Rect* rect, unsigned* dst) {
+    if (!valid || !slots || !rect || !dst) return;
+    const int top = rect->top, left = rect->left, bottom = rect->bottom, right = rect->right;
+    if (left / 240 >= tiles_across || (right - 1) / 240 < 0 || top / 240 >= tiles_down || (bottom - 1) / 240 < 0)
+        return;
+    if (right <= left || bottom <= top) return;
+    const int width = right - left;
+    int r0, r1, c0, c1;
+    rect_tiles(top, bottom, tiles_down, r0, r1);
+    rect_tiles(left, right, tiles_across, c0, c1);
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            ITile* t = load(c, r, false, false, true, true);
+            if (!t) return;
+            int y0 = std::max(top, r * 240), y1 = std::min(bottom, r * 240 + 240);
+            int x0 = std::max(left, c * 240), x1 = std::min(right, c * 240 + 240);
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(dst + static_cast<long>(y - top) * width + (x0 - left),
+                            t->data + (y - r * 240) * 240 + (x0 - c * 240), static_cast<size_t>(x1 - x0) * 4);
+            raster_sync::unpin(t);
+        }
+    }
+}
+
+void IPictureDatabase::pb_put_rect(Rect* rect, unsigned* src) {
+    if (!valid || !slots || !rect || !src) return;
+    const int top = rect->top, left = rect->left, bottom = rect->bottom, right = rect->right;
+    if (left / 240 >= tiles_across || (right - 1) / 240 < 0 || top / 240 >= tiles_down || (bottom - 1) / 240 < 0)
+        return;
+    if (right <= left || bottom <= top) return;
+    const int width = right - left;
+    int r0, r1, c0, c1;
+    rect_tiles(top, bottom, tiles_down, r0, r1);
+    rect_tiles(left, right, tiles_across, c0, c1);
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            ITile* t = load(c, r, true, false, false, true);
+            if (!t) return;
+            int y0 = std::max(top, r * 240), y1 = std::min(bottom, r * 240 + 240);
+            int x0 = std::max(left, c * 240), x1 = std::min(right, c * 240 + 240);
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(t->data + (y - r * 240) * 240 + (x0 - c * 240),
+                            src + static_cast<long>(y - top) * width + (x0 - left), static_cast<size_t>(x1 - x0) * 4);
+            raster_sync::unpin(t);
+        }
+    }
+}
+
+unsigned IPictureDatabase::GetPixel(short y, short x) {
+    if (!valid || !slots || y < 0 || x < 0 || y >= tiles_down * 240 || x >= tiles_across * 240) return 0;
+    unsigned v = 0;
+    copy_row_part(y, x, 1, &v, false);
+    return v;
+}
