@@ -111,11 +111,16 @@ bool TKVStringUTF8::IsEqualNotCaseSensitive(TKVStringUTF8 const& other) const {
 }
 
 bool operator<(TKVStringUTF8 const& a, TKVStringUTF8 const& b) {
-    // UTF-8 byte order equals code point order; compare code points without
-    // building the UTF-8 forms.
-    auto ca = kvunicode::CodePoints(a.Units());
-    auto cb = kvunicode::CodePoints(b.Units());
-    return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end());
+    // UTF-8 byte order is code point order. In UTF-16 that is unit order once the units
+    // above the surrogates are moved below them, so no UTF-8 forms need building.
+    auto fix = [](char16_t c) -> uint32_t { return c >= 0xE000 ? c - 0x800u : c >= 0xD800 ? c + 0x2000u : c; };
+    auto const& x = a.Units();
+    auto const& y = b.Units();
+    size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (x[i] != y[i]) return fix(x[i]) < fix(y[i]);
+    }
+    return x.size() < y.size();
 }
 
 TKVStringUTF8 operator+(TKVStringUTF8 const& a, TKVStringUTF8 const& b) {

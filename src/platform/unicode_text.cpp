@@ -1,92 +1,13 @@
 #include "unicode_text.h"
 
-#include <algorithm>
-
-#include "unicode_tables.h"
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace kvunicode {
 namespace {
-
-constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
-constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28;
-constexpr char32_t kNCount = kVCount * kTCount, kSCount = kLCount * kNCount;
-
-Mapping const* Lookup(MappingTable const& table, char32_t c) {
-    auto end = table.rows + table.count;
-    auto it = std::lower_bound(table.rows, end, c,
-                               [](Mapping const& m, char32_t v) { return m.cp < v; });
-    return (it != end && it->cp == c) ? it : nullptr;
-}
-
-uint8_t CombiningClass(char32_t c) {
-    if (c < 0x300) return 0;
-    auto const& t = kCombiningClasses;
-    auto end = t.rows + t.count;
-    auto it = std::upper_bound(t.rows, end, c,
-                               [](char32_t v, ClassRange const& r) { return v < r.first; });
-    if (it == t.rows) return 0;
-    --it;
-    return c <= it->last ? it->ccc : 0;
-}
-
-void DecomposeInto(std::u32string& out, char32_t c) {
-    if (c < 0xC0) {
-        out.push_back(c);
-        return;
-    }
-    if (c >= kSBase && c < kSBase + kSCount) {
-        char32_t s = c - kSBase;
-        out.push_back(kLBase + s / kNCount);
-        out.push_back(kVBase + (s % kNCount) / kTCount);
-        if (s % kTCount) out.push_back(kTBase + s % kTCount);
-        return;
-    }
-    if (auto m = Lookup(kDecompositions, c)) {
-        out.append(kDecompositions.pool + m->offset, m->length);
-    } else {
-        out.push_back(c);
-    }
-}
-
-// Stable sort of each run of non-starters by combining class.
-void CanonicalOrder(std::u32string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        if (CombiningClass(s[i]) == 0) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j < s.size() && CombiningClass(s[j]) != 0) ++j;
-        if (j - i > 1) {
-            std::stable_sort(s.begin() + i, s.begin() + j, [](char32_t a, char32_t b) {
-                return CombiningClass(a) < CombiningClass(b);
-            });
-        }
-        i = j;
-    }
-}
-
-std::u32string DecomposeCodePoints(std::u32string_view cps) {
-    std::u32string out;
-    out.reserve(cps.size());
-    for (char32_t c : cps) DecomposeInto(out, c);
-    CanonicalOrder(out);
-    return out;
-}
-
-std::u16string MapCase(std::u16string_view units, MappingTable const& table) {
-    std::u16string out;
-    out.reserve(units.size());
-    for (char32_t c : CodePoints(units)) {
-        if (auto m = Lookup(table, c)) {
-            for (uint8_t k = 0; k < m->length; ++k) AppendUTF16(out, table.pool[m->offset + k]);
-        } else {
-            AppendUTF16(out, c);
-        }
-    }
-    return out;
-}
 
 template <class Sink>
 bool DecodeUTF8(std::string_view bytes, Sink&& sink) {
@@ -203,23 +124,53 @@ bool UTF32ToUTF16(std::u32string_view text, std::u16string& out) {
     return true;
 }
 
-std::u32string Decompose(std::u16string_view units) { return DecomposeCodePoints(CodePoints(units)); }
+namespace {
 
-std::u32string FoldForCaselessMatch(std::u16string_view units) {
-    std::u32string first = Decompose(units);
-    std::u32string folded;
-    folded.reserve(first.size());
-    for (char32_t c : first) {
-        if (auto m = Lookup(kCaseFold, c)) {
-            folded.append(kCaseFold.pool + m->offset, m->length);
-        } else {
-            folded.push_back(c);
-        }
-    }
-    return DecomposeCodePoints(folded);
+// ICU works on UTF-16 held as UChar; char16_t has the same layout.
+icu::UnicodeString ToIcu(std::u16string_view units) {
+    return icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size()));
 }
 
-std::u16string MapUpper(std::u16string_view units) { return MapCase(units, kUpper); }
-std::u16string MapLower(std::u16string_view units) { return MapCase(units, kLower); }
+std::u16string FromIcu(icu::UnicodeString const& s) {
+    return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+}
+
+// Canonical decomposition. Unpaired surrogates pass through unchanged, so text that is
+// not valid UTF-16 still compares by its units rather than failing.
+std::u32string Nfd(icu::UnicodeString const& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Normalizer2 const* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || nfd == nullptr) return CodePoints(FromIcu(text));
+    icu::UnicodeString out = nfd->normalize(text, status);
+    if (U_FAILURE(status)) return CodePoints(FromIcu(text));
+    return CodePoints(FromIcu(out));
+}
+
+}  // namespace
+
+std::u32string Decompose(std::u16string_view units) { return Nfd(ToIcu(units)); }
+
+std::u32string FoldForCaselessMatch(std::u16string_view units) {
+    // NFD(casefold(NFD(text))): the canonical caseless match of the Unicode standard.
+    std::u32string first = Decompose(units);
+    std::u16string utf16;
+    for (char32_t c : first) AppendUTF16(utf16, c);
+    icu::UnicodeString folded = ToIcu(utf16);
+    folded.foldCase(U_FOLD_CASE_DEFAULT);
+    return Nfd(folded);
+}
+
+// Full case mappings of the root locale: no language-specific rules.
+std::u16string MapUpper(std::u16string_view units) {
+    icu::UnicodeString s = ToIcu(units);
+    s.toUpper(icu::Locale::getRoot());
+    return FromIcu(s);
+}
+
+std::u16string MapLower(std::u16string_view units) {
+    icu::UnicodeString s = ToIcu(units);
+    s.toLower(icu::Locale::getRoot());
+    return FromIcu(s);
+}
 
 }  // namespace kvunicode

@@ -221,34 +221,30 @@ void GetMacOSVersion() {
 }
 
 namespace {
-void fill16(unsigned short* p, int64_t count, short value) {
+// Single words go through memcpy: the destination may be odd, and a misaligned 16-bit store is
+// not allowed in C++.
+inline void put16(unsigned char* p, int64_t i, unsigned short v) { std::memcpy(p + 2 * i, &v, 2); }
+
+void fill16(unsigned char* p, int64_t count, short value) {
     if (count <= 0) return;
     const unsigned short v = static_cast<unsigned short>(value);
-    if (count < 8) {
-        for (int64_t i = 0; i < count; ++i) p[i] = v;
-        return;
-    }
     const uintptr_t m = reinterpret_cast<uintptr_t>(p) % 16;
-    if (m & 1) {
-        for (int64_t i = 0; i < count; ++i) p[i] = v;
-        return;
-    }
     const int64_t h = m == 0 ? 0 : static_cast<int64_t>((16 - m) / 2);
-    if (count < h + 8) {
-        for (int64_t i = 0; i < count; ++i) p[i] = v;
+    if (count < 8 || (m & 1) || count < h + 8) {
+        for (int64_t i = 0; i < count; ++i) put16(p, i, v);
         return;
     }
     int64_t i = 0;
-    for (; i < h; ++i) p[i] = v;
+    for (; i < h; ++i) put16(p, i, v);
     const __m128i block = _mm_set1_epi16(value);
     const int64_t end = count - ((count - h) % 8);
-    for (; i < end; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), block);
-    for (; i < count; ++i) p[i] = v;
+    for (; i < end; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p + 2 * i), block);
+    for (; i < count; ++i) put16(p, i, v);
 }
 }  // namespace
 
-void fillshort(void* dst, unsigned short count, short value) { fill16(static_cast<unsigned short*>(dst), count, value); }
-void longfillshort(void* dst, int count, short value) { fill16(static_cast<unsigned short*>(dst), count, value); }
+void fillshort(void* dst, unsigned short count, short value) { fill16(static_cast<unsigned char*>(dst), count, value); }
+void longfillshort(void* dst, int count, short value) { fill16(static_cast<unsigned char*>(dst), count, value); }
 
 // ---- bounds ----
 

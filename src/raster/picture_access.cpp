@@ -2,13 +2,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/word_fill.h"
 #include "raster/picture_database.h"
 #include "raster/tile_manager.h"
 #include "tile_sync.h"
 
 namespace {
 
-inline void fill_words(unsigned* dst, int n, uint32_t v) { std::fill_n(dst, n, v); }
+inline void fill_words(unsigned* dst, int n, uint32_t v) {
+    longfilllong(dst, n, static_cast<int>(v));
+}
 
 }  // namespace
 

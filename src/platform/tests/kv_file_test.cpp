@@ -354,8 +354,11 @@ TEST_F(FileTest, FailedCopyLeavesSourceAndDestinationUntouched) {
     std::set<std::string> names;
     for (auto const& e : fs::directory_iterator(root)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"src.bin", "dst.bin"}));  // no temporary left behind
+}
 
-    // A read-only destination folder, where permission bits are enforced.
+TEST_F(FileTest, CopyIntoReadOnlyFolderFailsCleanly) {
+    WriteFile(root / "src.bin", "new");
+    auto src = Make((root / "src.bin").string());
     fs::create_directories(root / "ro");
     WriteFile(root / "ro/dst.bin", "kept");
     fs::permissions(root / "ro", fs::perms::owner_read | fs::perms::owner_exec);

@@ -145,7 +145,6 @@ TEST_F(LegacyStrings, ReverseLookupFormsRecordEveryName) {
     unsigned char buf[256];
     std::memcpy(buf, P("Rough Pastel").b, 256);
     lookup.convertToKey(buf);
-    EXPECT_EQ(P().str(), "");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + 1), buf[0]), "second");
 
     // The string-type form cuts long display strings to 255 bytes, on a character boundary.

@@ -120,6 +120,35 @@ TEST_F(SwapFileTest, PlacesAreHandedOutLowestFirstAndTheFileGrowsBy251) {
     EXPECT_EQ(slots[300].swap_offset, 6LL * 230400);
 }
 
+std::vector<ITileControl>* g_held = nullptr;
+int g_frees = 0;
+// The host releases one place (as dropping an undo step would) the first time it is asked.
+bool FreeOnePlace() {
+    ++g_frees;
+    if (g_frees > 1) return false;
+    ITileManager::instance()->free_tile_in_temp_file(&(*g_held)[40]);
+    return true;
+}
+
+TEST_F(SwapFileTest, HostFreeingMemoryLetsTheAllocationRetry) {
+    StartWithBudget(8);
+    ITileManager* m = manager();
+    std::vector<ITileControl> slots(253);
+    for (int i = 0; i < 251; ++i) ASSERT_TRUE(m->allocate_tile_in_temp_file(&slots[i]));
+    TileServerController::getInstance()->disconnect();  // the file can no longer grow
+    g_held = &slots;
+    g_frees = 0;
+    RIP_instance()->SetFreeMemoryRequestCallback(FreeOnePlace);
+    EXPECT_TRUE(m->allocate_tile_in_temp_file(&slots[251]));
+    EXPECT_EQ(slots[251].swap_offset, 41LL * 230400);
+    EXPECT_EQ(g_frees, 1);
+    EXPECT_FALSE(m->allocate_tile_in_temp_file(&slots[252]));
+    EXPECT_EQ(g_frees, 2);
+    EXPECT_EQ(m->file_places, 252);
+    RIP_instance()->SetFreeMemoryRequestCallback(nullptr);
+    EXPECT_FALSE(m->allocate_tile_in_temp_file(&slots[252]));
+}
+
 TEST_F(SwapFileTest, PlaceMapGrowsPast2000PlacesKeepingItsEntries) {
     StartWithBudget(8);
     ITileManager* m = manager();

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "raster/tile_queue.h"
+#include "core/queue.h"
 
 class ITileControl;
 class IPictureDatabase;
