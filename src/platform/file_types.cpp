@@ -1,5 +1,7 @@
 #include "platform/file_types.h"
 
+#include "host/file_ref.h"
+
 #include <algorithm>
 
 #include "host/resource.h"
@@ -64,6 +66,16 @@ bool GetFileTypeFromExt(const TKVStringUTF8& name, unsigned int& type) {
         }
     }
     return false;
+}
+
+bool GetFileTypeFromExt(const FSRef& file, unsigned int& type) {
+    const std::string& path = file.path;
+    const size_t slash = path.rfind('/');
+    // The last component with its separator, as the name form expects a name or a path.
+    const std::string last = slash == std::string::npos ? path : path.substr(slash);
+    TKVStringUTF8 name;
+    name.FromUTF8(last.c_str());
+    return GetFileTypeFromExt(name, type);
 }
 
 TKVStringUTF8 GetExtFromFileType(const unsigned int& type, bool longForm) {

@@ -53,7 +53,7 @@ std::wstring DefaultFullProductName() {
     return L"Tessary 1.0";
 }
 std::wstring DefaultCopyrightYear() {
-    return L"2025";
+    return L"2026";
 }
 std::wstring DefaultBetaTag() {
     return std::wstring();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_types.h"
+#include "host/file_ref.h"
 
 using namespace Vimbo::Tessary::Utility;
 
@@ -44,6 +45,23 @@ TEST(FileTypes, ExtensionsMapToTypes) {
         unsigned type = c.start;
         EXPECT_EQ(GetFileTypeFromExt(TKVStringUTF8(c.name), type), c.ok) << c.name;
         EXPECT_EQ(type, c.type) << c.name;
+    }
+    // The file-reference form reads only the last path component.
+    struct {
+        const char* path;
+        bool ok;
+        unsigned type;
+    } refs[] = {
+        {"/photos/Picture.JPG", true, T("JPEG")},
+        {"/folder.tif/readme", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& r : refs) {
+        FSRef ref;
+        ref.path = r.path;
+        unsigned type = 0;
+        EXPECT_EQ(GetFileTypeFromExt(ref, type), r.ok) << r.path;
+        EXPECT_EQ(type, r.type) << r.path;
     }
     EXPECT_STREQ(GetExtFromFileType(T("JPEG"), true).GetUTF8(), "JPEG");
     EXPECT_STREQ(GetExtFromFileType(T("JPEG"), false).GetUTF8(), "JPG");

@@ -1,4 +1,5 @@
 #pragma once
+struct FSRef;
 // The one table between four-character file types and file-name extensions, the open and save
 // dialogs of the classic core with a remembered folder per dialog, and two process-wide switches:
 // the user's cancel request and the suppression of alerts.
@@ -28,6 +29,8 @@ extern const WPMacMapRow wp_mac_map[];
 // Derives the type from the extension of `name` (a file name or a path) unless `type` already
 // holds a type of the table. Extensions compare ignoring case.
 bool GetFileTypeFromExt(const TKVStringUTF8& name, unsigned int& type);
+// The same, from the last component of the referenced file's path.
+bool GetFileTypeFromExt(const FSRef& file, unsigned int& type);
 // The long or short extension of the first row of `type`, without a dot; empty when none.
 TKVStringUTF8 GetExtFromFileType(const unsigned int& type, bool longForm);
 

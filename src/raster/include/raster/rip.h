@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/file_types.h"
-#include "raster/file_ref.h"
+#include "host/file_ref.h"
 #include "raster/picture_database.h"
 #include "raster/tile_manager.h"
 

@@ -2,7 +2,7 @@
 // The swap file's client: moves tile bytes to and from the swap file on the calling thread.
 #include <cstdint>
 
-#include "raster/file_ref.h"
+#include "host/file_ref.h"
 
 class TileDiskClient {
 public:

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/file_types.h"
-#include "raster/file_ref.h"
+#include "host/file_ref.h"
 #include "raster/tile.h"
 
 // What the host supplies to the engine. Every service is called only when set.

@@ -1,7 +1,7 @@
 #pragma once
-// Reference to a file of the swap folder. It names the file by its full POSIX path and also
+// Reference to a file. It names the file by its full POSIX path and also
 // remembers the file's identity (device and inode), so that the engine never deletes a file of
-// the same name that another process created after it.
+// the same name that another process created after it (the swap file relies on this).
 #include <cstdint>
 #include <string>
 
