@@ -1,0 +1,58 @@
+#pragma once
+// Services of later subsystems that the document model calls (invalidation, alerts, cursors,
+// selection paths, masks, the wet simulation, panels). Each has a default that does the least
+// its caller needs; the application installs the real ones at start-up and tests their fakes.
+#include <cstdint>
+
+#include "core/rect.h"
+
+struct queue;
+class canvas;
+class cruiser;
+class picture;
+class Mip;
+class DigitalWet;
+
+struct DocumentHost {
+    // Invalidates an area of the document's view (default: nothing to redraw).
+    void (*inval_back)(canvas* doc, cruiser* floater, const Rect* r, bool, bool, const Rect*) = nullptr;
+    // Stop alert by number (default: ignored).
+    void (*stop_alert)(short id) = nullptr;
+    // Application cursor by number; 4 busy, -1 normal (default: ignored).
+    void (*set_cursor)(int id) = nullptr;
+    // Selection paths (default: queues are left as they are, paths are not copied).
+    void (*free_frisket_queue)(queue* q) = nullptr;
+    void (*copy_frisket_queue)(queue* dst, queue* src) = nullptr;
+    void (*translate_frisket_queue)(queue* q, int32_t dx, int32_t dy) = nullptr;
+    // Channels and the document's mask list (default: nothing to release).
+    void (*dispose_mask_params)(picture* p) = nullptr;
+    // Whether an item's marquee is shown (default: no).
+    bool (*display_item_marquee)() = nullptr;
+    // The floating-selection class of an item (9: a floating selection not yet dropped) and its
+    // drop into its layer (defaults: never a floating selection; nothing dropped).
+    int (*get_cruiser_type)(cruiser* item) = nullptr;
+    bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = nullptr;
+    // Closing an entry: underpainting and the navigator (defaults: nothing to do).
+    void (*apply_underpainting)() = nullptr;
+    void (*invalidate_navigator)() = nullptr;
+    // The wet simulation: whether its wet layer was created by the current step (default no).
+    bool (*is_new_oil_layer)() = nullptr;
+    // Whether auto-painting is generating strokes (area averaging is then off; default no).
+    bool (*autopaint_generating)() = nullptr;
+    // The current tool's permission for undo and redo (default: granted).
+    bool (*accept_state_change)(int change) = nullptr;
+    // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
+    void (*layers_changed)(canvas* doc) = nullptr;
+    void (*thumbnail_dirty)(canvas* doc) = nullptr;
+    // The enable-undo, enable-redo and enable-save states (default: not published).
+    void (*publish_undo_state)(bool undo, bool redo, bool save) = nullptr;
+    // Owned objects of other subsystems (defaults: none are ever attached).
+    void (*delete_mip)(Mip* mip) = nullptr;
+    void (*delete_digital_wet)(DigitalWet* wet) = nullptr;
+};
+
+void SetDocumentHost(const DocumentHost& host);
+const DocumentHost& GetDocumentHost();
+
+// The window background colour of the view (its top byte is forced opaque where used).
+extern uint32_t window_background_color;

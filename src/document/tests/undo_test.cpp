@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "document/picture_factory.h"
+#include "document/undo.h"
+#include "document/undo_entry.h"
+#include "document/undo_tiles.h"
+#include "document_fixture.h"
+
+namespace {
+
+class UndoTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        max_undo_vector = 32;
+        doc = make_picture(H, W, "/tmp/doc.tsy", 0x00FFFFFF, false, false);
+        ASSERT_NE(doc, nullptr);
+        canvas::main_buffer = doc;
+        Write(doc->pd.get(), W, H, Pattern(W, H, 1));
+    }
+    void TearDown() override {
+        dispose_picture(doc);
+        DocumentTest::TearDown();
+    }
+
+    // One brush-like step: opens an entry, then changes pixels of a band of rows through
+    // touch_tile (every tile the band crosses) like the brush engine does.
+    void Step(uint32_t seed, int y0, int y1) {
+        ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+        IPictureDatabase* db = doc->pd.get();
+        for (int r = y0 / 240; r <= (y1 - 1) / 240; ++r)
+            for (int c = 0; c < db->tiles_across; ++c) ASSERT_EQ(touch_tile(db, c, r, true, nullptr), 0);
+        std::vector<uint32_t> row = Pattern(W, 1, seed);
+        for (int y = y0; y < y1; ++y) db->pb_put(static_cast<short>(y), 0, W, row.data());
+    }
+
+    std::vector<uint32_t> Now() { return Read(doc->pd.get(), W, H); }
+
+    static constexpr int W = 1000, H = 700;  // 5 x 3 tiles, partial at the edges
+    canvas* doc = nullptr;
+};
+
+TEST_F(UndoTest, EveryUndoAndRedoRestoresEveryPixel) {
+    std::vector<std::vector<uint32_t>> states{Now()};
+    const int bands[][2] = {{0, 700}, {100, 500}, {230, 250}, {480, 700}, {0, 1}};
+    for (int i = 0; i < 5; ++i) {
+        Step(100 + i, bands[i][0], bands[i][1]);
+        states.push_back(Now());
+    }
+    EXPECT_EQ(countqueue(&doc->undo_queue), 5);
+    for (int i = 5; i > 0; --i) {
+        undo(false);
+        ASSERT_EQ(Now(), states[i - 1]) << "after undoing step " << i;
+    }
+    EXPECT_EQ(countqueue(&doc->redo_queue), 5);
+    for (int i = 1; i <= 5; ++i) {
+        redo();
+        ASSERT_EQ(Now(), states[i]) << "after redoing step " << i;
+    }
+    // Undo after redo still has the right before-images.
+    undo(false);
+    undo(false);
+    EXPECT_EQ(Now(), states[3]);
+}
+
+TEST_F(UndoTest, EachTileIsSavedOnceBeforeItsFirstChange) {
+    std::vector<uint32_t> before = Now();
+    ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+    IPictureDatabase* db = doc->pd.get();
+    std::vector<uint32_t> row(W, 0x12345678u);
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_EQ(touch_tile(db, 1, 1, true, nullptr), 0);
+        db->pb_put(static_cast<short>(300 + pass), 240, 240, row.data());
+    }
+    undo_stack_entry* e = newest_undo_entry(doc);
+    EXPECT_EQ(undo_saved_tile_count(e->undo_tiles.get()), 1);
+    undo(false);
+    EXPECT_EQ(Now(), before);
+}
+
+TEST_F(UndoTest, SaveForUndoSavesTheClippedTileRange) {
+    Rect r{-10, -10, 300, 500};
+    ASSERT_TRUE(save_for_undo(doc, &r, 1));
+    undo_stack_entry* e = newest_undo_entry(doc);
+    IPictureDatabase* saved = e->undo_tiles.get();
+    EXPECT_EQ(undo_saved_tile_count(saved), 6);  // rows 0-1, columns 0-2
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 5; ++col)
+            EXPECT_EQ((saved->slot(col, row)->flags & kSlotSavedForUndo) != 0, row <= 1 && col <= 2)
+                << row << "," << col;
+}
+
+TEST_F(UndoTest, LevelLimitDropsTheOldestEntry) {
+    max_undo_vector = 3;
+    std::vector<std::vector<uint32_t>> states{Now()};
+    for (int i = 0; i < 5; ++i) {
+        Step(200 + i, 240 * (i % 3), 240 * (i % 3) + 100);
+        states.push_back(Now());
+        EXPECT_LE(countqueue(&doc->undo_queue), 3);
+    }
+    EXPECT_EQ(countqueue(&doc->undo_queue), 3);
+    for (int i = 5; i > 2; --i) {
+        undo(false);
+        EXPECT_EQ(Now(), states[i - 1]);
+    }
+    undo(false);  // nothing older is left
+    EXPECT_EQ(Now(), states[2]);
+}
+
+TEST_F(UndoTest, OpeningEmptiesTheRedoQueue) {
+    Step(1, 0, 10);
+    Step(2, 0, 10);
+    undo(false);
+    ASSERT_EQ(countqueue(&doc->redo_queue), 1);
+    Step(3, 0, 10);
+    EXPECT_EQ(countqueue(&doc->redo_queue), 0);
+}
+
+TEST_F(UndoTest, UndoLevelsAreClampedAndTrimOldestFirst) {
+    for (int i = 0; i < 7; ++i) Step(10 + i, 0, 10);
+    for (int i = 0; i < 4; ++i) undo(false);  // 3 undo, 4 redo
+    update_undo_levels(2);
+    EXPECT_EQ(max_undo_vector, 2);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 0);
+    EXPECT_EQ(countqueue(&doc->redo_queue), 2);
+    update_undo_levels(0);
+    EXPECT_EQ(max_undo_vector, 1);
+    update_undo_levels(300);
+    EXPECT_EQ(max_undo_vector, 255);
+}
+
+TEST_F(UndoTest, MemoryPressureDropsTheOldestEntryAndKeepsTheOthersIntact) {
+    Budget(24);  // far fewer tiles than the history holds: tiles go through the swap file
+    install_undo_memory_callback();
+    std::vector<std::vector<uint32_t>> states{Now()};
+    for (int i = 0; i < 4; ++i) {
+        Step(300 + i, 0, 700);
+        states.push_back(Now());
+    }
+    ASSERT_NE(HostInfoStorage::pfnAppFreeMemCallback, nullptr);
+    EXPECT_TRUE(HostInfoStorage::pfnAppFreeMemCallback());
+    EXPECT_EQ(countqueue(&doc->undo_queue), 3);
+    for (int i = 4; i > 1; --i) {
+        undo(false);
+        ASSERT_EQ(Now(), states[i - 1]);
+    }
+    // Then the redo queue gives up its oldest entry once the undo queue is empty.
+    EXPECT_TRUE(dispose_oldest_undo());
+    EXPECT_EQ(countqueue(&doc->redo_queue), 2);
+    redo();
+    redo();
+    // The redo queue's oldest entry is the farthest step (the fourth); the two nearer ones stay.
+    EXPECT_EQ(Now(), states[3]);
+    while (dispose_oldest_undo()) {
+    }
+    EXPECT_FALSE(dispose_oldest_undo());
+}
+
+TEST_F(UndoTest, SuppressedDocumentOpensNothing) {
+    doc->undo_suppressed = 1;
+    EXPECT_FALSE(init_undo(doc, false, 1, nullptr));
+    EXPECT_FALSE(init_other_undo(doc, 5, 1, false));
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+}
+
+TEST_F(UndoTest, TouchTileCountsErrorsOnlyForUndo) {
+    undo_errors_in_operation = 0;
+    EXPECT_EQ(touch_tile(doc->pd.get(), 0, 0, false, nullptr), 0);
+    EXPECT_EQ(undo_errors_in_operation, 0);
+    EXPECT_EQ(touch_tile(doc->pd.get(), 0, 0, true, nullptr), 1);
+    EXPECT_EQ(undo_errors_in_operation, 1);
+}
+
+TEST_F(UndoTest, OnlyTileKindsGetATileDatabase) {
+    ASSERT_TRUE(init_other_undo(doc, 5, 1, false));
+    EXPECT_FALSE(newest_undo_entry(doc)->undo_tiles.valid());
+    ASSERT_TRUE(init_other_undo(doc, 6, 1, false));
+    EXPECT_TRUE(newest_undo_entry(doc)->undo_tiles.valid());
+    for (int k : {1, 6, 7, 9, 10, 27}) EXPECT_TRUE(is_tile_kind(k)) << k;
+    for (int k : {0, 2, 3, 4, 5, 8, 30, 40, 63, 64, -1}) EXPECT_FALSE(is_tile_kind(k)) << k;
+    for (int k : {4, 7, 8}) EXPECT_TRUE(is_detached_item_kind(k)) << k;
+    for (int k : {3, 5, 6, 9}) EXPECT_FALSE(is_detached_item_kind(k)) << k;
+}
+
+TEST_F(UndoTest, LayerEntriesRestoreTheLayer) {
+    layer* l = make_picture_scrap(300, 500, 0xFF000000u, false);
+    ASSERT_NE(l, nullptr);
+    insqueue(&doc->children, l);
+    std::vector<uint32_t> before = Read(l->pd.get(), 500, 300);
+    Rect r{0, 0, 300, 500};
+    ASSERT_TRUE(save_floating_for_undo(doc, l, &r, 1));
+    Write(l->pd.get(), 500, 300, Pattern(500, 300, 9));
+    std::vector<uint32_t> after = Read(l->pd.get(), 500, 300);
+    undo(false);
+    EXPECT_EQ(Read(l->pd.get(), 500, 300), before);
+    redo();
+    EXPECT_EQ(Read(l->pd.get(), 500, 300), after);
+}
+
+TEST_F(UndoTest, CompoundOperationsUndoAsOneGroup) {
+    std::vector<uint32_t> before = Now();
+    doc->startMetaUndo(1, 0);
+    Step(41, 0, 300);
+    Step(42, 200, 700);
+    doc->finalizeMetaUndo(true);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    std::vector<uint32_t> after = Now();
+    undo(false);
+    EXPECT_EQ(Now(), before);
+    redo();
+    EXPECT_EQ(Now(), after);
+}
+
+TEST(UndoEntryTest, CleanLeavesEmptyRectanglesAndNoDatabases) {
+    undo_stack_entry e;
+    EXPECT_EQ(e.saved_bounds.top, 0);
+    EXPECT_EQ(e.saved_bounds.right, 0);
+    EXPECT_FALSE(e.undo_tiles.valid());
+    EXPECT_EQ(e.is_group, 0);
+    group_undo_stack_entry g(3);
+    EXPECT_EQ(g.is_group, 1);
+    EXPECT_TRUE(emptyqueue(&g.children));
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+#include "document/undo.h"
+
+#include <new>
+
+#include "document/document_host.h"
+#include "document/items.h"
+#include "document/masks.h"
+#include "document/undo_entry.h"
+#include "document/undo_tiles.h"
+#include "raster/rip.h"
+
+namespace {
+
+// Codes whose opening keeps a floating selection floating.
+bool in_no_drop_set(short code) {
+    switch (code) {
+        case 31: case 32: case 33: case 49: case 89: case 91: case 94: case 95: case 150: case 283: case 329:
+        case 330: case 331:
+            return true;
+        default:
+            return false;
+    }
+}
+
+base_undo_stack_entry* oldest(queue* q) {
+    return emptyqueue(q) ? nullptr : base_undo_stack_entry::FromQueue(q->prev);
+}
+
+void drop_floating_selection(canvas* doc, short code) {
+    if (in_no_drop_set(code) || !doc->floating_picture) return;
+    const DocumentHost& host = GetDocumentHost();
+    if (!host.get_cruiser_type || host.get_cruiser_type(doc->floating_picture) != 9) return;
+    if (host.drop_floater_on_layer) host.drop_floater_on_layer(doc, doc->floating_picture, false);
+}
+
+// Steps shared by every opener after the drop of a floating selection; false when the
+// document suppresses undo.
+bool prologue(canvas* doc) {
+    done_with_undo();
+    if (doc->undo_suppressed) return false;
+    if (doc->meta_undo_depth < 1) {
+        doc->clean_redo_stack();
+        doc->clean_undo_stack();
+    }
+    return true;
+}
+
+Rect clip_to(const picture* p, const Rect* r) {
+    Rect c = r ? *r : Rect{0, 0, p->height, p->width};
+    if (c.top < 0) c.top = 0;
+    if (c.left < 0) c.left = 0;
+    if (c.bottom > p->height) c.bottom = p->height;
+    if (c.right > p->width) c.right = p->width;
+    return c;
+}
+
+picture* floating_item(cruiser* item) {
+    if (!item) return nullptr;
+    if (item->kind != kItemRaster && item->kind != kItemWatercolor && item->kind != kItemLiquidInk) return nullptr;
+    return dynamic_cast<picture*>(item);
+}
+
+bool open_floating(canvas* doc, picture* item, bool mask, short code) {
+    done_with_undo();
+    if (doc->undo_suppressed) return false;
+    item->new_layer = 0;
+    if (doc->meta_undo_depth < 1) {
+        doc->clean_redo_stack();
+        doc->clean_undo_stack();
+    }
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    return e->init_floating_stack_entry(doc, doc->get_undo_stack(), item, mask, code, nullptr, false);
+}
+
+}  // namespace
+
+undo_stack_entry* newest_undo_entry(canvas* doc) {
+    if (!doc) return nullptr;
+    queue* q = doc->get_undo_stack();
+    if (emptyqueue(q)) return nullptr;
+    base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(q->next);
+    return e->is_group ? nullptr : static_cast<undo_stack_entry*>(e);
+}
+
+// ---- canvas history ----
+
+void canvas::clean_redo_stack() {
+    queue* q = get_redo_stack();
+    while (!emptyqueue(q)) {
+        queue* e = q->next;
+        remqueue(e);
+        dispose_redo_stack_entry(base_undo_stack_entry::FromQueue(e));
+    }
+}
+
+void canvas::clean_undo_stack() {
+    queue* q = &undo_queue;
+    if (countqueue(q) >= max_undo_vector) {
+        base_undo_stack_entry* e = oldest(q);
+        remqueue(e);
+        dispose_undo_stack_entry(e);
+    }
+}
+
+void canvas::startMetaUndo(short code, short) {
+    if (meta_undo_depth == 0) {
+        clean_redo_stack();
+        clean_undo_stack();
+        meta_group = new group_undo_stack_entry(code);
+        current_undo = &meta_group->children;
+        current_redo = &meta_group->children;
+    }
+    ++meta_undo_depth;
+}
+
+void canvas::finalizeMetaUndo(bool keep) {
+    if (meta_undo_depth <= 0) return;
+    if (--meta_undo_depth > 0) return;
+    group_undo_stack_entry* g = meta_group;
+    meta_group = nullptr;
+    current_undo = current_redo = nullptr;
+    if (g) {
+        if (keep)
+            insqueue(&undo_queue, g);
+        else
+            delete g;
+    }
+    update_save_undo_redo_state();
+}
+
+// ---- Opening ----
+
+bool init_undo(canvas* doc, bool mask_target, short code, mask_entry* entry) {
+    if (!doc) return false;
+    drop_floating_selection(doc, code);
+    if (!prologue(doc)) return false;
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    return e->init_stack_entry(doc, doc->get_undo_stack(), mask_target, code, entry);
+}
+
+bool init_floating_undo(canvas* doc, layer* item, bool mask_target, short code, mask_entry* entry, bool wet) {
+    if (!doc) return false;
+    done_with_undo();
+    if (doc->undo_suppressed || !item) return false;
+    item->new_layer = 0;
+    if (doc->meta_undo_depth < 1) {
+        doc->clean_redo_stack();
+        doc->clean_undo_stack();
+    }
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    return e->init_floating_stack_entry(doc, doc->get_undo_stack(), item, mask_target, code, entry, wet);
+}
+
+bool init_other_undo(canvas* doc, short kind, short code, bool with_fd) {
+    if (!doc) return false;
+    drop_floating_selection(doc, code);
+    if (!prologue(doc)) return false;
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    return e->init_other_stack_entry(doc, doc->get_undo_stack(), kind, code, with_fd);
+}
+
+bool init_operations_undo(short code, canvas* doc) {
+    if (!doc) doc = canvas::main_buffer;
+    if (!doc) return false;
+    drop_floating_selection(doc, code);
+    if (!prologue(doc)) return false;
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    e->init_other_stack_entry(doc, doc->get_undo_stack(), 30, code, false);
+    e->canvas = doc;
+    e->neighbour = doc->floating_picture;
+    return true;
+}
+
+bool init_layer_mask_undo(canvas* doc, picture* item, short code) {
+    if (!doc || !item || !item->pd.valid()) return false;
+    drop_floating_selection(doc, code);
+    if (!prologue(doc)) return false;
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    e->init_other_stack_entry(doc, doc->get_undo_stack(), 40, code, false);
+    e->floater = item;
+    e->detached_layer_mask = item->mask;
+    IPictureDatabase* src = item->pd.get();
+    const int cols = src->tiles_across, rows = src->tiles_down;
+    unsigned* row = new (std::nothrow) unsigned[static_cast<size_t>(240) * (cols > 0 ? cols : 1)];
+    if (!row) return false;
+    picture_database::new_database(e->saved_pixels, nullptr, static_cast<short>(240 * cols),
+                                   static_cast<short>(240 * rows), item->pd);
+    e->saved_pixels.owner = nullptr;
+    if (e->saved_pixels.valid()) {
+        for (int y = 0; y < 240 * rows; ++y) {
+            src->pb_get(static_cast<short>(y), 0, static_cast<short>(240 * cols), row);
+            e->saved_pixels->pb_put(static_cast<short>(y), 0, static_cast<short>(240 * cols), row);
+        }
+    }
+    delete[] row;
+    return true;
+}
+
+// ---- Saving ----
+
+void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
+    if (!doc || !target || doc->undo_suppressed) return;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    if (!e) return;
+    Rect c = clip_to(target, r);
+    if (c.bottom <= c.top || c.right <= c.left) return;
+    if (mask && e->mask) {
+        auto* me = static_cast<mask_entry*>(doc->current_mask);
+        if (me && me->type == kMaskEntryLayerMask) {
+            Rect full = static_cast<layer_mask*>(e->mask)->GetFullRect();
+            c.bottom = static_cast<int16_t>(c.bottom - full.top);
+            c.right = static_cast<int16_t>(c.right - full.left);
+        }
+        if (!undo_alias_db(e->mask->db.get(), e->undo_tiles.get(), c.top / 240, c.left / 960, (c.bottom - 1) / 240,
+                           (c.right - 1) / 960))
+            ++undo_errors_in_operation;
+        return;
+    }
+    const int r0 = c.top / 240, c0 = c.left / 240, r1 = (c.bottom - 1) / 240, c1 = (c.right - 1) / 240;
+    auto save = [&](picture_database& src, picture_database& dst) {
+        if (!undo_alias_db(src.get(), dst.get(), r0, c0, r1, c1)) ++undo_errors_in_operation;
+    };
+    save(target->pd, e->undo_tiles);
+    picture_database* aux[4] = {&target->wd, &target->dd, &target->fd, &target->td};
+    for (int i = 0; i < 4; ++i)
+        if (e->saved_aux_flags[i]) save(*aux[i], e->saved_aux[i]);
+}
+
+void background_undo_save(canvas* doc, Rect* r, bool mask) { save_pixels_for_undo(doc, doc, r, mask); }
+
+bool save_for_undo_inner(canvas* doc, Rect* r, bool mask, short code) {
+    if (!doc) return false;
+    drop_floating_selection(doc, code);
+    if (!prologue(doc)) return false;
+    auto* e = new (std::nothrow) undo_stack_entry();
+    if (!e) return false;
+    e->init_stack_entry(doc, doc->get_undo_stack(), mask, code, nullptr);
+    save_pixels_for_undo(doc, doc, r, mask);
+    return true;
+}
+
+bool save_for_undo(canvas* doc, Rect* r, short code) { return save_for_undo_inner(doc, r, false, code); }
+
+bool save_floating_for_undo_inner(canvas* doc, cruiser* item, Rect* r, bool mask, short code) {
+    if (!doc) return false;
+    picture* p = floating_item(item);
+    if (!p) return false;
+    if (!open_floating(doc, p, mask, code)) return false;
+    save_pixels_for_undo(doc, p, r, mask);
+    return true;
+}
+
+bool save_floating_for_undo(canvas* doc, cruiser* item, Rect* r, short code) {
+    return save_floating_for_undo_inner(doc, item, r, false, code);
+}
+bool save_floating_for_undo_inner(canvas* doc, Rect* r, bool mask, short code) {
+    return save_floating_for_undo_inner(doc, doc ? doc->floating_picture : nullptr, r, mask, code);
+}
+bool save_floating_for_undo(canvas* doc, Rect* r, short code) {
+    return save_floating_for_undo_inner(doc, doc ? doc->floating_picture : nullptr, r, false, code);
+}
+
+int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo) {
+    if (!for_undo) {
+        if (db) db->load_tile(column, row, true, false, false);
+        return 0;
+    }
+    canvas* doc = canvas::main_buffer;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    if (!e) {
+        ++undo_errors_in_operation;
+        return 1;
+    }
+    if (!undo) undo = e->undo_tiles.get();
+    if (!undo || !undo->valid) {
+        ++undo_errors_in_operation;
+        return 1;
+    }
+    undo_touch_tile(db, undo, column, row);
+    return 0;
+}
+
+void touch_wet_undo(IPictureDatabase* db, short column, short row) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || doc->undo_suppressed) return;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    IPictureDatabase* saved = nullptr;
+    if (e) saved = e->saved_aux[0].valid() ? e->saved_aux[0].get() : e->undo_tiles.get();
+    if (e && saved && saved->valid)
+        undo_touch_tile(db, saved, column, row);
+    else
+        ++undo_errors_in_operation;
+}
+
+// ---- History ----
+
+void done_with_undo() {
+    undo_errors_in_operation = 0;
+    const DocumentHost& host = GetDocumentHost();
+    if (host.apply_underpainting) host.apply_underpainting();
+    canvas* doc = canvas::main_buffer;
+    if (doc && !emptyqueue(&doc->undo_queue)) {
+        base_undo_stack_entry::FromQueue(doc->undo_queue.next)->done_with_undo();
+        if (host.invalidate_navigator) host.invalidate_navigator();
+    }
+}
+
+bool check_last_undo(short kind, short code) {
+    done_with_undo();
+    canvas* doc = canvas::main_buffer;
+    if (!doc || emptyqueue(&doc->undo_queue)) return false;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    return e && e->kind == kind && e->op_code == code;
+}
+
+void update_undo_levels(short levels) {
+    if (levels < 1) levels = 1;
+    if (levels > 255) levels = 255;
+    if (canvas* doc = canvas::main_buffer) {
+        int n = countqueue(&doc->undo_queue) + countqueue(&doc->redo_queue);
+        while (n > levels) {
+            base_undo_stack_entry* e = oldest(&doc->undo_queue);
+            if (!e) e = oldest(&doc->redo_queue);
+            if (e) {
+                remqueue(e);
+                delete e;
+            }
+            --n;
+        }
+    }
+    max_undo_vector = levels;
+}
+
+bool dispose_oldest_undo() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return false;
+    base_undo_stack_entry* e = oldest(&doc->undo_queue);
+    if (!e) e = oldest(&doc->redo_queue);
+    if (!e) return false;
+    remqueue(e);
+    delete e;
+    return true;
+}
+
+void dispose_undo_stack_entry(base_undo_stack_entry* e) { delete e; }
+void dispose_redo_stack_entry(base_undo_stack_entry* e) { delete e; }
+
+namespace {
+
+// Thumbnail class (1) or layers class (2) of an entry; 0 notifies nobody.
+int notification_class(base_undo_stack_entry* e) {
+    if (e->is_group) return static_cast<group_undo_stack_entry*>(e)->kind == 1 ? 1 : 2;
+    int k = static_cast<undo_stack_entry*>(e)->kind;
+    if (k == 1 || k == 21 || k == 22 || (k >= 24 && k <= 29) || k == 32 || k == 43) return 1;
+    if ((k >= 3 && k <= 16) || k == 30 || k == 31 || (k >= 36 && k <= 42)) return 2;
+    return 0;
+}
+
+void notify(canvas* doc, int cls) {
+    const DocumentHost& host = GetDocumentHost();
+    if (cls == 2 && host.layers_changed) host.layers_changed(doc);
+    if (cls == 1 && host.thumbnail_dirty) host.thumbnail_dirty(doc);
+}
+
+}  // namespace
+
+void undo(bool dispose, bool) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    const DocumentHost& host = GetDocumentHost();
+    if (host.accept_state_change && !host.accept_state_change(841)) return;
+    done_with_undo();
+    if (emptyqueue(&doc->undo_queue)) return;
+    do_pf_rerender = false;
+    ++doc->undo_in_progress;
+    base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
+    int cls = notification_class(e);
+    bool wet = false;
+    e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    notify(doc, cls);
+    update_save_undo_redo_state();
+    --doc->undo_in_progress;
+}
+
+void redo() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || emptyqueue(&doc->redo_queue)) return;
+    const DocumentHost& host = GetDocumentHost();
+    if (host.accept_state_change && !host.accept_state_change(841)) return;
+    do_pf_rerender = false;
+    ++doc->undo_in_progress;
+    base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->redo_queue.next);
+    int cls = notification_class(e);
+    bool wet = false;
+    e->redo(&doc->undo_queue, nullptr, &wet);
+    notify(doc, cls);
+    update_save_undo_redo_state();
+    --doc->undo_in_progress;
+}
+
+void update_save_undo_redo_state() {
+    const DocumentHost& host = GetDocumentHost();
+    if (!host.publish_undo_state) return;
+    canvas* doc = canvas::main_buffer;
+    bool enabled = doc && !(doc->flag_word & 0x4000);
+    host.publish_undo_state(enabled && !emptyqueue(&doc->undo_queue), enabled && !emptyqueue(&doc->redo_queue),
+                            enabled && doc->changed);
+}
+
+void install_undo_memory_callback() { RIP_instance()->SetFreeMemoryRequestCallback(dispose_oldest_undo); }

@@ -1,0 +1,345 @@
+#include "document/view_sampling.h"
+
+#include <immintrin.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/display_state.h"
+#include "raster/tile.h"
+
+const int16_t zoomVals[17] = {0, 0, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8, 8, 8, 8, 8, 16};
+const uint8_t cache_from_zoom_lookup[17] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3};
+
+namespace {
+
+inline int ch(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255); }
+
+// The processor's approximate reciprocal, as the single-precision samplers use it.
+inline float rcp(float v) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(v))); }
+
+inline int clamp_round(float v) {
+    v = std::min(std::max(v, 0.0f), 255.0f);
+    return _mm_cvtss_si32(_mm_set_ss(v));  // nearest, ties to even
+}
+
+inline int clamp_trunc(long v) { return static_cast<int>(std::min<long>(std::max<long>(v, 0), 255)); }
+
+const float kInv65025 = rcp(65025.0f);
+const float kInv32512 = rcp(32512.5f);
+
+}  // namespace
+
+uint32_t bilinear(int fx, int fy, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
+    uint32_t out = p00 & 0xFF000000u;
+    for (int s = 16; s >= 0; s -= 8) {
+        long v = (static_cast<long>(ch(p00, s)) * (255 - fx) + static_cast<long>(ch(p10, s)) * fx) * (255 - fy) +
+                 static_cast<long>(ch(p01, s)) * (255 - fx) * fy + static_cast<long>(ch(p11, s)) * fx * fy;
+        out |= static_cast<uint32_t>(clamp_trunc(v / 65025)) << s;
+    }
+    return out;
+}
+
+uint32_t bilinear_sse(int fx, int fy, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
+    const float w00 = static_cast<float>((255 - fx) * (255 - fy)), w10 = static_cast<float>(fx * (255 - fy));
+    const float w01 = static_cast<float>((255 - fx) * fy), w11 = static_cast<float>(fx * fy);
+    uint32_t out = p00 & 0xFF000000u;
+    for (int s = 16; s >= 0; s -= 8) {
+        float sum = w00 * ch(p00, s) + w10 * ch(p10, s) + w01 * ch(p01, s) + w11 * ch(p11, s);
+        out |= static_cast<uint32_t>(clamp_round(sum * kInv65025)) << s;
+    }
+    return out;
+}
+
+uint32_t bilinear_alpha(int fx, int fy, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
+    const long w[4] = {static_cast<long>(255 - fx) * (255 - fy), static_cast<long>(fx) * (255 - fy),
+                       static_cast<long>(255 - fx) * fy, static_cast<long>(fx) * fy};
+    const uint32_t p[4] = {p00, p10, p01, p11};
+    long W = 0, sr = 0, sg = 0, sb = 0, st = 0;
+    for (int i = 0; i < 4; ++i) {
+        long t = p[i] >> 24;
+        st += w[i] * t;
+        if (t < 255) {
+            W += w[i];
+            sr += w[i] * ch(p[i], 16);
+            sg += w[i] * ch(p[i], 8);
+            sb += w[i] * ch(p[i], 0);
+        }
+    }
+    uint32_t colour = W > 0 ? (static_cast<uint32_t>(clamp_trunc(sr / W)) << 16 |
+                               static_cast<uint32_t>(clamp_trunc(sg / W)) << 8 | static_cast<uint32_t>(clamp_trunc(sb / W)))
+                            : (p00 & 0x00FFFFFFu);
+    return static_cast<uint32_t>(clamp_trunc(st / 65025)) << 24 | colour;
+}
+
+uint32_t bilinear_alpha_sse(int fx, int fy, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) {
+    const float w[4] = {static_cast<float>((255 - fx) * (255 - fy)), static_cast<float>(fx * (255 - fy)),
+                        static_cast<float>((255 - fx) * fy), static_cast<float>(fx * fy)};
+    const uint32_t p[4] = {p00, p10, p01, p11};
+    float W = 0, sr = 0, sg = 0, sb = 0, st = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t t = p[i] >> 24;
+        st += w[i] * static_cast<float>(t);
+        if (t < 255) {
+            W += w[i];
+            sr += w[i] * ch(p[i], 16);
+            sg += w[i] * ch(p[i], 8);
+            sb += w[i] * ch(p[i], 0);
+        }
+    }
+    uint32_t out = static_cast<uint32_t>(clamp_round(st * kInv65025)) << 24;
+    int Wi = static_cast<int>(std::nearbyint(W));
+    if (Wi > 0) {
+        float inv = rcp(static_cast<float>(Wi));
+        out |= static_cast<uint32_t>(clamp_round(sr * inv)) << 16 | static_cast<uint32_t>(clamp_round(sg * inv)) << 8 |
+               static_cast<uint32_t>(clamp_round(sb * inv));
+    } else {
+        out |= p00 & 0x00FFFFFFu;
+    }
+    return out;
+}
+
+void bilinear_normal(int fx, int fy, const int32_t n[8], int16_t out[2]) {
+    const int64_t w[4] = {static_cast<int64_t>(255 - fx) * (255 - fy), static_cast<int64_t>(fx) * (255 - fy),
+                          static_cast<int64_t>(255 - fx) * fy, static_cast<int64_t>(fx) * fy};
+    int64_t x = 0, y = 0;
+    for (int i = 0; i < 4; ++i) {
+        x += w[i] * n[2 * i];
+        y += w[i] * n[2 * i + 1];
+    }
+    out[0] = static_cast<int16_t>(x / 65025);
+    out[1] = static_cast<int16_t>(y / 65025);
+}
+
+void bilinear_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                        const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
+    const int whole = n & ~3;
+    for (int i = 0; i < whole; ++i) {
+        // The halved first products of the 16-bit multiply-adds fix the rounding.
+        const int fx = wx[i], fy = wy[i];
+        uint32_t r = p1[i] & 0xFF000000u;
+        for (int s = 16; s >= 0; s -= 8) {
+            int sum = ((ch(p1[i], s) * (255 - fx)) >> 1) * (255 - fy) + ((ch(p2[i], s) * fx) >> 1) * (255 - fy) +
+                      ((ch(p3[i], s) * (255 - fx)) >> 1) * fy + ((ch(p4[i], s) * fx) >> 1) * fy;
+            r |= static_cast<uint32_t>(clamp_round(static_cast<float>(2 * sum) * kInv65025)) << s;
+        }
+        out[i] = r;
+    }
+    for (int i = whole; i < n; ++i) out[i] = bilinear_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
+}
+
+void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                              const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
+    const int whole = n & ~3;
+    for (int i = 0; i < whole; ++i) {
+        const int fx = wx[i], fy = wy[i];
+        const int h[4] = {((255 - fx) * (255 - fy)) >> 1, (fx * (255 - fy)) >> 1, ((255 - fx) * fy) >> 1,
+                          (fx * fy) >> 1};
+        const uint32_t p[4] = {p1[i], p2[i], p3[i], p4[i]};
+        int st = 0, H = 0, sr = 0, sg = 0, sb = 0;
+        for (int k = 0; k < 4; ++k) {
+            int t = static_cast<int>(p[k] >> 24);
+            st += h[k] * t;
+            if (t < 255) {
+                H += h[k];
+                sr += h[k] * ch(p[k], 16);
+                sg += h[k] * ch(p[k], 8);
+                sb += h[k] * ch(p[k], 0);
+            }
+        }
+        uint32_t r = static_cast<uint32_t>(clamp_round(static_cast<float>(st) * kInv32512)) << 24;
+        if (H > 0) {
+            float inv = rcp(static_cast<float>(H));
+            r |= static_cast<uint32_t>(clamp_round(sr * inv)) << 16 | static_cast<uint32_t>(clamp_round(sg * inv)) << 8 |
+                 static_cast<uint32_t>(clamp_round(sb * inv));
+        } else {
+            r |= p[0] & 0x00FFFFFFu;
+        }
+        out[i] = r;
+    }
+    for (int i = whole; i < n; ++i) out[i] = bilinear_alpha_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
+}
+
+namespace {
+
+inline int32_t wadd(int32_t a, int64_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<int64_t>(b)));
+}
+
+// ceil(v) as the extents use it: through 16.16, as a signed 16-bit value.
+inline int ceil16(double v) {
+    int64_t t = static_cast<int64_t>(std::trunc(v * 65536.0));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(t + 65535) >> 16));
+}
+
+// Pixels to skip before the run enters [lo, hi) along one axis; -1 when it never does.
+int lead_in(int32_t v0, int32_t vl, int32_t step, int32_t lo, int32_t hi) {
+    if (v0 < lo) {
+        if (step <= 0 || vl < lo) return -1;
+        return ceil16(static_cast<double>(static_cast<int64_t>(lo) - v0) / step);
+    }
+    if (v0 < hi) return 0;
+    if (step < 0 && vl < hi) return ceil16(static_cast<double>(static_cast<int64_t>(v0) - hi + 1) / -static_cast<double>(step));
+    return -1;
+}
+
+}  // namespace
+
+void DetermineRotatedPixelExtents(int first, int end, int32_t x0, int32_t y0, int32_t a, int32_t b, int32_t ymin,
+                                  int32_t xmin, int32_t ymax, int32_t xmax, int* out_first, int16_t* out_count,
+                                  int32_t* out_x, int32_t* out_y, int16_t* kind) {
+    *out_first = first;
+    *out_count = 0;
+    *out_x = x0;
+    *out_y = y0;
+    const int n = end - first;
+    if (n <= 0) return;
+    const int32_t xl = wadd(x0, static_cast<int64_t>(a) * (n - 1));
+    const int32_t yl = wadd(y0, static_cast<int64_t>(b) * (n - 1));
+    const int A = lead_in(x0, xl, a, xmin, xmax);
+    if (A < 0) return;
+    const int B = lead_in(y0, yl, b, ymin, ymax);
+    if (B < 0) return;
+    const int skip = std::max(A, B);
+    const int m = n - skip;
+    if (m <= 0) return;
+    const int32_t x = wadd(x0, static_cast<int64_t>(a) * skip), y = wadd(y0, static_cast<int64_t>(b) * skip);
+    int E = m;
+    if (a > 0 && xl >= xmax) E = ceil16(static_cast<double>(static_cast<int64_t>(xmax) - x) / a);
+    if (a < 0 && xl < xmin) E = ceil16(static_cast<double>(static_cast<int64_t>(x) - xmin + 1) / -static_cast<double>(a));
+    if (b > 0 && yl >= ymax) E = std::min(E, ceil16(static_cast<double>(static_cast<int64_t>(ymax) - y) / b));
+    if (b < 0 && yl < ymin)
+        E = std::min(E, ceil16(static_cast<double>(static_cast<int64_t>(y) - ymin + 1) / -static_cast<double>(b)));
+    // Never more than the run holds, whatever the rounding gave.
+    E = std::clamp(E, 0, m);
+    *kind = (b == 0 && a != 0) ? 1 : (a == 0 && b != 0) ? 2 : 0;
+    *out_first = first + skip;
+    *out_count = static_cast<int16_t>(E);
+    *out_x = x;
+    *out_y = y;
+}
+
+void reduce_canvas_tile(const uint32_t* src, int srcRow, uint32_t* dst, int R, int g) {
+    const unsigned g2 = static_cast<unsigned>(g * g);
+#pragma omp parallel for schedule(static) if (R >= 30)
+    for (int r = 0; r < R; ++r) {
+        for (int c = 0; c < R; ++c) {
+            unsigned sr = 0, sg = 0, sb = 0;
+            for (int y = 0; y < g; ++y) {
+                const uint32_t* p = src + static_cast<size_t>(r * g + y) * srcRow + c * g;
+                for (int x = 0; x < g; ++x) {
+                    sr += (p[x] >> 16) & 255;
+                    sg += (p[x] >> 8) & 255;
+                    sb += p[x] & 255;
+                }
+            }
+            dst[r * R + c] = (sr / g2) << 16 | (sg / g2) << 8 | (sb / g2);
+        }
+    }
+}
+
+void reduce_layer_tile(const uint32_t* src, int srcRow, uint32_t* dst, int R, int g) {
+    const unsigned g2 = static_cast<unsigned>(g * g);
+#pragma omp parallel for schedule(static) if (R >= 30)
+    for (int r = 0; r < R; ++r) {
+        for (int c = 0; c < R; ++c) {
+            unsigned T = 0, N = 0, sr = 0, sg = 0, sb = 0;
+            for (int y = 0; y < g; ++y) {
+                const uint32_t* p = src + static_cast<size_t>(r * g + y) * srcRow + c * g;
+                for (int x = 0; x < g; ++x) {
+                    unsigned t = p[x] >> 24, o = 255 - t;
+                    T += t;
+                    N += o;
+                    sr += ((p[x] >> 16) & 255) * o;
+                    sg += ((p[x] >> 8) & 255) * o;
+                    sb += (p[x] & 255) * o;
+                }
+            }
+            dst[r * R + c] = N > 0 ? ((T / g2) << 24 | (sr / N) << 16 | (sg / N) << 8 | (sb / N)) : 0xFFFFFFFFu;
+        }
+    }
+}
+
+void reduce_mask_tile(const uint8_t* src, int srcRowBytes, uint8_t* dst, int dstRowBytes, int R, int f) {
+    const unsigned f2 = static_cast<unsigned>(f * f);
+#pragma omp parallel for schedule(static) if (R >= 30)
+    for (int r = 0; r < R; ++r) {
+        for (int c = 0; c < R; ++c) {
+            unsigned s = 0;
+            for (int y = 0; y < f; ++y) {
+                const uint8_t* p = src + static_cast<size_t>(r * f + y) * srcRowBytes + c * f;
+                for (int x = 0; x < f; ++x) s += p[x];
+            }
+            dst[static_cast<size_t>(r) * dstRowBytes + c] = static_cast<uint8_t>(s / f2);
+        }
+    }
+}
+
+namespace {
+
+int32_t inverse_zoom(int32_t zoom) {
+    if (zoom <= 0) return 0;  // no reduction for a degenerate zoom
+    double v = std::trunc(65536.0 / zoom * 65536.0);
+    return v > 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+}
+
+int factor_for(int32_t inv) { return zoomVals[std::min(inv >> 16, 16)]; }
+
+}  // namespace
+
+const uint32_t* adjust_tb(const uint32_t* tile, const uint8_t*& mask, int32_t zoom, int16_t rowLength, bool isCanvas,
+                          CBufferGuard::GuardXY guard, ITileControl* slot) {
+    if (!tile) return nullptr;
+    const int32_t inv = inverse_zoom(zoom);
+    if (inv < 0x20000) return tile;
+    if (!bufferGuards || rowLength <= 0) return tile;  // no scratch state: sample unreduced
+    int k = omp_get_thread_num();
+    if (k < 0 || k >= bufferGuardCount) k = 0;
+    BufferGuardRecord& rec = bufferGuards[k];
+    const int f = factor_for(inv);
+    const int level = cache_from_zoom_lookup[f];
+    const int L = rowLength, R = L / f;
+    const uint32_t* result = tile;
+    const bool constant = slot && (slot->flags & kSlotConstant);
+    if (!constant) {
+        uint32_t* target = rec.data[guard];
+        bool rebuild = true, cached = false;
+        if (f >= sZoomFactorCached && slot) {
+            void* block = nullptr;
+            rebuild = slot->GetCacheTile(static_cast<ITileControl::cache_type>(level), block);
+            if (block) {
+                target = static_cast<uint32_t*>(block);
+                cached = true;
+            }
+        }
+        if (rebuild) {
+            const bool from_lower = cached && level > 0 && slot->cache[level - 1] && !slot->cache_stale[level - 1];
+            const uint32_t* src = from_lower ? static_cast<const uint32_t*>(slot->cache[level - 1]) : tile;
+            const int srcRow = from_lower ? 2 * R : L, g = from_lower ? 2 : f;
+            if (isCanvas)
+                reduce_canvas_tile(src, srcRow, target, R, g);
+            else
+                reduce_layer_tile(src, srcRow, target, R, g);
+            if (cached) slot->ValidateCache(static_cast<ITileControl::cache_type>(level));
+        }
+        result = target;
+    }
+    if (mask) {
+        auto* out = reinterpret_cast<uint8_t*>(rec.data[4]);
+        reduce_mask_tile(mask, 4 * L, out, 4 * R, R, f);
+        mask = out;
+    }
+    return result;
+}
+
+void adjust_tb_params(int32_t& zoom, int16_t& rowLength, int32_t& a, int32_t& b, int32_t& c, int32_t& d, int32_t& x,
+                      int32_t& y, int32_t& ymin, int32_t& xmin, int32_t& ymax, int32_t& xmax) {
+    const int32_t inv = inverse_zoom(zoom);
+    zoom = inv;
+    if (inv < 0x20000) return;
+    const int f = factor_for(inv);
+    rowLength = static_cast<int16_t>(rowLength / f);
+    for (int32_t* v : {&a, &b, &c, &d, &x, &y, &ymin, &xmin, &ymax, &xmax})
+        *v = static_cast<int32_t>(std::trunc(*v / (f * 65536.0) * 65536.0));
+}
