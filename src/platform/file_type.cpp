@@ -12,7 +12,9 @@ constexpr uint32_t kPlatformTypeFlags =
 constexpr uint32_t kFamilyFlags = TKVArray<unsigned>::kProportional | TKVArray<unsigned>::kOwned | 3276u;
 constexpr uint32_t kTypeListFlags = TKVArray<unsigned>::kProportional | TKVArray<unsigned>::kOwned | 1820u;
 
-TKVFileTypeTable::Lookup g_extensionLookup = &GetFileTypeFromExt;
+// The program's one extension table; the name form of the overloaded lookup.
+constexpr TKVFileTypeTable::Lookup kProgramTable = &GetFileTypeFromExt;
+TKVFileTypeTable::Lookup g_extensionLookup = kProgramTable;
 }  // namespace
 
 TKVFileType::TKVFileType() : fPlatformTypes(kPlatformTypeFlags) {}
@@ -84,7 +86,7 @@ bool TKVFileTypeList::IsSingleFileFamily() const {
     return true;
 }
 
-void TKVFileTypeTable::SetExtensionLookup(Lookup lookup) { g_extensionLookup = lookup ? lookup : &GetFileTypeFromExt; }
+void TKVFileTypeTable::SetExtensionLookup(Lookup lookup) { g_extensionLookup = lookup ? lookup : kProgramTable; }
 
 bool TKVFileTypeTable::TypeFromExtension(TKVStringUTF8 const& name, unsigned& type) {
     unsigned found = 0;  // the lookup keeps a type it already knows, so start from none
