@@ -2,6 +2,7 @@
 // Blur passes shared by the three views. The 32-bit and 8-bit defocus work on bytes (each
 // byte of a pixel is its own channel); the motion passes and the 16-bit view go through
 // channel traits.
+#include "pixel_traits.h"
 #include "view_common.h"
 
 #include <cmath>
@@ -71,7 +72,8 @@ inline void defocus_horizontal_bytes(const TKVPixelBucket& src, const TKVPixelBu
 // One defocus pass over a byte view with a scratch view of the same size.
 inline void defocus_pass_bytes(const TKVPixelBucket& view, const TKVPixelBucket& temp, int bpp, int k,
                                const uint8_t* missing, int fraction) {
-    if (k <= 0 || !has_pixels(view) || !has_pixels(temp) || temp.width < view.width || temp.height < view.height)
+    if (k <= 0 || !has_pixels(view) || !has_pixels(temp) || temp.width < view.width ||
+        temp.height < view.height)
         return;
     std::vector<uint8_t> missingRow(size_t(view.width) * bpp);
     for (size_t j = 0; j < missingRow.size(); ++j)
@@ -79,18 +81,71 @@ inline void defocus_pass_bytes(const TKVPixelBucket& view, const TKVPixelBucket&
     TKVPixelBucket t = temp;
     t.width = view.width;
     t.height = view.height;
-    if (!t.topDown)
-        t.baseAddress = reinterpret_cast<char*>(view_row<uint8_t>(temp, view.height - 1));
+    if (!t.topDown) t.baseAddress = reinterpret_cast<char*>(view_row<uint8_t>(temp, view.height - 1));
     defocus_vertical_bytes(view, t, bpp, k, missingRow.data());
     defocus_horizontal_bytes(t, view, bpp, k, missing, fraction);
+}
+
+// ---- Defocus through channel traits (the 16-bit view) ----
+
+// One defocus pass over a view of Tr pixels: every channel, the extra one included, gets the
+// (1, 2, 1) / 4 kernel; a missing tap takes missing[channel]. With fraction >= 0 the
+// horizontal result is blended with the picture before the pass.
+template <class Tr>
+void defocus_pass_channels(const TKVPixelBucket& view, const TKVPixelBucket& temp, int k, const int* missing,
+                           int fraction) {
+    using T = typename Tr::Pixel;
+    constexpr int C = Tr::kChannels;
+    if (k <= 0 || !has_pixels(view) || !has_pixels(temp) || temp.width < view.width ||
+        temp.height < view.height)
+        return;
+    const int H = view.height, W = view.width;
+    const T missingPixel = Tr::join(missing);
+    auto kernel = [](T a, T b, T c) {
+        int va[C], vb[C], vc[C], out[C];
+        Tr::split(a, va);
+        Tr::split(b, vb);
+        Tr::split(c, vc);
+        for (int ch = 0; ch < C; ++ch)
+            out[ch] = (va[ch] + 2 * vb[ch] + vc[ch]) >> 2;
+        return Tr::join(out);
+    };
+    const bool big = int64_t(H) * W >= (1 << 16);
+#pragma omp parallel for schedule(dynamic, 16) if (big)
+    for (int y = 0; y < H; ++y) {
+        const T* above = y - k >= 0 ? view_row<T>(view, y - k) : nullptr;
+        const T* below = y + k < H ? view_row<T>(view, y + k) : nullptr;
+        const T* mid = view_row<T>(view, y);
+        T* out = view_row<T>(temp, y);
+        for (int x = 0; x < W; ++x)
+            out[x] = kernel(above ? above[x] : missingPixel, mid[x], below ? below[x] : missingPixel);
+    }
+#pragma omp parallel for schedule(dynamic, 16) if (big)
+    for (int y = 0; y < H; ++y) {
+        const T* s = view_row<T>(temp, y);
+        T* d = view_row<T>(view, y);
+        for (int x = 0; x < W; ++x) {
+            const T full =
+                kernel(x - k >= 0 ? s[x - k] : missingPixel, s[x], x + k < W ? s[x + k] : missingPixel);
+            if (fraction < 0) {
+                d[x] = full;
+                continue;
+            }
+            int p[C], f[C];
+            Tr::split(d[x], p);
+            Tr::split(full, f);
+            for (int ch = 0; ch < C; ++ch)
+                p[ch] += int((int64_t(fraction) * (f[ch] - p[ch])) >> 16);
+            d[x] = Tr::join(p);
+        }
+    }
 }
 
 // ---- Motion passes through channel traits ----
 
 // The symmetric sample of Traits at (x, y) with 16.16 offsets dx, dy: per channel sums of the
 // two bilinear samples (0 to 510 per 8-bit channel).
-template <class Traits>
-void symmetric_sum(const TKVPixelBucket& v, int x, int y, int dx, int dy, int* sum) {
+template <class Traits> void symmetric_sum(const TKVPixelBucket& v, int x, int y, int dx, int dy, int* sum) {
     using T = typename Traits::Pixel;
     constexpr int C = Traits::kChannels;
     auto axis = [](int pos, int d, int& fwd, int& bwd, int& frac) {
@@ -141,10 +196,8 @@ void symmetric_sum(const TKVPixelBucket& v, int x, int y, int dx, int dy, int* s
             sum[c] = 0;
         return;
     }
-    if (fxPos < 0 || fxPos >= W)
-        fx = 0;
-    if (fyPos < 0 || fyPos >= H)
-        fy = 0;
+    if (fxPos < 0 || fxPos >= W) fx = 0;
+    if (fyPos < 0 || fyPos >= H) fy = 0;
     int fc[4][C], bc[4][C];
     for (int i = 0; i < 4; ++i) {
         Traits::split(f[i], fc[i]);
@@ -184,8 +237,7 @@ template <class Traits>
 void motion_pass(const TKVPixelBucket& src, const TKVPixelBucket& dst, int k, int angle, int fraction) {
     using T = typename Traits::Pixel;
     constexpr int C = Traits::kChannels;
-    if (!has_pixels(src) || !has_pixels(dst) || dst.width < src.width || dst.height < src.height)
-        return;
+    if (!has_pixels(src) || !has_pixels(dst) || dst.width < src.width || dst.height < src.height) return;
     int c, s;
     motion_direction(angle, &c, &s);
     const int dx = clamp_offset(int64_t(c) * k), dy = clamp_offset(int64_t(s) * k);
@@ -212,37 +264,6 @@ void motion_pass(const TKVPixelBucket& src, const TKVPixelBucket& dst, int k, in
     }
 }
 
-struct Traits32 {
-    using Pixel = uint32_t;
-    static constexpr int kChannels = 4;
-    static constexpr bool kZeroOutside = false;
-    static uint32_t outside(uint32_t p) { return p | 0xFF000000u; }
-    static void split(uint32_t p, int* c) {
-        for (int i = 0; i < 4; ++i)
-            c[i] = int((p >> (8 * i)) & 0xFFu);
-    }
-    static uint32_t join(const int* c) {
-        uint32_t p = 0;
-        for (int i = 0; i < 4; ++i)
-            p |= (uint32_t(c[i]) & 0xFFu) << (8 * i);
-        return p;
-    }
-    static void pass_value(const int* p, const int* sum, int* v) {
-        for (int i = 0; i < 4; ++i)
-            v[i] = (p[i] + (sum[i] >> 1)) >> 1;
-    }
-};
-
-struct Traits8 {
-    using Pixel = uint8_t;
-    static constexpr int kChannels = 1;
-    static constexpr bool kZeroOutside = true;
-    static uint8_t outside(uint8_t) { return 0; }
-    static void split(uint8_t p, int* c) { c[0] = p; }
-    static uint8_t join(const int* c) { return uint8_t(c[0]); }
-    static void pass_value(const int* p, const int* sum, int* v) { v[0] = (sum[0] + 2 * p[0]) >> 2; }
-};
-
 // Runs the motion schedule over a view: ping-pongs between the view's buffer and a second,
 // freshly laid-out one. A view that owns a freshly laid-out buffer ends on whichever buffer
 // holds the result; any other view gets the result copied back into its own buffer.
@@ -251,11 +272,9 @@ bool motion_blur_view(TKVPixelBucket& view, bool ownsStandardBuffer, int angle, 
                       short finalSpacing, int fraction) {
     using T = typename Traits::Pixel;
     const int64_t bytes = int64_t(view.width) * view.height * int64_t(sizeof(T));
-    if (bytes <= 0 || bytes > INT32_MAX)
-        return false;
+    if (bytes <= 0 || bytes > INT32_MAX) return false;
     char* other = SMmalloc(int(bytes));
-    if (!other)
-        return false;
+    if (!other) return false;
     TKVPixelBucket a = view; // the view's own buffer, in its own layout
     TKVPixelBucket b = view; // the second buffer, top-down and packed
     b.baseAddress = other;

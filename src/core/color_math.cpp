@@ -163,6 +163,10 @@ bool load_colormix_tables() {
 }
 
 unsigned TransMix(unsigned p, unsigned q, int w) {
+  // Weights outside 0 to 65,536 mean nothing; kept inside, the products below cannot overflow
+  // and the white removal cannot divide by zero.
+  if (w < 0) w = 0;
+  if (w > 65536) w = 65536;
   const int w8 = (w - (w >> 8)) >> 8;
   const int t = chan(q, 24);
   if (t == 255) return (p & 0x00FFFFFFu) | (static_cast<unsigned>((255 - w8) & 0xFF) << 24);
@@ -264,14 +268,15 @@ void rgb2hsv2(unsigned p, short* out) {
 }
 
 unsigned hsv2rgb2(const short* in) {
-  const int hue = in[0], s = in[1], l = in[2];
-  int m2 = l <= 2048 ? ((s + 4096) * l) >> 12 : s + l - ((s * l) >> 12);
-  int m1 = 2 * l - m2;
-  const int diff = m2 - m1;
+  // 64-bit intermediates: triples outside the 12-bit ranges would overflow 32 bits.
+  const int64_t hue = in[0], s = in[1], l = in[2];
+  int64_t m2 = l <= 2048 ? ((s + 4096) * l) >> 12 : s + l - ((s * l) >> 12);
+  int64_t m1 = 2 * l - m2;
+  const int64_t diff = m2 - m1;
   if (m2 > 4095) m2 = 4095;
   if (m1 > 4095) m1 = 4095;
-  const int k = 6 * diff;
-  int r, g, b;
+  const int64_t k = 6 * diff;
+  int64_t r, g, b;
   if (hue < 683) {
     r = m1 + ((hue * k) >> 12), g = m1, b = m2;
   } else if (hue < 2048) {
@@ -290,7 +295,7 @@ unsigned hsv2rgb2(const short* in) {
       g = m1 + (((4095 - hue) * k) >> 12), b = m2;
   }
   // Inputs outside the 12-bit ranges are kept from spilling into the neighbouring bytes.
-  auto to_byte = [](int v) { return (v < 0 ? 0 : (v > 4095 ? 4095 : v)) >> 4; };
+  auto to_byte = [](int64_t v) { return static_cast<int>((v < 0 ? 0 : (v > 4095 ? 4095 : v)) >> 4); };
   return pack(0, to_byte(r), to_byte(g), to_byte(b));
 }
 

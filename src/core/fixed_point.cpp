@@ -1,7 +1,8 @@
 #include "core/fixed_point.h"
 
 #include <cstring>
-#include <new>
+
+#include "host/memory.h"
 
 namespace {
 
@@ -29,9 +30,15 @@ double halved_exponent_estimate(double x) {
 uint16_t* atan_table = nullptr;
 uint16_t* invcos_table = nullptr;
 
+// The tables come from the platform's pointer allocation; a failure leaves the missing table
+// null so that the next call tries again.
+uint16_t* new_table(int entries) {
+  return reinterpret_cast<uint16_t*>(NewPtr(static_cast<Size>(entries) * 2));
+}
+
 bool build_quick_length_tables() {
   if (atan_table == nullptr) {
-    auto* table = new (std::nothrow) uint16_t[4097];
+    auto* table = new_table(4097);
     if (table == nullptr) return false;
     for (int i = 0; i <= 4096; ++i)
       table[i] = static_cast<uint16_t>(
@@ -39,7 +46,7 @@ bool build_quick_length_tables() {
     atan_table = table;
   }
   if (invcos_table == nullptr) {
-    auto* table = new (std::nothrow) uint16_t[8193];
+    auto* table = new_table(8193);
     if (table == nullptr) return false;
     for (int i = 0; i <= 8192; ++i) {
       const Fract c = FracCos((i * 51472) >> 13);
@@ -122,6 +129,15 @@ int32_t quick_length(short dx, short dy) {
   return static_cast<int32_t>(length);
 }
 
+namespace fixed_point_testing {
+void forget_quick_length_tables() {
+  DisposePtr(reinterpret_cast<Ptr>(atan_table));
+  DisposePtr(reinterpret_cast<Ptr>(invcos_table));
+  atan_table = nullptr;
+  invcos_table = nullptr;
+}
+}  // namespace fixed_point_testing
+
 const unsigned char sqrtTBR[64] = {
     128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 139, 140, 141, 142,
     143, 144, 145, 146, 147, 147, 148, 149, 150, 151, 152, 153, 153, 154, 155, 156,
@@ -183,7 +199,8 @@ double sqrtinv_(double x, double, float half, float three) {
 float fsqrtrecip(double x, float half, float three) {
   const float g = static_cast<float>(halved_exponent_estimate(x));
   const float xf = static_cast<float>(x);
-  const float h = (three * g * g + xf) / (g * (xf * three + g * g));
+  const float g2 = g * g;
+  const float h = (three * g2 + xf) / (g * (xf * three + g2));
   return static_cast<float>(half * static_cast<double>(h) * (three - x * h * h));
 }
 

@@ -13,8 +13,7 @@ using namespace tessary_detail;
 
 CMask8::CMask8(CRect* r) {
     const int64_t bytes = init_owned(*this, *r, 1);
-    if (bytes >= 0)
-        baseAddress = SMmalloc(int(bytes));
+    if (bytes >= 0) baseAddress = SMmalloc(int(bytes));
     ownsBuffer = 1;
 }
 
@@ -23,7 +22,9 @@ CMask8::CMask8(TKVPixelBucket* b) {
     ownsBuffer = 0;
 }
 
-CMask8::~CMask8() { Release(); }
+CMask8::~CMask8() {
+    Release();
+}
 
 CMask8::CMask8(CMask8&& other) noexcept : TKVPixelBucket(other), ownsBuffer(other.ownsBuffer) {
     other.ownsBuffer = 0;
@@ -39,70 +40,43 @@ CMask8& CMask8::operator=(CMask8&& other) noexcept {
 }
 
 void CMask8::Release() {
-    if (valid && ownsBuffer && baseAddress)
-        SMmfree(baseAddress);
+    if (valid && ownsBuffer && baseAddress) SMmfree(baseAddress);
     ownsBuffer = 0;
 }
 
 void CMask8::SubSlice(CRect* frame, CRect* sub, CMask8* out) {
-    if (out != this)
-        out->Release();
+    if (out != this) out->Release();
     init_subslice(*this, *frame, *sub, *out);
     out->ownsBuffer = 0;
 }
 
 void CMask8::Fill(unsigned char value) {
-    if (!has_pixels(*this))
-        return;
+    if (!has_pixels(*this)) return;
     for (int y = 0; y < height; ++y)
         std::memset(view_row<unsigned char>(*this, y), value, size_t(width));
 }
 
-bool CMask8::Overlap(CMask8* other) { return views_overlap(*this, *other, 1, true); }
+bool CMask8::Overlap(CMask8* other) {
+    return views_overlap(*this, *other, 1, true);
+}
 
 void CMask8::Copy(CMask8* dst) {
-    if (!dst || !has_pixels(*this) || !has_pixels(*dst))
-        return;
-    const int w = width < dst->width ? width : dst->width;
-    const int h = height < dst->height ? height : dst->height;
-    if (Overlap(dst) && baseAddress < dst->baseAddress) {
-        for (int y = h - 1; y >= 0; --y) {
-            const unsigned char* s = view_row<unsigned char>(*this, y);
-            unsigned char* d = view_row<unsigned char>(*dst, y);
-            for (int x = w - 1; x >= 0; --x)
-                d[x] = s[x];
-        }
-        return;
-    }
-    for (int y = 0; y < h; ++y)
-        std::memmove(view_row<unsigned char>(*dst, y), view_row<unsigned char>(*this, y), size_t(w));
+    if (dst) copy_view<unsigned char>(*this, *dst, [&] { return Overlap(dst); });
 }
 
 void CMask8::PatternFetch(short row, short column, short count, unsigned char* dst) {
-    if (!has_pixels(*this) || count <= 0)
-        return;
-    const unsigned char* src = view_row<unsigned char>(*this, positive_modulo(row, height));
-    int u = positive_modulo(column, width);
-    int done = 0;
-    while (done < count) {
-        const int piece = std::min(count - done, width - u);
-        std::memcpy(dst + done, src + u, size_t(piece));
-        done += piece;
-        u = 0;
-    }
+    pattern_fetch(*this, row, column, count, dst);
 }
 
 void CMask8::UnionProc(CMask8* other) {
-    if (!other || !has_pixels(*this) || !has_pixels(*other))
-        return;
+    if (!other || !has_pixels(*this) || !has_pixels(*other)) return;
     const int w = std::min(width, other->width), h = std::min(height, other->height);
     for (int y = 0; y < h; ++y) {
         const unsigned char* s = view_row<unsigned char>(*other, y);
         unsigned char* d = view_row<unsigned char>(*this, y);
         for (int x = 0; x < w; ++x) {
             const unsigned sv = s[x], dv = d[x];
-            if (sv == 0)
-                continue;
+            if (sv == 0) continue;
             if (sv == 255 || dv == 0)
                 d[x] = static_cast<unsigned char>(sv);
             else if (dv != 255)
@@ -112,8 +86,7 @@ void CMask8::UnionProc(CMask8* other) {
 }
 
 unsigned char CMask8::GetMPixelDirect(short x, short y) {
-    if (!has_pixels(*this) || x < 0 || y < 0 || x >= width || y >= height)
-        return 0;
+    if (!has_pixels(*this) || x < 0 || y < 0 || x >= width || y >= height) return 0;
     return view_row<unsigned char>(*this, y)[x];
 }
 

@@ -8,7 +8,9 @@ using tessary_detail::weight_unsigned;
 
 namespace {
 
-inline int field(Pixel16 p, int shift) { return (p >> shift) & 31; }
+inline int field(Pixel16 p, int shift) {
+    return (p >> shift) & 31;
+}
 
 inline Pixel16 multiply16(Pixel16 d, Pixel16 s) {
     Pixel16 out = Pixel16(s & 0x8000u);
@@ -47,10 +49,8 @@ void general16(short mode, Pixel16* dst, Src src, Weight weight, int count) {
 } // namespace
 
 Pixel16 mix16(Pixel16 a, Pixel16 b, int t) {
-    if (t >= 65536)
-        return b;
-    if (t <= 0)
-        return a;
+    if (t >= 65536) return b;
+    if (t <= 0) return a;
     const int k = t >> 1;
     Pixel16 out = Pixel16(a & 0x8000u);
     for (int sh = 0; sh <= 10; sh += 5) {
@@ -73,8 +73,7 @@ Pixel16 mix_colors16(Pixel16 a, Pixel16 b, unsigned short weight) {
 }
 
 void composite_scan16(short mode, int opacity, Pixel16* dst, Pixel16* src, int* coverage, short count) {
-    if (skip16(mode, opacity, count))
-        return;
+    if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
         for (int i = 0; i < count; ++i) {
             const int c = coverage[i];
@@ -85,13 +84,14 @@ void composite_scan16(short mode, int opacity, Pixel16* dst, Pixel16* src, int* 
         }
         return;
     }
-    general16(mode, dst, [src](int i) { return src[i]; },
-              [coverage, opacity](int i) { return weight_signed(coverage[i], opacity); }, count);
+    general16(
+        mode, dst, [src](int i) { return src[i]; },
+        [coverage, opacity](int i) { return weight_signed(coverage[i], opacity); }, count);
 }
 
-void composite_scan8_16(short mode, int opacity, Pixel16* dst, Pixel16* src, unsigned char* mask, short count) {
-    if (skip16(mode, opacity, count))
-        return;
+void composite_scan8_16(short mode, int opacity, Pixel16* dst, Pixel16* src, unsigned char* mask,
+                        short count) {
+    if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
         for (int i = 0; i < count; ++i) {
             const unsigned m = mask[i];
@@ -102,51 +102,47 @@ void composite_scan8_16(short mode, int opacity, Pixel16* dst, Pixel16* src, uns
         }
         return;
     }
-    general16(mode, dst, [src](int i) { return src[i]; },
-              [mask, opacity](int i) { return weight_unsigned(mask[i] * 257u, opacity); }, count);
+    general16(
+        mode, dst, [src](int i) { return src[i]; },
+        [mask, opacity](int i) { return weight_unsigned(mask[i] * 257u, opacity); }, count);
 }
 
 void composite_scan16_alpha(short mode, int opacity, Pixel16* dst, Pixel16* src, short count) {
-    if (skip16(mode, opacity, count))
-        return;
+    if (skip16(mode, opacity, count)) return;
     for (int i = 0; i < count; ++i) {
-        if (!(src[i] & 0x8000u))
-            continue;
+        if (!(src[i] & 0x8000u)) continue;
         dst[i] = mix16(dst[i], mode == 6 ? multiply16(dst[i], src[i]) : src[i], opacity);
     }
 }
 
 void composite_scan16_flat_color(short mode, int opacity, Pixel16* dst, Pixel16* src, short count,
                                  Pixel16 colour) {
-    if (skip16(mode, opacity, count))
-        return;
+    if (skip16(mode, opacity, count)) return;
     for (int i = 0; i < count; ++i) {
-        if (!(src[i] & 0x8000u))
-            continue;
+        if (!(src[i] & 0x8000u)) continue;
         dst[i] = mix16(dst[i], mode == 6 ? multiply16(dst[i], colour) : colour, opacity);
     }
 }
 
-void composite_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, int* coverage, short count) {
-    if (skip16(mode, opacity, count))
-        return;
+void composite_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, int* coverage,
+                            short count) {
+    if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
         for (int i = 0; i < count; ++i) {
             const int c = coverage[i];
-            if (c <= 0)
-                continue;
+            if (c <= 0) continue;
             dst[i] = c >= 65536 ? colour : flat_full16(dst[i], colour, c);
         }
         return;
     }
-    general16(mode, dst, [colour](int) { return colour; },
-              [coverage, opacity](int i) { return weight_signed(coverage[i], opacity); }, count);
+    general16(
+        mode, dst, [colour](int) { return colour; },
+        [coverage, opacity](int i) { return weight_signed(coverage[i], opacity); }, count);
 }
 
 void composite_flat_color8_16(short mode, int opacity, Pixel16* dst, Pixel16 colour, unsigned char* mask,
                               short count) {
-    if (skip16(mode, opacity, count))
-        return;
+    if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
         for (int i = 0; i < count; ++i) {
             const unsigned m = mask[i];
@@ -157,14 +153,14 @@ void composite_flat_color8_16(short mode, int opacity, Pixel16* dst, Pixel16 col
         }
         return;
     }
-    general16(mode, dst, [colour](int) { return colour; },
-              [mask, opacity](int i) { return weight_unsigned(mask[i] * 257u, opacity); }, count);
+    general16(
+        mode, dst, [colour](int) { return colour; },
+        [mask, opacity](int i) { return weight_unsigned(mask[i] * 257u, opacity); }, count);
 }
 
-void composite_flat_color8_inverse16(short mode, int opacity, Pixel16* dst, Pixel16 colour, unsigned char* mask,
-                                     short count) {
-    if (skip16(mode, opacity, count))
-        return;
+void composite_flat_color8_inverse16(short mode, int opacity, Pixel16* dst, Pixel16 colour,
+                                     unsigned char* mask, short count) {
+    if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
         for (int i = 0; i < count; ++i) {
             const unsigned m = mask[i];
@@ -175,18 +171,19 @@ void composite_flat_color8_inverse16(short mode, int opacity, Pixel16* dst, Pixe
         }
         return;
     }
-    general16(mode, dst, [colour](int) { return colour; },
-              [mask, opacity](int i) { return weight_unsigned((255u - mask[i]) * 257u, opacity); }, count);
+    general16(
+        mode, dst, [colour](int) { return colour; },
+        [mask, opacity](int i) { return weight_unsigned((255u - mask[i]) * 257u, opacity); }, count);
 }
 
 void composite_overlay_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, short count) {
-    if (skip16(mode, opacity, count))
-        return;
+    if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
         // A plain fill; GCC vectorises this loop at -O3, which stands in for the 128-bit form.
         for (int i = 0; i < count; ++i)
             dst[i] = colour;
         return;
     }
-    general16(mode, dst, [colour](int) { return colour; }, [opacity](int) { return opacity; }, count);
+    general16(
+        mode, dst, [colour](int) { return colour; }, [opacity](int) { return opacity; }, count);
 }

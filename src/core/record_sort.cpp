@@ -98,7 +98,8 @@ class Sorter {
       const size_t right_n = hi >= i ? hi - i + 1 : 0;
       const bool left_big = left_n > kSmall, right_big = right_n > kSmall;
       if (left_big && right_big) {
-        if (left_n < right_n) {
+        // The larger part waits on the stack; of two equal parts the right one does.
+        if (left_n <= right_n) {
           stack[depth++] = {i, hi};
           hi = j - 1;
         } else {

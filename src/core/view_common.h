@@ -1,17 +1,23 @@
 #pragma once
-// Descriptor bookkeeping shared by the 8-bit and 16-bit views (the 32-bit view follows the
-// same rules in its own code): owning buffers for a rectangle, wrapping a bucket, sub-views
-// and row addressing.
+// Descriptor bookkeeping shared by the 32-bit, 16-bit and 8-bit views: owning buffers for a
+// rectangle, wrapping a bucket, sub-views, row addressing, and the whole-buffer copies and
+// pattern fetches, written once over the pixel type.
 #include "core/memory_blocks.h"
 #include "core/pixel_view.h"
 #include "core/rect.h"
 
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace tessary_detail {
 
-inline int32_t cut16(int64_t v) { return int16_t(uint16_t(uint64_t(v))); }
-inline int32_t absolute32(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
+inline int32_t cut16(int64_t v) {
+    return int16_t(uint16_t(uint64_t(v)));
+}
+inline int32_t absolute32(int32_t v) {
+    return v < 0 ? int32_t(0u - uint32_t(v)) : v;
+}
 
 // Row step kept to whole pixels of the given size.
 inline intptr_t row_step(const TKVPixelBucket& b) {
@@ -19,10 +25,10 @@ inline intptr_t row_step(const TKVPixelBucket& b) {
     return intptr_t(int32_t(uint32_t(b.rowStep) & clear));
 }
 
-template <class T>
-inline T* view_row(const TKVPixelBucket& b, int y) {
+template <class T> inline T* view_row(const TKVPixelBucket& b, int y) {
     const int r = b.topDown ? y : y - b.height + 1;
-    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(b.baseAddress) + uintptr_t(intptr_t(r) * row_step(b)));
+    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(b.baseAddress) +
+                                uintptr_t(intptr_t(r) * row_step(b)));
 }
 
 inline bool has_pixels(const TKVPixelBucket& b) {
@@ -47,8 +53,7 @@ inline int64_t init_owned(TKVPixelBucket& b, const CRect& r, int bpp) {
     b.valid = 1;
     b.context = 0;
     const int64_t bytes = int64_t(b.height) * bpp * b.width;
-    if (b.width < 0 || b.height < 0 || bytes > INT32_MAX)
-        return -1;
+    if (b.width < 0 || b.height < 0 || bytes > INT32_MAX) return -1;
     return bytes;
 }
 
@@ -81,7 +86,8 @@ inline bool init_wrap(TKVPixelBucket& b, const TKVPixelBucket* src) {
 }
 
 // Makes out a view of the part sub of b, where b covers frame. Not clipped.
-inline void init_subslice(const TKVPixelBucket& b, const CRect& frame, const CRect& sub, TKVPixelBucket& out) {
+inline void init_subslice(const TKVPixelBucket& b, const CRect& frame, const CRect& sub,
+                          TKVPixelBucket& out) {
     out.valid = 0;
     const int64_t left = int64_t(sub.left) - frame.left, right = int64_t(sub.right) - frame.left;
     const int64_t top = int64_t(sub.top) - frame.top, bottom = int64_t(sub.bottom) - frame.top;
@@ -112,10 +118,8 @@ inline void init_subslice(const TKVPixelBucket& b, const CRect& frame, const CRe
 
 // The overlap test of two views with pixels of bpp bytes.
 inline bool views_overlap(const TKVPixelBucket& a, const TKVPixelBucket& b, int bpp, bool compareWhole) {
-    if (compareWhole ? a.rowStep != b.rowStep : (a.rowStep & ~1) != (b.rowStep & ~1))
-        return false;
-    if (!has_pixels(a) || !has_pixels(b))
-        return false;
+    if (compareWhole ? a.rowStep != b.rowStep : (a.rowStep & ~1) != (b.rowStep & ~1)) return false;
+    if (!has_pixels(a) || !has_pixels(b)) return false;
     const auto aFirst = reinterpret_cast<uintptr_t>(view_row<char>(a, 0));
     const auto aEnd = reinterpret_cast<uintptr_t>(view_row<char>(a, a.height - 1)) + uintptr_t(bpp) * a.width;
     const auto bFirst = reinterpret_cast<uintptr_t>(view_row<char>(b, 0));
@@ -131,12 +135,100 @@ inline int positive_modulo(int v, int n) {
 // Floor of a coordinate through a 16-bit truncation (values pinned first so the conversion
 // stays defined).
 inline int floor16(float v) {
-    if (!(v > -32768.0f))
-        v = -32768.0f;
-    if (v > 32767.0f)
-        v = 32767.0f;
+    if (!(v > -32768.0f)) v = -32768.0f;
+    if (v > 32767.0f) v = 32767.0f;
     const int t = int16_t(int(v));
     return float(t) > v ? t - 1 : t;
+}
+
+// Copies src's pixels into dst over the size both hold. When the two views share rows and the
+// destination lies later in memory, the copy runs backwards so no source pixel is overwritten
+// before it is read.
+template <class T, class OverlapFn>
+void copy_view(const TKVPixelBucket& src, const TKVPixelBucket& dst, OverlapFn overlap) {
+    if (!has_pixels(src) || !dst.valid || !dst.baseAddress) return;
+    const int w = src.width < dst.width ? src.width : dst.width;
+    const int h = src.height < dst.height ? src.height : dst.height;
+    if (w <= 0 || h <= 0) return;
+    if (overlap() && src.baseAddress < dst.baseAddress) {
+        for (int y = h - 1; y >= 0; --y) {
+            const T* s = view_row<T>(src, y);
+            T* d = view_row<T>(dst, y);
+            for (int x = w - 1; x >= 0; --x)
+                d[x] = s[x];
+        }
+        return;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memmove(view_row<T>(dst, y), view_row<T>(src, y), size_t(w) * sizeof(T));
+}
+
+// `count` pixels of the view repeated endlessly, from (row, column) rightwards. Once a whole
+// row sits in dst, later pieces come from that copy, which is already in cache.
+template <class T> void pattern_fetch(const TKVPixelBucket& v, int row, int column, int count, T* dst) {
+    if (!has_pixels(v) || count <= 0) return;
+    const int width = v.width;
+    const T* src = view_row<T>(v, positive_modulo(row, v.height));
+    const int u = positive_modulo(column, width);
+    int left = count;
+    if (u + left <= width) {
+        std::memmove(dst, src + u, size_t(left) * sizeof(T));
+        return;
+    }
+    int piece = width - u;
+    std::memmove(dst, src + u, size_t(piece) * sizeof(T));
+    T* out = dst + piece;
+    left -= piece;
+    const T* wholeRow = nullptr;
+    while (left > 0) {
+        piece = left < width ? left : width;
+        std::memmove(out, wholeRow ? wholeRow : src, size_t(piece) * sizeof(T));
+        if (!wholeRow && piece == width) wholeRow = out;
+        out += piece;
+        left -= piece;
+    }
+}
+
+// The same over the view mirrored at every edge, edge pixels repeated (period twice the size).
+template <class T>
+void mirror_pattern_fetch(const TKVPixelBucket& v, int row, int column, int count, T* dst) {
+    if (!has_pixels(v) || count <= 0) return;
+    const int width = v.width, height = v.height;
+    const int m = positive_modulo(row, height);
+    const int y = ((row - m) / height) % 2 != 0 ? height - 1 - m : m;
+    const T* src = view_row<T>(v, y);
+    const int u = positive_modulo(column, width);
+    bool forward = ((column - u) / width) % 2 == 0;
+    int left = count;
+    int start = forward ? u : width - 1 - u;
+    while (left > 0) {
+        if (forward) {
+            int piece = width - start;
+            if (piece > left) piece = left;
+            std::memmove(dst, src + start, size_t(piece) * sizeof(T));
+            dst += piece;
+            left -= piece;
+            start = width - 1;
+        } else {
+            int piece = start + 1;
+            if (piece > left) piece = left;
+            for (int i = 0; i < piece; ++i)
+                dst[i] = src[start - i];
+            dst += piece;
+            left -= piece;
+            start = 0;
+        }
+        forward = !forward;
+    }
+}
+
+// True when the driving view has rows to walk and every other view is usable and at least as
+// large.
+inline bool usable(const TKVPixelBucket& driver, std::initializer_list<const TKVPixelBucket*> others) {
+    if (!has_pixels(driver)) return false;
+    for (const TKVPixelBucket* o : others)
+        if (!o || !has_pixels(*o) || o->width < driver.width || o->height < driver.height) return false;
+    return true;
 }
 
 } // namespace tessary_detail

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "core/brush_state.h"
@@ -117,6 +118,13 @@ TEST(ColorMix, TransMix) {
       {"equal colours", TransMix(px(0, 10, 20, 30), px(100, 10, 20, 30), 40000), px(39, 10, 20, 30)},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what << std::hex << " got " << c.got;
+  // Weights outside 0 to 65,536 act as the nearest end (a negative weight could otherwise
+  // reach a division by zero in the white removal).
+  for (unsigned q : {kBlue, px(128, 0, 0, 255), px(128, 255, 255, 255), px(37, 200, 255, 255)}) {
+    EXPECT_EQ(TransMix(kRed, q, -65536), TransMix(kRed, q, 0)) << std::hex << q;
+    EXPECT_EQ(TransMix(kRed, q, INT32_MIN), TransMix(kRed, q, 0)) << std::hex << q;
+    EXPECT_EQ(TransMix(kRed, q, INT32_MAX), TransMix(kRed, q, 65536)) << std::hex << q;
+  }
 }
 
 TEST(ColorHue, PackedHueLightnessSaturation) {
@@ -180,6 +188,11 @@ TEST(ColorHue, TwelveBitTriple) {
   // Out-of-range triples stay inside their bytes.
   const short wild[3] = {4095, 4095, 4095};
   EXPECT_EQ(hsv2rgb2(wild) >> 24, 0u);
+  // Far outside: no overflow in between, and each channel stays clamped to its byte.
+  for (short v : {short{32767}, short{-32768}, short{5000}}) {
+    const short far[3] = {v, v, v};
+    EXPECT_EQ(hsv2rgb2(far) >> 24, 0u) << v;
+  }
 }
 
 TEST(ColorHue, GreyAndFloatColour) {

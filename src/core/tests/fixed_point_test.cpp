@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "host/memory.h"
 
 namespace {
 
@@ -124,6 +127,30 @@ TEST(FixedLength, QuickLength) {
               std::hypot(32768.0, 32768.0) * 65536.0, 65536.0 * 10);
 }
 
+std::vector<std::size_t> g_requests;
+bool record_request(std::size_t bytes) {
+  g_requests.push_back(bytes);
+  return false;
+}
+bool fail_secant_table(std::size_t bytes) { return bytes == 16386; }
+
+TEST(FixedLength, QuickLengthTablesRetryAfterFailedAllocation) {
+  fixed_point_testing::forget_quick_length_tables();
+  FailNextAllocations(1);  // the arctangent table
+  EXPECT_EQ(quick_length(5, 0), 0);
+  const AllocationFailureHook previous = SetAllocationFailureHook(&fail_secant_table);
+  EXPECT_EQ(quick_length(5, 0), 0);  // the arctangent table is kept, the secant table fails
+  SetAllocationFailureHook(&record_request);
+  g_requests.clear();
+  EXPECT_EQ(quick_length(5, 0), 0x50000);
+  EXPECT_EQ(g_requests, std::vector<std::size_t>{16386});  // only the missing table
+  g_requests.clear();
+  fixed_point_testing::forget_quick_length_tables();
+  EXPECT_EQ(quick_length(3, 4), quick_length(4, 3));
+  EXPECT_EQ(g_requests, (std::vector<std::size_t>{8194, 16386}));  // built once, both sizes
+  SetAllocationFailureHook(previous);
+}
+
 TEST(FixedLength, IntegerSquareRoot) {
   struct Case { int32_t x, expected; };
   const Case cases[] = {
@@ -166,6 +193,15 @@ TEST(FixedLength, FastRealRoots) {
     EXPECT_NEAR(fsqrtrecip(x, 0.5f, 3.0f), 1.0 / std::sqrt(x), 1e-6 / std::sqrt(x)) << x;
   }
   EXPECT_NEAR(fsqrtrecip(4.0, 0.5f, 3.0f), 0.5, 1e-6);
+  // The single-precision step squares g first (three * g^2, not (three * g) * g); these
+  // arguments show the difference in the last bit.
+  struct Case { double x; float expected; };
+  const Case cases[] = {
+      {0x1.346af1732aef8p-11, 0x1.49d76ap+5f},
+      {0x1.e61d354be45c3p+6, 0x1.738d96p-4f},
+      {0x1.f02e3e923275cp-14, 0x1.6fc3c4p+6f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fsqrtrecip(c.x, 0.5f, 3.0f), c.expected) << c.x;
 }
 
 TEST(FixedRounding, DoubleArguments) {

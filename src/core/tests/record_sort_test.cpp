@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +108,30 @@ TEST(RecordSort, InsertionAloneForTenRecords) {
   EXPECT_EQ(w, v);
 }
 
+// Index pairs of the predicate calls on g_base.
+const char* g_base = nullptr;
+std::vector<std::pair<long, long>> g_log;
+bool logging_after(void* a, void* b) {
+  g_log.emplace_back((static_cast<char*>(a) - g_base) / 4, (static_cast<char*>(b) - g_base) / 4);
+  return int_after(a, b);
+}
+
+TEST(RecordSort, EqualPartsContinueWithTheLeftOne) {
+  // 23 sorted records: the median of three is 11 and the first partition leaves two parts of
+  // 11 records, 0..10 and 12..22. The right one waits on the stack; the left one comes next.
+  std::vector<int32_t> v(23);
+  for (int i = 0; i < 23; ++i) v[i] = i;
+  g_base = reinterpret_cast<char*>(v.data());
+  g_log.clear();
+  quicksort(reinterpret_cast<char*>(v.data()), v.size(), 4, &logging_after);
+  for (int i = 0; i < 23; ++i) EXPECT_EQ(v[i], i);
+  // The first partition ends when the downward scan stops at record 11 against the pivot.
+  const auto end = std::find(g_log.begin(), g_log.end(), std::pair<long, long>(11, 1));
+  ASSERT_NE(end, g_log.end());
+  ASSERT_NE(end + 1, g_log.end());
+  EXPECT_EQ(end[1], (std::pair<long, long>(0, 1)));  // the left part's median of three
+}
+
 TEST(RecordSort, WideRecordsAndLargeArrays) {
   std::vector<Rec12> r(5000);
   auto keys = random_ints(r.size(), 11, 50);
@@ -128,7 +153,9 @@ TEST(RecordSort, WideRecordsAndLargeArrays) {
   }
   lquicksort(reinterpret_cast<char*>(big.data()), big.size(), sizeof(Rec256), &rec256_after);
   for (size_t i = 0; i < big.size(); ++i) {
-    if (i) EXPECT_LE(big[i - 1].key, big[i].key);
+    if (i > 0) {
+      EXPECT_LE(big[i - 1].key, big[i].key);
+    }
     EXPECT_EQ(big[i].body[251], big[i].key);
   }
 

@@ -11,9 +11,13 @@
 
 namespace {
 
-constexpr CPixel P(unsigned t, unsigned r, unsigned g, unsigned b) { return (t << 24) | (r << 16) | (g << 8) | b; }
+constexpr CPixel P(unsigned t, unsigned r, unsigned g, unsigned b) {
+    return (t << 24) | (r << 16) | (g << 8) | b;
+}
 
-CRect R(int left, int top, int right, int bottom) { return CRect(top, left, bottom, right); }
+CRect R(int left, int top, int right, int bottom) {
+    return CRect(top, left, bottom, right);
+}
 
 // A mask over caller-held bytes, top-down, width bytes per row.
 CMask8 wrapMask(std::vector<unsigned char>& bytes, int width, int height, bool topDown = true) {
@@ -113,8 +117,8 @@ TEST(ViewComposite, CollapseCases) {
     std::vector<unsigned char> mask{255, 128, 128};
     CPicture d = wrapPicture(dst, 3, 1), s = wrapPicture(src, 3, 1);
     CMask8 m = wrapMask(mask, 3, 1);
-    picture_ops::CollapseProc(d, &s, &m, 65536);
-    EXPECT_EQ(dst[0], P(0, 200, 100, 50)); // full cover replaces, source transparency ignored
+    d.CollapseProc(&s, &m, 65536);
+    EXPECT_EQ(dst[0], P(0, 200, 100, 50));   // full cover replaces, source transparency ignored
     EXPECT_EQ(dst[1], P(127, 200, 100, 50)); // over transparent: coverage 128
     // A = 191, w = (128 << 16) / 191 = 43,920: 0 + ((43,920 * 255 + 32,768) >> 16) = 171.
     EXPECT_EQ(dst[2], P(64, 171, 171, 171));
@@ -125,7 +129,7 @@ TEST(ViewComposite, CollapseShadowAndZeroCoverage) {
     std::vector<unsigned char> mask{0, 255};
     CPicture d = wrapPicture(dst, 2, 1);
     CMask8 m = wrapMask(mask, 2, 1);
-    picture_ops::CollapseShadow(d, &m, 65536, P(77, 50, 60, 70));
+    d.CollapseShadow(&m, 65536, P(77, 50, 60, 70));
     EXPECT_EQ(dst[0], P(9, 1, 2, 3));
     EXPECT_EQ(dst[1], P(0, 50, 60, 70));
 }
@@ -133,16 +137,16 @@ TEST(ViewComposite, CollapseShadowAndZeroCoverage) {
 TEST(ViewComposite, OverlayFillMaskExtractInsert) {
     std::vector<CPixel> px{P(10, 0, 100, 255), P(200, 255, 0, 7)};
     CPicture p = wrapPicture(px, 2, 1);
-    picture_ops::Overlay(p, P(33, 255, 255, 255), 0);
+    p.Overlay(P(33, 255, 255, 255), 0);
     EXPECT_EQ(px[0], P(33, 0, 100, 255));
-    picture_ops::Overlay(p, P(44, 255, 255, 255), 70000); // clamped to 65,535
+    p.Overlay(P(44, 255, 255, 255), 70000); // clamped to 65,535
     EXPECT_EQ(px[0], P(44, 255, 255, 255));
     px = {P(10, 1, 2, 3), P(200, 4, 5, 6)};
     std::vector<unsigned char> mask(2, 0);
     CMask8 m = wrapMask(mask, 2, 1);
-    picture_ops::ExtractMask(p, &m);
+    p.ExtractMask(&m);
     EXPECT_EQ(mask, (std::vector<unsigned char>{245, 55}));
-    picture_ops::FillMask(p, 0x1FF);
+    p.FillMask(0x1FF);
     EXPECT_EQ(px[1], P(255, 4, 5, 6));
     m.InsertAlpha(&p);
     EXPECT_EQ(px[0], P(10, 1, 2, 3));
@@ -151,11 +155,12 @@ TEST(ViewComposite, OverlayFillMaskExtractInsert) {
 
 TEST(ViewComposite, RowsGoThroughSpanCompositors) {
     // A 2 by 2 source into the top-left of a 3 by 3 destination with a bottom-up mask.
-    std::vector<CPixel> dst(9, P(0, 0, 0, 0)), src{P(0, 255, 0, 0), P(0, 0, 255, 0), P(0, 0, 0, 255), P(0, 9, 9, 9)};
+    std::vector<CPixel> dst(9, P(0, 0, 0, 0)),
+        src{P(0, 255, 0, 0), P(0, 0, 255, 0), P(0, 0, 0, 255), P(0, 9, 9, 9)};
     std::vector<unsigned char> mask{0, 255, 255, 0}; // memory bottom row first
     CPicture d = wrapPicture(dst, 3, 3), s = wrapPicture(src, 2, 2);
     CMask8 m = wrapMask(mask, 2, 2, false);
-    picture_ops::Composite8(s, &m, &d, kCompositeNormal, 65536);
+    s.Composite8(&m, &d, kCompositeNormal, 65536);
     // Picture row 0 of the mask is its last memory row: (255, 0); row 1 is (0, 255).
     EXPECT_EQ(dst[0], P(0, 255, 0, 0));
     EXPECT_EQ(dst[1], P(0, 0, 0, 0));
@@ -178,7 +183,7 @@ TEST(Sampling, FloatSamplerWrapsAtTheRightEdge) {
     std::vector<CPixel> px{P(0, 0, 0, 0), P(0, 0, 0, 0), P(0, 0, 0, 0), P(0, 254, 254, 254)};
     CPicture p = wrapPicture(px, 4, 1);
     // Half way between the last pixel and the first: weights 16,383 of 32,767.
-    const CPixel v = picture_ops::GetPixelInterpolated(p, 3.5f, 0.0f);
+    const CPixel v = p.GetPixelInterpolated(3.5f, 0.0f);
     EXPECT_EQ(v, P(0, 127, 127, 127));
 }
 
@@ -187,28 +192,28 @@ TEST(Sampling, FixedSamplersClampAndShortcut) {
     CPicture p = wrapPicture(px, 2, 2);
     // Last column: vertical mix only (fy = 128).
     CFixedPoint2 lastCol(0x18000, 0x8000);
-    EXPECT_EQ(picture_ops::GetPixelInterpolated(p, lastCol), P(0, 100, 100, 100));
+    EXPECT_EQ(p.GetPixelInterpolated(lastCol), P(0, 100, 100, 100));
     CFixedPoint2 corner(0x10000, 0x10000);
-    EXPECT_EQ(picture_ops::GetPixelInterpolated(p, corner), P(0, 0, 0, 0));
+    EXPECT_EQ(p.GetPixelInterpolated(corner), P(0, 0, 0, 0));
     // Four equal neighbours come back exactly, even through the quick sampler.
     std::vector<CPixel> flat(4, P(3, 7, 11, 255));
     CPicture f = wrapPicture(flat, 2, 2);
     CFixedPoint2 mid(0x8000, 0x8000);
-    EXPECT_EQ(picture_ops::QuickGetPixelInterpolated(f, mid), P(3, 7, 11, 255));
-    EXPECT_EQ(picture_ops::GetPixelInterpolated(f, mid), P(3, 7, 11, 255));
+    EXPECT_EQ(f.QuickGetPixelInterpolated(mid), P(3, 7, 11, 255));
+    EXPECT_EQ(f.GetPixelInterpolated(mid), P(3, 7, 11, 255));
     // Quick sampler half way between 0 and 200 at quarter steps: q = 50, top = (2 * 50 + 2 * 0) >> 2 = 25,
     // result = 4 * 25 = 100 per byte for the top row.
     std::vector<CPixel> two{P(0, 0, 0, 0), P(0, 200, 200, 200)};
     CPicture t = wrapPicture(two, 2, 1);
     CFixedPoint2 half(0x8000, 0);
-    EXPECT_EQ(picture_ops::QuickGetPixelInterpolated(t, half), P(0, 100, 100, 100));
+    EXPECT_EQ(t.QuickGetPixelInterpolated(half), P(0, 100, 100, 100));
 }
 
 TEST(Sampling, InterpolationCurves) {
-    EXPECT_DOUBLE_EQ(InterpolationFunction(1, 0.5), 0.5);
-    EXPECT_DOUBLE_EQ(InterpolationFunction(2, 0.5), 0.25);
-    EXPECT_DOUBLE_EQ(InterpolationFunction(3, 0.5), 0.75);
-    EXPECT_DOUBLE_EQ(InterpolationFunction(9, 0.3), 0.3);
+    EXPECT_DOUBLE_EQ(CPicture::InterpolationFunction(1, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(CPicture::InterpolationFunction(2, 0.5), 0.25);
+    EXPECT_DOUBLE_EQ(CPicture::InterpolationFunction(3, 0.5), 0.75);
+    EXPECT_DOUBLE_EQ(CPicture::InterpolationFunction(9, 0.3), 0.3);
 }
 
 TEST(Sampling, GradationWeightsPerRow) {
@@ -217,7 +222,7 @@ TEST(Sampling, GradationWeightsPerRow) {
     auto rowsAfter = [](short direction) {
         std::vector<CPixel> px(4, P(17, 0, 0, 0));
         CPicture p = wrapPicture(px, 1, 4);
-        picture_ops::OverlayGradation(p, P(0, 255, 255, 255), direction, 0.0, 1.0, 0);
+        p.OverlayGradation(P(0, 255, 255, 255), direction, 0.0, 1.0, 0);
         std::vector<unsigned> out;
         for (CPixel v : px) {
             EXPECT_EQ(v >> 24, 17u);
@@ -233,7 +238,7 @@ TEST(Sampling, GradationWeightsPerRow) {
     std::vector<CPixel> px(2, P(0, 0, 0, 0));
     CPicture p = wrapPicture(px, 1, 2);
     CRect area = R(0, 2, 1, 4), full = R(0, 0, 1, 4);
-    picture_ops::OverlayGradation(p, P(0, 255, 255, 255), 0, 0.0, 1.0, 0, area, full);
+    p.OverlayGradation(P(0, 255, 255, 255), 0, 0.0, 1.0, 0, area, full);
     EXPECT_EQ(px[0] & 0xFF, 63u);
     EXPECT_EQ(px[1] & 0xFF, 15u);
 }
@@ -262,10 +267,10 @@ TEST(Blur, ScheduleOfRadii) {
     ASSERT_TRUE(blur_detail::Schedule(32 << 16, &passes, &spacing, &fraction));
     EXPECT_EQ(passes, 5);
     EXPECT_EQ(spacing, 32);
-    EXPECT_EQ(DefocusSidebearing(4 << 16), 6);
-    EXPECT_EQ(DefocusSidebearing(0), 0);
+    EXPECT_EQ(CPicture::DefocusSidebearing(4 << 16), 6);
+    EXPECT_EQ(CPicture::DefocusSidebearing(0), 0);
     short mx, my;
-    MotionBlurSidebearing(8 << 16, 0, &mx, &my);
+    CPicture::MotionBlurSidebearing(8 << 16, 0, &mx, &my);
     EXPECT_EQ(mx, 11);
     EXPECT_EQ(my, 1);
 }
@@ -274,7 +279,7 @@ TEST(Blur, DefocusOfOneRedPixel) {
     std::vector<CPixel> px(7 * 7, P(255, 0, 0, 0));
     px[3 * 7 + 3] = P(0, 255, 0, 0);
     CPicture p = wrapPicture(px, 7, 7);
-    picture_ops::Defocus(p, 2 << 16);
+    p.Defocus(2 << 16);
     EXPECT_EQ(px[3 * 7 + 3], P(191, 63, 0, 0));
     EXPECT_EQ(px[3 * 7 + 4], P(223, 31, 0, 0));
     EXPECT_EQ(px[2 * 7 + 3], P(223, 31, 0, 0));
@@ -289,8 +294,8 @@ TEST(Blur, SmallRadiiLeaveTheViewUnchanged) {
             px[i] = CPixel(i * 0x01020304u);
         auto before = px;
         CPicture p = wrapPicture(px, 4, 4);
-        picture_ops::Defocus(p, radius);
-        picture_ops::MotionBlur(p, radius, 0);
+        p.Defocus(radius);
+        p.MotionBlur(radius, 0);
         EXPECT_EQ(px, before) << radius;
     }
 }
@@ -327,9 +332,11 @@ TEST(Blur, MotionBlurFollowsItsDirection) {
     auto [vertical, moved2] = run(102944); // a quarter turn
     (void)moved2;
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x)
-            if (x != 4)
+        for (int x = 0; x < 9; ++x) {
+            if (x != 4) {
                 EXPECT_EQ(vertical[y * 9 + x], 0) << x << "," << y;
+            }
+        }
 }
 
 TEST(Blur, MotionBlurOfForeignBufferWritesBackInPlace) {

@@ -17,7 +17,9 @@ TEST(MorvaneMixingTables, AbsorptionIsADensityAndDensityInvertsIt) {
   for (int v = 0; v < 256; ++v) {
     EXPECT_GE(abs[v], 0) << v;
     EXPECT_LE(abs[v], Morvane::kMaxAbsorption) << v;
-    if (v > 0) EXPECT_LT(abs[v], abs[v - 1]) << v;  // strictly darker, strictly more
+    if (v > 0) {
+      EXPECT_LT(abs[v], abs[v - 1]) << v;  // strictly darker, strictly more
+    }
     EXPECT_EQ(den[abs[v]], v) << v;
   }
   EXPECT_EQ(den[Morvane::kDensityTableSize - 1], 0);

@@ -52,6 +52,11 @@ int32_t FixedVectorLength(int32_t x, int32_t y);
 // call must not run concurrently with another). Returns 0 when the tables cannot be allocated.
 int32_t quick_length(short dx, short dy);
 
+namespace fixed_point_testing {
+// Releases the quick_length tables so that the next call builds them again. For tests only.
+void forget_quick_length_tables();
+}  // namespace fixed_point_testing
+
 // Integer square root for 0 < x < 2^30: exact or up to 2 more. x <= 0 gives 0.
 int32_t isqrt(int32_t x);
 // Estimates 16 * sqrt(k + 0.5) for the top byte k of the normalised argument.

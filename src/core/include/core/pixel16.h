@@ -13,14 +13,16 @@ Pixel16 mix16(Pixel16 a, Pixel16 b, int t);
 Pixel16 mix_colors16(Pixel16 a, Pixel16 b, unsigned short weight);
 
 void composite_scan16(short mode, int opacity, Pixel16* dst, Pixel16* src, int* coverage, short count);
-void composite_scan8_16(short mode, int opacity, Pixel16* dst, Pixel16* src, unsigned char* mask, short count);
+void composite_scan8_16(short mode, int opacity, Pixel16* dst, Pixel16* src, unsigned char* mask,
+                        short count);
 // Drawn only where bit 15 of src[i] is set, weighted by the opacity.
 void composite_scan16_alpha(short mode, int opacity, Pixel16* dst, Pixel16* src, short count);
 void composite_scan16_flat_color(short mode, int opacity, Pixel16* dst, Pixel16* src, short count,
                                  Pixel16 colour);
-void composite_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, int* coverage, short count);
+void composite_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, int* coverage,
+                            short count);
 void composite_flat_color8_16(short mode, int opacity, Pixel16* dst, Pixel16 colour, unsigned char* mask,
                               short count);
-void composite_flat_color8_inverse16(short mode, int opacity, Pixel16* dst, Pixel16 colour, unsigned char* mask,
-                                     short count);
+void composite_flat_color8_inverse16(short mode, int opacity, Pixel16* dst, Pixel16 colour,
+                                     unsigned char* mask, short count);
 void composite_overlay_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, short count);

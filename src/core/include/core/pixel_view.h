@@ -1,5 +1,6 @@
 #pragma once
 // Views of 32-bit pixel buffers: the shared buffer descriptor and the 32-bit view CPicture.
+// (The 16-bit view is core/picture16.h, the 8-bit mask core/mask8.h.)
 //
 // A view either owns a buffer it allocated for a rectangle, or wraps memory that belongs to
 // somebody else (an engine tile, a window or image buffer, a part of another view). The 16-bit
@@ -7,6 +8,9 @@
 #include <cstdint>
 
 #include "core/rect.h"
+
+class CMask8;
+class CFixedPoint2;
 
 // Blue in bits 0-7, green 8-15, red 16-23, transparency 24-31 (0 opaque, 255 fully transparent).
 // Never premultiplied.
@@ -77,9 +81,77 @@ public:
     CPixel GetPixel(float x, float y);
     CPixel GetPixelDirect(short x, short y);
 
+    // ---- Compositing and collapse (row by row; the view called on drives the loop unless
+    // noted, and every other view or mask must be at least as large) ----
+
+    // This view is the source: per row composite_scan8(mode, opacity, dst row, row, mask row).
+    void Composite8(CMask8* mask, CPicture* dst, short mode, int opacity);
+    // Per row composite_scan32(mode, opacity, dst row, row).
+    void Composite32(CPicture* dst, short mode, int opacity);
+    // Per row composite_scan32_flat_color: this view's transparency carries the colour.
+    void Composite32FlatColor(CPicture* dst, short mode, int opacity, CPixel colour);
+    // Front-to-back forms; mode is not used.
+    void FrontToBackComposite8(CMask8* mask, CPicture* dst, short mode, int opacity);
+    void FrontToBackComposite32(CPicture* dst, short mode, int opacity);
+    void FrontToBackOverlay(CPixel colour, int opacity);
+    // Mixes every pixel toward colour by the opacity (15-bit weight); every transparency byte
+    // becomes colour's.
+    void Overlay(CPixel colour, int opacity);
+    // Stores the low byte of value into every transparency byte.
+    void FillMask(short value);
+    // mask byte = 255 - transparency byte.
+    void ExtractMask(CMask8* mask);
+    // Non-premultiplied over of src through mask into this view.
+    void CollapseProc(CPicture* src, CMask8* mask, int opacity);
+    // The same with a flat colour; the mask drives the loop.
+    void CollapseShadow(CMask8* mask, int opacity, CPixel colour);
+
+    // ---- Sampling and gradation (no bounds checks; column first) ----
+
+    // Bilinear with 15-bit weights; the picture repeats to the right and downward.
+    CPixel GetPixelInterpolated(float x, float y);
+    // Bilinear at a 16.16 position with 8-bit weights, clamped at the right and bottom edges.
+    CPixel GetPixelInterpolated(CFixedPoint2& p);
+    // Quarter-pixel weights, clamped like the previous one (bytes lose their two low bits
+    // unless the four neighbours are equal).
+    CPixel QuickGetPixelInterpolated(CFixedPoint2& p);
+    // kind 1: t*t*(3 - 2t); 2: t*t; 3: 2t - t*t; any other kind: t.
+    static double InterpolationFunction(short kind, double t);
+    // Moves the colour bytes toward colour with a weight that ramps along rows (direction 0
+    // from the top, 2 toward the bottom) or columns (1, 3) through the curve; transparency is
+    // kept.
+    void OverlayGradation(CPixel colour, short direction, double level0, double level1, short curve);
+    // The same for the part `area` of a gradation that spans `full`; the view holds area's
+    // pixels.
+    void OverlayGradation(CPixel colour, short direction, double level0, double level1, short curve,
+                          CRect& area, CRect& full);
+
+    // ---- Blurs (in place; radius and length 16.16 pixels, angle 16.16 radians from +x
+    // toward +y). Outside the picture counts as transparent black. ----
+
+    // Does nothing when the scratch view cannot be allocated.
+    void Defocus(int radius);
+    // The margin in whole pixels a defocus needs on every side: 0 for radius 0, else the
+    // whole part of 1.25 times the radius, plus one.
+    static short DefocusSidebearing(int radius);
+    // One separable (1, 2, 1) / 4 pass at the spacing; temp is a scratch view of the same size.
+    void DefocusConvolution(CPicture* temp, short spacing);
+    // The same pass blended with the unblurred picture by fraction (65,536 is one).
+    void InterpolatedDefocusConvolution(CPicture* temp, short spacing, int fraction);
+    // A view that owns a freshly laid-out buffer ends on the buffer holding the result (its
+    // old buffer freed); any other view gets the result copied back into its own pixels. Does
+    // nothing when the second buffer cannot be allocated.
+    void MotionBlur(int length, int angle);
+    // The margins a motion blur of this length and angle needs along x and y.
+    static void MotionBlurSidebearing(int length, int angle, short* marginX, short* marginY);
+    // One pass from this view into dst (same size) at the spacing.
+    void MotionBlurConvolution(CPicture* dst, short spacing, int angle);
+    void InterpolatedMotionBlurConvolution(CPicture* dst, short spacing, int angle, int fraction);
+    // The per-byte average of the bilinear samples at (x + dx, y + dy) and (x - dx, y - dy).
+    CPixel GetSymmetricSumInterpolated(short x, short y, int dx, int dy);
+
     uint8_t ownsBuffer = 0;
 
 private:
     void Release();
-    bool HasPixels() const { return valid && baseAddress && width > 0 && height > 0; }
 };
