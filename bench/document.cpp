@@ -110,7 +110,7 @@ void BM_RasteriseBilinear_AllThreads(benchmark::State& s) { run(s, 0, true); }
 
 }  // namespace
 
-BENCHMARK(BM_RasteriseNearest_1Thread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RasteriseNearest_AllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RasteriseBilinear_1Thread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RasteriseBilinear_AllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RasteriseNearest_1Thread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RasteriseNearest_AllThreads)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RasteriseBilinear_1Thread)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RasteriseBilinear_AllThreads)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,16 +51,21 @@ Engine& engine() {
     return e;
 }
 
-// Best of three wall-clock runs of f, in seconds.
-template <class F>
-double BestSeconds(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+double Seconds(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Speed of `ours` relative to `peer` (1 = as fast). The two are timed alternately, best of
+// each, so that both meet the same load on a shared machine.
+double RelativeSpeed(const std::function<void()>& peer, const std::function<void()>& ours, int rounds = 9) {
+    double best_peer = 1e30, best_ours = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        best_peer = std::min(best_peer, Seconds(peer));
+        best_ours = std::min(best_ours, Seconds(ours));
     }
-    return best;
+    return best_peer / best_ours;
 }
 
 long ResidentBytes() {
@@ -103,19 +109,17 @@ void WriteAllRows(IPictureDatabase* db, unsigned* buf) {
 }
 
 // The peer: memcpy of the same number of 960-byte rows out of or into a buffer of the same size.
-double MemcpyRowsSeconds(bool write) {
+void MemcpyRows(bool write) {
     static std::vector<unsigned> big(static_cast<size_t>(kW) * kH, 1u);
-    std::vector<unsigned> buf(240, 2u);
-    return BestSeconds([&] {
-        for (size_t i = 0; i < big.size(); i += 240) {
-            if (write)
-                std::memcpy(big.data() + i, buf.data(), 960);
-            else
-                std::memcpy(buf.data(), big.data() + i, 960);
-            benchmark::DoNotOptimize(buf.data());
-        }
-        benchmark::ClobberMemory();
-    });
+    static std::vector<unsigned> buf(240, 2u);
+    for (size_t i = 0; i < big.size(); i += 240) {
+        if (write)
+            std::memcpy(big.data() + i, buf.data(), 960);
+        else
+            std::memcpy(buf.data(), big.data() + i, 960);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    benchmark::ClobberMemory();
 }
 
 void BM_RowRead(benchmark::State& state) {
@@ -126,8 +130,7 @@ void BM_RowRead(benchmark::State& state) {
         benchmark::DoNotOptimize(buf.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kW) * kH * 4);
-    double ours = BestSeconds([&] { ReadAllRows(db, buf.data()); });
-    state.counters["vs_memcpy"] = MemcpyRowsSeconds(false) / ours;
+    state.counters["vs_memcpy"] = RelativeSpeed([] { MemcpyRows(false); }, [&] { ReadAllRows(db, buf.data()); });
 }
 
 void BM_RowWrite(benchmark::State& state) {
@@ -138,8 +141,7 @@ void BM_RowWrite(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kW) * kH * 4);
-    double ours = BestSeconds([&] { WriteAllRows(db, buf.data()); });
-    state.counters["vs_memcpy"] = MemcpyRowsSeconds(true) / ours;
+    state.counters["vs_memcpy"] = RelativeSpeed([] { MemcpyRows(true); }, [&] { WriteAllRows(db, buf.data()); });
 }
 
 // ---- Combine: two 4096 x 4096 layers, normal method, random transparency ----

@@ -75,10 +75,11 @@ void IBindingHost::reportProblem(const ByteString& message) { std::fprintf(stder
 namespace {
 IBindingHost* gHost = nullptr;
 
-// Function-local, so sources constructed during static initialisation can use it.
+// Function-local, so sources constructed during static initialisation can use it, and
+// never destroyed, so sources destroyed during static destruction can too.
 IBindingHost& defaultHost() {
-    static IBindingHost host;
-    return host;
+    static IBindingHost* host = new IBindingHost();
+    return *host;
 }
 }  // namespace
 

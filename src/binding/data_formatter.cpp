@@ -100,6 +100,13 @@ unsigned int toUnsigned(double v) {
     return static_cast<unsigned int>(magnitude);
 }
 
+// A double as a float; values beyond the float range saturate instead of being undefined.
+float toFloat(double x) {
+    if (std::isfinite(x) && std::fabs(x) > std::numeric_limits<float>::max())
+        return x < 0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+    return static_cast<float>(x);
+}
+
 float rad2deg(float x) { return x * 180.0f / 3.1415927f; }
 double deg2rad(double x) { return x * 3.1415927410125732 / 180.0; }
 
@@ -130,7 +137,7 @@ void MaskedEditDataFormatter::setDataSourceValue(IDataSource* source, double val
     if (auto* d = dynamic_cast<TypedDataSource<double>*>(source))
         *d = value;
     else if (auto* f = dynamic_cast<TypedDataSource<float>*>(source))
-        *f = static_cast<float>(value);
+        *f = toFloat(value);
     else if (auto* i = dynamic_cast<TypedDataSource<int>*>(source))
         *i = doubleToFixed(value);
     else if (auto* u = dynamic_cast<TypedDataSource<unsigned int>*>(source))
@@ -168,7 +175,7 @@ std::locale FloatDataFormatter::getLocale() { return CLocaleHelper<wchar_t>::get
 
 WideString FloatDataFormatter::represent(const IDataSource* source, IFormatHost*) {
     const double v = getDataSourceValue(source);
-    const float display = static_cast<float>(v / dataScaleFactor);
+    const float display = toFloat(v / dataScaleFactor);
     return firstWord(FormatterText::fixed(display, precision, getLocale()));
 }
 
@@ -195,7 +202,7 @@ PixelDataFormatter::PixelDataFormatter(bool shortForm)
     : UnitCharInterface(shortForm ? L"Short Form of Pixels" : L"Pixels") {}
 
 WideString PixelDataFormatter::represent(const IDataSource* source, IFormatHost*) {
-    return represent(static_cast<float>(getDataSourceValue(source)));
+    return represent(toFloat(getDataSourceValue(source)));
 }
 
 WideString PixelDataFormatter::represent(float value) {
@@ -206,7 +213,7 @@ WideString PixelDataFormatter::represent(float value) {
 DPIDataFormatter::DPIDataFormatter() : UnitCharInterface(L"DPI") {}
 
 WideString DPIDataFormatter::represent(const IDataSource* source, IFormatHost*) {
-    const float display = static_cast<float>(getDataSourceValue(source)) / dataScaleFactor;
+    const float display = toFloat(getDataSourceValue(source)) / dataScaleFactor;
     return FormatterText::fixed(display, precision, CLocaleHelper<wchar_t>::getUserLocale()) + L" " + unitText;
 }
 
@@ -247,7 +254,7 @@ WideString MonotonicDataFormatter::getMask() const { return L"-1234567890.,"; }
 
 WideString MonotonicDataFormatter::represent(const IDataSource* source, IFormatHost*) {
     const double v = getDataSourceValue(source);
-    const float d = inverse_mapping(static_cast<float>(v));
+    const float d = inverse_mapping(toFloat(v));
     return FormatterText::fixed(d, precision, CLocaleHelper<wchar_t>::getUserLocale());
 }
 
@@ -263,7 +270,7 @@ void MonotonicDataFormatter::parse(const WideString& text, IDataSource* source) 
     if (b.find(L',') != WideString::npos) b = without(b, L'.');
     const double readingB = FormatterText::readNumber(b, CLocaleHelper<wchar_t>::getLocale(L','));
     const double chosen = std::fabs(readingB) > std::fabs(readingA) ? readingB : readingA;
-    const double m = clampToRange(mapping(static_cast<float>(chosen)));
+    const double m = clampToRange(mapping(toFloat(chosen)));
     setDataSourceValue(source, m);
 }
 
@@ -303,7 +310,7 @@ bool PercentDataFormatter::inputFilter(wchar_t c) const {
 }
 
 WideString PercentDataFormatter::represent(const IDataSource* source, IFormatHost*) {
-    const float v = static_cast<float>(getDataSourceValue(source));
+    const float v = toFloat(getDataSourceValue(source));
     return FormatterText::fixed(v * 100.0f, precision, classicLocale()) + unitText;
 }
 
@@ -315,7 +322,7 @@ void PercentDataFormatter::parse(const WideString& text, IDataSource* source) {
 bool PercentLogDataFormatter::inputFilter(wchar_t c) const { return inSet(L"-1234567890%", c); }
 
 WideString PercentLogDataFormatter::represent(const IDataSource* source, IFormatHost*) {
-    const float v = static_cast<float>(getDataSourceValue(source));
+    const float v = toFloat(getDataSourceValue(source));
     return std::to_wstring(truncateToInt((v - 1.0f) * 100.0f + 0.5f)) + unitText;
 }
 
@@ -330,7 +337,7 @@ bool DegreeDataFormatter::inputFilter(wchar_t c) const {
 }
 
 WideString DegreeDataFormatter::represent(const IDataSource* source, IFormatHost*) {
-    const float d = rad2deg(static_cast<float>(getDataSourceValue(source)));
+    const float d = rad2deg(toFloat(getDataSourceValue(source)));
     return FormatterText::fixed(d, precision, classicLocale()) + unitText;
 }
 

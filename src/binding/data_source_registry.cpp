@@ -89,14 +89,23 @@ void DataSourceRegistry::initialize() {
     const auto snapshot = namedSources;
     initialized = true;
     for (const auto& [name, source] : snapshot) {
-        if (!namedSources.count(name)) continue;
+        if (!stillRegistered(name, source)) continue;
         initializeSource(source);
     }
     readLegacyLinks();
 }
 
+bool DataSourceRegistry::stillRegistered(const ByteString& name, INamedDataSource* source) const {
+    // The name alone is not enough: an earlier source of the walk may have destroyed this
+    // one and registered another under its name, leaving the snapshot's pointer dangling.
+    auto it = namedSources.find(name);
+    return it != namedSources.end() && it->second == source;
+}
+
 void DataSourceRegistry::readLegacyLinks() {
     const WideString folder = BindingHost().getFrameworkPath(L"data-sources");
+    // Without the framework's folder there are no links (and no file to look for at "/").
+    if (folder.empty()) return;
     const WideString path = folder + L"/legacy.links.xml";
     for (const LegacyLinkSpec& link : ReadLegacyLinks(path)) {
         if (!gLegacyLinkerMaker) break;
@@ -108,7 +117,7 @@ void DataSourceRegistry::finalize() {
     legacyLinkers.clear();
     const auto snapshot = namedSources;
     for (const auto& [name, source] : snapshot) {
-        if (!namedSources.count(name)) continue;
+        if (!stillRegistered(name, source)) continue;
         try {
             source->finalize();
         } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +22,78 @@ struct DataSourceSerializer::DocumentHolder {
 
 bool DataSourceSerializer::m_valid = false;
 
+namespace {
+
+// Rebuilds what can be read of a damaged preference file: its root element and every
+// element closed before the damage, with attributes and text. An element cut off by the
+// damage is dropped, since its text may be cut short too.
+class Salvage {
+public:
+    ~Salvage() {
+        for (std::size_t i = 1; i < open.size(); ++i) delete open[i];
+        delete root;
+    }
+    // The rebuilt root (the caller owns it), or null when not even its start tag was read.
+    XML::Node* take(const std::string& path) {
+        XML::parseXML(nullptr, TKVStringUTF8(path), &Salvage::start, &Salvage::end, &Salvage::text, this);
+        for (std::size_t i = 1; i < open.size(); ++i) delete open[i];
+        open.clear();
+        XML::Node* rebuilt = root;
+        root = nullptr;
+        return rebuilt;
+    }
+
+private:
+    static void start(void* data, const char* name, const char** atts) {
+        auto* self = static_cast<Salvage*>(data);
+        if (self->stopped) return;
+        // Nothing follows a closed root; too deep a nesting is refused as the loader does.
+        if ((self->root && self->open.empty()) || self->open.size() >= XML::kMaxDepth) {
+            self->stopped = true;
+            return;
+        }
+        try {
+            auto node = std::make_unique<XML::Node>(name);
+            for (const char** p = atts; p && p[0]; p += 2)
+                if (p[1]) node->attributes.emplace(p[0], p[1]);
+            self->open.reserve(self->open.size() + 1);
+            if (!self->root) self->root = node.get();
+            self->open.push_back(node.release());
+        } catch (const std::bad_alloc&) {
+            self->stopped = true;
+        }
+    }
+    static void end(void* data, const char*) {
+        auto* self = static_cast<Salvage*>(data);
+        if (self->stopped || self->open.empty()) return;
+        XML::Node* node = self->open.back();
+        self->open.pop_back();
+        std::string& t = node->text;
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\n' || c == '\t'; }), t.end());
+        if (!self->open.empty()) self->open.back()->children.insert(node);
+    }
+    static void text(void* data, const char* chars, int length) {
+        auto* self = static_cast<Salvage*>(data);
+        if (self->stopped || self->open.empty() || length <= 0) return;
+        try {
+            self->open.back()->text.append(chars, static_cast<std::size_t>(length));
+        } catch (const std::bad_alloc&) {
+            self->stopped = true;
+        }
+    }
+
+    std::vector<XML::Node*> open;  // open[0] is the root, owned by root
+    XML::Node* root = nullptr;
+    bool stopped = false;
+};
+
+}  // namespace
+
 std::map<WideString, DataSourceSerializer*>& DataSourceSerializer::instances() {
-    static std::map<WideString, DataSourceSerializer*> m_Instances;
-    return m_Instances;
+    // Never destroyed: a file-scope source that was not finalized writes its value from
+    // its destructor during static destruction, possibly after this map's own turn.
+    static auto* m_Instances = new std::map<WideString, DataSourceSerializer*>();
+    return *m_Instances;
 }
 
 void DataSourceSerializer::_InitFileName(WideString& name) {
@@ -59,10 +129,16 @@ DataSourceSerializer::DataSourceSerializer(const WideString& name) : document(ne
     document->document.create("preferences");
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-        // Start afresh with the defaults, but keep the unreadable file for the user.
+        // Use what can still be read (defaults for the rest), and keep the damaged file
+        // for the user: the next write replaces it.
         keepDamagedFile = true;
+        if (XML::Node* rebuilt = Salvage().take(path)) {
+            delete document->document.root;
+            document->document.root = rebuilt;
+        }
         BindingHost().reportProblem("The preference file \"" + path +
-                                    "\" could not be read; default values are used and the file is kept as \"" +
+                                    "\" could not be read completely; the values that could be read are used, "
+                                    "default values for the rest, and the file is kept as \"" +
                                     path + ".damaged\".");
     }
 }

@@ -128,12 +128,11 @@ BrushTrackingPoint TextForm<BrushTrackingPoint>::FromString(const WideString& te
     std::wistringstream in(text);
     in.imbue(std::locale::classic());
     BrushTrackingPoint p;
-    long long color = 0;
     if (!(in >> p.x)) return BrushTrackingPoint{};
     if (!(in >> p.y)) return BrushTrackingPoint{p.x, 0, 0, 0};
     if (!(in >> p.size)) return BrushTrackingPoint{p.x, p.y, 0, 0};
-    if (!(in >> color)) color = 0;
-    p.color = static_cast<uint32_t>(static_cast<unsigned long long>(color));
+    // A signed 32-bit integer; one out of range cannot be read and is 0.
+    if (!(in >> p.color)) p.color = 0;
     return p;
 }
 

@@ -47,6 +47,8 @@ void remqueue(void* element) {
 }
 
 void invertqueue(queue* head) {
+    // A null or never-initialised head has no ring to turn around.
+    if (!head || !head->next || !head->prev) return;
     for (queue* node = head->prev; node != head;) {
         queue* before = node->prev;
         std::swap(node->next, node->prev);
@@ -96,6 +98,7 @@ bool h_emptyqueue(h_queue** head) {
 }
 
 int h_countqueue(h_queue** head) {
+    if (!head || !*head || !(*head)->next) return 0;
     int count = 0;
     for (h_queue** node = (*head)->next; node != head; node = (*node)->next)
         ++count;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "binding/reflect.h"
+#include "document/document_host.h"
+#include "document/items.h"
 #include "document/view_sampling.h"
 #include "raster/rip.h"
 
@@ -25,9 +28,22 @@ BilinearProc bilinearproc = bilinear_sse;
 BilinearProc bilinearalphaproc = bilinear_alpha_sse;
 bool g_useSSE = true;
 
-bool sHighQualityDisplay = true;
-bool sAreaAveraging = true;
 int16_t sZoomFactorCached = 2;
+
+// In this order at static initialisation: each source is registered (and reads its stored
+// value when the registry is already initialised), then its listener runs once at once.
+Vimbo::Tessary::DataBinding::DataSource<bool> sHighQualityDisplay("high-quality-display", true, true);
+TESSARY_FOLLOW_DATA_SOURCE(185, sHighQualityDisplay) {
+    canvas* doc = canvas::main_buffer;
+    if (auto redraw = GetDocumentHost().redraw_document; doc && redraw) redraw(doc);
+}
+
+Vimbo::Tessary::DataBinding::DataSource<float> sCacheLevels("cache-levels", 4.0f, true);
+TESSARY_FOLLOW_DATA_SOURCE(661, sCacheLevels) {
+    sZoomFactorCached = zoom_factor_for_cache_levels(sCacheLevels.getValue());
+}
+
+Vimbo::Tessary::DataBinding::DataSource<bool> sAreaAveraging("area-averaging", true, true);
 
 namespace {
 int32_t ppof_pixel_cnt = 0;
@@ -44,8 +60,6 @@ int16_t zoom_factor_for_cache_levels(double levels) {
     if (!(v >= -32768.0 && v <= 32767.0)) return v > 0 ? 32767 : 1;
     return static_cast<int16_t>(v);
 }
-
-void set_cache_levels(float levels) { sZoomFactorCached = zoom_factor_for_cache_levels(levels); }
 
 void SelectDisplayOptions(bool sse) {
     bilinearproc = sse ? bilinear_sse : bilinear;

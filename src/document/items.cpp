@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/mip.h"
 #include "document/document_host.h"
 #include "host/memory.h"
 
@@ -33,10 +34,8 @@ picture::~picture() {
     const DocumentHost& host = GetDocumentHost();
     if (main_drawing_picture == this) main_drawing_picture = nullptr;
     if (clone_source == this) clone_source = nullptr;
-    if (mip) {
-        if (host.delete_mip) host.delete_mip(mip);
-        mip = nullptr;
-    }
+    delete mip;  // its pyramid is a scrap picture, disposed with it
+    mip = nullptr;
     // The databases go even when other handles share their records; those then see none.
     for (picture_database* h : {&wd, &fd, &td, &dd, &pd})
         if (h->valid()) dispose_handle(*h);

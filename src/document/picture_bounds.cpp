@@ -322,7 +322,7 @@ void inval_picture_rect(canvas* doc, const Rect* rect) {
 }
 
 void adjust_rect_for_areaav(Rect* r, int32_t zoom) {
-    if (!sAreaAveraging || !r || zoom <= 0) return;
+    if (!sAreaAveraging.getValue() || !r || zoom <= 0) return;
     int k = static_cast<int>(static_cast<int64_t>(std::trunc(65536.0 / zoom * 65536.0)) >> 16);
     k = std::min(k, 16);
     static const int16_t steps[17] = {0, 0, 2, 2, 4, 4, 4, 4, 8, 8, 8, 8, 8, 8, 8, 8, 16};

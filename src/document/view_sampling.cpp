@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "document/display_state.h"
 #include "raster/tile.h"
@@ -112,8 +113,8 @@ void bilinear_normal(int fx, int fy, const int32_t n[8], int16_t out[2]) {
     out[1] = static_cast<int16_t>(y / 65025);
 }
 
-void bilinear_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
-                        const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
+void bilinear_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                          const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
     const int whole = n & ~3;
     for (int i = 0; i < whole; ++i) {
         // The halved first products of the 16-bit multiply-adds fix the rounding.
@@ -129,8 +130,8 @@ void bilinear_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1
     for (int i = whole; i < n; ++i) out[i] = bilinear_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
 }
 
-void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
-                              const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
+void bilinear_alpha_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                                const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
     const int whole = n & ~3;
     for (int i = 0; i < whole; ++i) {
         const int fx = wx[i], fy = wy[i];
@@ -157,6 +158,133 @@ void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32
             r |= p[0] & 0x00FFFFFFu;
         }
         out[i] = r;
+    }
+    for (int i = whole; i < n; ++i) out[i] = bilinear_alpha_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
+}
+
+namespace {
+
+// Weights of four pixels spread over their 16-bit channel lanes: lanes 0-3 of `lo` belong to
+// the first pixel, 4-7 to the second; `hi` holds the third and fourth.
+inline void spread4(const uint8_t* w, __m128i& lo, __m128i& hi) {
+    int32_t bytes;
+    std::memcpy(&bytes, w, 4);
+    __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), _mm_setzero_si128());  // w0..w3 as 16 bit
+    v = _mm_unpacklo_epi16(v, v);                                                   // w0 w0 w1 w1 ...
+    lo = _mm_unpacklo_epi32(v, v);                                                  // w0 x4, w1 x4
+    hi = _mm_unpackhi_epi32(v, v);                                                  // w2 x4, w3 x4
+}
+
+inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Clamped to [0, 255] and rounded to nearest (ties to even), as the single samplers do.
+inline __m128i round_clamp(__m128 v) {
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+// Colour sums of two pixels (one half of the 16-bit lanes): the halved products of the
+// 16-bit multiplies, then 16-bit multiply-adds with the vertical weights, doubled.
+inline __m128i colour_sums(__m128i u00, __m128i u10, __m128i u01, __m128i u11, __m128i C, __m128i D, bool upper) {
+    const __m128i a = upper ? _mm_unpackhi_epi16(u00, u10) : _mm_unpacklo_epi16(u00, u10);
+    const __m128i b = upper ? _mm_unpackhi_epi16(u01, u11) : _mm_unpacklo_epi16(u01, u11);
+    const __m128i c = upper ? _mm_unpackhi_epi16(C, C) : _mm_unpacklo_epi16(C, C);
+    const __m128i d = upper ? _mm_unpackhi_epi16(D, D) : _mm_unpacklo_epi16(D, D);
+    return _mm_slli_epi32(_mm_add_epi32(_mm_madd_epi16(a, c), _mm_madd_epi16(b, d)), 1);
+}
+
+}  // namespace
+
+void bilinear_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                        const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
+    const int whole = n & ~3;
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+    const __m128 inv = _mm_set1_ps(kInv65025);
+    for (int i = 0; i < whole; i += 4) {
+        __m128i fxl, fxh, fyl, fyh;
+        spread4(wx + i, fxl, fxh);
+        spread4(wy + i, fyl, fyh);
+        const __m128i q00 = load4(p1 + i), q10 = load4(p2 + i), q01 = load4(p3 + i), q11 = load4(p4 + i);
+        __m128i res[4];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i fx = half ? fxh : fxl, fy = half ? fyh : fyl;
+            const __m128i A = _mm_sub_epi16(c255, fx), C = _mm_sub_epi16(c255, fy);
+            auto widen = [&](__m128i q) { return half ? _mm_unpackhi_epi8(q, zero) : _mm_unpacklo_epi8(q, zero); };
+            // Channel x weight is at most 65,025, exact in the low 16 bits; halved it fits a signed lane.
+            const __m128i u00 = _mm_srli_epi16(_mm_mullo_epi16(widen(q00), A), 1);
+            const __m128i u10 = _mm_srli_epi16(_mm_mullo_epi16(widen(q10), fx), 1);
+            const __m128i u01 = _mm_srli_epi16(_mm_mullo_epi16(widen(q01), A), 1);
+            const __m128i u11 = _mm_srli_epi16(_mm_mullo_epi16(widen(q11), fx), 1);
+            for (int up = 0; up < 2; ++up) {
+                const __m128i sum = colour_sums(u00, u10, u01, u11, C, fy, up != 0);
+                res[2 * half + up] = round_clamp(_mm_mul_ps(_mm_cvtepi32_ps(sum), inv));
+            }
+        }
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(res[0], res[1]), _mm_packs_epi32(res[2], res[3]));
+        const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m128i px = _mm_or_si128(_mm_andnot_si128(top, packed), _mm_and_si128(top, q00));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), px);
+    }
+    for (int i = whole; i < n; ++i) out[i] = bilinear_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
+}
+
+void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                              const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
+    const int whole = n & ~3;
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+    const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i ones = _mm_set1_epi16(1);
+    // Lane 3 of every pixel is its transparency: it always takes the full half weight.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    for (int i = 0; i < whole; i += 4) {
+        __m128i fxl, fxh, fyl, fyh;
+        spread4(wx + i, fxl, fxh);
+        spread4(wy + i, fyl, fyh);
+        const __m128i q[4] = {load4(p1 + i), load4(p2 + i), load4(p3 + i), load4(p4 + i)};
+        // Samples that carry colour: transparency below 255.
+        __m128i carries[4];
+        for (int k = 0; k < 4; ++k)
+            carries[k] = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(q[k], top), top), _mm_set1_epi32(-1));
+        __m128i res[4];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i fx = half ? fxh : fxl, fy = half ? fyh : fyl;
+            const __m128i A = _mm_sub_epi16(c255, fx), C = _mm_sub_epi16(c255, fy);
+            // Half weights (the full products reach 65,025, exact in the low 16 bits).
+            const __m128i h[4] = {_mm_srli_epi16(_mm_mullo_epi16(A, C), 1), _mm_srli_epi16(_mm_mullo_epi16(fx, C), 1),
+                                  _mm_srli_epi16(_mm_mullo_epi16(A, fy), 1), _mm_srli_epi16(_mm_mullo_epi16(fx, fy), 1)};
+            __m128i c16[4], w16[4];
+            for (int k = 0; k < 4; ++k) {
+                c16[k] = half ? _mm_unpackhi_epi8(q[k], zero) : _mm_unpacklo_epi8(q[k], zero);
+                // The sample's flag over its four lanes; colour lanes take the weight only from
+                // samples that carry colour.
+                const __m128i f16 = _mm_packs_epi32(carries[k], carries[k]);
+                const __m128i f2 = _mm_unpacklo_epi16(f16, f16);
+                const __m128i lanes = half ? _mm_unpackhi_epi32(f2, f2) : _mm_unpacklo_epi32(f2, f2);
+                w16[k] = _mm_and_si128(h[k], _mm_or_si128(lanes, alphaLanes));
+            }
+            for (int up = 0; up < 2; ++up) {
+                auto lo16 = [&](__m128i a, __m128i b) { return up ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b); };
+                const __m128i sums = _mm_add_epi32(_mm_madd_epi16(lo16(c16[0], c16[1]), lo16(w16[0], w16[1])),
+                                                   _mm_madd_epi16(lo16(c16[2], c16[3]), lo16(w16[2], w16[3])));
+                const __m128i weights = _mm_add_epi32(_mm_madd_epi16(lo16(w16[0], w16[1]), lo16(ones, ones)),
+                                                      _mm_madd_epi16(lo16(w16[2], w16[3]), lo16(ones, ones)));
+                // H, the colour weight, sits in lane 0 (blue); the transparency takes the fixed scale.
+                const __m128i H = _mm_shuffle_epi32(weights, _MM_SHUFFLE(0, 0, 0, 0));
+                const __m128 rH = _mm_rcp_ps(_mm_cvtepi32_ps(H));
+                const __m128 scale = _mm_castsi128_ps(_mm_or_si128(
+                    _mm_andnot_si128(_mm_set_epi32(-1, 0, 0, 0), _mm_castps_si128(rH)),
+                    _mm_and_si128(_mm_set_epi32(-1, 0, 0, 0), _mm_castps_si128(_mm_set1_ps(kInv32512)))));
+                __m128i v = round_clamp(_mm_mul_ps(_mm_cvtepi32_ps(sums), scale));
+                // No colour weight: the colour is the first sample's.
+                const __m128i none = _mm_and_si128(_mm_cmpeq_epi32(H, _mm_setzero_si128()), _mm_set_epi32(0, -1, -1, -1));
+                const int pixel = 2 * half + up;
+                const __m128i own = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p1[i + pixel])), zero), zero);
+                v = _mm_or_si128(_mm_andnot_si128(none, v), _mm_and_si128(none, own));
+                res[pixel] = v;
+            }
+        }
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(res[0], res[1]), _mm_packs_epi32(res[2], res[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
     }
     for (int i = whole; i < n; ++i) out[i] = bilinear_alpha_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "document/display_state.h"
@@ -62,7 +63,9 @@ struct Sources {
     int L;
 
     inline void four(int32_t sx, int32_t sy, uint32_t& p00, uint32_t& p10, uint32_t& p01, uint32_t& p11) const {
-        const int j = sx >> 16, i = sy >> 16;
+        four_in_row(sy >> 16, sx >> 16, p00, p10, p01, p11);
+    }
+    inline void four_in_row(int i, int j, uint32_t& p00, uint32_t& p10, uint32_t& p01, uint32_t& p11) const {
         const uint32_t* rowp = tile + static_cast<ptrdiff_t>(i) * L;
         p00 = rowp[j];
         p10 = j + 1 < L ? rowp[j + 1] : right ? right[static_cast<ptrdiff_t>(i) * L] : p00;
@@ -92,16 +95,42 @@ inline bool index_outside(int32_t sx, int32_t sy, int L) {
 void sample_run(const Sources& s, bool hq, bool alpha, int32_t sx, int32_t sy, int32_t a, int32_t b, int n,
                 uint32_t* out) {
     if (!hq) {
+        if (b == 0) {
+            // A constant source row: its address is hoisted, and at 100 % the run is one copy.
+            const uint32_t* row = s.tile + static_cast<ptrdiff_t>(sy >> 16) * s.L;
+            if (a == 0x10000)
+                std::memcpy(out, row + (sx >> 16), static_cast<size_t>(n) * 4);
+            else
+                for (int k = 0; k < n; ++k, sx += a) out[k] = row[sx >> 16];
+            return;
+        }
+        if (a == 0) {
+            // A constant source column.
+            const uint32_t* col = s.tile + (sx >> 16);
+            for (int k = 0; k < n; ++k, sy += b) out[k] = col[static_cast<ptrdiff_t>(sy >> 16) * s.L];
+            return;
+        }
         for (int k = 0; k < n; ++k, sx += a, sy += b) out[k] = s.nearest(sx, sy);
         return;
     }
     if (g_useSSE) {
         BatchArrays& B = t_batch;
         B.ensure(n);
-        for (int k = 0; k < n; ++k, sx += a, sy += b) {
-            B.wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
-            B.wy[k] = static_cast<uint8_t>((sy >> 8) & 255);
-            s.four(sx, sy, B.p1[k], B.p2[k], B.p3[k], B.p4[k]);
+        if (b == 0) {
+            // Constant source row: the vertical weight and the two row addresses are fixed.
+            const uint8_t fy = static_cast<uint8_t>((sy >> 8) & 255);
+            const int i = sy >> 16;
+            for (int k = 0; k < n; ++k, sx += a) {
+                B.wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
+                B.wy[k] = fy;
+                s.four_in_row(i, sx >> 16, B.p1[k], B.p2[k], B.p3[k], B.p4[k]);
+            }
+        } else {
+            for (int k = 0; k < n; ++k, sx += a, sy += b) {
+                B.wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
+                B.wy[k] = static_cast<uint8_t>((sy >> 8) & 255);
+                s.four(sx, sy, B.p1[k], B.p2[k], B.p3[k], B.p4[k]);
+            }
         }
         if (alpha)
             bilinear_alpha_batch_sse(B.wx.data(), B.wy.data(), B.p1.data(), B.p2.data(), B.p3.data(), B.p4.data(), out, n);
@@ -146,7 +175,7 @@ void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& w
     int32_t x = pictureX - tileRect.left * 65536, y = pictureY - tileRect.top * 65536;
 
     const DocumentHost& host = GetDocumentHost();
-    if (sAreaAveraging && !(host.autopaint_generating && host.autopaint_generating())) {
+    if (sAreaAveraging.getValue() && !(host.autopaint_generating && host.autopaint_generating())) {
         const bool isCanvas = mode == 0 || mode == 2;
         tile = adjust_tb(tile, maskTile, zoom, rowLength, isCanvas, CBufferGuard::kTile, control);
         if (highQuality) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -74,9 +75,14 @@ OSErr parse(const std::vector<unsigned char>& bytes, std::vector<ResourceRecord>
     const unsigned char* typeList = map + typeListOff;
     const int typeCount = int16_t(be16(typeList)) + 1;
     if (typeCount < 0 || typeListOff + 2 + uint64_t(typeCount) * 8 > mapLen) return mapReadErr;
+    // Each resource owns its data block, so the blocks together fit in the data section. A map
+    // whose entries share blocks (or list a type twice) would multiply the file's bytes in memory.
+    uint64_t dataUsed = 0;
+    std::set<ResType> seen;
     for (int t = 0; t < typeCount; ++t) {
         const unsigned char* te = typeList + 2 + t * 8;
         const ResType type = be32(te);
+        if (!seen.insert(type).second) return mapReadErr;
         const int count = int(be16(te + 4)) + 1;
         const uint64_t refOff = typeListOff + be16(te + 6);
         if (refOff + uint64_t(count) * 12 > mapLen) return mapReadErr;
@@ -97,6 +103,8 @@ OSErr parse(const std::vector<unsigned char>& bytes, std::vector<ResourceRecord>
             if (off + 4 > dataLen) return mapReadErr;
             const uint64_t len = be32(b + dataOff + off);
             if (off + 4 + len > dataLen) return mapReadErr;
+            dataUsed += 4 + len;
+            if (dataUsed > dataLen) return mapReadErr;
             rec.data.assign(b + dataOff + off + 4, b + dataOff + off + 4 + len);
             out.push_back(std::move(rec));
         }

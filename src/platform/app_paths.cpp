@@ -53,7 +53,10 @@ TKVStringUTF8 CacheFolder() {
     std::string base = EnvPath("XDG_CACHE_HOME");
     if (base.empty()) {
         std::string home = EnvPath("HOME");
-        if (home.empty()) return TKVStringUTF8(static_cast<std::string>(TemporaryFolder()) + kProgramFolder + "/");
+        // The temporary folder is shared by every user: each gets a folder of their own.
+        if (home.empty())
+            return TKVStringUTF8(static_cast<std::string>(TemporaryFolder()) + kProgramFolder + "-" +
+                                 std::to_string(::getuid()) + "/");
         base = home + "/.cache";
     }
     return TKVStringUTF8(WithSlash(base) + kProgramFolder + "/");

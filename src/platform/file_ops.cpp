@@ -78,6 +78,51 @@ std::string TopDirectory(std::string const& path, dev_t device) {
     }
 }
 
+// Renames without ever replacing an item already at `to`; -1 with errno EEXIST when one
+// is there.
+int RenameNoReplace(std::string const& from, std::string const& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag: look first, then rename (a narrow race remains).
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+// Whether two paths name the same directory entry: the same last component in the same
+// folder. (Two links to one file are different entries.)
+bool SameEntry(std::string const& a, std::string const& b) {
+    namespace fs = std::filesystem;
+    fs::path pa(WithoutTrailingSlash(a)), pb(WithoutTrailingSlash(b));
+    if (pa.filename() != pb.filename()) return false;
+    std::error_code ea, eb;
+    fs::path fa = fs::weakly_canonical(pa.has_parent_path() ? pa.parent_path() : fs::path("."), ea);
+    fs::path fb = fs::weakly_canonical(pb.has_parent_path() ? pb.parent_path() : fs::path("."), eb);
+    return !ea && !eb && fa == fb;
+}
+
+// A symbolic link met in a folder copy is copied as a link, never followed: a link to an
+// ancestor would copy without end, and one to a place outside the tree would pull that
+// place into the copy.
+KVErr CopyLink(std::string const& from, std::string const& to) {
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::read_symlink(from, ec);
+    if (ec) return ErrnoToKVErr(ec.value());
+    std::filesystem::create_symlink(target, to, ec);
+    if (!ec) return 0;
+    if (ec.value() == EEXIST) {
+        // Copying onto an earlier copy: the same link may stay; anything else is not replaced.
+        std::error_code same;
+        if (std::filesystem::is_symlink(to, same) && std::filesystem::read_symlink(to, same) == target && !same)
+            return 0;
+        return kKVErrGeneric;
+    }
+    return ErrnoToKVErr(ec.value());
+}
+
 // Moves `item` into the trash folder `trash` (with files/ and info/); `infoPath` is the
 // path recorded for it.
 bool TrashInto(std::string const& trash, std::string const& item, std::string const& infoPath) {
@@ -106,8 +151,11 @@ bool TrashInto(std::string const& trash, std::string const& item, std::string co
         }
         bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
         written = ::close(fd) == 0 && written;
-        if (written && ::rename(item.c_str(), (trash + "/files/" + candidate).c_str()) == 0) return true;
+        if (written && RenameNoReplace(item, trash + "/files/" + candidate) == 0) return true;
+        int err = errno;
         ::unlink(infoFile.c_str());
+        // An item left in files/ without its info keeps its name: try the next one.
+        if (written && err == EEXIST) continue;
         return false;
     }
     return false;
@@ -123,7 +171,10 @@ mode_t CurrentUmask() {
 
 bool DeleteRecursively(TKVStringUTF8 const& path) {
     std::string native = WithoutTrailingSlash(Native(path));
-    if (!Usable(native)) return false;
+    // Whatever the caller's path says, the root of the file system is not deleted, nor a
+    // folder reached through a last component of "." or ".." (as the shell's rm refuses).
+    std::filesystem::path p(native);
+    if (!Usable(native) || p.lexically_normal() == "/" || p.filename() == "." || p.filename() == "..") return false;
     std::error_code ec;
     // remove_all does not follow symbolic links, so a link inside the tree is removed,
     // not what it points to.
@@ -223,10 +274,8 @@ KVErr TKVFile::Rename(TKVStringUTF8 const& newName) {
         return kKVErrGeneric;
     size_t slash = native.find_last_of('/');
     std::string target = (slash == std::string::npos ? std::string() : native.substr(0, slash + 1)) + name;
-    struct stat existing;
     // The classic rename never replaced another item.
-    if (::lstat(target.c_str(), &existing) == 0) return kKVErrGeneric;
-    if (::rename(native.c_str(), target.c_str()) != 0) return ErrnoToKVErr(errno);
+    if (RenameNoReplace(native, target) != 0) return errno == EEXIST ? kKVErrGeneric : ErrnoToKVErr(errno);
     bool folderPath = fPathName.GetChar(fPathName.Length() - 1) == '/';
     fPathName = TKVStringUTF8(target);
     if (folderPath) fPathName += TKVStringUTF8("/");
@@ -366,6 +415,12 @@ KVErr TKVFile::CopyRecursive(IKVFile& destination) {
         Vimbo::Tessary::Utility::FileIterator::Create(sourcePath));
     if (!it) return kKVErrMemory;
     for (TKVStringUTF8 entry = it->First(); it->More(); entry = it->Next()) {
+        std::string entryNative = Native(entry);
+        struct stat lst;
+        if (::lstat(entryNative.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+            if (KVErr err = CopyLink(entryNative, Native(destPath + entry.GetFileNameFromPathName()))) return err;
+            continue;
+        }
         bool isFolder = entry.IsDirectory();
         TKVCountedPtr<TKVFile> from, to;
         TKVFile::Create(from.Out(), 0, 0);
@@ -379,6 +434,12 @@ KVErr TKVFile::CopyRecursive(IKVFile& destination) {
 }
 
 KVErr TKVFile::MoveTo(IKVFile& destination) {
+    // A move onto its own name is already done; copying and then removing the source
+    // would delete the only copy.
+    TKVStringUTF8 from, to;
+    GetFileFullPathName(from);
+    destination.GetFileFullPathName(to);
+    if (SameEntry(Native(from), Native(to))) return Exists() ? 0 : kKVErrNotFound;
     KVErr err = CopyTo(destination, false);
     if (err) return err;
     return Remove(false);

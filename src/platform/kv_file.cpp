@@ -303,7 +303,7 @@ KVErr TKVFile::SetKVFileType(unsigned const& typeId) {
     if (!t) return kKVErrBadReference;
     unsigned current = 0;
     GetPlatformFileType(current);
-    if (t->ContainsPlatformType(current) || t->GetPlatformTypeByIndex(0) == 0) return 0;
+    if (t->ContainsPlatformType(current) || t->GetPlatformTypeCount() == 0) return 0;
     unsigned first = t->GetPlatformTypeByIndex(0);
     return SetPlatformFileType(first);
 }
@@ -410,8 +410,11 @@ KVErr TKVFile::SetWithRelativeFileName(TKVStringUTF8& relative, TKVStringUTF8 co
         start = end + 1;
     }
     if (relative.GetChar(0) == '/') {
+        // The root's final "/" gives way to the relative name's leading one. A root given
+        // without it is kept whole, so the name still lands inside that folder rather than
+        // in a sibling whose name lacks the root's last letter.
         TKVStringUTF8 base = root;
-        if (base.Length() > 0) base.SetLength(base.Length() - 1);
+        if (base.Length() > 0 && base.GetChar(base.Length() - 1) == '/') base.SetLength(base.Length() - 1);
         return SetWithFullPathName(base + relative, isDirectory);
     }
     return SetWithFullPathName(relative, isDirectory);

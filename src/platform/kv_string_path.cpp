@@ -23,11 +23,13 @@ bool OnlyOf(TKVStringUTF8 const& s, char16_t a, char16_t b) {
     return true;
 }
 
-// The file-system form is the UTF-8 form; false when it does not fit `size` bytes.
+// The file-system form is the UTF-8 form; false when it does not fit `size` bytes. A
+// text holding U+0000 has none: the system would read the path only up to it, so
+// "a.png\0.txt" would name a different file than the one the program checked.
 bool FileSystemForm(TKVStringUTF8 const& s, char* buffer, unsigned long size) {
     std::string bytes = static_cast<std::string>(s);
     if (!buffer || size == 0) return false;
-    if (bytes.size() + 1 > size || (bytes.empty() && !s.IsEmpty())) {
+    if (bytes.size() + 1 > size || (bytes.empty() && !s.IsEmpty()) || bytes.find('\0') != std::string::npos) {
         buffer[0] = 0;
         return false;
     }

@@ -78,9 +78,9 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegQuiet;
-    // Everything that must survive the long jump lives outside this frame's locals or is volatile.
+    // Everything that must survive the long jump is volatile or owned by the decoder (the row
+    // buffer comes from its pool), so no local object changes between setjmp and longjmp.
     CGImage* volatile image = nullptr;
-    std::vector<uint8_t> row;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         CGImageRelease(image);
@@ -100,11 +100,12 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
-    row.resize(static_cast<size_t>(cinfo.output_width) * 3);
+    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * 3, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&cinfo, rows, 1);
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;  // suspended: no more data
+        const JSAMPLE* row = rows[0];
         uint8_t* out = image->rgba.data() + static_cast<size_t>(y) * cinfo.output_width * 4;
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
             out[4 * x] = row[3 * x];
@@ -177,7 +178,11 @@ bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& o
 namespace {
 
 CGImage* copyImage(const CGImage* image) {
-    if (!image) return nullptr;
+    // An image made elsewhere must hold exactly its pixels; anything else is taken as no image
+    // rather than read past its end.
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->rgba.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4)
+        return nullptr;
     auto* copy = new CGImage(*image);
     copy->refCount = 1;
     return copy;

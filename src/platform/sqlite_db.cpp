@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -227,7 +228,11 @@ const char* CppSQLite3Table::fieldValue(int field) const {
 
 int CppSQLite3Table::getIntField(int field, int nullValue) const {
     const char* v = fieldValue(field);
-    return v ? std::atoi(v) : nullValue;
+    if (!v) return nullValue;
+    // atoi is undefined past the int range and a stored value may be any 64-bit integer; keep the
+    // low 32 bits as a query's integer read does.
+    const long long n = std::strtoll(v, nullptr, 10);
+    return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(n)));
 }
 int CppSQLite3Table::getIntField(const char* field, int nullValue) const {
     return getIntField(fieldIndex(field), nullValue);

@@ -28,17 +28,6 @@ std::wstring p2wstring(const unsigned char* text) {
     return static_cast<std::wstring>(TKVStringUTF8(text));
 }
 
-std::string p2utf8(const unsigned char* text) {
-    if (!text) return {};
-    TKVStringUTF8 s(text);
-    return s.GetUTF8();
-}
-
-void w2pstrcpy(unsigned char* out, const std::wstring& text) {
-    // A text that needs more than 255 bytes is written as ToPPtr leaves it.
-    TKVStringUTF8(text).ToPPtr(out);
-}
-
 // The system-encoding bytes of a wide text cut to at most 255 bytes, at a character boundary so
 // the result stays valid text.
 void wToPCut(unsigned char* out, const std::wstring& text) {
@@ -47,6 +36,12 @@ void wToPCut(unsigned char* out, const std::wstring& text) {
     while (len > 0 && len < bytes.size() && (static_cast<unsigned char>(bytes[len]) & 0xC0) == 0x80) --len;
     out[0] = static_cast<unsigned char>(len);
     std::memcpy(out + 1, bytes.data(), len);
+}
+
+void w2pstrcpy(unsigned char* out, const std::wstring& text) {
+    // ToPPtr refuses a text of more than 255 bytes and leaves the buffer as it was, which may be
+    // uninitialised and is then read back (reverse lookups record it); cut it instead.
+    if (!TKVStringUTF8(text).ToPPtr(out)) wToPCut(out, text);
 }
 
 std::wstring tableKey(short list, short index) { return std::to_wstring(list) + L"_" + std::to_wstring(index); }
@@ -273,9 +268,12 @@ bool CStringSubstitution::findLegacy(const unsigned char* pname, short list, std
     for (int index = 1; index <= 32767; ++index) {
         const short i = static_cast<short>(index);
         if (!IndexStringExists(list, i)) return false;
+        std::wstring text;
+        GetIndexString(text, list, i);
+        if (text.empty()) return false;
+        // An entry too long for the length-prefixed form cannot equal the name; read on.
         unsigned char entry[256] = {};
-        GetIndexString(entry, list, i);
-        if (entry[0] == 0) return false;
+        if (!TKVStringUTF8(text).ToPPtr(entry)) continue;
         if (pcomp(entry, pname)) {
             reference = formatReference(list, i);
             return true;

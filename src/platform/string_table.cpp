@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,10 @@ struct LoadContext {
     uint32_t nextIndex = 0;
     bool branded = false;
     bool ampersand = false;
+    // Running out of memory inside the parser's callback stops the parser; the exception is raised
+    // again once the parser has returned, never thrown through its frames.
+    XML_Parser parser = nullptr;
+    bool outOfMemory = false;
 };
 
 void ReplaceFirst(std::wstring& text, std::wstring const& token, std::wstring const& with) {
@@ -179,6 +184,7 @@ bool Table::loadFile(TKVStringUTF8 const& path, bool branded, bool ampersand) {
     // Read as UTF-8 whatever the file's declaration says.
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) return false;
+    context.parser = parser;
     bool ok = false;
     try {
         ok = XML::parseXML(parser, path, &Table::XMLTagStart, nullptr, nullptr, &context);
@@ -187,10 +193,21 @@ bool Table::loadFile(TKVStringUTF8 const& path, bool branded, bool ampersand) {
         throw;
     }
     XML_ParserFree(parser);
+    if (context.outOfMemory) throw std::bad_alloc();
     return ok;
 }
 
 void Table::XMLTagStart(void* userData, char const* name, char const** atts) {
+    auto* context = static_cast<LoadContext*>(userData);
+    try {
+        readElement(context, name, atts);
+    } catch (std::bad_alloc const&) {
+        context->outOfMemory = true;
+        if (context->parser) XML_StopParser(context->parser, XML_FALSE);
+    }
+}
+
+void Table::readElement(void* userData, char const* name, char const** atts) {
     auto* context = static_cast<LoadContext*>(userData);
     const std::wstring element = utf8_to_w(name ? name : "");
     if (element != L"category" && element != L"string") return;

@@ -43,6 +43,13 @@ std::vector<TAEObjectStep> ContextProperty(uint32_t contextID, uint32_t attribut
 
 void SetTabletDriverTransport(TabletDriverTransport transport) { g_transport = transport; }
 
+int GetTabletDriverTarget(AEDesc* target) {
+    if (!target) return -50;
+    target->descriptorType = Code("sign");
+    target->data = BigEndian32(kTabletDriverSignature);
+    return 0;
+}
+
 std::vector<TAEObjectStep> TabletObjectChain(TAEObject const& o, uint32_t attribute) {
     std::vector<TAEObjectStep> chain{{kDrvr, kIndx, 1}};
     if (o.objectClass != kDrvr) {
@@ -132,6 +139,7 @@ static int GetData(void* buffer, uint32_t size, uint32_t dataType, std::vector<T
     r.directObject = std::move(object);
     TTabletDriverReply reply;
     if (int err = Send(r, reply)) return err;
+    if (reply.directObject.empty()) return -1701;  // no direct object in the reply
     size_t n = reply.directObject.size() < size ? reply.directObject.size() : size;
     if (n) std::memcpy(buffer, reply.directObject.data(), n);
     return 0;

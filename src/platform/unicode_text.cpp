@@ -160,16 +160,17 @@ std::u32string FoldForCaselessMatch(std::u16string_view units) {
     return Nfd(folded);
 }
 
-// Full case mappings of the root locale: no language-specific rules.
+// Full case mappings by the rules of the user's locale (ICU's default, taken from the
+// environment), so Turkish text maps dotted and dotless i as its readers expect.
 std::u16string MapUpper(std::u16string_view units) {
     icu::UnicodeString s = ToIcu(units);
-    s.toUpper(icu::Locale::getRoot());
+    s.toUpper(icu::Locale::getDefault());
     return FromIcu(s);
 }
 
 std::u16string MapLower(std::u16string_view units) {
     icu::UnicodeString s = ToIcu(units);
-    s.toLower(icu::Locale::getRoot());
+    s.toLower(icu::Locale::getDefault());
     return FromIcu(s);
 }
 

@@ -25,7 +25,7 @@ std::u32string CodePoints(std::u16string_view units);
 std::u32string Decompose(std::u16string_view units);
 // NFD(casefold(NFD(text))): equal results mean equal ignoring case and normalisation.
 std::u32string FoldForCaselessMatch(std::u16string_view units);
-// Full case mappings, without context or language rules.
+// Full case mappings by the rules of the user's current locale.
 std::u16string MapUpper(std::u16string_view units);
 std::u16string MapLower(std::u16string_view units);
 

@@ -1,15 +1,18 @@
 #include "platform/utility_strings.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <emmintrin.h>
 
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "core/random.h"
+#include "platform/kv_string.h"
 
 int32_t MacOsVersion = 0;
 unsigned char systemX = 0;
@@ -115,10 +118,33 @@ char* copyCstr(char* dst, char* src) {
 
 // ---- number texts ----
 
+namespace Vimbo::Tessary::Utility {
+
+std::wstring DecimalSeparatorOf(const char* localeId) {
+    const icu::Locale locale = localeId ? icu::Locale(localeId) : icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(locale, status);
+    if (U_FAILURE(status)) return L".";
+    const icu::UnicodeString& sep = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    std::wstring out;
+    for (int32_t i = 0; i < sep.length(); i = sep.moveIndex32(i, 1)) out += static_cast<wchar_t>(sep.char32At(i));
+    return out.empty() ? L"." : out;
+}
+
+}  // namespace Vimbo::Tessary::Utility
+
+namespace {
+// The user's locale (the environment's, as ICU reads it), asked once for the life of the process.
+const std::wstring& currentSeparator() {
+    static const std::wstring separator = Vimbo::Tessary::Utility::DecimalSeparatorOf(nullptr);
+    return separator;
+}
+}  // namespace
+
 char get_decimal_point() {
     static const char point = [] {
-        const std::lconv* lc = std::localeconv();
-        return (lc && lc->decimal_point && lc->decimal_point[0]) ? lc->decimal_point[0] : '.';
+        const std::string utf8 = w_to_utf8(currentSeparator());
+        return utf8.empty() ? '.' : utf8[0];
     }();
     return point;
 }
@@ -130,14 +156,7 @@ void fix_decimal(char* s) {
 }
 
 void fix_decimal(wchar_t* s) {
-    static const wchar_t point = [] {
-        const std::lconv* lc = std::localeconv();
-        if (!lc || !lc->decimal_point || !lc->decimal_point[0]) return L'.';
-        wchar_t w = 0;
-        std::mbstate_t st{};
-        const size_t r = std::mbrtowc(&w, lc->decimal_point, std::strlen(lc->decimal_point), &st);
-        return (r == 0 || r > 8 || w == 0) ? L'.' : w;
-    }();
+    const wchar_t point = currentSeparator()[0];
     for (; *s; ++s)
         if (*s == L'.') *s = point;
 }

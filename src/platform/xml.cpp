@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
@@ -104,6 +106,71 @@ void WriteIndent(std::ostream& out, unsigned long depth) {
         out.put('\t');
 }
 
+// Reads the UTF-8 sequence at text[i]: `length` is the number of bytes it takes (1 for a byte
+// that starts no complete sequence), and the result tells whether it is a character XML 1.0 can
+// hold (no overlong forms, surrogates, values past U+10FFFF, nor U+FFFE and U+FFFF).
+bool ReadXmlChar(std::string const& text, std::size_t i, std::size_t& length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    length = 1;
+    uint32_t code;
+    std::size_t need;
+    if (lead < 0x80) return true;
+    if (lead >= 0xC0 && lead <= 0xDF) {
+        need = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF7) {
+        need = 4;
+        code = lead & 0x07u;
+    } else {
+        return false;
+    }
+    if (text.size() - i < need) return false;
+    for (std::size_t k = 1; k < need; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u) return false;
+        code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    length = need;
+    if ((need == 2 && code < 0x80) || (need == 3 && code < 0x800) || (need == 4 && code < 0x10000)) return false;
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return false;
+    return true;
+}
+
+// The writer's form of a value or text: the five entities, then whatever else XML needs so that
+// the file reads back as written. Tabs, newlines and returns in attribute values become character
+// references (a reader turns literal ones into spaces). Other control characters, which no XML 1.0
+// file can hold, are left out; bytes that are not UTF-8, and U+FFFE/U+FFFF, become U+FFFD (one for
+// each complete but invalid sequence, else one per byte). Either would make the file unreadable.
+std::string EscapeForWriting(std::string const& value, bool attribute) {
+    std::string text = value;
+    Node::processXMLString(text, true);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20) {
+            if (c == '\t' || c == '\n' || c == '\r') {
+                if (!attribute)
+                    out.push_back(static_cast<char>(c));
+                else
+                    out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+            }
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        if (ReadXmlChar(text, i, length))
+            out.append(text, i, length);
+        else
+            out += "\xEF\xBF\xBD";
+        i += length;
+    }
+    return out;
+}
+
 } // namespace
 
 void SetFileExistsProc(FileExistsProc proc) {
@@ -126,12 +193,8 @@ void NodeAttributes::set(std::string const& name, std::string const& value) {
 }
 
 void NodeAttributes::write(std::ostream& out) const {
-    for (auto const& [name, value] : *this) {
-        out << ' ' << name << "=\"";
-        std::string safe = value;
-        Node::processXMLString(safe, true);
-        out << safe << '"';
-    }
+    for (auto const& [name, value] : *this)
+        out << ' ' << name << "=\"" << EscapeForWriting(value, true) << '"';
 }
 
 std::size_t NodeAttributes::getAttributes(char const** atts, std::map<std::string, std::string>* out) {
@@ -322,9 +385,7 @@ void Node::write(std::ostream& out, unsigned long depth) const {
         out << " />";
         return;
     }
-    std::string safe = text;
-    processXMLString(safe, true);
-    out << '>' << safe;
+    out << '>' << EscapeForWriting(text, false);
     if (children.size() == 0) {
         out << "</" << name << '>';
         return;
@@ -485,8 +546,17 @@ void Document::save(TKVStringUTF8 const& path) {
     saveToMemory(text);
     // Write beside the target and rename over it, so a failed write never leaves a cut-off file
     // in place of the previous one.
-    const std::string target = path.GetUTF8();
+    std::string target = path.GetUTF8();
     if (target.empty()) return;
+    // A link is written through, as opening the path for writing would: the renamed file takes
+    // the place of the file it points to, and the link stays.
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
     static unsigned long counter = 0;
     const std::string temporary =
         target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);

@@ -15,11 +15,52 @@ inline void fill_words(unsigned* dst, int n, uint32_t v) {
 
 }  // namespace
 
-ITile* IPictureDatabase::pinned_resident(ITileControl* s) {
+// The row and column paths meet a resident tile far more often than anything else; these keep
+// that case free of calls.
+inline ITile* IPictureDatabase::pinned_resident(ITileControl* s) {
     ITile* t = raster_sync::slot_tile(s);
     if (t && raster_sync::pin(t, s)) return t;
     return nullptr;
 }
+
+namespace {
+
+// A write into a resident tile: the derived caches go stale and the tile turns dirty. Both are
+// usually so already, which two loads tell.
+inline void mark_written(ITileControl* s, ITile* t) {
+    for (int i = 0; i < 4; ++i)
+        if (__atomic_load_n(&s->cache_stale[i], __ATOMIC_RELAXED) == 0) {
+            s->MarkCachesStale();
+            break;
+        }
+    if ((raster_sync::load(s->flags) & (kSlotConstant | kSlotAliased)) == 0 &&
+        (raster_sync::load(t->flags) & (kTileDirty | kTileConstant)) == kTileDirty)
+        return;
+    s->DirtyTile(t);
+}
+
+// Copies the stored contents of slot `ss` (of the raster an aliased slot reads through) into
+// `t`: from its resident tile, held while it is copied, or from its swap place.
+bool copy_stored_contents(ITileManager* m, ITileControl* ss, ITile* t) {
+    for (;;) {
+        ITile* st = raster_sync::slot_tile(ss);
+        if (!st) break;
+        if (raster_sync::pin(st, ss)) {
+            std::memcpy(t->data, st->data, kTileBytes);
+            raster_sync::unpin(st);
+            return true;
+        }
+        raster_sync::pause();
+    }
+    // Written back as one value, the contents kept no place.
+    if (raster_sync::load(ss->flags) & kSlotConstant) {
+        fill_words(t->data, kTileValues, ss->value);
+        return true;
+    }
+    return m->read_tile(t, ss->swap_offset);
+}
+
+}  // namespace
 
 ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin) {
     if (!valid || !slots || c < 0 || r < 0 || c >= tiles_across || r >= tiles_down) return nullptr;
@@ -56,6 +97,7 @@ ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool k
             }
             if (raced) continue;
         }
+        const bool shared_constant = t != nullptr;
         if (!t) {
 #pragma omp critical(GetTileOPMSafe)
             {
@@ -73,8 +115,9 @@ ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool k
         s->DisposeCache();
         t->owner = s;
         t->value = s->value;
-        // A read of a constant slot only mirrors it, so the tile is constant too.
-        const bool mirrors = constant && !for_write;
+        // A read of a constant slot only mirrors it, so the tile is constant too; a tile that
+        // was left unfilled holds no such value and is never offered to other slots.
+        const bool mirrors = constant && !for_write && (shared_constant || !no_fill);
         raster_sync::store(t->flags, mirrors ? kTileConstant : 0u);
         t->database = this;
         t->top = static_cast<int16_t>(r * 240);
@@ -91,11 +134,7 @@ ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool k
             if (s->flags & kSlotAliased) {
                 IPictureDatabase* src = alias_source;
                 if (src && src->valid && src->slots && c < src->tiles_across && r < src->tiles_down) {
-                    ITileControl* ss = src->slot(c, r);
-                    if (ITile* st = ss->tile)
-                        std::memcpy(t->data, st->data, kTileBytes);
-                    else
-                        ok = m->read_tile(t, ss->swap_offset);
+                    ok = copy_stored_contents(m, src->slot(c, r), t);
                 } else {
                     ok = false;
                 }
@@ -142,7 +181,7 @@ ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) 
 }
 
 // One tile's part of a row: n values from (y, x), all inside one tile of the grid.
-void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool write) {
+inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool write) {
     const int c = x / 240, r = y / 240;
     ITileControl* s = slot(c, r);
     if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
@@ -152,10 +191,7 @@ void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool wr
     ITile* t = pinned_resident(s);
     if (t) {
         raster_sync::touch(t);
-        if (write) {
-            s->MarkCachesStale();
-            s->DirtyTile(t);
-        }
+        if (write) mark_written(s, t);
     } else {
         t = load(c, r, write, false, !write, true);
         if (!t) return;
@@ -168,7 +204,7 @@ void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool wr
     raster_sync::unpin(t);
 }
 
-void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, bool write) {
+inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, bool write) {
     const int c = x / 240, r = y / 240;
     ITileControl* s = slot(c, r);
     if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
@@ -178,10 +214,7 @@ void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, bool
     ITile* t = pinned_resident(s);
     if (t) {
         raster_sync::touch(t);
-        if (write) {
-            s->MarkCachesStale();
-            s->DirtyTile(t);
-        }
+        if (write) mark_written(s, t);
     } else {
         t = load(c, r, write, false, !write, true);
         if (!t) return;

@@ -34,6 +34,8 @@ unsigned int RIP_mix_colors_float(unsigned int c, unsigned int d, float f) {
     int g;
     if (f >= 1.0f) {
         g = 32767;
+    } else if (!(f > 0.0f)) {
+        g = 0;  // nothing of d; also for a weight that is not a number
     } else {
         double x = static_cast<double>(f) * 65536.0 + 0.5;
         long long t = static_cast<long long>(x);  // truncation
@@ -141,16 +143,24 @@ void RIP_premultiply_alpha(unsigned int c, float& a, float& r, float& g, float& 
     b = (static_cast<float>(B(c)) * k) * a;
 }
 
+namespace {
+
+// trunc(v + 0.5) in double precision, kept to 0..255 (also for values that are not finite).
+inline int round_to_byte(float v) {
+    double x = static_cast<double>(v) + 0.5;
+    if (!(x >= 0.0)) return 0;
+    if (x >= 256.0) return 255;
+    return static_cast<int>(x);
+}
+
+}  // namespace
+
 unsigned int RIP_unpremultiply_alpha(float a, float r, float g, float b) {
     if (a == 0.0f) return 0xFF000000u;
-    float a255 = a * 255.0f;
-    int top = 255 - static_cast<int>(static_cast<double>(a255) + 0.5);
+    int top = 255 - round_to_byte(a * 255.0f);
     float inv = 255.0f / a;
-    auto ch = [&](float x) {
-        float prod = ClampChannel(x) * inv;
-        return cap255(static_cast<int>(static_cast<double>(prod) + 0.5));
-    };
-    return pack(top & 0xFF, ch(r), ch(g), ch(b));
+    auto ch = [&](float x) { return round_to_byte(ClampChannel(x) * inv); };
+    return pack(top, ch(r), ch(g), ch(b));
 }
 
 void RIP_ApplyOpacity(float o, float& a, float& r, float& g, float& b) {

@@ -120,17 +120,21 @@ void ITileManager::GetUnicodeString(const unsigned char* text, HFSUniStr255& nam
     while (*p && name.length < 255) {
         uint32_t c = *p++;
         int extra = 0;
-        if (c >= 0xF0 && c < 0xF5) extra = 3, c &= 0x07;
-        else if (c >= 0xE0) extra = 2, c &= 0x0F;
-        else if (c >= 0xC2 && c < 0xE0) extra = 1, c &= 0x1F;
+        uint32_t least = 0;  // the smallest code point the sequence's length may carry
+        if (c >= 0xF0 && c < 0xF5) extra = 3, c &= 0x07, least = 0x10000;
+        else if (c >= 0xE0 && c < 0xF0) extra = 2, c &= 0x0F, least = 0x800;
+        else if (c >= 0xC2 && c < 0xE0) extra = 1, c &= 0x1F, least = 0x80;
         else if (c >= 0x80) c = 0xFFFD;
         for (int i = 0; i < extra; ++i) {
             if ((*p & 0xC0) != 0x80) {
                 c = 0xFFFD;
+                extra = 0;
                 break;
             }
             c = (c << 6) | (*p++ & 0x3F);
         }
+        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are malformed as well.
+        if (extra > 0 && (c < least || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)) c = 0xFFFD;
         if (c >= 0x10000) {
             if (name.length + 2 > 255) break;
             c -= 0x10000;
@@ -214,6 +218,8 @@ char* ITileManager::getSwapFilePath() {
 }
 
 bool ITileManager::open_temp_file(bool) {
+    // Opening again would clear the map of places that slots still hold.
+    if (temp_file_open && fork_ref >= 0) return true;
     bool ok = generate_mac_swap_file_path();
     if (ok) {
         if (fork_ref >= 0) close(fork_ref);

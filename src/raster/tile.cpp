@@ -1,5 +1,6 @@
 #include "raster/tile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstddef>
@@ -73,6 +74,9 @@ std::string ITile::GetDataAsText(int columns, int rows, bool checksum) {
         return std::string("Const tile, const value = ") + buf;
     }
     if (data == nullptr) return "No Data!";
+    // The dump never reads past the tile.
+    columns = std::clamp(columns, 0, kTileSide);
+    rows = std::clamp(rows, 0, kTileSide);
     std::string out;
     if (checksum) {
         uint32_t sum = 0;

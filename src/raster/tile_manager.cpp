@@ -455,9 +455,16 @@ long long ITileManager::release_tiles(unsigned long long count_in) {
 
 bool ITileManager::memory_prep(unsigned long long bytes) {
     if (n_tiles == 0) return true;
+    // Negative while more tiles exist than the budget allows: those count against the request.
     long long headroom = GetFreeMem();
     if (headroom >= 0 && static_cast<unsigned long long>(headroom) >= bytes) return true;
-    unsigned long long need = bytes - static_cast<unsigned long long>(std::max<long long>(headroom, 0));
+    unsigned long long need;
+    if (headroom >= 0) {
+        need = bytes - static_cast<unsigned long long>(headroom);
+    } else {
+        unsigned long long over = static_cast<unsigned long long>(-headroom);
+        need = bytes > ~0ULL - over ? ~0ULL : bytes + over;
+    }
     unsigned long long tiles = (need + kTileAccountBytes - 1) / kTileAccountBytes;
     long long released = release_tiles(tiles);
     return static_cast<unsigned long long>(released) >= need;

@@ -27,9 +27,13 @@ inline void set_slot_tile(ITileControl* slot, ITile* tile) {
 
 // Gives the tile the next use stamp.
 // The counter is advanced without a locked read-modify-write: two threads may hand out the
-// same stamp, which only affects the order of recycling.
+// same stamp, which only affects the order of recycling. A tile that already holds the newest
+// stamp keeps it: stamping it again would not change its place in that order, and a run of
+// rows in one tile then writes neither the counter nor the tile.
 inline void stamp(ITile* tile) {
     uint32_t s = ITile::LRU.load(std::memory_order_relaxed);
+    uint32_t held = __atomic_load_n(&tile->stamp, __ATOMIC_RELAXED);
+    if (held + 2 == s && held != 0xFFFFFFFFu) return;
     ITile::LRU.store(s + 2, std::memory_order_relaxed);
     __atomic_store_n(&tile->stamp, s, __ATOMIC_RELAXED);
 }

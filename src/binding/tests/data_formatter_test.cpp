@@ -76,6 +76,22 @@ TEST_F(Formatters, ValuesToText) {
          L'.', L"7 px"},
         {"dpi", [] { return std::unique_ptr<MaskedEditDataFormatter>(new DPIDataFormatter()); }, 300, L'.',
          L"300 dpi"},
+        {"pixels with decimals in the user's separator",
+         [] { auto f = std::make_unique<PixelDataFormatter>(false); f->setPrecision(1);
+              return std::unique_ptr<MaskedEditDataFormatter>(std::move(f)); },
+         12.5, L',', L"12,5 pixels"},
+        {"zero-log knee 1 shows 0 below the knee",
+         [] { auto f = std::make_unique<ZeroLogDataFormatter>(1.0f); f->setPrecision(1);
+              return std::unique_ptr<MaskedEditDataFormatter>(std::move(f)); },
+         -0.5, L'.', L"0.0"},
+        {"zero-log knee 1 above the knee",
+         [] { auto f = std::make_unique<ZeroLogDataFormatter>(1.0f); f->setPrecision(1);
+              return std::unique_ptr<MaskedEditDataFormatter>(std::move(f)); },
+         std::log(3.0), L'.', L"3.0"},
+        {"beyond the float range shows the largest float", make<FloatDataFormatter>(0, 0, 0), 1e300, L'.',
+         L"340282346638528859811704183484516925440"},
+        {"percent-log far out of range is capped", makeUnit<PercentLogDataFormatter>(0, 2, 0, L"Percent"), 1e30,
+         L'.', L"2147483647%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,6 +131,14 @@ TEST_F(Formatters, TextToValues) {
         {"degrees", makeUnit<DegreeDataFormatter>(-4, 4, 1, L"Degrees"), L"90", 90 * 3.1415927410125732 / 180},
         {"degrees clamp", makeUnit<DegreeDataFormatter>(-1, 1, 1, L"Degrees"), L"-720", -1},
         {"huge input clamps", make<FloatDataFormatter>(-1, 1, 1), L"1e999", 1},
+        {"monotonic huge input clamps", make<LogDataFormatter>(-10, 10, 1), L"1e999", 10},
+        {"monotonic no number reads 0", make<LogDataFormatter>(-10, 10, 1), L"%", 0},
+        {"zero-log knee 2 below the knee is linear",
+         [] { auto f = std::make_unique<ZeroLogDataFormatter>(2.0f); f->setMin(-5); f->setMax(5);
+              return std::unique_ptr<MaskedEditDataFormatter>(std::move(f)); },
+         L"1", std::log(2.0f) / 2},
+        {"percent below min", makeUnit<PercentDataFormatter>(0, 1, 0, L"Percent"), L"-20%", 0},
+        {"percent-log below min", makeUnit<PercentLogDataFormatter>(0.5, 2, 0, L"Percent"), L"-90", 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +177,13 @@ TEST_F(Formatters, SourceKindsAndStepping) {
     EXPECT_EQ(asFixed.getValue(), 0x30000);
     f.setDataSourceValue(&asFloat, static_cast<int>(0x8000));
     EXPECT_FLOAT_EQ(asFloat.getValue(), 0.5f);
+    // A float source keeps the largest float for a value beyond its range.
+    f.setMax(1e308);
+    f.setMin(-1e308);
+    f.parse(L"1e300", &asFloat);
+    EXPECT_EQ(asFloat.getValue(), FLT_MAX);
+    f.parse(L"-1e300", &asUnsigned);
+    EXPECT_EQ(asUnsigned.getValue(), 4294967295u);
 
     // Stepping: increment clamps at max only, decrement at min only.
     struct Counter : DataBinding::IDataListener {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "binding/data_source_registry.h"
 #include "binding/data_source_serializer.h"
@@ -255,6 +256,58 @@ TEST_F(ListTest, PersistedSelectionIsWrittenAndRestoredForAListLoadedAtConstruct
             EXPECT_THROW(Detail::ReadStoredIndex(c.text), ZelqPref::Detail::BadConversion);
         else
             EXPECT_EQ(Detail::ReadStoredIndex(c.text), c.expect);
+    }
+}
+
+TEST_F(ListTest, AReceiverMayDestroyTheListInTheMiddleOfAnOperation) {
+    // Each operation sends more than one notice (or does more work after one); the first
+    // receiver destroys the list, and the operation must stop without touching it again.
+    struct Destroyer : EventResponder, IDataListener {
+        ListDataSource<int>** list = nullptr;
+        int calls = 0;
+        void destroy() {
+            ++calls;
+            delete *list;
+            *list = nullptr;
+        }
+        void onEvent(const IEvent*, const IEventSender*, const IEventArguments*) override { destroy(); }
+        void onSourceChanged(const IDataSource*) override { destroy(); }
+    };
+    using Op = std::function<void(ListDataSource<int>&, Destroyer&)>;
+    struct Case {
+        const char* what;
+        bool byValueListener;
+        Op op;
+    };
+    const Case cases[] = {
+        {"clear", false, [](auto& l, auto&) { l.clear(); }},
+        {"clear, value listener", true, [](auto& l, auto&) { l.clear(); }},
+        {"setSelectedIndex, value listener", true, [](auto& l, auto&) { l.setSelectedIndex(0); }},
+        {"setIsEnabledAtIndex", false, [](auto& l, auto&) { l.setIsEnabledAtIndex(0, false); }},
+        {"batchChange", false, [](auto& l, auto&) { l.batchChange(false); }},
+        {"remove_at the selected item", false, [](auto& l, auto&) { l.remove_at(1); }},
+        {"remove_at, value listener", true, [](auto& l, auto&) { l.remove_at(0); }},
+        {"renameItemByKey", false, [](auto& l, auto&) { l.renameItemByKey(2, L"renamed"); }},
+        {"register, told at once", false,
+         [](auto& l, auto& d) { l.registerForPropertyChangedNotifications(&d, &d, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* list = new ListDataSource<int>("", 0);
+        list->addBack(1, L"one");
+        list->addBack(2, L"two");
+        list->setSelectedIndex(1);
+        Destroyer destroyer;
+        destroyer.list = &list;
+        if (c.byValueListener)
+            list->registerForChangeNotifications(&destroyer, false);
+        else if (std::string(c.what).rfind("register", 0) != 0)
+            list->PropertyChanged().registerForEvent(&destroyer);
+        c.op(*list, destroyer);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(destroyer.calls, 1);
+        EXPECT_EQ(destroyer.getDataSource(), nullptr);
+        EXPECT_EQ(destroyer.subscriptionCount(), 0u);
     }
 }
 

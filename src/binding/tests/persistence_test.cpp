@@ -102,7 +102,9 @@ TEST_F(Persistence, DamagedFilesLoadWhatTheyCanKeepDefaultsReportAndAreRepaired)
     };
     const Case cases[] = {
         {"empty file", "", true, false, 10},
-        {"truncated", good.substr(0, good.size() / 2), true, false, 10},
+        // Cut inside the second value: the first is read, the cut one keeps its default.
+        {"truncated", good.substr(0, good.find("7</datasource>") + 1), true, true, 10},
+        {"cut inside the root's start tag", good.substr(0, good.find("<preferences>") + 5), true, false, 10},
         {"not xml", "\x01\x02 binary junk", true, false, 10},
         {"wrong types",
          "<preferences><datasource name=\"pref-flag\">yes</datasource>"
@@ -133,6 +135,7 @@ TEST_F(Persistence, DamagedFilesLoadWhatTheyCanKeepDefaultsReportAndAreRepaired)
         for (const char* name : {"pref-flag", "pref-count", "pref-ratio", "pref-label", "pref-list"})
             EXPECT_NE(document.root->children.get("datasource", "name", name, false), nullptr) << name;
         Values again = run({}, false);
+        EXPECT_EQ(again.flag, c.expectFlag);
         EXPECT_EQ(again.count, c.expectCount);
         fs::remove(prefsPath());
         fs::remove(prefsPath() + ".damaged");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -116,6 +117,34 @@ TEST_F(Registry, InitializeWalksInNameOrderAndAddInitialisesLaterSources) {
     EXPECT_EQ(made->getValue(), 31);
     DataSource<int> later("later", 0, true);
     EXPECT_EQ(later.getValue(), 32);
+}
+
+TEST_F(Registry, ASourceReplacedDuringAWalkIsNotReachedThroughTheSnapshot) {
+    // The first source of each walk destroys a later one and registers a new source under
+    // its name (initialised by add as it registers): the walk must not call the destroyed
+    // one through its snapshot, nor initialise or finalize the newcomer again. The old
+    // source is destroyed in place so that the newcomer cannot take its address.
+    std::vector<std::string> log;
+    ProbeSource a("a", &log);
+    std::optional<ProbeSource> old;
+    std::unique_ptr<ProbeSource> newcomer;
+    auto replaceB = [&] {
+        old.reset();
+        newcomer = std::make_unique<ProbeSource>("b", &log);
+    };
+    old.emplace("b", &log);
+    a.onInitialize = replaceB;
+    registry()->initialize();
+    EXPECT_EQ(log, (std::vector<std::string>{"init a"}));
+    EXPECT_EQ(registry()->find(ByteString("b")), static_cast<IDataSource*>(newcomer.get()));
+
+    log.clear();
+    newcomer.reset();
+    old.emplace("b", &log);
+    a.onFinalize = replaceB;
+    registry()->finalize();
+    EXPECT_EQ(log, (std::vector<std::string>{"final a"}));
+    newcomer.reset();
 }
 
 TEST_F(Registry, FinalizeSkipsSourcesFinalizedByAnEarlierOneAndStartsAfresh) {

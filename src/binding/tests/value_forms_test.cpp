@@ -80,6 +80,12 @@ TEST_F(ValueForms, BrushTrackingPointsNeverReject) {
     EXPECT_TRUE(DataSourceEqual<BrushTrackingPoint>::equal(ZelqPref::FromString<BrushTrackingPoint>(text), p));
     const BrushTrackingPoint partial = ZelqPref::FromString<BrushTrackingPoint>(L"3 x 9 9");
     EXPECT_TRUE(DataSourceEqual<BrushTrackingPoint>::equal(partial, BrushTrackingPoint{3, 0, 0, 0}));
+    // The integer is a signed 32-bit one; a value outside that range cannot be read.
+    const BrushTrackingPoint negative{0.5, 1e-7, 1e6, -5};
+    EXPECT_EQ(ZelqPref::ToString(negative), L"0.5 1e-07 1e+06 -5");
+    EXPECT_EQ(ZelqPref::FromString<BrushTrackingPoint>(L"0.5 1e-07 1e+06 -5").color, -5);
+    EXPECT_EQ(ZelqPref::FromString<BrushTrackingPoint>(L"1 2 3 4294967296").color, 0);
+    EXPECT_EQ(ZelqPref::FromString<BrushTrackingPoint>(L"1 2 3 -2147483648").color, INT32_MIN);
 }
 
 TEST_F(ValueForms, RectangleSourcesPersistAndCompareByValue) {

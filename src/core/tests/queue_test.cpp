@@ -100,6 +100,13 @@ TEST(Queue, InvertReversesTheRing) {
     EXPECT_EQ(Walk(&head), "CBA");
     invertqueue(&head);
     EXPECT_EQ(Walk(&head), "ABC");
+
+    // Heads that hold no ring are left alone rather than followed.
+    queue zero{};
+    invertqueue(&zero);
+    EXPECT_EQ(zero.next, nullptr);
+    EXPECT_EQ(zero.prev, nullptr);
+    invertqueue(nullptr);
 }
 
 // Handle elements: an h_queue block followed by a name byte.
@@ -123,6 +130,10 @@ TEST(Queue, HandleQueuesFollowMasterPointers) {
     h_initqueue(head);
     EXPECT_TRUE(h_emptyqueue(head));
     EXPECT_TRUE(h_emptyqueue(nullptr));
+    EXPECT_EQ(h_countqueue(nullptr), 0);
+    Handle zeroed = NewHandleClear(sizeof(h_queue));
+    EXPECT_EQ(h_countqueue(reinterpret_cast<h_queue**>(zeroed)), 0);
+    DisposeHandle(zeroed);
     EXPECT_EQ(h_countqueue(head), 0);
 
     Handle a = NewHItem('A'), b = NewHItem('B'), c = NewHItem('C');

@@ -2,7 +2,10 @@
 
 #include <omp.h>
 
+#include "binding/data_source_registry.h"
 #include "document/canvas_transforms.h"
+#include "document/display_state.h"
+#include "document/document_host.h"
 #include "document/picture_factory.h"
 #include "document/view_sampling.h"
 #include "document/view_tile.h"
@@ -10,6 +13,8 @@
 #include "raster/rip.h"
 
 namespace {
+
+using Vimbo::Tessary::DataBinding::IDataSource;
 
 // Walks the tiles of a picture database like the compositor does and rasterises each into a
 // window buffer of the view.
@@ -223,6 +228,39 @@ TEST(ViewSampling, BatchKernelsAgreeWithSingleSamplers) {
     }
 }
 
+TEST(ViewSampling, VectorBatchKernelsMatchTheirPlainTwins) {
+    // Random weights with the extremes mixed in, and samples that are opaque, fully transparent
+    // or anything between, so the colour-weight selection and its empty case are all reached.
+    const int n = 4099;
+    std::vector<uint8_t> wx(n), wy(n);
+    std::vector<uint32_t> p[4], vec(n), plain(n);
+    for (auto& v : p) v.resize(n);
+    uint32_t s = 99;
+    auto next = [&] { return s = s * 1664525u + 1013904223u; };
+    const uint8_t edges[] = {0, 1, 127, 128, 254, 255};
+    for (int i = 0; i < n; ++i) {
+        wx[i] = (i % 5 == 0) ? edges[next() % 6] : uint8_t(next() >> 24);
+        wy[i] = (i % 7 == 0) ? edges[next() % 6] : uint8_t(next() >> 24);
+        for (int k = 0; k < 4; ++k) {
+            uint32_t v = next();
+            switch ((next() >> 28) % 4) {
+                case 0: v |= 0xFF000000u; break;   // fully transparent
+                case 1: v &= 0x00FFFFFFu; break;   // opaque
+                default: break;
+            }
+            if (i % 11 == 0) v |= 0xFF000000u;    // every sample transparent
+            p[k][i] = v;
+        }
+    }
+    for (bool alpha : {false, true}) {
+        auto kernel = alpha ? bilinear_alpha_batch_sse : bilinear_batch_sse;
+        auto twin = alpha ? bilinear_alpha_batch_plain : bilinear_batch_plain;
+        kernel(wx.data(), wy.data(), p[0].data(), p[1].data(), p[2].data(), p[3].data(), vec.data(), n);
+        twin(wx.data(), wy.data(), p[0].data(), p[1].data(), p[2].data(), p[3].data(), plain.data(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(vec[i], plain[i]) << (alpha ? "alpha " : "colour ") << i;
+    }
+}
+
 TEST(ViewSampling, RotatedPixelExtents) {
     struct Case {
         int32_t x0, y0, a, b;
@@ -274,11 +312,43 @@ TEST(ViewSampling, ReductionFactorsAndParameters) {
     EXPECT_EQ(out[0], 0x7F000008u);
 }
 
-TEST(ViewSampling, CacheLevelsSetting) {
+canvas* g_redrawn = nullptr;
+void note_redraw(canvas* doc) { g_redrawn = doc; }
+
+TEST(ViewSampling, DisplaySettingsFollowTheirDataSources) {
     EXPECT_EQ(zoom_factor_for_cache_levels(4.0), 2);
     EXPECT_EQ(zoom_factor_for_cache_levels(1.0), 16);
     EXPECT_EQ(zoom_factor_for_cache_levels(5.0), 1);
     EXPECT_EQ(zoom_factor_for_cache_levels(3.5), 2);
+
+    using Vimbo::Tessary::DataBinding::DataSourceRegistry;
+    auto* registry = DataSourceRegistry::instance();
+    EXPECT_EQ(registry->find("high-quality-display", false), static_cast<IDataSource*>(&sHighQualityDisplay));
+    EXPECT_EQ(registry->find("cache-levels", false), static_cast<IDataSource*>(&sCacheLevels));
+    EXPECT_EQ(registry->find("area-averaging", false), static_cast<IDataSource*>(&sAreaAveraging));
+    EXPECT_TRUE(sHighQualityDisplay.isPersisted() && sCacheLevels.isPersisted() && sAreaAveraging.isPersisted());
+
+    // The listener ran at start-up with the default.
+    EXPECT_EQ(sCacheLevels.getValue(), 4.0f);
+    EXPECT_EQ(sZoomFactorCached, 2);
+    const float levels[][2] = {{5.0f, 1}, {3.5f, 2}, {1.0f, 16}, {4.0f, 2}};
+    for (auto& [l, f] : levels) {
+        sCacheLevels = l;
+        EXPECT_EQ(sZoomFactorCached, static_cast<int16_t>(f)) << l;
+    }
+
+    // A change of the quality redraws the current document, when there is one.
+    DocumentHost host;
+    host.redraw_document = note_redraw;
+    SetDocumentHost(host);
+    sHighQualityDisplay = false;
+    EXPECT_EQ(g_redrawn, nullptr);
+    canvas doc;
+    canvas::main_buffer = &doc;
+    sHighQualityDisplay = true;
+    EXPECT_EQ(g_redrawn, &doc);
+    canvas::main_buffer = nullptr;
+    SetDocumentHost(DocumentHost{});
 }
 
 // ---- Coordinates ----

@@ -91,3 +91,46 @@ TEST(ResourceFile, DamagedFilesAreRefused) {
     EXPECT_EQ(OpenResourceFileAtPath("/nonexistent/file.rsrc", fsRdPerm), -1);
     EXPECT_EQ(ResError(), fnfErr);
 }
+
+namespace {
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+uint32_t Be32(const std::string& s, size_t at) {
+    return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
+           uint32_t(uint8_t(s[at + 3]));
+}
+}  // namespace
+
+TEST(ResourceFile, MapsThatShareDataOrRepeatATypeAreRefused) {
+    // A map is only a list of offsets: entries pointing at one data block, or a type listed twice,
+    // would let a small file claim any number of copies of its bytes.
+    TempFile f("tessary_rsrc_share");
+    ASSERT_EQ(WriteResourceFile(f.path.c_str(), {{kText, 1, "", std::vector<unsigned char>(1000, 1), 0},
+                                                 {kText, 2, "", std::vector<unsigned char>(1000, 2), 0},
+                                                 {kPict, 3, "", {3}, 0}}),
+              0);
+    const std::string good = ReadBytes(f.path);
+    const size_t map = Be32(good, 4);
+    const size_t typeList = map + 28;  // the writer's layout: type list right after the map header
+    std::vector<ResourceRecord> out;
+    ASSERT_EQ(ReadResourceFile(f.path.c_str(), out), 0);
+    ASSERT_EQ(out.size(), 3u);
+
+    // Every entry points at the first 1000-byte block: more bytes than the data section holds.
+    std::string shared = good;
+    for (size_t ref : {typeList + 2 + 2 * 8 + 12, typeList + 2 + 2 * 8 + 24})
+        shared[ref + 5] = shared[ref + 6] = shared[ref + 7] = 0;
+    WriteBytes(f.path, shared);
+    EXPECT_EQ(ReadResourceFile(f.path.c_str(), out), mapReadErr);
+
+    std::string twice = good;  // 'PICT' renamed 'TEXT'
+    for (int i = 0; i < 4; ++i) twice[typeList + 2 + 8 + i] = good[typeList + 2 + i];
+    WriteBytes(f.path, twice);
+    EXPECT_EQ(ReadResourceFile(f.path.c_str(), out), mapReadErr);
+    EXPECT_EQ(OpenResourceFileAtPath(f.path.c_str(), fsRdPerm), -1);
+}

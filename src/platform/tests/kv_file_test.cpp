@@ -151,6 +151,23 @@ TEST_F(FileTest, HostileRelativeNamesCannotLeaveTheRoot) {
         f->GetFileFullPathName(s);
         EXPECT_EQ(Utf8(s), (root / "keep.txt").string());
     }
+    // Names that start at the root land inside it, whether or not the root ends in "/".
+    const struct { char const* relative; std::string root, named; } inside[] = {
+        {"/etc/passwd", root.string() + "/", root.string() + "/etc/passwd"},
+        {"/etc/passwd", root.string(), root.string() + "/etc/passwd"},
+        {"\\a\\b.txt", root.string() + "/", root.string() + "/a/b.txt"},
+        {"/a..b/c", root.string() + "/", root.string() + "/a..b/c"},  // dots inside a name are no parent step
+    };
+    for (auto const& c : inside) {
+        SCOPED_TRACE(std::string(c.relative) + " in " + c.root);
+        TKVStringUTF8 rel(c.relative);
+        EXPECT_EQ(f->SetWithRelativeFileName(rel, TKVStringUTF8(c.root), false), 0);
+        TKVStringUTF8 s;
+        f->GetFileFullPathName(s);
+        EXPECT_EQ(Utf8(s), c.named);
+    }
+    f->SetWithPathName(TKVStringUTF8((root / "keep.txt").string()), false);
+
     // Folder names made compliant cannot name another place either.
     const std::string names[] = {"..", "/etc", "../../x", std::string("a\0b", 3), "...", " / ", "\\\\server\\x"};
     for (auto const& n : names) {
@@ -170,6 +187,14 @@ TEST_F(FileTest, HostileRelativeNamesCannotLeaveTheRoot) {
     for (char const* bad : {"../r2.txt", "/tmp/r2.txt", "..", "sub/r2.txt"})
         EXPECT_NE(r->Rename(TKVStringUTF8(bad)), 0) << bad;
     EXPECT_TRUE(fs::exists(root / "r.txt"));
+    // Nor does it replace an item that already has the new name.
+    WriteFile(root / "other.txt", "other");
+    EXPECT_EQ(r->Rename(TKVStringUTF8("other.txt")), kKVErrGeneric);
+    EXPECT_EQ(ReadAll(root / "r.txt"), "r");
+    EXPECT_EQ(ReadAll(root / "other.txt"), "other");
+    TKVStringUTF8 still;
+    r->GetFileFullPathName(still);
+    EXPECT_EQ(Utf8(still), (root / "r.txt").string());
 }
 
 TEST_F(FileTest, ReadWriteSeekAndSize) {
@@ -287,6 +312,11 @@ TEST_F(FileTest, CreateRemoveRename) {
     ASSERT_EQ(file->Rename(TKVStringUTF8("g.txt")), 0);
     file->GetFileFullPathName(s);
     EXPECT_EQ(Utf8(s), a + "/b/g.txt");
+    // A tree named through "." or ".." is not deleted: that would take the folder above.
+    for (char const* tail : {"/b/..", "/b/.", "/b/../"}) {
+        EXPECT_NE(Make(a + tail, true)->Remove(true), 0) << tail;
+        EXPECT_TRUE(fs::exists(root / "a/b/g.txt")) << tail;
+    }
     EXPECT_EQ(folder->Remove(true), 0);
     EXPECT_FALSE(fs::exists(root / "a/b"));
     EXPECT_EQ(Make(a)->Remove(false), 0);
@@ -326,6 +356,63 @@ TEST_F(FileTest, CopyAndMove) {
     ASSERT_EQ(mover->MoveTo(*Make((root / "moved.bin").string())), 0);
     EXPECT_FALSE(fs::exists(root / "small.bin"));
     EXPECT_EQ(ReadAll(root / "moved.bin"), "0123456789");
+
+    // A move onto its own name, however spelt, keeps the file.
+    auto self = Make((root / "moved.bin").string());
+    EXPECT_EQ(self->MoveTo(*self), 0);
+    EXPECT_EQ(self->MoveTo(*Make((root / "dir/../moved.bin").string())), 0);
+    EXPECT_EQ(ReadAll(root / "moved.bin"), "0123456789");
+    // A second link to the file is another entry: the move replaces it and removes the source.
+    fs::create_hard_link(root / "moved.bin", root / "link.bin");
+    EXPECT_EQ(self->MoveTo(*Make((root / "link.bin").string())), 0);
+    EXPECT_FALSE(fs::exists(root / "moved.bin"));
+    EXPECT_EQ(ReadAll(root / "link.bin"), "0123456789");
+}
+
+TEST_F(FileTest, FolderCopyKeepsLinksAsLinks) {
+    fs::create_directories(root / "tree/sub");
+    fs::create_directories(root / "outside");
+    WriteFile(root / "outside/secret", "s");
+    WriteFile(root / "tree/sub/leaf", "leaf");
+    fs::create_directory_symlink("..", root / "tree/sub/up");           // a loop back to the tree
+    fs::create_directory_symlink(root / "outside", root / "tree/out");  // a way out of it
+    ASSERT_EQ(Make((root / "tree").string(), true)->CopyRecursive(*Make((root / "copy").string(), true)), 0);
+    EXPECT_EQ(ReadAll(root / "copy/sub/leaf"), "leaf");
+    ASSERT_TRUE(fs::is_symlink(root / "copy/sub/up"));
+    EXPECT_EQ(fs::read_symlink(root / "copy/sub/up"), "..");
+    ASSERT_TRUE(fs::is_symlink(root / "copy/out"));
+    EXPECT_EQ(fs::read_symlink(root / "copy/out"), root / "outside");
+    // Copying onto the earlier copy keeps the same links.
+    EXPECT_EQ(Make((root / "tree").string(), true)->CopyRecursive(*Make((root / "copy").string(), true)), 0);
+}
+
+TEST_F(FileTest, FileTypesOfTheProgramsNumbering) {
+    TKVFileTypeTable::SetExtensionLookup(nullptr);
+    WriteFile(root / "pic.png", "x");
+    auto f = Make((root / "pic.png").string());
+    TKVFileType::fgAllFileTypeList = new TKVFileTypeList;
+    TKVFileTypeList& list = *TKVFileType::fgAllFileTypeList;
+    list.SetElemCount(3);
+    list[0].SetID(5);
+    list[0].AddPlatformType(0x504E4766u);  // 'PNGf'
+    list[1].SetID(6);
+    list[1].AddPlatformType(0x54494646u);  // 'TIFF'
+    list[2].SetID(7);                      // a type without platform types
+    unsigned id = 0;
+    EXPECT_EQ(f->GetKVFileType(id), 0);
+    EXPECT_EQ(id, 5u);
+    unsigned seven = 7, nine = 9, six = 6;
+    EXPECT_EQ(f->SetKVFileType(seven), 0);  // empty: nothing to set
+    EXPECT_EQ(f->SetKVFileType(nine), kKVErrBadReference);
+    unsigned type = 0;
+    f->GetPlatformFileType(type);
+    EXPECT_EQ(type, 0x504E4766u);
+    EXPECT_EQ(f->SetKVFileType(six), 0);
+    std::vector<unsigned char> probe;
+    bool attributes = host::GetXattr((root / "pic.png").string(), TKVFile::kTypeCreatorAttribute, probe);
+    f->GetPlatformFileType(type);
+    EXPECT_EQ(type, attributes ? 0x54494646u : 0x504E4766u);
+    TKVFileType::ShutDown();
 }
 
 TEST_F(FileTest, FailedCopyLeavesSourceAndDestinationUntouched) {
@@ -380,11 +467,19 @@ TEST_F(FileTest, TrashFollowsTheFreedesktopLayout) {
     ASSERT_EQ(f->Trash(), 0);
     WriteFile(root / "gone file.txt", "again");
     ASSERT_EQ(Make((root / "gone file.txt").string())->Trash(), 0);
+    // An item in files/ that lost its info keeps its name; the newcomer takes the next one.
+    WriteFile(root / "data/Trash/files/gone file 3.txt", "orphan");
+    WriteFile(root / "gone file.txt", "third");
+    ASSERT_EQ(Make((root / "gone file.txt").string())->Trash(), 0);
     if (oldData) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
 
     EXPECT_FALSE(fs::exists(root / "gone file.txt"));
     EXPECT_EQ(ReadAll(root / "data/Trash/files/gone file.txt"), "bye");
     EXPECT_EQ(ReadAll(root / "data/Trash/files/gone file 2.txt"), "again");
+    EXPECT_EQ(ReadAll(root / "data/Trash/files/gone file 3.txt"), "orphan");
+    EXPECT_EQ(ReadAll(root / "data/Trash/files/gone file 4.txt"), "third");
+    EXPECT_FALSE(fs::exists(root / "data/Trash/info/gone file 3.txt.trashinfo"));
+    EXPECT_TRUE(fs::exists(root / "data/Trash/info/gone file 4.txt.trashinfo"));
     std::string info = ReadAll(root / "data/Trash/info/gone file.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u);
     EXPECT_NE(info.find("gone%20file.txt\nDeletionDate="), std::string::npos);
@@ -463,6 +558,11 @@ TEST(AppPathsTest, XdgLocations) {
     EXPECT_EQ(Utf8(AppPaths::UserConfigFolder()), "/home/u/.config/Tessary/");
     EXPECT_EQ(Utf8(AppPaths::CacheFolder()), "/c/Tessary/");
     EXPECT_EQ(Utf8(AppPaths::HomeTrashFolder()), "/home/u/.local/share/Trash/");
+    // Without a home or a cache home, caches go to a folder of the user's own in tmp.
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(Utf8(AppPaths::CacheFolder()),
+              Utf8(AppPaths::TemporaryFolder()) + "Tessary-" + std::to_string(::getuid()) + "/");
     for (size_t i = 0; i < saved.size(); ++i) {
         if (saved[i].second) ::setenv(vars[i], saved[i].first.c_str(), 1); else ::unsetenv(vars[i]);
     }

@@ -7,6 +7,8 @@
 #include <map>
 #include <unistd.h>
 
+#include <unicode/locid.h>
+
 #include "host/apple_event.h"
 #include "host/file_types.h"
 
@@ -148,6 +150,24 @@ TEST(KVStringTest, CanonicalEquivalenceAndCase) {
     EXPECT_EQ(Utf8(up), "STRASSE \xC3\x89");
     up.ToLower();
     EXPECT_EQ(Utf8(up), "strasse \xC3\xA9");
+}
+
+TEST(KVStringTest, CaseMappingFollowsTheUsersLocale) {
+    icu::Locale saved = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    TKVStringUTF8 up("istanbul"), down("I");
+    up.ToUpper();
+    down.ToLower();
+    icu::Locale::setDefault(saved, status);
+    EXPECT_EQ(Utf8(up), "\xC4\xB0STANBUL");  // dotted capital I
+    EXPECT_EQ(Utf8(down), "\xC4\xB1");       // dotless small i
+    icu::Locale::setDefault(icu::Locale("en", "US"), status);
+    TKVStringUTF8 plain("i");
+    plain.ToUpper();
+    icu::Locale::setDefault(saved, status);
+    EXPECT_EQ(Utf8(plain), "I");
 }
 
 TEST(KVStringTest, OrderIsByteOrderOfUtf8) {
@@ -354,6 +374,13 @@ TEST(KVStringPathTest, FileSystemForms) {
     EXPECT_STREQ(small, "");
     TKVStringUTF8 huge(std::string(3000, 'a'));
     EXPECT_STREQ(huge.GetFileSystemUTF8(), "");
+    // A NUL would make the system open "a.png" for a name the program saw as a .txt file.
+    TKVStringUTF8 nul = TKVStringUTF8::FromUnits(std::u16string(u"/tmp/a.png\0.txt", 15));
+    EXPECT_STREQ(nul.GetFileSystemUTF8(), "");
+    char buf[64];
+    std::memset(buf, 'X', sizeof buf);
+    nul.ToFileSystemUTF8(buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
     bool first = TKVStringUTF8::KVIsJapanSystem();
     EXPECT_EQ(TKVStringUTF8::KVIsJapanSystem(), first);
 }

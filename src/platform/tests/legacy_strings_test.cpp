@@ -80,6 +80,10 @@ TEST_F(LegacyStrings, ReferencesResolveWithTheirFallbacks) {
         {"<str t=abc i=001>", false, "<str t=abc i=001>"},           // malformed: an ordinary name
         {"<str t=17500>", false, "<str t=17500>"},
         {"<STR t=17500 i=001>", false, "<STR t=17500 i=001>"},
+        {"<str t=175000 i=001>", false, "<str t=175000 i=001>"},     // the list takes five digits
+        {"<str t=17500 i=>", false, "<str t=17500 i=>"},
+        {"<str t=17500 i=0012>", true, "Basic Paper"},               // the index takes three; the rest is not read
+        {"<str", false, "<str"},
     };
     for (const auto& c : cases) {
         std::wstring w;
@@ -153,6 +157,26 @@ TEST_F(LegacyStrings, ReverseLookupFormsRecordEveryName) {
     P cut;
     EXPECT_TRUE(sub->getDisplayString(TKVStringUTF8(std::wstring(L"<str t=00001 i=001>")), cut.b));
     EXPECT_EQ(cut.b[0], 254);
+
+    // A display string of more than 255 bytes still gives every length-prefixed form a defined
+    // text (cut on a character boundary), and the reverse lookup records that text.
+    CReverseLookup longLookup;
+    P longOut;
+    std::memset(longOut.b, 0xAA, sizeof longOut.b);
+    EXPECT_TRUE(sub->getDisplayString(P("<str t=17001 i=001>").b, longOut.b, longLookup));
+    std::string pattern;
+    for (int i = 0; i < 40; ++i) pattern += "Pattern ";
+    EXPECT_EQ(longOut.str(), pattern.substr(0, 255));
+    P back;
+    longLookup.getKey(longOut.b, back.b);
+    EXPECT_EQ(back.str(), "<str t=17001 i=001>");
+    std::wstring wideOut;
+    EXPECT_TRUE(sub->getDisplayString(P("<str t=17001 i=001>").b, wideOut, longLookup));
+    EXPECT_EQ(wideOut.size(), 255u);
+    P pairOut;
+    std::memset(pairOut.b, 0xAA, sizeof pairOut.b);
+    EXPECT_TRUE(sub->getDisplayString(17001, 1, static_cast<const unsigned char*>(nullptr), pairOut.b));
+    EXPECT_EQ(pairOut.b[0], 255);
 }
 
 TEST_F(LegacyStrings, LegacyNamesBecomeReferences) {
@@ -165,6 +189,10 @@ TEST_F(LegacyStrings, LegacyNamesBecomeReferences) {
     EXPECT_STREQ(other.GetUTF8(), "rough pastel");
     TKVStringUTF8 none("Anything");
     EXPECT_FALSE(CStringSubstitution::ConvertLegacyName(none, kWeaveNamesTable));
+    // An entry too long for the length-prefixed form cannot match, but the search reads on.
+    TKVStringUTF8 linen("Linen");
+    EXPECT_TRUE(CStringSubstitution::ConvertLegacyName(linen, kPatternNamesTable));
+    EXPECT_STREQ(linen.GetUTF8(), "<str t=17001 i=002>");
     P key;
     EXPECT_TRUE(CStringSubstitution::getInstance()->getKeyFromLegacyString(P("Two-Point").b, 17503, key.b));
     EXPECT_EQ(key.str(), "<str t=17503 i=001>");

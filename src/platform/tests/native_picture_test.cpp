@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <csetjmp>
 #include <filesystem>
@@ -135,6 +136,38 @@ TEST(NativePicture, LoadsEncodedAndRawBytes) {
     std::unique_ptr<NativePicture> thumb(NativePicture::LoadThumbnail(raw, 8, 2, 1, 2));
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->image()->rgba[3], 255);
+}
+
+TEST(NativePicture, DamagedJpegAndInconsistentImagesGiveNoPicture) {
+    auto pic = Gradient(48, 40, false);
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    ASSERT_TRUE(pic->SaveToJPG(&data, &length));
+    const std::vector<unsigned char> jpeg(data, data + length);
+    delete[] data;
+    // Cut short at many points, or with bytes of the headers overwritten: the decoder answers a
+    // picture of the stated size or nothing, and never reads or writes out of bounds.
+    for (size_t n = 2; n < jpeg.size(); n += 37) {
+        std::unique_ptr<NativePicture> cut(NativePicture::Load(jpeg.data(), int(n), 0, 0, 0, false, false, false));
+        if (cut) {
+            EXPECT_EQ(cut->getWidth(), 48);
+        }
+    }
+    for (size_t at = 2; at < std::min<size_t>(jpeg.size(), 400); at += 7) {
+        std::vector<unsigned char> bad = jpeg;
+        bad[at] ^= 0x5A;
+        std::unique_ptr<NativePicture> p(NativePicture::Load(bad.data(), int(bad.size()), 0, 0, 0, false, false, false));
+        if (p) {
+            EXPECT_GT(p->getRawBitmapSize(), 0);
+        }
+    }
+    // An image whose pixel bytes do not match its size is not taken.
+    CGImage* odd = CGImageCreateRGBA(4, 4);
+    odd->rgba.resize(10);
+    NativePicture fromOdd(odd);
+    CGImageRelease(odd);
+    EXPECT_FALSE(fromOdd.Valid());
+    EXPECT_EQ(fromOdd.getRawBitmap(), nullptr);
 }
 
 TEST(NativePicture, PixelAccessCropsAndOverlays) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/memory.h"
@@ -192,6 +194,31 @@ TEST_F(SQLiteHelperTest, HostileTypeBytesStayInsideTheTableName) {
     EXPECT_TRUE(db.DeleteAllByOst(type));
 }
 
+TEST_F(SQLiteHelperTest, RowsOfOtherWritersReadWithoutSurprises) {
+    {
+        SQLiteHelper db(path, false);
+        Handle h = MakeHandle("mine");
+        ASSERT_TRUE(db.AddWithDefinedId(h, FourCC("PGDF"), 1, U("Plug")));
+        DisposeHandle(h);
+    }
+    {
+        CppSQLite3DB raw;
+        raw.open(path.GetUTF8());
+        // A name stored as text, a name that is not UTF-8 and an id beyond 16 bits.
+        raw.execDML("insert into PGDF_CCCC values(2, 'Text', x'01');"
+                    "insert into PGDF_CCCC values(70000, x'FF80C0', x'02');");
+    }
+    SQLiteHelper db(path, true);
+    const uint32_t type = FourCC("PGDF");
+    EXPECT_FALSE(db.RecordExistsByOstAndName(type, U("Text")));  // names are looked up as blobs only
+    EXPECT_EQ(db.IdByOstAndName(type, U("Plug")), 1);
+    auto defs = db.GetAllOstDefs(type);
+    std::vector<short> ids;
+    for (const auto& h : defs) ids.push_back(h.id);
+    EXPECT_EQ(ids, (std::vector<short>{1, 2, static_cast<short>(70000 - 65536)}));
+    EXPECT_EQ(db.GetUniquId(type), 70001);
+}
+
 TEST_F(SQLiteHelperTest, ReadOnlyOpenOfMissingFileRaisesOnFirstUse) {
     TKVStringUTF8 missing = dir.file("missing.db");
     SQLiteHelper db(missing, true);
@@ -236,7 +263,9 @@ TEST_F(SQLiteHelperTest, CorruptOrTruncatedFilesRaiseWithoutChangingTheFile) {
         for (int t = 0; t < 6; ++t) {
             try {
                 Handle h = db.GetByOstAndId(FourCC("TAB0") + uint32_t(t), 1);
-                if (h) EXPECT_EQ(GetHandleSize(h), 20000);
+                if (h) {
+                    EXPECT_EQ(GetHandleSize(h), 20000);
+                }
                 DisposeHandle(h);
             } catch (const CppSQLite3Exception& e) {
                 ++errors;
@@ -316,6 +345,28 @@ TEST(SQLiteDatabase, BusyTimeoutWaitsForAnotherConnectionsLock) {
     EXPECT_EQ(b.execDML("insert into t values(1);"), 1);
 }
 
+TEST(SQLiteDatabase, ReadOnlyConnectionWaitsForAnotherConnectionsLock) {
+    TempDir dir;
+    const std::string file = (dir.path / "wait.db").string();
+    CppSQLite3DBEx writer(false);
+    ASSERT_TRUE(writer.open(file.c_str()));
+    writer.execDML("create table t(a); insert into t values(1);");
+    writer.execDML("begin exclusive;");
+    writer.execDML("insert into t values(2);");
+    CppSQLite3DBEx reader(true);
+    ASSERT_TRUE(reader.open(file.c_str()));
+    // Without the busy timeout the read would fail at once with SQLITE_BUSY; with it, it waits for
+    // the commit and sees the new row.
+    std::thread release([&writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        writer.execDML("commit;");
+    });
+    int rows = 0;
+    EXPECT_NO_THROW(rows = reader.execScalar("select count(*) from t;"));
+    release.join();
+    EXPECT_EQ(rows, 2);
+}
+
 TEST(SQLiteDatabase, QueriesTablesAndStatementsReadTypedFields) {
     CppSQLite3DB db;
     db.open(":memory:");
@@ -357,6 +408,15 @@ TEST(SQLiteDatabase, QueriesTablesAndStatementsReadTypedFields) {
     t.setRow(0);
     EXPECT_EQ(t.getIntField(0, 0), 42);
     EXPECT_THROW(t.setRow(1), CppSQLite3Exception);
+    // Table fields read as integers keep the low 32 bits of any stored integer, like a query's
+    // integer read, instead of overflowing.
+    CppSQLite3Table big = db.getTable("select 9223372036854775807, -4294967297, 4294967298, 'abc', 12.7;");
+    big.setRow(0);
+    EXPECT_EQ(big.getIntField(0), -1);
+    EXPECT_EQ(big.getIntField(1), -1);
+    EXPECT_EQ(big.getIntField(2), 2);
+    EXPECT_EQ(big.getIntField(3), 0);
+    EXPECT_EQ(big.getIntField(4), 12);
     EXPECT_THROW(db.compileStatement("select * from missing;"), CppSQLite3Exception);
     EXPECT_TRUE(db.tableExists("t"));
     EXPECT_FALSE(db.tableExists("T2"));

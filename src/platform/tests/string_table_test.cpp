@@ -204,6 +204,16 @@ TEST_F(StringTableTest, BrokenResourceKeepsWhatWasReadBeforeTheError) {
     EXPECT_FALSE(other.load(TKVStringUTF8((fs::path(dir_) / "absent.xml").string()), false, false));
 }
 
+TEST_F(StringTableTest, ResourcesAreReadAsUtf8WhateverTheirDeclaration) {
+    const std::string path = (fs::path(dir_) / "TessaryStrings.xml").string();
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                             "<s><category key='C'><string key='k' value='caf\xc3\xa9'/>"
+                                             "<string key='z' value='\xe9'/></category></s>";
+    Table* t = Table::instance();
+    EXPECT_EQ(t->getString(L"C", L"k"), L"caf\u00e9"); // not the two Latin-1 characters
+    EXPECT_FALSE(t->stringExists(L"C", L"z")) << "a Latin-1 byte is malformed UTF-8 and ends the file";
+}
+
 TEST_F(StringTableTest, FinalizeRebuildsFromTheResources) {
     write("TessaryStrings.xml", "<s><category key='C'><string key='a' value='old'/></category></s>");
     EXPECT_EQ(Table::instance()->getString(L"C", L"a"), L"old");

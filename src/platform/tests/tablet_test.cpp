@@ -150,8 +150,12 @@ TEST_F(TabletTest, RecordedStrokeComesOutInOrderWithScaling) {
 
     // Press, three drags and a release, as the front end delivers them.
     host::DispatchEvent(Pen(host::kEventMouseDown, 100.4, 50.6, 1.0, 0x8000, 7 << 9, 0, 11520));
-    host::DispatchEvent(Pen(host::kEventMouseDragged, 101.5, 51.0, 1.1, 0xFFFF, 0, 7 << 9, 0));
-    host::DispatchEvent(Pen(host::kEventMouseDragged, -2.5, 52.0, 1.2, 0x1000, -(7 << 9), 0, 23040));
+    host::HostEvent drag = Pen(host::kEventMouseDragged, 101.5, 51.0, 1.1, 0xFFFF, 0, 7 << 9, 0);
+    drag.point.tangentialPressure = -32768;
+    host::DispatchEvent(drag);
+    drag = Pen(host::kEventMouseDragged, -2.5, 52.0, 1.2, 0x1000, -(7 << 9), 0, 23040);
+    drag.point.tangentialPressure = 32767;
+    host::DispatchEvent(drag);
     host::DispatchEvent(Pen(host::kEventMouseMoved, 300, 300, 1.25, 0, 0, 0, 0));  // hover, kept apart
     host::DispatchEvent(Pen(host::kEventMouseUp, 103.0, 53.0, 1.3, 0, 0, 0, 0));
 
@@ -159,12 +163,12 @@ TEST_F(TabletTest, RecordedStrokeComesOutInOrderWithScaling) {
     ASSERT_TRUE(tablet->SyncOSMouseDown(60, 100, 51));
     EXPECT_FALSE(host::MouseCoalescingEnabled());
 
-    struct Expect { int x, y; bool down; double pressure, tilt, bearing, rotation; };
+    struct Expect { int x, y; bool down; double pressure, wheel, tilt, bearing, rotation; uint32_t ticks; };
     const Expect expected[] = {
-        {100, 51, true, 2048 / 4095.0, 17 / 256.0, 0.0, 0.5},
-        {102, 51, true, 1.0, 17 / 256.0, 63 / 256.0, 0.0},
-        {-3, 52, true, 256 / 4095.0, 17 / 256.0, 127 / 256.0, 1.0},
-        {103, 53, false, 0.0, 0.0, 0.0, 0.0},
+        {100, 51, true, 2048 / 4095.0, 0.0, 17 / 256.0, 0.0, 0.5, 60},
+        {102, 51, true, 1.0, -4096 / 4095.0, 17 / 256.0, 63 / 256.0, 0.0, 66},
+        {-3, 52, true, 256 / 4095.0, 4095 / 4095.0, 17 / 256.0, 127 / 256.0, 1.0, 72},
+        {103, 53, false, 0.0, 0.0, 0.0, 0.0, 0.0, 78},
     };
     for (auto const& e : expected) {
         TKVScaledTabletPacket p;
@@ -174,7 +178,9 @@ TEST_F(TabletTest, RecordedStrokeComesOutInOrderWithScaling) {
         EXPECT_EQ(p.y, e.y);
         EXPECT_EQ(p.buttonDown, e.down);
         EXPECT_TRUE(p.hasPressure && p.hasTilt && p.hasRotation && p.hasWheel && !p.hasZ);
+        EXPECT_EQ(p.eventTicks, e.ticks);
         EXPECT_DOUBLE_EQ(p.scaledPressure, e.pressure);
+        EXPECT_DOUBLE_EQ(p.scaledWheel, e.wheel);
         EXPECT_DOUBLE_EQ(p.scaledTilt, e.tilt);
         EXPECT_DOUBLE_EQ(p.scaledBearing, e.bearing);
         EXPECT_DOUBLE_EQ(p.scaledRotation, e.rotation);
@@ -242,7 +248,11 @@ TEST_F(TabletTest, FullRingBufferOverwritesOldestAndLosesThePress) {
     EXPECT_EQ(ring.GetNextPoint(), nullptr);
     a.x = 4;
     ring.Push(&a);
-    ASSERT_NE(ring.GetNextPoint(), nullptr);
+    // One more makes the latest point the only readable one.
+    TSpoolerPoint* latest = ring.GetNextPoint();
+    ASSERT_NE(latest, nullptr);
+    EXPECT_EQ(latest->x, 4);
+    EXPECT_EQ(ring.GetNextPoint(), nullptr);
     THostKVTablet::CRingBuffer none(0);
     EXPECT_TRUE(none.Push(&a));
     EXPECT_EQ(none.GetNextPoint(), nullptr);
@@ -321,7 +331,24 @@ TEST(TabletDriverTest, RequestsFailWithoutADriverAndAddressTheRightObjects) {
     EXPECT_EQ(GetNumberOfTabletsAttached(count), 0);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(seen.eventID, 0x636E7465u);  // 'cnte'
+
+    // A reply without a direct object is a failure, and the buffer stays as it was.
+    SetTabletDriverTransport([](TTabletDriverRequest const& r, TTabletDriverReply&) {
+        seen = r;
+        return 0;
+    });
+    unsigned char buffer[4] = {9, 9, 9, 9};
+    TAEObject tablet{0x54626C74, 1, 0, 0, 0};  // 'Tblt'
+    EXPECT_EQ(GetData_ofSize_ofType_ofTabletObject_ForAttribute(buffer, 4, 0x6C6F6E67, &tablet, 0x6E616D65), -1701);
+    EXPECT_EQ(buffer[0], 9);
+    EXPECT_EQ(seen.returnType, 0x6C6F6E67u);
     SetTabletDriverTransport(nullptr);
+
+    AEDesc target;
+    ASSERT_EQ(GetTabletDriverTarget(&target), 0);
+    EXPECT_EQ(target.descriptorType, 0x7369676Eu);  // 'sign'
+    EXPECT_EQ(target.data, (std::vector<unsigned char>{'W', 'a', 'C', 'M'}));
+    EXPECT_EQ(GetTabletDriverTarget(nullptr), -50);
 }
 
 }  // namespace

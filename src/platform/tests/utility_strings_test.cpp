@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kv_string.h"
 #include "platform/utility_strings.h"
 
 namespace {
@@ -15,6 +16,12 @@ struct P {
     }
     std::string str() const { return std::string(reinterpret_cast<const char*>(b + 1), b[0]); }
 };
+// Number texts carry the user's decimal point; the cases below are written with ".".
+std::string Localized(std::string s) {
+    for (char& c : s)
+        if (c == '.') c = get_decimal_point();
+    return s;
+}
 }  // namespace
 
 TEST(UtilityStrings, LengthPrefixedCopiesCutAndCompare) {
@@ -62,8 +69,8 @@ TEST(UtilityStrings, ZeroTerminatedEdits) {
         const char* out;
     } trims[] = {{"1.500", "1.5"}, {"2.000", "2"}, {"0.0", "0"}, {"100", "1"}};
     for (auto& t : trims) {
-        std::strcpy(buf, t.in);
-        EXPECT_STREQ(remove_trailing_zeros(buf), t.out) << t.in;
+        std::strcpy(buf, Localized(t.in).c_str());
+        EXPECT_EQ(remove_trailing_zeros(buf), Localized(t.out)) << t.in;
     }
     char dst[16] = "abcdefgh";
     char src[] = "xyz";
@@ -108,7 +115,7 @@ TEST(UtilityStrings, PercentAndNumberTexts) {
     for (auto& c : floats) {
         char out[64];
         float_percent_to_cstring_trimmed(c.v, out, c.pct);
-        EXPECT_STREQ(out, c.out) << c.v;
+        EXPECT_EQ(out, Localized(c.out)) << c.v;
     }
     EXPECT_EQ(drnd(2.5), 2);
     EXPECT_EQ(drnd(2.6), 3);
@@ -129,6 +136,23 @@ TEST(UtilityStrings, PercentAndNumberTexts) {
         EXPECT_GE(r, 0);
         EXPECT_LE(r, 65536);
     }
+}
+
+TEST(UtilityStrings, DecimalPointFollowsTheLocale) {
+    using Vimbo::Tessary::Utility::DecimalSeparatorOf;
+    EXPECT_EQ(DecimalSeparatorOf("de_DE"), L",");
+    EXPECT_EQ(DecimalSeparatorOf("en_US"), L".");
+    EXPECT_EQ(DecimalSeparatorOf("ar_EG"), L"\u066B");  // a separator outside ASCII
+    // The narrow and wide fixes agree with the current locale's separator.
+    const std::wstring current = DecimalSeparatorOf(nullptr);
+    EXPECT_EQ(get_decimal_point(), w_to_utf8(current)[0]);
+    char narrow[] = "1.5.";
+    fix_decimal(narrow);
+    EXPECT_EQ(narrow[1], get_decimal_point());
+    EXPECT_EQ(narrow[3], get_decimal_point());
+    wchar_t wide[] = L"2.25";
+    fix_decimal(wide);
+    EXPECT_EQ(wide[1], current[0]);
 }
 
 TEST(UtilityStrings, BoundsGrowIntersectAndTest) {

@@ -140,6 +140,55 @@ TEST(XmlWriter, EmptyDocumentWritesNothing) {
     EXPECT_EQ(out, "untouched");
 }
 
+TEST(XmlWriter, SaveThroughALinkReplacesTheFileItPointsTo) {
+    TempDir dir;
+    const std::string real = dir.write("real.xml", "old");
+    const std::string link = dir.file("link.xml");
+    fs::create_symlink(real, link);
+    Document doc;
+    doc.create("r");
+    doc.save(TKVStringUTF8(link));
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link must survive the save";
+    EXPECT_EQ(readFile(real), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r />");
+}
+
+// Values the five entities cannot make safe: the file must still load, and attribute values
+// with tabs, newlines and returns must come back unchanged.
+TEST(XmlRoundTrip, ValuesBeyondTheFiveEntitiesStillLoad) {
+    struct Case {
+        char const* what;
+        std::string value;
+        std::string attributeBytes; // as written between the quotes
+        std::string attributeBack;  // as read back
+        std::string textBack;       // element text as read back (newlines and tabs removed)
+    };
+    const std::vector<Case> cases = {
+        {"whitespace", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d", "a\tb\nc\rd", "abcd"},
+        {"control characters", std::string("x\x01y\x1fz\0w", 7), "xyzw", "xyzw", "xyzw"},
+        {"not UTF-8", "caf\xe9 \xc3", "caf\xef\xbf\xbd \xef\xbf\xbd", "caf\xef\xbf\xbd \xef\xbf\xbd",
+         "caf\xef\xbf\xbd \xef\xbf\xbd"},
+        // An encoded surrogate and U+FFFF: one replacement character each.
+        {"surrogate and non-character", "<\xed\xa0\x80\xef\xbf\xbf>", "&lt;\xef\xbf\xbd\xef\xbf\xbd&gt;",
+         "<\xef\xbf\xbd\xef\xbf\xbd>", "<\xef\xbf\xbd\xef\xbf\xbd>"},
+        {"four-byte and DEL", "\xf0\x9f\x8e\xa8\x7f", "\xf0\x9f\x8e\xa8\x7f", "\xf0\x9f\x8e\xa8\x7f",
+         "\xf0\x9f\x8e\xa8\x7f"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        doc.create("r");
+        doc.root->attributes.set("v", c.value);
+        doc.root->children.create("t")->text = c.value;
+        std::string out;
+        doc.saveToMemory(out);
+        EXPECT_NE(out.find(" v=\"" + c.attributeBytes + "\""), std::string::npos) << out;
+        Document back;
+        ASSERT_TRUE(back.loadFromMemory(out)) << out;
+        EXPECT_EQ(back.root->attributes["v"], c.attributeBack);
+        EXPECT_EQ(back.root->children.firstOf("t")->text, c.textBack);
+    }
+}
+
 TEST(XmlRoundTrip, WrittenFileLoadsBackToTheSameTree) {
     TempDir dir;
     Document doc;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <memory>
 #include <vector>
@@ -181,6 +182,58 @@ TEST_F(PictureDatabaseTest, LoadIntentsDecideTheTileState) {
     ITile* nofill = db->load_tile(1, 0, false, true, false);
     ASSERT_NE(nofill, nullptr);
     EXPECT_EQ(nofill->data[0], 1u);
+}
+
+TEST_F(PictureDatabaseTest, UnfilledReadOfAConstantSlotIsNeverSharedAsThatConstant) {
+    Db a = Make(240, 240, 0x00ABCDEFu);
+    Db b = Make(240, 240, 0x00ABCDEFu);
+    // A used tile full of other values waits at the front of the pool.
+    ITile* junk = manager()->get_free_tile(gft_any, 0);
+    ASSERT_NE(junk, nullptr);
+    std::fill_n(junk->data, kTileValues, 0x13572468u);
+    manager()->MoveToListFront(junk);
+    ITile* t = a->load_tile(0, 0, false, true, true);
+    ASSERT_EQ(t, junk);
+    EXPECT_FALSE(t->flags & kTileConstant);
+    EXPECT_EQ(manager()->FindConstTile(0x00ABCDEFu), nullptr);
+    // Another raster's read of the same constant gets a tile that really holds it.
+    ITile* u = b->load_tile(0, 0, false, false, true);
+    ASSERT_NE(u, nullptr);
+    EXPECT_NE(u, t);
+    EXPECT_EQ(u->data[0], 0x00ABCDEFu);
+    EXPECT_EQ(u->data[57599], 0x00ABCDEFu);
+    EXPECT_EQ(a->GetPixel(7, 7), 0x00ABCDEFu);
+}
+
+TEST_F(PictureDatabaseTest, AliasedSlotCopiesAResidentOrConstantUndoTile) {
+    Db doc = Make(240, 240, 0);
+    Db undo = Make(240, 240, 0);
+    std::vector<unsigned> row(240, 0xBEEFu);
+    doc->pb_put(3, 0, 240, row.data());
+    ASSERT_TRUE(manager()->open_temp_file(false));
+    ITileControl* ds = doc->slot(0, 0);
+    ITileControl* us = undo->slot(0, 0);
+    ASSERT_TRUE(ITileControl::alias_tile_for_undo(ds, us));
+    doc->alias_source = undo.get();
+    undo->alias_partner = doc.get();
+    ASSERT_TRUE(manager()->flush_tile(ds->tile, true));
+    // The undo raster holds the contents resident: they are copied from its tile.
+    ASSERT_EQ(undo->GetPixel(3, 9), 0xBEEFu);
+    ASSERT_NE(us->tile, nullptr);
+    EXPECT_EQ(doc->GetPixel(3, 9), 0xBEEFu);
+    EXPECT_EQ(doc->GetPixel(4, 9), 0u);
+
+    // Written back as a single value, the undo tile keeps no place: the copy is that value.
+    ASSERT_TRUE(manager()->flush_tile(ds->tile, true));
+    ITile* ut = undo->load_tile(0, 0, true, false, false);
+    ASSERT_NE(ut, nullptr);
+    std::fill_n(ut->data, kTileValues, 0x77u);
+    ASSERT_TRUE(manager()->flush_tile(ut, true));
+    ASSERT_TRUE(us->flags & kSlotConstant);
+    ASSERT_EQ(us->swap_offset, 0);
+    EXPECT_EQ(doc->GetPixel(100, 100), 0x77u);
+    doc->alias_source = nullptr;
+    undo->alias_partner = nullptr;
 }
 
 TEST_F(PictureDatabaseTest, ResizeKeepsContentsInPlace) {

@@ -122,6 +122,33 @@ TEST(RasterColorTest, PremultipliedForm) {
     EXPECT_EQ(ClampChannel(2), 1.0f);
 }
 
+TEST(RasterColorTest, ValuesOutsideTheRangeStayDefined) {
+    const float nan = std::nanf("");
+    EXPECT_EQ(RIP_unpremultiply_alpha(nan, 0.5f, 0.5f, 0.5f), 0xFF000000u);
+    // So small an alpha makes 255 / a infinite.
+    EXPECT_EQ(RIP_unpremultiply_alpha(1e-40f, 1e-40f, 0.0f, 0.0f), 0xFFFF0000u);
+    EXPECT_EQ(RIP_unpremultiply_alpha(2.0f, 1.0f, 1.0f, 1.0f) >> 24, 0u);
+    EXPECT_EQ(RIP_mix_colors_float(0x123456, 0xFFFFFF, nan), 0x123456u);
+    EXPECT_EQ(RIP_mix_colors_float(0x123456, 0xFFFFFF, -1.0f), 0x123456u);
+    EXPECT_EQ(RIP_mix_colors_float(0x000000, 0xFFFFFF, 0.5f), 0x7F7F7Fu);
+}
+
+TEST(RasterColorTest, DensityMixFloorsNegativeAbsorption) {
+    static short absorption[256];
+    static unsigned char density[256];
+    for (int v = 0; v < 256; ++v) {
+        absorption[v] = static_cast<short>(v - 128);
+        density[v] = static_cast<unsigned char>(v);
+    }
+    RIP_instance()->SetAbsorbtionDensityTables(absorption, density);
+    // 72 + floor(-128 * w / 65536): -1 for w = 1, not 0.
+    EXPECT_EQ(RIP_colormix1(0x00C8C8C8, 0x00000000, 1), 0x00474747u);
+    EXPECT_EQ(RIP_colormix1(0x00C8C8C8, 0x00000000, 0), 0x00484848u);
+    EXPECT_EQ(RIP_colormix1(0x00C8C8C8, 0x00FFFFFF, 65535), 0x00C6C6C6u);  // 72 + floor(127 * 65535 / 65536)
+    RIP_instance()->SetAbsorbtionDensityTables(nullptr, nullptr);
+    EXPECT_EQ(RIP_colormix1(0x7F102030, 0x00FFFFFF, 100), 0x00102030u);
+}
+
 TEST(RasterColorTest, DensityMixUsesTheHostTables) {
     static short absorption[256];
     static unsigned char density[256 * 9 + 1];
@@ -158,6 +185,45 @@ TEST(CombineTest, OpacityMethodEdgeCases) {
     SetOpacity(65535);
     EXPECT_EQ(Combine1(RIP_fc_opacity_mask_flat_alpha, 0xFF000000, 0x80FFFFFF), 0x80FFFFFFu);
     EXPECT_EQ(Combine1(RIP_fc_opacity_mask_flat_alpha, 0xFF000000, 0xFF123456), 0xFF000000u);
+}
+
+TEST(CombineTest, OpacityWeightsFollowTheTable) {
+    using W = uint32_t (*)(uint32_t ts, uint32_t td, uint32_t op);
+    struct Case {
+        CombineProc proc;
+        W weight;
+    } cases[] = {
+        {RIP_fc_opacity_mask_flat, [](uint32_t ts, uint32_t, uint32_t op) { return ((65535 - 257 * ts) * op) >> 16; }},
+        {RIP_fc_opacity_mask_norm, [](uint32_t ts, uint32_t td, uint32_t op) { return ((255 - ts) * td * op) >> 16; }},
+        {RIP_fc_opacity_mask_inv,
+         [](uint32_t ts, uint32_t td, uint32_t op) { return ((255 - ts) * (255 - td) * op) >> 16; }},
+        {RIP_fc_opacity_invmask_flat, [](uint32_t ts, uint32_t, uint32_t op) { return (257 * ts * op) >> 16; }},
+        {RIP_fc_opacity_invmask_norm, [](uint32_t ts, uint32_t td, uint32_t op) { return (ts * td * op) >> 16; }},
+        {RIP_fc_opacity_invmask_inv, [](uint32_t ts, uint32_t td, uint32_t op) { return (ts * (255 - td) * op) >> 16; }},
+        {RIP_fc_opacity_unmask_flat, [](uint32_t, uint32_t, uint32_t op) { return op; }},
+        {RIP_fc_opacity_unmask_norm, [](uint32_t, uint32_t td, uint32_t op) { return (257 * td * op) >> 16; }},
+        {RIP_fc_opacity_unmask_inv, [](uint32_t, uint32_t td, uint32_t op) { return ((65535 - 257 * td) * op) >> 16; }},
+        {RIP_fc_max_mask_norm, [](uint32_t ts, uint32_t td, uint32_t) { return (255 - ts) * td; }},
+        {RIP_fc_max_mask_inv, [](uint32_t ts, uint32_t td, uint32_t) { return (255 - ts) * (255 - td); }},
+        {RIP_fc_max_invmask_flat, [](uint32_t ts, uint32_t, uint32_t) { return 257 * ts; }},
+        {RIP_fc_max_invmask_norm, [](uint32_t ts, uint32_t td, uint32_t) { return ts * td; }},
+        {RIP_fc_max_invmask_inv, [](uint32_t ts, uint32_t td, uint32_t) { return ts * (255 - td); }},
+        {RIP_fc_max_unmask_norm, [](uint32_t, uint32_t td, uint32_t) { return 257 * td; }},
+        {RIP_fc_max_unmask_inv, [](uint32_t, uint32_t td, uint32_t) { return 65535 - 257 * td; }},
+    };
+    const unsigned short opacities[] = {65535, 40000, 777};
+    const uint32_t tops[] = {0, 1, 100, 128, 254, 255};
+    for (unsigned short op : opacities) {
+        SetOpacity(op);
+        for (size_t k = 0; k < std::size(cases); ++k)
+            for (uint32_t ts : tops)
+                for (uint32_t td : tops) {
+                    const uint32_t s = ts << 24 | 0x00F0407Fu, d = td << 24 | 0x00103A99u;
+                    const uint32_t w = cases[k].weight(ts, td, op);
+                    const uint32_t want = (d & 0xFF000000u) | RIP_mix_colors(d, s, static_cast<unsigned short>(w));
+                    ASSERT_EQ(Combine1(cases[k].proc, d, s), want) << k << " op " << op << " ts " << ts << " td " << td;
+                }
+    }
 }
 
 TEST(CombineTest, MaxAndMaskViewKeepTheDestinationTopByte) {
@@ -217,6 +283,26 @@ TEST(RandomDataTest, TableValuesCursorsAndReset) {
     }
     RIP::RRandomData::finalize();
     EXPECT_EQ(RIP::RRandomData::m_instance, nullptr);
+}
+
+TEST(RandomDataTest, CursorsStartAStepApartAndWrap) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(8);
+    RIP::RRandomData* r = RIP::RRandomData::instance();
+    r->Reset(77);
+    ASSERT_EQ(r->n_cursors, 8);
+    EXPECT_EQ(r->cursors[0], r->table);
+    EXPECT_EQ(r->cursors[7], r->table + 161);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(r->get_airrand_token(7), r->table[161 + i]);
+    EXPECT_EQ(r->get_airrand_token(7), r->table[0]);  // the 31st read wraps
+    // A thread number outside the table's slots reads through slot 0.
+    EXPECT_EQ(r->get_airrand_token(8), r->table[0]);
+    EXPECT_EQ(r->get_airrand_token(-1), r->table[1]);
+    omp_set_num_threads(200);
+    r->Reset(77);
+    for (int t = 0; t < r->n_cursors; ++t) ASSERT_EQ(r->cursors[t], r->table);
+    omp_set_num_threads(saved);
+    RIP::RRandomData::finalize();
 }
 
 }  // namespace

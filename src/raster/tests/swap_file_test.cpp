@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -272,6 +273,39 @@ TEST_F(SwapFileTest, NamesComeFromTheHostAndCannotLeaveTheFolder) {
     }
 }
 
+TEST_F(SwapFileTest, MalformedNameBytesBecomeReplacementCharacters) {
+    struct Case {
+        const char* text;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"a\xC3\xA9", {'a', 0xE9}},
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},           // overlong "/"
+        {"\xE0\x80\xAF", {0xFFFD}},               // overlong "/" in three bytes
+        {"\xED\xA0\x80", {0xFFFD}},               // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", {0xFFFD}},          // past U+10FFFF
+        {"\xF8x", {0xFFFD, 'x'}},                 // no such lead byte
+        {"\xE2\x82", {0xFFFD}},                   // cut short
+    };
+    for (const Case& c : cases) {
+        HFSUniStr255 name;
+        ITileManager::GetUnicodeString(reinterpret_cast<const unsigned char*>(c.text), name);
+        std::vector<uint16_t> got(name.unicode, name.unicode + name.length);
+        EXPECT_EQ(got, c.units) << c.text;
+    }
+}
+
+TEST_F(SwapFileTest, OpeningAnOpenFileKeepsThePlacesInUse) {
+    StartWithBudget(8);
+    ITileControl a, b;
+    ASSERT_TRUE(manager()->allocate_tile_in_temp_file(&a));
+    EXPECT_TRUE(manager()->open_temp_file(false));
+    EXPECT_EQ(manager()->place_map[1], 1);
+    ASSERT_TRUE(manager()->allocate_tile_in_temp_file(&b));
+    EXPECT_EQ(b.swap_offset, 2 * 230400);
+    EXPECT_EQ(manager()->file_places, 252);
+}
+
 TEST_F(SwapFileTest, LeftoverFileOfTheSameNameIsReplaced) {
     std::string path = folder + "/Temp";
     int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -281,6 +315,21 @@ TEST_F(SwapFileTest, LeftoverFileOfTheSameNameIsReplaced) {
     StartWithBudget(8);
     EXPECT_EQ(manager()->file_ref.path, path);
     EXPECT_EQ(FileSize(path), 0);
+}
+
+TEST_F(SwapFileTest, FileInUseByARunningProcessIsLeftAlone) {
+    std::string path = folder + "/Temp";
+    int fd = open(path.c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "busy", 4), 4);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as another running engine's client holds it
+    StartWithBudget(8);
+    EXPECT_EQ(manager()->file_ref.path, path + "." + std::to_string(getpid()));
+    EXPECT_EQ(FileSize(path), 4);
+    RIP_terminate();
+    EXPECT_EQ(FileSize(path), 4);
+    EXPECT_EQ(FileSize(path + "." + std::to_string(getpid())), -1);
+    close(fd);
 }
 
 TEST_F(SwapFileTest, VolumeNameIsCutTo255Characters) {

@@ -87,6 +87,22 @@ TEST_F(TileManagerTest, MemoryPrepReleasesOnlyWhatIsMissing) {
     EXPECT_EQ(manager()->free_mem(1), 0);  // the last tile stays
 }
 
+TEST_F(TileManagerTest, MemoryPrepCountsTilesAboveTheBudgetAndSparesLockedOnes) {
+    StartWithBudget(20);
+    std::vector<ITile*> tiles = MakeTiles(12);
+    manager()->max_tiles = 10;  // two tiles more than the budget allows
+    EXPECT_TRUE(manager()->memory_prep(kTileAccountBytes));
+    EXPECT_EQ(manager()->get_n_tiles(), 9u);
+    // With every tile but one locked, only that one can be given back.
+    int locked = 0;
+    for (queue* q = manager()->pool.next; q != &manager()->pool; q = q->next)
+        if (locked++ > 0) ITile::FromPoolLink(q)->flags |= kTileLocked;
+    EXPECT_FALSE(manager()->memory_prep(3 * kTileAccountBytes));
+    EXPECT_EQ(manager()->get_n_tiles(), 8u);
+    for (queue* q = manager()->pool.next; q != &manager()->pool; q = q->next)
+        ITile::FromPoolLink(q)->flags &= ~kTileLocked;
+}
+
 TEST_F(TileManagerTest, MemoryPrepDoorReachesTheManager) {
     RIP_instance()->init();
     StartWithBudget(12);

@@ -139,6 +139,20 @@ TEST_F(TileSlotTest, PendingSwapErrorIsReportedOnce) {
     EXPECT_FALSE(showSwapFileError);
 }
 
+TEST_F(TileSlotTest, DebugTextNeverReadsPastTheTile) {
+    StartWithBudget(8);
+    std::unique_ptr<IPictureDatabase> db(RIP_instance()->CreatePictureDatabase(240, 240, 0, tile_data_pixels, 0, 0));
+    ITile* t = db->load_tile(0, 0, true, false, false);
+    ASSERT_NE(t, nullptr);
+    t->data[57599] = 5;
+    EXPECT_EQ(t->GetDataAsText(1000, 300, true), t->GetDataAsText(240, 240, true));
+    EXPECT_EQ(t->GetDataAsText(-4, 2, true), "0\n");
+    // A line end after every 30th value and after the row.
+    std::string thirty;
+    for (int i = 0; i < 30; ++i) thirty += "0 ";
+    EXPECT_EQ(t->GetDataAsText(31, 1, false), thirty + "\n0 \n");
+}
+
 TEST_F(TileSlotTest, CleansedSlotGivesUpTileAndPlace) {
     StartWithBudget(8);
     std::unique_ptr<IPictureDatabase> db(RIP_instance()->CreatePictureDatabase(240, 240, 0, tile_data_pixels, 0, 0));

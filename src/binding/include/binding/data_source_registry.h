@@ -63,6 +63,8 @@ private:
     // Runs a source's initialize; a malformed persisted value is reported and the source
     // keeps its value instead of ending the start-up step.
     static void initializeSource(INamedDataSource* source);
+    // Whether the walks' snapshot entry is still the source registered under its name.
+    bool stillRegistered(const ByteString& name, INamedDataSource* source) const;
     void readLegacyLinks();
 
     std::map<ByteString, INamedDataSource*> namedSources;

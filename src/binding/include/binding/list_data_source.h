@@ -7,6 +7,7 @@
 // Main thread only. Notices are sent after the list's state is complete, so a
 // responder may read the list.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "binding/binding_host.h"
@@ -91,6 +92,10 @@ public:
             loaded = true;
         }
     }
+    ListDataSource(const ListDataSource&) = delete;
+    ListDataSource& operator=(const ListDataSource&) = delete;
+    // An operation in progress (one of its notices' receivers destroyed the list) stops.
+    ~ListDataSource() override { *lifeFlag = false; }
 
     // ---- IListDataSource ----
     PropertyChangedEvent& PropertyChanged() override { return propertyChanged; }
@@ -100,22 +105,23 @@ public:
         insert(index, ValueText<T>::fromText(value), value, true);
     }
     void clear() override {
+        Alive alive(this);
         const ListIndex before = getSelectedIndex();
         items.clear();
         enabledFlags.clear();
         setValue(kNoListIndex, nullptr);
-        if (batchDepth == 0) {
-            if (before != kNoListIndex) notifyPropertyChanged("selection");
-            notifyPropertyChanged("list");
-        }
+        if (!alive || batchDepth != 0) return;
+        if (before != kNoListIndex) notifyPropertyChanged("selection");
+        if (alive) notifyPropertyChanged("list");
     }
     bool empty() const override { return items.empty(); }
     ListIndex count() const override { return items.size(); }
     bool setSelectedIndex(ListIndex index) override {
+        Alive alive(this);
         if (items.empty() || index >= count()) index = kNoListIndex;
         const ListIndex before = getSelectedIndex();
         setValue(index, nullptr);
-        if (index != before && batchDepth == 0) notifyPropertyChanged("selection");
+        if (alive && index != before && batchDepth == 0) notifyPropertyChanged("selection");
         return index != kNoListIndex;
     }
     ListIndex getSelectedIndex() const override { return getValue(); }
@@ -136,8 +142,9 @@ public:
         if (index >= enabledFlags.size() || bool(enabledFlags[index]) == enabled) return false;
         enabledFlags[index] = enabled;
         if (batchDepth == 0) {
+            Alive alive(this);
             notifyPropertyChanged("list");
-            notifyPropertyChanged("items-enabled");
+            if (alive) notifyPropertyChanged("items-enabled");
         }
         return true;
     }
@@ -147,27 +154,31 @@ public:
         else if (batchDepth > 0)
             --batchDepth;
         if (batchDepth == 0) {
+            Alive alive(this);
             notifyPropertyChanged("list");
-            notifyPropertyChanged("selection");
+            if (alive) notifyPropertyChanged("selection");
         }
     }
     ByteString getItemCommand() const override { return itemCommand; }
 
-    // ---- the list's own operations ----
+    // ---- the list's own operations (virtual, in this order: part of the framework's
+    // calling contract after the three overrides of the value part) ----
     void initialize() override {
+        Alive alive(this);
         if (isPersisted()) {
             WideString text;
             if (Detail::readPersistedText(getName(), text)) {
                 ListIndex restored = Detail::ReadStoredIndex(text);
                 if (restored >= count()) restored = kNoListIndex;
                 setValue(restored, nullptr);
+                if (!alive) return;
             }
         }
         if (!loaded) {
             // Marked first: a bad list file reported by the registry is not read again.
             loaded = true;
             load();
-            setValue(getIndexOfKey(defaultKey), nullptr);
+            if (alive) setValue(getIndexOfKey(defaultKey), nullptr);
         }
     }
     // The list's text form is its selected key, not its items.
@@ -178,32 +189,39 @@ public:
     }
 
     // Attaches a value listener (told at once) and a property responder.
-    void registerForPropertyChangedNotifications(IDataListener* listener, IEventResponder* responder, bool notifyNow) {
+    virtual void registerForPropertyChangedNotifications(IDataListener* listener, IEventResponder* responder,
+                                                         bool notifyNow) {
+        Alive alive(this);
         if (listener) registerForChangeNotifications(listener, true);
+        if (!alive) return;
         if (responder) propertyChanged.registerForEvent(responder);
         if (notifyNow) notifyPropertyChanged("list");
     }
-    void unregisterForPropertyChangedNotifications(IDataListener* listener, IEventResponder* responder) {
+    virtual void unregisterForPropertyChangedNotifications(IDataListener* listener, IEventResponder* responder) {
         if (listener) unregisterForChangeNotifications(listener);
         if (responder) propertyChanged.unregisterForEvent(responder, true);
     }
 
-    void addFront(const T& key, const WideString& value) { addFront(key, value, true); }
-    void addFront(const T& key, const WideString& value, bool enabled) { insertItem(0, key, value, enabled); }
-    void addBack(const T& key, const WideString& value) { addBack(key, value, true); }
-    void addBack(const T& key, const WideString& value, bool enabled) { insertItem(items.size(), key, value, enabled); }
-    void insert(ListIndex index, const T& key, const WideString& value) { insert(index, key, value, true); }
-    void insert(ListIndex index, const T& key, const WideString& value, bool enabled) {
+    virtual void addFront(const T& key, const WideString& value) { addFront(key, value, true); }
+    virtual void addFront(const T& key, const WideString& value, bool enabled) { insertItem(0, key, value, enabled); }
+    virtual void addBack(const T& key, const WideString& value) { addBack(key, value, true); }
+    virtual void addBack(const T& key, const WideString& value, bool enabled) {
+        insertItem(items.size(), key, value, enabled);
+    }
+    virtual void insert(ListIndex index, const T& key, const WideString& value) { insert(index, key, value, true); }
+    virtual void insert(ListIndex index, const T& key, const WideString& value, bool enabled) {
         if (index <= items.size())
             insertItem(index, key, value, enabled);
         else if (batchDepth == 0)
             notifyPropertyChanged("list");
     }
-    void remove_at(ListIndex index) {
+    virtual void remove_at(ListIndex index) {
         if (index >= items.size()) return;
+        Alive alive(this);
         items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
         if (index < enabledFlags.size()) enabledFlags.erase(enabledFlags.begin() + static_cast<std::ptrdiff_t>(index));
         if (batchDepth == 0) notifyPropertyChanged("list");
+        if (!alive) return;
         const ListIndex selection = getSelectedIndex();
         if (selection == kNoListIndex) return;
         if (index == selection)
@@ -211,29 +229,30 @@ public:
         else if (index < selection)
             setSelectedIndex(selection - 1);
     }
-    void remove(const T& key) { remove_at(getIndexOfKey(key)); }
-    bool setSelectedKey(const T& key) { return setSelectedIndex(getIndexOfKey(key)); }
-    T getSelectedKey() const { return getKeyAtIndex(getSelectedIndex()); }
-    bool renameItemByKey(const T& key, const WideString& value) {
+    virtual void remove(const T& key) { remove_at(getIndexOfKey(key)); }
+    virtual bool setSelectedKey(const T& key) { return setSelectedIndex(getIndexOfKey(key)); }
+    virtual T getSelectedKey() const { return getKeyAtIndex(getSelectedIndex()); }
+    virtual bool renameItemByKey(const T& key, const WideString& value) {
         const ListIndex index = getIndexOfKey(key);
         if (index == kNoListIndex || items[index].value == value) return false;
         items[index].value = value;
         if (batchDepth == 0) {
+            Alive alive(this);
             notifyPropertyChanged("list");
-            if (index == getSelectedIndex()) notifyPropertyChanged("selection");
+            if (alive && index == getSelectedIndex()) notifyPropertyChanged("selection");
         }
         return true;
     }
-    ListIndex getIndexOfKey(const T& key) const {
+    virtual ListIndex getIndexOfKey(const T& key) const {
         for (ListIndex i = 0; i < items.size(); ++i)
             if (DataSourceEqual<T>::equal(items[i].key, key)) return i;
         return kNoListIndex;
     }
-    T getKeyAtIndex(ListIndex index) const { return index < items.size() ? items[index].key : T(); }
-    void setItemCommand(const ByteString& command) { itemCommand = command; }
+    virtual T getKeyAtIndex(ListIndex index) const { return index < items.size() ? items[index].key : T(); }
+    virtual void setItemCommand(const ByteString& command) { itemCommand = command; }
     // Takes the other list's items and selection without telling anybody; this list's
     // enabled flags stay.
-    void copyFrom(const ListDataSource& other) {
+    virtual void copyFrom(const ListDataSource& other) {
         if (&other != this) items = other.items;
         assignSilently(other.getSelectedIndex());
     }
@@ -244,10 +263,13 @@ public:
         std::vector<WString> keys, values;
         std::vector<bool> flags;
         if (!loadListFromXML(listName(), keys, values, flags)) return;
+        Alive alive(this);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             T key = ValueText<T>::fromText(keys[i]);
             addBack(key, values[i]);
+            if (!alive) return;
             setIsEnabledAtIndex(items.size() - 1, flags[i]);
+            if (!alive) return;
         }
     }
     static bool loadListFromXML(const ByteString& name, std::vector<WString>& keys, std::vector<WString>& values,
@@ -259,6 +281,18 @@ public:
 
 private:
     ByteString listName() const { return listFileName.empty() ? getName() : listFileName; }
+
+    // Held by an operation that sends more than one notice (or works on after one): the
+    // destructor clears the shared flag, so the operation stops touching a list that a
+    // receiver destroyed.
+    class Alive {
+    public:
+        explicit Alive(const ListDataSource* l) : flag(l->lifeFlag) {}
+        explicit operator bool() const { return *flag; }
+
+    private:
+        std::shared_ptr<const bool> flag;
+    };
 
     void insertItem(ListIndex index, const T& key, const WideString& value, bool enabled) {
         // Missing bits (after copyFrom) read as enabled; fill them so the new bit lands
@@ -277,6 +311,7 @@ private:
     PropertyChangedEvent propertyChanged;
     ByteString listFileName;
     ByteString itemCommand;
+    std::shared_ptr<bool> lifeFlag = std::make_shared<bool>(true);
 };
 
 }  // namespace Vimbo::Tessary::DataBinding

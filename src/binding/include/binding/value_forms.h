@@ -32,7 +32,7 @@ struct BrushTrackingPoint {
     double x = 0;
     double y = 0;
     double size = 0;
-    uint32_t color = 0;
+    int32_t color = 0;
 };
 
 template <>

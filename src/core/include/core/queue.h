@@ -20,7 +20,7 @@ void insqueue(void* after, void* element);
 // Unlinks element; its own links keep their old values until it is re-inserted or re-initialised.
 void remqueue(queue* element);
 void remqueue(void* element);
-// Reverses the whole ring in place.
+// Reverses the whole ring in place (nothing for a null or zero-filled head).
 void invertqueue(queue* head);
 // True for a null head, an initialised empty head, or a zero-filled head never initialised.
 bool emptyqueue(queue* head);
@@ -39,7 +39,7 @@ void h_initqueue(h_queue** head);
 void h_insqueue(void* head, void* element); // nothing when either handle is null
 void h_remqueue(void* element);             // nothing when the handle is null
 bool h_emptyqueue(h_queue** head);
-int h_countqueue(h_queue** head);
+int h_countqueue(h_queue** head); // 0 for a null head or a zero-filled block
 
 // ---- Classic object records ----
 struct OpaqueWindowPtr; // the platform window, only ever handled by pointer

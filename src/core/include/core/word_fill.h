@@ -10,7 +10,10 @@
 
 namespace word_fill_detail {
 
-using Wide = uint32_t __attribute__((vector_size(16)));
+// Both may alias any type: callers fill pixel words, fixed-point and float tables and records alike,
+// and the fills are inlined into their loops.
+typedef uint32_t Word __attribute__((__may_alias__));
+typedef uint32_t Wide __attribute__((__vector_size__(16), __may_alias__));
 
 // Word by word; memcpy keeps stores to addresses that are not 4-byte aligned well defined.
 inline void StoreSingles(unsigned char* d, uint64_t count, uint32_t value) {
@@ -26,7 +29,7 @@ inline void FillWords(void* destination, uint64_t count, uint32_t value) {
         StoreSingles(d, count, value);
         return;
     }
-    auto* w = reinterpret_cast<uint32_t*>(d);
+    auto* w = reinterpret_cast<Word*>(d);
     for (uint64_t i = 0; i < h; ++i)
         w[i] = value;
     const uint64_t groups = (count - h) / 4;

@@ -5,13 +5,8 @@
 #include <cstdint>
 
 #include "core/affine.h"
+#include "core/qd_point.h"
 #include "core/rect.h"
-
-// Points in the classic order: vertical before horizontal.
-struct Point {
-    int16_t v;
-    int16_t h;
-};
 
 // Eight 16.16 values: the corners (left, top), (right, top), (left, bottom), (right, bottom) as
 // x, y pairs.

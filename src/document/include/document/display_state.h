@@ -4,6 +4,8 @@
 // creation for the maximum OpenMP thread count and indexed by thread number.
 #include <cstdint>
 
+#include "binding/data_source.h"
+
 class ITile;
 
 struct BufferGuardRecord {
@@ -28,14 +30,15 @@ extern BilinearProc bilinearproc;
 extern BilinearProc bilinearalphaproc;
 extern bool g_useSSE;
 
-// Display settings (mirrors of the "high-quality-display", "cache-levels" and "area-averaging"
-// data sources, kept here so the rasteriser reads plain values).
-extern bool sHighQualityDisplay;
-extern bool sAreaAveraging;
+// Display settings: persisted data sources that the user interface binds to. A change of
+// "high-quality-display" redraws the current document; a change of "cache-levels" recomputes
+// sZoomFactorCached; "area-averaging" is read by the rasteriser directly.
+extern Vimbo::Tessary::DataBinding::DataSource<bool> sHighQualityDisplay;
+extern Vimbo::Tessary::DataBinding::DataSource<float> sCacheLevels;
+extern Vimbo::Tessary::DataBinding::DataSource<bool> sAreaAveraging;
 extern int16_t sZoomFactorCached;
 // 2 to the power (5 - levels), truncated toward zero (4.0 gives 2, 1.0 gives 16).
 int16_t zoom_factor_for_cache_levels(double levels);
-void set_cache_levels(float levels);
 
 // Creates the per-thread state once per process; false when an allocation or a tile grab
 // failed (nothing half made is left behind).

@@ -41,13 +41,14 @@ struct DocumentHost {
     bool (*autopaint_generating)() = nullptr;
     // The current tool's permission for undo and redo (default: granted).
     bool (*accept_state_change)(int change) = nullptr;
+    // Redraws the whole edit area of a document when it has one (default: no view to redraw).
+    void (*redraw_document)(canvas* doc) = nullptr;
     // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
     void (*layers_changed)(canvas* doc) = nullptr;
     void (*thumbnail_dirty)(canvas* doc) = nullptr;
     // The enable-undo, enable-redo and enable-save states (default: not published).
     void (*publish_undo_state)(bool undo, bool redo, bool save) = nullptr;
     // Owned objects of other subsystems (defaults: none are ever attached).
-    void (*delete_mip)(Mip* mip) = nullptr;
     void (*delete_digital_wet)(DigitalWet* wet) = nullptr;
 };
 

@@ -14,7 +14,12 @@ uint32_t bilinear_alpha_sse(int fx, int fy, uint32_t p00, uint32_t p10, uint32_t
 void bilinear_normal(int fx, int fy, const int32_t normals[8], int16_t out[2]);
 
 // Four-wide batch kernels over gathered samples (n entries; the last one to three are done as
-// the single samplers would).
+// the single samplers would). The _sse forms work on four pixels per step in vector registers;
+// the _plain forms do the same arithmetic one pixel at a time and give the same pixels.
+void bilinear_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                          const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n);
+void bilinear_alpha_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                                const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n);
 void bilinear_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
                         const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n);
 void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,

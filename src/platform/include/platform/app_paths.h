@@ -5,7 +5,7 @@
 //   preferences folder (user)         -> $XDG_CONFIG_HOME/Tessary (~/.config/Tessary)
 //   preferences folder (machine)      -> first of $XDG_CONFIG_DIRS/Tessary (/etc/xdg/Tessary)
 //   caches and the swap file's folder -> $XDG_CACHE_HOME/Tessary  (~/.cache/Tessary), else
-//                                        the temporary folder
+//                                        Tessary-$uid in the temporary folder
 //   temporary items                   -> $TMPDIR, else /tmp
 //   Trash                             -> freedesktop.org trash: $XDG_DATA_HOME/Trash, or
 //                                        $topdir/.Trash-$uid on other file systems

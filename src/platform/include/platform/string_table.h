@@ -69,6 +69,7 @@ public:
 private:
     Entry const* find(std::wstring const& category, std::wstring const& key) const;
     bool loadFile(TKVStringUTF8 const& path, bool branded, bool ampersand);
+    static void readElement(void* context, char const* name, char const** atts);
 
     std::map<std::wstring, Category> mCategories;
     std::vector<std::wstring> mMissing;

@@ -125,6 +125,8 @@ public:
 
     THostKVTablet();
     ~THostKVTablet() override;
+    THostKVTablet(THostKVTablet const&) = delete;  // owns its ring buffer and handlers
+    THostKVTablet& operator=(THostKVTablet const&) = delete;
 
     bool SyncOSMouseDown(int when, int x, int y) override;
     bool ReadPacket(TKVTabletPacket& packet) override;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/apple_event.h"
+
 namespace Vimbo::Tessary::Utility::KV {
 
 constexpr uint32_t kTabletDriverSignature = 0x5761434D;  // 'WaCM'
@@ -46,6 +48,9 @@ struct TAEObject {
     uint32_t elementIndex = 0;
 };
 
+// The driver's address: a descriptor of type 'sign' holding 'WaCM' (first character
+// first); 0, or -50 for a null descriptor.
+int GetTabletDriverTarget(AEDesc* target);
 int ResendLastTabletEventofType(uint32_t eventType);
 int CreateWacomContextForTablet(uint32_t tabletIndex, uint32_t* contextID);
 int DestoryWacomContext(uint32_t contextID);

@@ -4,6 +4,7 @@
 // right, bottom, both edges inside), 16-bit fills, two rounding rules and a concentrated random
 // draw. Nothing here reports an error; every operation works on buffers the caller owns.
 #include <cstdint>
+#include <string>
 
 #include "host/memory.h"
 
@@ -39,13 +40,20 @@ char* remove_trailing_zeros(char* s);
 char* copyCstr(char* dst, char* src);
 
 // ---- number texts ----
-// The first byte of the current locale's decimal separator, read once; "." when there is none.
+// The first byte of the UTF-8 form of the current locale's decimal separator, read once; "."
+// when the locale gives none.
 char get_decimal_point();
 void fix_decimal(char* s);
 void fix_decimal(wchar_t* s);
 void percent_to_pstring(short v, unsigned char* out, bool percent);
 void percent_to_pstring_trimmed(short v, unsigned char* out, bool percent);
 void float_percent_to_cstring_trimmed(float v, char* out, bool percent);
+
+namespace Vimbo::Tessary::Utility {
+// The decimal separator of a locale ("de_DE", "en_US"), or of the current one for null; "." when
+// the locale cannot be read or gives none. The number texts above use the current locale's.
+std::wstring DecimalSeparatorOf(const char* localeId);
+}  // namespace Vimbo::Tessary::Utility
 
 // ---- numbers, colour and fills ----
 short iround(float x);
