@@ -92,13 +92,15 @@ bool ParseFile(XML_Parser parser, TKVStringUTF8 const& path) {
 }
 
 // Hands a whole text to the parser in one buffer without the final flag.
-bool ParseText(XML_Parser parser, std::string const& text) {
+// `complete` tells the parser that the text ends here, so a text cut off inside an element is
+// an error; a caller feeding a text in pieces leaves it clear.
+bool ParseText(XML_Parser parser, std::string const& text, bool complete) {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
     const int size = static_cast<int>(text.size());
     void* buffer = XML_GetBuffer(parser, size);
     if (!buffer && size > 0) return false;
     if (size > 0) std::copy(text.begin(), text.end(), static_cast<char*>(buffer));
-    return XML_ParseBuffer(parser, size, XML_FALSE) != XML_STATUS_ERROR;
+    return XML_ParseBuffer(parser, size, complete ? XML_TRUE : XML_FALSE) != XML_STATUS_ERROR;
 }
 
 void WriteIndent(std::ostream& out, unsigned long depth) {
@@ -495,7 +497,7 @@ bool Document::parse(XML_ParserStruct* parser, bool fromFile, TKVStringUTF8 cons
     mParser = parser;
     mDepth = 0;
     mOutOfMemory = false;
-    const bool ok = fromFile ? ParseFile(parser, *path) : ParseText(parser, *text);
+    const bool ok = fromFile ? ParseFile(parser, *path) : ParseText(parser, *text, true);
     const bool outOfMemory = mOutOfMemory;
     finishParse();
     if (outOfMemory) throw std::bad_alloc();
@@ -605,7 +607,7 @@ bool parseXML(XML_ParserStruct* parser, std::string const& text, StartElementHan
     XML_SetElementHandler(guard.parser, start, end);
     XML_SetCharacterDataHandler(guard.parser, characters);
     XML_SetUserData(guard.parser, userData);
-    return ParseText(guard.parser, text);
+    return ParseText(guard.parser, text, false);
 }
 
 bool parseXML(XML_ParserStruct* parser, TKVStringUTF8 const& path, StartElementHandler start,

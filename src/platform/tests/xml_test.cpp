@@ -323,12 +323,12 @@ TEST(XmlReader, FailedLoadKeepsPartialTreeOwnedFromItsTop) {
 }
 
 // Inputs that are not well-formed XML (or not UTF-8): every one is refused by load, without a
-// crash or a hang; those whose fault lies inside the text are refused by loadFromMemory too.
+// crash or a hang, by load and by loadFromMemory alike (a text held in memory is complete, so
+// one that ends inside an element is damaged).
 TEST(XmlReader, MalformedInputsAreRefused) {
     struct Case {
         char const* what;
         std::string bytes;
-        bool insideText; // detectable without knowing the text is complete
     };
     std::string deep;
     for (unsigned long i = 0; i <= kMaxDepth; ++i)
@@ -345,43 +345,41 @@ TEST(XmlReader, MalformedInputsAreRefused) {
     laughs += "]><l>&k;</l>";
 
     const std::vector<Case> cases = {
-        {"empty", "", false},
-        {"only whitespace", "  \n\t", false},
-        {"only a declaration", "<?xml version=\"1.0\"?>", false},
-        {"unclosed root", "<a>", false},
-        {"unclosed child", "<a><b></a>", true},
-        {"mismatched tags", "<a></b>", true},
-        {"truncated tag", "<a", false},
-        {"truncated attribute", "<a x=\"1", false},
-        {"double open", "<<a/>", true},
-        {"duplicate attribute", "<a x='1' x='2'/>", true},
-        {"unquoted attribute", "<a x=1/>", true},
-        {"undefined entity", "<a>&nope;</a>", true},
-        {"bare ampersand", "<a>fish & chips</a>", true},
-        {"two roots", "<a/><b/>", true},
-        {"text before root", "hello<a/>", true},
-        {"cdata end in text", "<a>]]></a>", true},
-        {"invalid byte", "<a>\xff</a>", true},
-        {"truncated sequence", "<a>\xc3</a>", true},
-        {"overlong encoding", "<a>\xc0\xaf</a>", true},
-        {"encoded surrogate", "<a>\xed\xa0\x80</a>", true},
-        {"latin-1 without declaration", "<a>caf\xe9</a>", true},
-        {"nul byte", std::string("<a>x\0y</a>", 10), true},
-        {"control character", "<a>\x01</a>", true},
-        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"bogus-8\"?><a/>", true},
-        {"declaration not first", " <?xml version=\"1.0\"?><a/>", true},
-        {"entity expansion bomb", laughs, true},
-        {"nesting too deep", deep, true},
+        {"empty", ""},
+        {"only whitespace", "  \n\t"},
+        {"only a declaration", "<?xml version=\"1.0\"?>"},
+        {"unclosed root", "<a>"},
+        {"unclosed child", "<a><b></a>"},
+        {"mismatched tags", "<a></b>"},
+        {"truncated tag", "<a"},
+        {"truncated attribute", "<a x=\"1"},
+        {"double open", "<<a/>"},
+        {"duplicate attribute", "<a x='1' x='2'/>"},
+        {"unquoted attribute", "<a x=1/>"},
+        {"undefined entity", "<a>&nope;</a>"},
+        {"bare ampersand", "<a>fish & chips</a>"},
+        {"two roots", "<a/><b/>"},
+        {"text before root", "hello<a/>"},
+        {"cdata end in text", "<a>]]></a>"},
+        {"invalid byte", "<a>\xff</a>"},
+        {"truncated sequence", "<a>\xc3</a>"},
+        {"overlong encoding", "<a>\xc0\xaf</a>"},
+        {"encoded surrogate", "<a>\xed\xa0\x80</a>"},
+        {"latin-1 without declaration", "<a>caf\xe9</a>"},
+        {"nul byte", std::string("<a>x\0y</a>", 10)},
+        {"control character", "<a>\x01</a>"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"bogus-8\"?><a/>"},
+        {"declaration not first", " <?xml version=\"1.0\"?><a/>"},
+        {"entity expansion bomb", laughs},
+        {"nesting too deep", deep},
     };
     TempDir dir;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         Document doc;
         EXPECT_FALSE(doc.load(TKVStringUTF8(dir.write("bad.xml", c.bytes))));
-        if (c.insideText) {
-            Document mem;
-            EXPECT_FALSE(mem.loadFromMemory(c.bytes));
-        }
+        Document mem;
+        EXPECT_FALSE(mem.loadFromMemory(c.bytes));
     }
 }
 
@@ -447,15 +445,19 @@ TEST(XmlReader, NestingUpToTheLimitLoads) {
     EXPECT_EQ(depth, kMaxDepth);
 }
 
-TEST(XmlReader, LoadFromMemoryAcceptsOpenElementsButNeedsARoot) {
+TEST(XmlReader, LoadFromMemoryNeedsACompleteRoot) {
     Document doc;
     EXPECT_FALSE(doc.loadFromMemory(""));
     EXPECT_FALSE(doc.loadFromMemory("<?xml version=\"1.0\"?>"));
-    // The text is never declared complete, so open elements are no error; the document still
-    // answers its real root.
-    ASSERT_TRUE(doc.loadFromMemory("<r><a><b>"));
+    // A text cut off inside its elements is damaged: refused, and the document still answers
+    // its real root (what was read before the cut) rather than the innermost open element.
+    EXPECT_FALSE(doc.loadFromMemory("<r><a><b>"));
+    ASSERT_NE(doc.root, nullptr);
     EXPECT_EQ(doc.root->name, "r");
     EXPECT_EQ(doc.root->children.at(0)->children.at(0)->name, "b");
+    // The piecewise text parser is never told the text is complete, so there open elements
+    // are no error.
+    EXPECT_TRUE(parseXML(nullptr, std::string("<r><a><b>"), nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST(XmlEscaping, FiveEntitiesAmpersandFirst) {
