@@ -37,6 +37,23 @@ TEST(ColorValue, ReadsTheTextForm) {
     EXPECT_EQ(Color::FromString(std::wstring(L"ff8040")), Color(0, 255, 128, 64));  // six digits: transparent
 }
 
+TEST(ColorValue, SetsTheContextColoursAsFractionsOf255) {
+    CGContext context;
+    const Color c(51, 255, 0, 128);  // alpha, red, green, blue
+    c.SetCGContextStrokeColor(&context);
+    EXPECT_FLOAT_EQ(context.strokeColor[0], 1.0f);
+    EXPECT_FLOAT_EQ(context.strokeColor[1], 0.0f);
+    EXPECT_FLOAT_EQ(context.strokeColor[2], 128 / 255.0f);
+    EXPECT_FLOAT_EQ(context.strokeColor[3], 0.2f);
+    EXPECT_FLOAT_EQ(context.fillColor[3], 1.0f);  // the fill is its own colour
+    Color(255, 1, 2, 3).SetCGContextFillColor(&context);
+    EXPECT_FLOAT_EQ(context.fillColor[0], 1 / 255.0f);
+    EXPECT_FLOAT_EQ(context.fillColor[2], 3 / 255.0f);
+    EXPECT_FLOAT_EQ(context.fillColor[3], 1.0f);
+    EXPECT_FLOAT_EQ(context.strokeColor[0], 1.0f);
+    c.SetCGContextFillColor(nullptr);  // no context: nothing to set
+}
+
 TEST(ScreenRect, PointsRectanglesAndTheMainMonitor) {
     U::Point p{3, 4};
     p += U::Size{1, -1};

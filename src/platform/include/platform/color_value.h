@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/pixel_view.h"
+#include "host/drawing_context.h"
 #include "platform/utility_strings.h"  // RGBColor
 
 namespace Vimbo::Tessary::Utility {
@@ -59,6 +60,14 @@ public:
     // the all-zero colour.
     static Color FromString(const std::wstring& text);
     static Color FromString(const std::string& text);
+
+    // Each component divided by 255 in single precision.
+    void SetCGContextStrokeColor(CGContext* context) const {
+        CGContextSetRGBStrokeColor(context, R / 255.0f, G / 255.0f, B / 255.0f, A / 255.0f);
+    }
+    void SetCGContextFillColor(CGContext* context) const {
+        CGContextSetRGBFillColor(context, R / 255.0f, G / 255.0f, B / 255.0f, A / 255.0f);
+    }
 
     bool operator==(const Color& o) const { return A == o.A && R == o.R && G == o.G && B == o.B; }
 
