@@ -1,6 +1,7 @@
 #include "document/canvas_transforms.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -8,8 +9,13 @@ namespace {
 // Through single precision on purpose: entries above 2^24 lose their low bits as the view's
 // matrices always have.
 int32_t through_float(double v) {
-    int32_t i = static_cast<int32_t>(std::trunc(v));
-    float f = static_cast<float>(i);
+    // Saturated at the 32-bit range (a zoom or matrix that large has no meaningful view; the
+    // plain conversions would be undefined).
+    v = std::trunc(v);
+    if (!(v > -2147483648.0)) return INT32_MIN;
+    if (v > 2147483647.0) return INT32_MAX;
+    const float f = static_cast<float>(static_cast<int32_t>(v));
+    if (f >= 2147483648.0f) return INT32_MAX;
     return static_cast<int32_t>(f);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/mip.h"
 #include "document/document_host.h"
+#include "document/masks.h"
 #include "host/memory.h"
 
 picture* main_drawing_picture = nullptr;
@@ -33,17 +34,48 @@ picture::picture() {
 picture::~picture() {
     const DocumentHost& host = GetDocumentHost();
     if (main_drawing_picture == this) main_drawing_picture = nullptr;
-    if (clone_source == this) clone_source = nullptr;
+    if (clone_source == this) {
+        clone_source = nullptr;
+        // A pattern taken from the library takes over as the clone source.
+        if (host.current_library_pattern)
+            if (picture* pattern = host.current_library_pattern()) clone_source = pattern;
+    }
     delete mip;  // its pyramid is a scrap picture, disposed with it
     mip = nullptr;
     // The databases go even when other handles share their records; those then see none.
     for (picture_database* h : {&wd, &fd, &td, &dd, &pd})
         if (h->valid()) dispose_handle(*h);
-    if (host.dispose_mask_params) host.dispose_mask_params(this);
+    release_mask_params(this);
     if (!emptyqueue(&friskets) && host.free_frisket_queue) host.free_frisket_queue(&friskets);
     if (digital_wet) {
         if (host.delete_digital_wet) host.delete_digital_wet(digital_wet);
         digital_wet = nullptr;
+    }
+}
+
+void release_mask_params(picture* p) {
+    if (!p) return;
+    if (auto f = GetDocumentHost().dispose_mask_params) {
+        f(p);
+        return;
+    }
+    // Without the channel services: every channel goes with its database, and a document's
+    // mask-list entries are freed (they only point at masks owned elsewhere).
+    if (p->channels.prev)
+        while (!emptyqueue(&p->channels)) {
+            queue* q = p->channels.next;
+            remqueue(q);
+            auto* m = static_cast<user_mask*>(q);
+            dispose_handle(m->db);
+            delete m;
+        }
+    if (auto* doc = dynamic_cast<canvas*>(p); doc && doc->mask_list.prev) {
+        while (!emptyqueue(&doc->mask_list)) {
+            queue* q = doc->mask_list.next;
+            remqueue(q);
+            delete static_cast<mask_entry*>(q);
+        }
+        doc->current_mask = nullptr;
     }
 }
 

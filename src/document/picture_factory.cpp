@@ -5,6 +5,8 @@
 #include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/masks.h"
+#include "document/picture_bounds.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "raster/rip.h"
@@ -67,6 +69,8 @@ canvas::~canvas() {
             delete base_undo_stack_entry::FromQueue(e);
         }
     }
+    destroy_ghost_info(this);
+    release_mask_params(this);  // while this is still a document: the mask list goes too
     if (main_buffer == this) main_buffer = nullptr;
 }
 
@@ -219,7 +223,7 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
             remqueue(q);
             dispose_cruiser(static_cast<cruiser*>(base_cruiser::FromQueue(q)));
         }
-        if (host.dispose_mask_params) host.dispose_mask_params(doc);
+        release_mask_params(doc);
     }
     if (resize) {
         cursor(4);
@@ -230,6 +234,12 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
             cursor(-1);
             if (host.stop_alert) host.stop_alert(73);
             return nullptr;
+        }
+        if (doc->dd.valid()) {
+            // A fresh impasto depth database of the new size, flat.
+            const bool flag = doc->dd.flag;
+            dispose_handle(doc->dd);
+            picture_database::new_database(doc->dd, doc, width, height, 32768, tile_data_integer, flag, 0.0, 0.0);
         }
         doc->height = height;
         doc->width = width;

@@ -1,12 +1,15 @@
 #include "document/undo.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "document/undo_entry.h"
 #include "document/undo_tiles.h"
+#include "platform/file_types.h"
 #include "raster/rip.h"
 
 namespace {
@@ -234,6 +237,158 @@ void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
 
 void background_undo_save(canvas* doc, Rect* r, bool mask) { save_pixels_for_undo(doc, doc, r, mask); }
 
+void save_frisket_undo(canvas* doc) {
+    if (!doc || doc->undo_suppressed) return;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    if (!e) {
+        ++undo_errors_in_operation;
+        return;
+    }
+    const DocumentHost& host = GetDocumentHost();
+    picture* source = e->layer_entry ? doc->floating_picture : doc;
+    if (e->saved_paths.prev) {
+        if (!emptyqueue(&e->saved_paths) && host.free_frisket_queue) host.free_frisket_queue(&e->saved_paths);
+        e->saved_paths = {nullptr, nullptr};
+    }
+    if (source && (source->kind == kItemRaster || source->kind == kItemWatercolor)) {
+        initqueue(&e->saved_paths);
+        if (host.copy_frisket_queue) host.copy_frisket_queue(&e->saved_paths, &source->friskets);
+    }
+    e->saved_path_rect = doc->frisket_rect;
+    e->saved_value_3 = doc->selection_display;
+    e->saved_value_2 = doc->marquee_flag;
+}
+
+bool save_selection_undo(canvas* doc, Rect* r, short code) {
+    if (!doc) return false;
+    Rect area = r ? *r : doc->bounds;
+    if (!save_for_undo_inner(doc, &area, false, code)) return false;
+    if (aborted) return true;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    if (!e) return true;
+    e->mask_target = true;
+    e->saved_path_rect = doc->frisket_rect;
+    e->saved_value_3 = doc->selection_display;
+    e->saved_value_2 = doc->marquee_flag;
+    if (emptyqueue(&doc->friskets)) return true;
+    save_frisket_undo(doc);
+    if (doc->marquee_flag) e->saved_selection_rect = doc->marquee_rect;
+    return true;
+}
+
+bool save_frisket_only_undo(canvas* doc, short code) {
+    if (!doc) return false;
+    if (doc->selection_mask_flag) {
+        Rect whole{0, 0, doc->height, doc->width};
+        if (!save_for_undo_inner(doc, &whole, false, code)) return false;
+        if (aborted) return true;
+        if (undo_stack_entry* e = newest_undo_entry(doc)) e->mask_target = true;
+        save_frisket_undo(doc);
+        return true;
+    }
+    if (!init_other_undo(doc, 2, code, false)) return false;
+    save_frisket_undo(doc);
+    if (undo_stack_entry* e = newest_undo_entry(doc); e && doc->marquee_flag) e->saved_selection_rect = doc->marquee_rect;
+    return true;
+}
+
+namespace {
+
+// Copies every row of `from` into `to` (same grid), in 32-bit words.
+void copy_rows(IPictureDatabase* from, IPictureDatabase* to, std::vector<unsigned>& row) {
+    const int w = from->tiles_across * 240, h = from->tiles_down * 240;
+    row.resize(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        from->pb_get(static_cast<short>(y), 0, static_cast<short>(w), row.data());
+        to->pb_put(static_cast<short>(y), 0, static_cast<short>(w), row.data());
+    }
+}
+
+void swap_handles(picture_database& a, picture_database& b) {
+    std::swap(a.ref, b.ref);
+    std::swap(a.flag, b.flag);
+    std::swap(a.owner, b.owner);
+}
+
+void alert(short id) {
+    if (auto f = GetDocumentHost().stop_alert) f(id);
+}
+
+}  // namespace
+
+void save_user_masks_for_undo(canvas* doc) {
+    undo_stack_entry* e = newest_undo_entry(doc);
+    if (!e || !doc->channels.prev) return;
+    std::vector<unsigned> row;
+    for (queue* q = doc->channels.next; q != &doc->channels; q = q->next) {
+        auto* channel = static_cast<user_mask*>(q);
+        if (!channel->db.valid()) continue;
+        auto* rec = new (std::nothrow) picture_data_swap();
+        if (!rec) {
+            alert(11);
+            return;
+        }
+        insqueue(e->picture_swaps.prev, rec);
+        rec->is_document = 0;
+        rec->mask = channel;
+        rec->target = doc;
+        rec->origin_h = doc->origin_h;
+        rec->origin_v = doc->origin_v;
+        rec->bounds = doc->bounds;
+        rec->height = doc->height;
+        rec->width = doc->width;
+        // The copy has the channel's own grid, so every packed mask value carries over.
+        e->initialising = true;
+        picture_database::new_database(rec->pd, doc, static_cast<short>(channel->db->tiles_across * 240),
+                                       static_cast<short>(channel->db->tiles_down * 240), channel->db);
+        rec->pd.flag = false;
+        e->initialising = false;
+        if (!rec->pd.valid()) continue;
+        copy_rows(channel->db.get(), rec->pd.get(), row);
+        swap_handles(rec->pd, channel->db);
+    }
+}
+
+void save_flip_undo(canvas* doc) {
+    if (!doc || doc->width <= 0 || doc->height <= 0 || !doc->pd.valid()) return;
+    undo_stack_entry* e = newest_undo_entry(doc);
+    if (!e || !e->picture_swaps.prev) return;
+    auto* rec = new (std::nothrow) picture_data_swap();
+    if (!rec) {
+        alert(11);
+        return;
+    }
+    insqueue(e->picture_swaps.prev, rec);
+    rec->is_document = 1;
+    rec->target = doc;
+    rec->height = doc->height;
+    rec->width = doc->width;
+    const DocumentHost& host = GetDocumentHost();
+    if (host.set_cursor) host.set_cursor(4);
+    e->initialising = true;
+    picture_database::new_database(rec->pd, doc, doc->width, doc->height, doc->background_color | 0xFF000000u,
+                                   doc->pd->data_type, doc->pd.flag, 0.0, 0.0);
+    if (doc->dd.valid()) picture_database::new_database(rec->dd, doc, doc->width, doc->height, doc->dd);
+    if (doc->fd.valid()) picture_database::new_database(rec->fd, doc, doc->width, doc->height, doc->fd);
+    e->initialising = false;
+    rec->bounds = doc->bounds;
+    rec->origin_h = doc->origin_h;
+    rec->origin_v = doc->origin_v;
+    std::vector<unsigned> row;
+    picture_database* live[3] = {&doc->pd, &doc->dd, &doc->fd};
+    picture_database* copies[3] = {&rec->pd, &rec->dd, &rec->fd};
+    for (int i = 0; i < 3; ++i)
+        if (live[i]->valid() && copies[i]->valid()) copy_rows(live[i]->get(), copies[i]->get(), row);
+    // The entry keeps the originals; the document goes on with equal copies. A copy that could
+    // not be made leaves that database where it was.
+    for (int i = 0; i < 3; ++i)
+        if (live[i]->valid() && copies[i]->valid()) swap_handles(*live[i], *copies[i]);
+    if (!emptyqueue(&doc->friskets) && host.copy_frisket_queue) host.copy_frisket_queue(&rec->paths, &doc->friskets);
+    save_user_masks_for_undo(doc);
+    if (doc->td.valid()) dispose_handle(doc->td);
+    doc->bounds = Rect{0, 0, doc->height, doc->width};
+}
+
 bool save_for_undo_inner(canvas* doc, Rect* r, bool mask, short code) {
     if (!doc) return false;
     drop_floating_selection(doc, code);
@@ -340,7 +495,10 @@ void update_undo_levels(short levels) {
 bool dispose_oldest_undo() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
+    // The newest undo entry may be the one an operation is filling right now (the engine asks
+    // for memory while it copies tiles into it), so it is never taken from under it.
     base_undo_stack_entry* e = oldest(&doc->undo_queue);
+    if (e && e == base_undo_stack_entry::FromQueue(doc->undo_queue.next)) e = nullptr;
     if (!e) e = oldest(&doc->redo_queue);
     if (!e) return false;
     remqueue(e);

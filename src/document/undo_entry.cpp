@@ -49,6 +49,8 @@ picture_data_swap::~picture_data_swap() {
     dispose_handle(pd);
     dispose_handle(dd);
     dispose_handle(fd);
+    if (!emptyqueue(&paths))
+        if (auto f = GetDocumentHost().free_frisket_queue) f(&paths);
 }
 
 void dispose_picture_data_swaps(picture_data_swap* record) { delete record; }

@@ -116,26 +116,35 @@ void sample_run(const Sources& s, bool hq, bool alpha, int32_t sx, int32_t sy, i
     if (g_useSSE) {
         BatchArrays& B = t_batch;
         B.ensure(n);
+        // Plain local pointers: the byte stores below could otherwise alias the vectors' own
+        // fields and force them to be reloaded for every pixel.
+        uint8_t* const wx = B.wx.data();
+        uint8_t* const wy = B.wy.data();
+        uint32_t* const q1 = B.p1.data();
+        uint32_t* const q2 = B.p2.data();
+        uint32_t* const q3 = B.p3.data();
+        uint32_t* const q4 = B.p4.data();
+        const Sources src = s;
         if (b == 0) {
-            // Constant source row: the vertical weight and the two row addresses are fixed.
+            // Constant source row: the vertical weight and the row are fixed.
             const uint8_t fy = static_cast<uint8_t>((sy >> 8) & 255);
             const int i = sy >> 16;
             for (int k = 0; k < n; ++k, sx += a) {
-                B.wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
-                B.wy[k] = fy;
-                s.four_in_row(i, sx >> 16, B.p1[k], B.p2[k], B.p3[k], B.p4[k]);
+                wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
+                wy[k] = fy;
+                src.four_in_row(i, sx >> 16, q1[k], q2[k], q3[k], q4[k]);
             }
         } else {
             for (int k = 0; k < n; ++k, sx += a, sy += b) {
-                B.wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
-                B.wy[k] = static_cast<uint8_t>((sy >> 8) & 255);
-                s.four(sx, sy, B.p1[k], B.p2[k], B.p3[k], B.p4[k]);
+                wx[k] = static_cast<uint8_t>((sx >> 8) & 255);
+                wy[k] = static_cast<uint8_t>((sy >> 8) & 255);
+                src.four(sx, sy, q1[k], q2[k], q3[k], q4[k]);
             }
         }
         if (alpha)
-            bilinear_alpha_batch_sse(B.wx.data(), B.wy.data(), B.p1.data(), B.p2.data(), B.p3.data(), B.p4.data(), out, n);
+            bilinear_alpha_batch_sse(wx, wy, q1, q2, q3, q4, out, n);
         else
-            bilinear_batch_sse(B.wx.data(), B.wy.data(), B.p1.data(), B.p2.data(), B.p3.data(), B.p4.data(), out, n);
+            bilinear_batch_sse(wx, wy, q1, q2, q3, q4, out, n);
         return;
     }
     BilinearProc proc = alpha ? bilinearalphaproc : bilinearproc;

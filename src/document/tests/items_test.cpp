@@ -3,8 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "document/document_host.h"
+#include "document/masks.h"
 #include "document/picture_bounds.h"
 #include "document/picture_factory.h"
+#include "document/undo.h"
 #include "document_fixture.h"
 
 namespace {
@@ -81,6 +84,50 @@ TEST_F(ItemsTest, UseCountKeepsSharedPictures) {
     clone_source = l;
     l->Dispose();  // deleted; the clone source is cleared
     EXPECT_EQ(clone_source, nullptr);
+}
+
+picture* g_library_pattern = nullptr;
+picture* library_pattern() { return g_library_pattern; }
+
+TEST_F(ItemsTest, DestroyedCloneSourceFallsBackToTheLibraryPattern) {
+    layer* pattern = make_picture_scrap(4, 4, 0, false);
+    ASSERT_NE(pattern, nullptr);
+    DocumentHost host;
+    host.current_library_pattern = library_pattern;
+    SetDocumentHost(host);
+    for (picture* current : {static_cast<picture*>(pattern), static_cast<picture*>(nullptr)}) {
+        g_library_pattern = current;
+        layer* l = make_picture_scrap(10, 10, 0, false);
+        ASSERT_NE(l, nullptr);
+        clone_source = l;
+        dispose_picture(l);
+        EXPECT_EQ(clone_source, current);
+    }
+    SetDocumentHost(DocumentHost{});
+    clone_source = nullptr;
+    dispose_picture(pattern);
+}
+
+TEST_F(ItemsTest, ChannelsAndMaskListGoWithTheirPicture) {
+    // Without channel services installed the picture still releases what it owns (the leak
+    // checker of the sanitizer build watches this).
+    canvas* doc = make_picture(300, 300, "", 0, false, false);
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto* m = new user_mask();
+        picture_database::new_database(m->db, doc, 75, 300, 0, tile_data_pixels, false, 0.0, 0.0);
+        insqueue(doc->channels.prev, m);
+        auto* e = new mask_entry();
+        e->type = kMaskEntryChannel;
+        e->mask = m;
+        insqueue(doc->mask_list.prev, e);
+    }
+    layer* l = make_picture_scrap(10, 10, 0, false);
+    ASSERT_NE(l, nullptr);
+    auto* lm = new user_mask();
+    insqueue(&l->channels, lm);
+    dispose_picture(l);
+    dispose_picture(doc);
 }
 
 TEST_F(ItemsTest, ScrapRefitKeepsOtherState) {
@@ -223,6 +270,55 @@ TEST_F(ItemsTest, DatabaseHandleSharingAndDisposal) {
     d.dispose();
     EXPECT_FALSE(a.valid());
     EXPECT_EQ(a.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+short g_alert = 0;
+void note_alert(short id) { g_alert = id; }
+
+TEST_F(ItemsTest, RevertKeepsOrResizesTheOpenDocument) {
+    canvas* doc = make_picture(300, 500, "", 0, false, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    DocumentHost host;
+    host.stop_alert = note_alert;
+    SetDocumentHost(host);
+    layer* child = make_picture_scrap(10, 10, 0, false);
+    insqueue(&doc->children, child);
+    ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+    ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+    undo(false);
+    ASSERT_EQ(countqueue(&doc->redo_queue), 1);
+
+    // Same size, contents kept: only the history goes.
+    EXPECT_EQ(revert_picture(300, 500, false), doc);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    EXPECT_TRUE(emptyqueue(&doc->redo_queue));
+    EXPECT_EQ(countqueue(&doc->children), 1);
+
+    // A size the document cannot have: alert 73, nothing changes size.
+    EXPECT_EQ(revert_picture(0, 500, false), nullptr);
+    EXPECT_EQ(g_alert, 73);
+    EXPECT_EQ(doc->height, 300);
+
+    // A new size: the items go, the grid follows, a depth database is made anew and flat.
+    picture_database::new_database(doc->dd, doc, 500, 300, 7, tile_data_integer, true, 0.0, 0.0);
+    EXPECT_EQ(revert_picture(700, 250, false), doc);
+    EXPECT_TRUE(emptyqueue(&doc->children));
+    EXPECT_EQ(doc->pd->tiles_down, 3);
+    EXPECT_EQ(doc->pd->tiles_across, 2);
+    EXPECT_EQ(doc->bounds.bottom, 700);
+    EXPECT_EQ(doc->bounds.right, 250);
+    ASSERT_TRUE(doc->dd.valid());
+    EXPECT_EQ(doc->dd->tiles_down, 3);
+    EXPECT_EQ(doc->dd->GetPixel(600, 200), 32768u);
+
+    SetDocumentHost(DocumentHost{});
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
 }
 
 }  // namespace

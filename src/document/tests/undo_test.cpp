@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "document/document_host.h"
+#include "document/masks.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_tiles.h"
+#include "document/view_sampling.h"
 #include "document_fixture.h"
 
 namespace {
@@ -129,6 +132,39 @@ TEST_F(UndoTest, UndoLevelsAreClampedAndTrimOldestFirst) {
     EXPECT_EQ(max_undo_vector, 255);
 }
 
+TEST_F(UndoTest, MemoryCallbackNeverTakesTheEntryBeingFilled) {
+    // The engine may ask for memory while tiles are copied into the newest entry: that entry stays.
+    Step(7, 0, 10);
+    EXPECT_FALSE(dispose_oldest_undo());
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    undo_stack_entry* filling = newest_undo_entry(doc);
+    Step(8, 0, 10);
+    EXPECT_NE(newest_undo_entry(doc), filling);
+    EXPECT_TRUE(dispose_oldest_undo());  // the older one goes
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_FALSE(dispose_oldest_undo());
+}
+
+TEST_F(UndoTest, ReducedViewTilesFollowUndoAndRedo) {
+    // At 25 % the view samples reductions cached in the tile slots; undo and redo exchange the
+    // tiles under those slots, and the next view must show the exchanged pixels.
+    IPictureDatabase* db = doc->pd.get();
+    auto reduced = [&] {
+        const uint8_t* mask = nullptr;
+        const uint32_t* tile = db->load_tile(0, 0, false, false, true)->data;
+        const uint32_t* r = adjust_tb(tile, mask, 0x4000, 240, true, CBufferGuard::kTile, db->slot(0, 0));
+        return std::vector<uint32_t>(r, r + 60 * 60);
+    };
+    const auto before = reduced();
+    Step(11, 0, 240);
+    const auto after = reduced();
+    ASSERT_NE(before, after);
+    undo(false);
+    EXPECT_EQ(reduced(), before);
+    redo();
+    EXPECT_EQ(reduced(), after);
+}
+
 TEST_F(UndoTest, MemoryPressureDropsTheOldestEntryAndKeepsTheOthersIntact) {
     Budget(24);  // far fewer tiles than the history holds: tiles go through the swap file
     install_undo_memory_callback();
@@ -220,6 +256,121 @@ TEST(UndoEntryTest, CleanLeavesEmptyRectanglesAndNoDatabases) {
     group_undo_stack_entry g(3);
     EXPECT_EQ(g.is_group, 1);
     EXPECT_TRUE(emptyqueue(&g.children));
+}
+
+}  // namespace
+
+namespace {
+
+struct FakePath : queue {
+    int id = 0;
+};
+void copy_paths(queue* dst, queue* src) {
+    for (queue* q = src->next; q != src; q = q->next) {
+        auto* p = new FakePath{{nullptr, nullptr}, static_cast<FakePath*>(q)->id};
+        insqueue(dst->prev, p);
+    }
+}
+void free_paths(queue* q) {
+    while (!emptyqueue(q)) {
+        queue* p = q->next;
+        remqueue(p);
+        delete static_cast<FakePath*>(p);
+    }
+}
+
+class SelectionUndoTest : public UndoTest {
+protected:
+    void SetUp() override {
+        UndoTest::SetUp();
+        DocumentHost host;
+        host.copy_frisket_queue = copy_paths;
+        host.free_frisket_queue = free_paths;
+        SetDocumentHost(host);
+        doc->frisket_rect = Rect{1, 2, 3, 4};
+        doc->selection_display = 1;
+        doc->marquee_flag = 1;
+        doc->marquee_rect = Rect{5, 6, 7, 8};
+    }
+    void TearDown() override {
+        free_paths(&doc->friskets);
+        UndoTest::TearDown();
+        SetDocumentHost(DocumentHost{});
+    }
+    void AddPath(int id) { insqueue(doc->friskets.prev, new FakePath{{nullptr, nullptr}, id}); }
+};
+
+TEST_F(SelectionUndoTest, SelectionSaversRecordPathsFlagsAndRectangles) {
+    // Without paths: the path rectangle and both flags, not the marquee rectangle.
+    ASSERT_TRUE(save_selection_undo(doc, nullptr, 272));
+    undo_stack_entry* e = newest_undo_entry(doc);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->mask_target);
+    EXPECT_EQ(e->saved_path_rect.right, 4);
+    EXPECT_EQ(e->saved_value_3, 1);
+    EXPECT_EQ(e->saved_value_2, 1);
+    EXPECT_EQ(e->saved_selection_rect.bottom, e->saved_selection_rect.top);  // still empty
+    EXPECT_EQ(undo_saved_tile_count(e->undo_tiles.get()), 15);               // the whole document
+
+    // With paths: a copy of them and the marquee rectangle.
+    AddPath(41);
+    AddPath(42);
+    ASSERT_TRUE(save_selection_undo(doc, nullptr, 272));
+    e = newest_undo_entry(doc);
+    EXPECT_EQ(countqueue(&e->saved_paths), 2);
+    EXPECT_EQ(static_cast<FakePath*>(e->saved_paths.next)->id, 41);
+    EXPECT_EQ(e->saved_selection_rect.right, 8);
+
+    // Paths only: a kind-2 entry without tiles, unless the selection mask must be kept.
+    ASSERT_TRUE(save_frisket_only_undo(doc, 5));
+    e = newest_undo_entry(doc);
+    EXPECT_EQ(e->kind, 2);
+    EXPECT_FALSE(e->undo_tiles.valid());
+    EXPECT_EQ(countqueue(&e->saved_paths), 2);
+    EXPECT_EQ(e->saved_selection_rect.left, 6);
+    doc->selection_mask_flag = 1;
+    ASSERT_TRUE(save_frisket_only_undo(doc, 5));
+    e = newest_undo_entry(doc);
+    EXPECT_EQ(e->kind, 1);
+    EXPECT_TRUE(e->mask_target);
+    EXPECT_EQ(undo_saved_tile_count(e->undo_tiles.get()), 15);
+}
+
+TEST_F(SelectionUndoTest, SavingPathsWithoutAnEntryCountsAnError) {
+    undo_errors_in_operation = 0;
+    save_frisket_undo(doc);
+    EXPECT_EQ(undo_errors_in_operation, 1);
+}
+
+TEST_F(SelectionUndoTest, FlipSnapshotHandsTheOriginalsToTheEntry) {
+    auto* channel = new user_mask();
+    picture_database::new_database(channel->db, doc, 250, H, 0, tile_data_pixels, false, 0.0, 0.0);
+    const auto mask_px = Pattern(250, H, 9);
+    Write(channel->db.get(), 250, H, mask_px);
+    insqueue(doc->channels.prev, channel);
+    AddPath(7);
+    picture_database::new_database(doc->td, doc, W, H, 0xFF000000u, tile_data_pixels, true, 0.0, 0.0);
+    IPictureDatabase* original = doc->pd.get();
+    IPictureDatabase* original_mask = channel->db.get();
+    const auto px = Now();
+
+    ASSERT_TRUE(init_other_undo(doc, 42, 100, false));
+    save_flip_undo(doc);
+    undo_stack_entry* e = newest_undo_entry(doc);
+    ASSERT_EQ(countqueue(&e->picture_swaps), 2);  // the document, then its channel
+    auto* rec = static_cast<picture_data_swap*>(e->picture_swaps.next);
+    EXPECT_EQ(rec->is_document, 1);
+    EXPECT_EQ(rec->pd.get(), original);
+    EXPECT_NE(doc->pd.get(), original);
+    EXPECT_EQ(Now(), px);  // the document goes on with equal pixels
+    EXPECT_EQ(countqueue(&rec->paths), 1);
+    auto* mrec = static_cast<picture_data_swap*>(rec->next);
+    EXPECT_EQ(mrec->mask, channel);
+    EXPECT_EQ(mrec->pd.get(), original_mask);
+    EXPECT_EQ(Read(channel->db.get(), 250, H), mask_px);
+    EXPECT_FALSE(doc->td.valid());
+    EXPECT_EQ(doc->bounds.bottom, H);
+    EXPECT_EQ(doc->bounds.right, W);
 }
 
 }  // namespace

@@ -382,6 +382,13 @@ TEST(CanvasTransformsTest, AnchorsAndRounding) {
     CanvasTransforms big;
     big.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 33554432, m);
     EXPECT_EQ(big.picture_to_window.a, 33554432);
+    // Scales beyond the 32-bit range saturate instead of overflowing.
+    CanvasTransforms tiny;
+    tiny.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 1, m);
+    EXPECT_EQ(tiny.window_to_picture.a, INT32_MAX);
+    const int32_t flipped[4] = {-0x10000, 0, 0, -0x10000};
+    tiny.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 1, flipped);
+    EXPECT_EQ(tiny.window_to_picture.a, INT32_MIN);
 }
 
 TEST(CanvasTransformsTest, OrientRect4SortsCorners) {

@@ -24,8 +24,12 @@ struct DocumentHost {
     void (*free_frisket_queue)(queue* q) = nullptr;
     void (*copy_frisket_queue)(queue* dst, queue* src) = nullptr;
     void (*translate_frisket_queue)(queue* q, int32_t dx, int32_t dy) = nullptr;
-    // Channels and the document's mask list (default: nothing to release).
+    // Channels and the document's mask list (default: channels deleted with their databases,
+    // mask-list entries freed).
     void (*dispose_mask_params)(picture* p) = nullptr;
+    // The pattern currently taken from the library, which becomes the clone source when the
+    // clone source goes (default: none).
+    picture* (*current_library_pattern)() = nullptr;
     // Whether an item's marquee is shown (default: no).
     bool (*display_item_marquee)() = nullptr;
     // The floating-selection class of an item (9: a floating selection not yet dropped) and its

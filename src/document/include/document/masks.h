@@ -32,6 +32,11 @@ public:
     Rect GetFullRect() const { return bounds; }
 };
 
+class picture;
+// Releases a picture's channels and, for a document, its mask list (through the channel
+// services when installed).
+void release_mask_params(picture* p);
+
 // Entry types of the mask list.
 enum : uint8_t { kMaskEntryChannel = 2, kMaskEntryLayerChannel = 3, kMaskEntryLayerMask = 4 };
 

@@ -28,6 +28,17 @@ bool save_floating_for_undo_inner(canvas* doc, Rect* r, bool mask, short code);
 bool save_floating_for_undo(canvas* doc, cruiser* item, Rect* r, short code);
 bool save_floating_for_undo_inner(canvas* doc, cruiser* item, Rect* r, bool mask, short code);
 void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask);
+// The selection: pixels of `r` (null: the document's bounds), then the selection paths and flags.
+bool save_selection_undo(canvas* doc, Rect* r, short code);
+// The selection paths and flags into the newest entry.
+void save_frisket_undo(canvas* doc);
+// Opens an entry for a selection change (kind 2, paths only, unless the selection mask must be
+// kept too) and saves the selection.
+bool save_frisket_only_undo(canvas* doc, short code);
+// Whole-document snapshots before a flip or rotation (the caller opened the entry): the entry
+// takes the document's databases and channels, the document continues on copies.
+void save_flip_undo(canvas* doc);
+void save_user_masks_for_undo(canvas* doc);
 void background_undo_save(canvas* doc, Rect* r, bool mask);
 // 0 when the tile may be changed, 1 on failure (counted in undo_errors_in_operation).
 int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo);

@@ -53,6 +53,8 @@ struct picture_data_swap : undo_record {
     Rect bounds{0, 0, 0, 0};
     int16_t origin_h = 0, origin_v = 0;
     picture_database pd, dd, fd;
+    queue paths;  // the document's selection paths at the snapshot
+    picture_data_swap() { initqueue(&paths); }
     ~picture_data_swap() override;
 };
 
