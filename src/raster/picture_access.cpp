@@ -174,16 +174,19 @@ ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) 
         raster_sync::unpin(t);
         return t;
     }
-    if (hold) raster_sync::fetch_or(hold->flags, kTileLocked);
+    // A tile that was locked already (a grabbed one, say) stays locked afterwards.
+    const uint32_t before = hold ? raster_sync::fetch_or(hold->flags, kTileLocked) : kTileLocked;
     ITile* t = load(c, r, dirty, false, false, false);
-    if (hold) raster_sync::fetch_and(hold->flags, ~kTileLocked);
+    if (!(before & kTileLocked)) raster_sync::fetch_and(hold->flags, ~kTileLocked);
     return t;
 }
 
 // One tile's part of a row: n values from (y, x), all inside one tile of the grid.
 inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool write) {
-    const int c = x / 240, r = y / 240;
-    ITileControl* s = slot(c, r);
+    // Both are inside the grid, so never negative: unsigned division is the cheaper one.
+    const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+    const unsigned c = ux / 240, r = uy / 240;
+    ITileControl* s = &slots[r * static_cast<unsigned>(tiles_across) + c];
     if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
         fill_words(buf, n, s->value);
         return;
@@ -193,10 +196,10 @@ inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, 
         raster_sync::touch(t);
         if (write) mark_written(s, t);
     } else {
-        t = load(c, r, write, false, !write, true);
+        t = load(static_cast<int>(c), static_cast<int>(r), write, false, !write, true);
         if (!t) return;
     }
-    uint32_t* p = t->data + (y % 240) * 240 + (x % 240);
+    uint32_t* p = t->data + (uy - r * 240) * 240 + (ux - c * 240);
     if (write)
         std::memcpy(p, buf, static_cast<size_t>(n) * 4);
     else
@@ -250,16 +253,17 @@ void IPictureDatabase::pb_get(short y, short x, short count, unsigned* dst) {
     if (!valid || !slots || !dst || count <= 0 || y < 0 || x < 0 || y >= tiles_down * 240 ||
         x + count > tiles_across * 240)
         return;
-    int c0 = x / 240, c1 = (x + count - 1) / 240;
-    if (c1 > c0) {
-        int missing = missing_tiles_in_row(y / 240, c0, c1);
+    const unsigned first = static_cast<unsigned>(x), last = first + static_cast<unsigned>(count) - 1;
+    if (last / 240 > first / 240) {
+        int missing = missing_tiles_in_row(y / 240, static_cast<int>(first / 240), static_cast<int>(last / 240));
         if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
     }
-    int pos = x, left = count;
+    unsigned pos = first;
+    int left = count;
     while (left > 0) {
-        int n = std::min(left, 240 - pos % 240);
-        copy_row_part(y, pos, n, dst, false);
-        dst += n, pos += n, left -= n;
+        int n = std::min(left, static_cast<int>(240 - pos % 240));
+        copy_row_part(y, static_cast<int>(pos), n, dst, false);
+        dst += n, pos += static_cast<unsigned>(n), left -= n;
     }
 }
 
@@ -267,11 +271,12 @@ void IPictureDatabase::pb_put(short y, short x, short count, unsigned* src) {
     if (!valid || !slots || !src || y < 0 || y >= tiles_down * 240 || x < 0 || count < 0 ||
         x + count > tiles_across * 240)
         return;
-    int pos = x, left = count;
+    unsigned pos = static_cast<unsigned>(x);
+    int left = count;
     while (left > 0) {
-        int n = std::min(left, 240 - pos % 240);
-        copy_row_part(y, pos, n, src, true);
-        src += n, pos += n, left -= n;
+        int n = std::min(left, static_cast<int>(240 - pos % 240));
+        copy_row_part(y, static_cast<int>(pos), n, src, true);
+        src += n, pos += static_cast<unsigned>(n), left -= n;
     }
 }
 

@@ -219,7 +219,7 @@ char* ITileManager::getSwapFilePath() {
 
 bool ITileManager::open_temp_file(bool) {
     // Opening again would clear the map of places that slots still hold.
-    if (temp_file_open && fork_ref >= 0) return true;
+    if (GetTempFileOpen() && fork_ref >= 0) return true;
     bool ok = generate_mac_swap_file_path();
     if (ok) {
         if (fork_ref >= 0) close(fork_ref);
@@ -235,7 +235,7 @@ bool ITileManager::open_temp_file(bool) {
         return false;
     }
     place_size = kSwapPlaceBytes;
-    temp_file_open = 1;
+    __atomic_store_n(&temp_file_open, 1, __ATOMIC_RELEASE);
     std::memset(place_map, 0, static_cast<size_t>(place_map_size));
     file_places = 1;
     return true;
@@ -249,7 +249,7 @@ bool ITileManager::close_temp_file() {
             if (fork_ref >= 0) close(fork_ref);
             fork_ref = -1;
             ok = delete_ref(file_ref);
-            temp_file_open = 0;
+            __atomic_store_n(&temp_file_open, 0, __ATOMIC_RELEASE);
             file_places = 0;
         }
     }
@@ -261,7 +261,7 @@ void ITileManager::cleanupTiles() { close_temp_file(); }
 // Runs under gWorkingFile.
 bool ITileManager::expand_temp_file(long long index) {
     if (index + 1 <= file_places) return true;
-    if (!temp_file_open && !open_temp_file(false)) return false;
+    if (!GetTempFileOpen() && !open_temp_file(false)) return false;
     if (index + 1 > place_map_size) {
         long long size = std::max<long long>(2 * place_map_size, (3 * index + 3) / 2);
         uint8_t* map = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
@@ -294,7 +294,7 @@ bool ITileManager::allocate_tile_in_temp_file(ITileControl* slot) {
         long long places = 0;
 #pragma omp critical(gWorkingFile)
         {
-            if (!temp_file_open && !open_temp_file(false)) failed_open = true;
+            if (!GetTempFileOpen() && !open_temp_file(false)) failed_open = true;
             places = file_places;
             for (long long i = 1; !failed_open && i < places && i < place_map_size; ++i) {
                 if (place_map[i] == 0) {
@@ -382,7 +382,7 @@ bool ITileManager::write_tile(ITile* tile, ITileControl* slot) {
     uint32_t before = raster_sync::fetch_and(tile->flags, ~kTileDirty);
     raster_sync::fetch_or(tile->flags, kTileLost | kTileConstant);
     if (!(before & kTileConstant)) UpdateConstiness(tile);
-    temp_file_overflow = 1;
+    SetTempFileOverflow(true);
     return false;
 }
 

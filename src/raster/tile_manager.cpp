@@ -110,7 +110,8 @@ void ITileManager::fix_budget() {
 void ITileManager::SetPhysicalMemoryUsage(int percent) {
     memory_percent = percent;
     if (!bOnce) fix_budget();
-    if (n_tiles > max_tiles) release_tiles(n_tiles - max_tiles);
+    const uint32_t n = get_n_tiles();
+    if (n > max_tiles) release_tiles(n - max_tiles);
 }
 
 bool ITileManager::init_tiles() {
@@ -133,7 +134,7 @@ unsigned long long ITileManager::GetTotalMemForApp() const {
 }
 
 long long ITileManager::GetFreeMem() const {
-    return (static_cast<long long>(max_tiles) - static_cast<long long>(n_tiles)) *
+    return (static_cast<long long>(max_tiles) - static_cast<long long>(get_n_tiles())) *
            static_cast<long long>(kTileAccountBytes);
 }
 
@@ -267,7 +268,7 @@ ITile* ITileManager::choose_tile(gft_types type, unsigned value) {
                 if (ITile* t = make_tile()) {
                     t->users.store(ITile::kClaimed, std::memory_order_relaxed);
                     insqueue(pool.prev, &t->pool_link);
-                    ++n_tiles;
+                    __atomic_fetch_add(&n_tiles, 1, __ATOMIC_RELAXED);
                     if (cand) raster_sync::release_claim(cand);
                     cand = nullptr;
                     result = t;
@@ -330,7 +331,7 @@ void ITileManager::MoveToListBack(ITile* tile) {
 
 void ITileManager::virtual_reserve_pages(short count_in) {
     long count = count_in;
-    long n = static_cast<long>(n_tiles);
+    long n = static_cast<long>(get_n_tiles());
     if (count <= n && n - count < 8) count = n - 8;
     if (count > 136) count = 136;
     if (count < 2) return;
@@ -374,7 +375,7 @@ bool ITileManager::flush_tile(ITile* tile, bool detach) {
 }
 
 bool ITileManager::write_dirty_buffer() {
-    if (!temp_file_open) return false;
+    if (!GetTempFileOpen()) return false;
     bool found = false;
 #pragma omp critical(tilesPool)
     {
@@ -438,13 +439,13 @@ ITile* ITileManager::FindConstTile(unsigned value) {
 long long ITileManager::release_tiles(unsigned long long count_in) {
     unsigned count = static_cast<unsigned>(count_in & 0xFFFF);
     long long released = 0;
-    while (count > 0 && n_tiles > 1) {
+    while (count > 0 && get_n_tiles() > 1) {
         ITile* t = choose_tile(gft_reuse, 0);
         if (!t) break;
 #pragma omp critical(tilesPool)
         {
             remqueue(&t->pool_link);
-            --n_tiles;
+            __atomic_fetch_sub(&n_tiles, 1, __ATOMIC_RELAXED);
         }
         delete t;  // unlinks it from the pending list and the constant list, frees the block
         --count;
@@ -454,7 +455,7 @@ long long ITileManager::release_tiles(unsigned long long count_in) {
 }
 
 bool ITileManager::memory_prep(unsigned long long bytes) {
-    if (n_tiles == 0) return true;
+    if (get_n_tiles() == 0) return true;
     // Negative while more tiles exist than the budget allows: those count against the request.
     long long headroom = GetFreeMem();
     if (headroom >= 0 && static_cast<unsigned long long>(headroom) >= bytes) return true;

@@ -236,6 +236,30 @@ TEST_F(PictureDatabaseTest, AliasedSlotCopiesAResidentOrConstantUndoTile) {
     undo->alias_partner = nullptr;
 }
 
+TEST_F(PictureDatabaseTest, GetLoadTileHoldsTheTileItKeepsAndAddressesRowFirst) {
+    manager()->max_tiles = 2;
+    Db db = Make(480, 480, 0);
+    ITile* a = db->GetLoadTile(1, 0, true, nullptr);  // tile row 1, column 0
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->top, 240);
+    EXPECT_EQ(a->left, 0);
+    EXPECT_EQ(db->load_tile(0, 1, false, false, true), a);
+    ITile* b = db->GetLoadTile(0, 1, true, a);
+    ASSERT_NE(b, nullptr);
+    // The budget is reached: the next load must not take the held tile.
+    ITile* c = db->GetLoadTile(1, 1, true, b);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, b);
+    EXPECT_EQ(db->slot(1, 0)->tile, b);
+    EXPECT_FALSE(b->flags & kTileLocked);
+    // A grabbed tile used as the held one stays locked.
+    ITile* g = manager()->grab_tile();
+    ASSERT_NE(g, nullptr);
+    db->GetLoadTile(0, 0, false, g);
+    EXPECT_EQ(g->flags & (kTileLocked | kTileGrabbed), kTileLocked | kTileGrabbed);
+    manager()->ungrab_tile(g);
+}
+
 TEST_F(PictureDatabaseTest, ResizeKeepsContentsInPlace) {
     Db db = Make(480, 480, 0);
     unsigned v = 42;

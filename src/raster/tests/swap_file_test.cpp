@@ -66,19 +66,19 @@ class SwapFileTest : public EngineTest {};
 
 TEST_F(SwapFileTest, RasterManyTimesTheBudgetSurvivesTheRoundTrip) {
     StartWithBudget(24);
-    // 8 x 6 tiles = 48 tiles of distinct contents, twice the budget, in two rasters.
-    const int w = 1920, h = 1440;
-    Db a = MakeDb(w, h), b = MakeDb(w, h, 0);
-    WritePattern(a.get(), w, h, 1);
+    // 20 x 12 tiles of distinct contents, ten times the budget, and a second raster of 8 x 6.
+    const int aw = 4800, ah = 2880, w = 1920, h = 1440;
+    Db a = MakeDb(aw, ah), b = MakeDb(w, h, 0);
+    WritePattern(a.get(), aw, ah, 1);
     WritePattern(b.get(), w, h, 2);
     EXPECT_LE(manager()->get_n_tiles(), 24u);
     EXPECT_TRUE(manager()->GetTempFileOpen());
-    EXPECT_EQ(CountPatternErrors(a.get(), w, h, 1), 0);
+    EXPECT_EQ(CountPatternErrors(a.get(), aw, ah, 1), 0);
     EXPECT_EQ(CountPatternErrors(b.get(), w, h, 2), 0);
     // Column reads and a rectangle read come back from the swap file as well.
-    std::vector<unsigned> col(h);
-    a->pb_get_column(0, 1000, h, col.data());
-    for (int y = 0; y < h; ++y) ASSERT_EQ(col[y], Pattern(1000, y, 1)) << y;
+    std::vector<unsigned> col(ah);
+    a->pb_get_column(0, 3000, ah, col.data());
+    for (int y = 0; y < ah; ++y) ASSERT_EQ(col[y], Pattern(3000, y, 1)) << y;
     Rect r{300, 470, 790, 1210};
     std::vector<unsigned> box(static_cast<size_t>(490) * 740);
     b->pb_get_rect(&r, box.data());

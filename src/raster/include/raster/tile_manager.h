@@ -96,7 +96,8 @@ public:
     long long free_mem(long long bytes);
 
     // Counts.
-    uint32_t get_n_tiles() const { return n_tiles; }
+    // Worker threads read these counters and flags while others change them.
+    uint32_t get_n_tiles() const { return __atomic_load_n(&n_tiles, __ATOMIC_RELAXED); }
     int free_tiles();
     int locked_tiles();
     int memory_free_tiles();
@@ -121,9 +122,9 @@ public:
     void free_tile_in_temp_file(ITileControl* slot);
     bool write_tile(ITile* tile, ITileControl* slot);
     bool read_tile(ITile* tile, long long offset);
-    bool GetTempFileOpen() const { return temp_file_open != 0; }
-    bool GetTempFileOverflow() const { return temp_file_overflow != 0; }
-    void SetTempFileOverflow(bool on) { temp_file_overflow = on ? 1 : 0; }
+    bool GetTempFileOpen() const { return __atomic_load_n(&temp_file_open, __ATOMIC_ACQUIRE) != 0; }
+    bool GetTempFileOverflow() const { return __atomic_load_n(&temp_file_overflow, __ATOMIC_RELAXED) != 0; }
+    void SetTempFileOverflow(bool on) { __atomic_store_n(&temp_file_overflow, on ? 1 : 0, __ATOMIC_RELAXED); }
     bool GetDiskError() const { return disk_error != 0; }
     void SetDiskError(bool on) { disk_error = on ? 1 : 0; }
     static void GetUnicodeString(const unsigned char* text, HFSUniStr255& name);
