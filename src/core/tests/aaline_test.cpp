@@ -80,8 +80,9 @@ TEST(AALine, TransparencyNeverChangesAndClipHolds) {
         for (int x = 0; x < 20; ++x) {
             EXPECT_EQ(c.at(x, y) >> 24, 0x33u);
             const bool inClip = x >= 2 && x < 15 && y >= 2 && y < 15;
-            if (!inClip)
+            if (!inClip) {
                 EXPECT_EQ(c.at(x, y), 0x33000000u) << x << "," << y;
+            }
             touched |= c.at(x, y) != 0x33000000u;
         }
     EXPECT_TRUE(touched);
