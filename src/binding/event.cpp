@@ -146,9 +146,9 @@ bool getToken(const ByteString& text, const ByteString& key, char end, ByteStrin
 
 }  // namespace
 
-bool EventResponderRegistry::bind(const ByteString& spec, IEvent* event) {
+bool EventResponderRegistry::bind(const ByteString& descriptor, IEvent* event) {
     ByteString name;
-    if (!getToken(spec, kEventResponderTag, ';', name)) name = spec;
+    if (!getToken(descriptor, kEventResponderTag, ';', name)) name = descriptor;
     IEventResponder* responder = find(name);
     if (!responder || !event) return false;
     event->registerForEvent(responder);
@@ -170,14 +170,14 @@ ProxyEvents* ProxyEvents::instance() {
 
 void ProxyEvents::setResponderMaker(ProxyResponderMaker maker) { gProxyResponderMaker = maker; }
 
-ByteString ProxyEvents::getFunction(const ByteString& spec) {
+ByteString ProxyEvents::getFunction(const ByteString& descriptor) {
     static const ByteString key = "function='";
-    const auto start = spec.find(key);
+    const auto start = descriptor.find(key);
     if (start == ByteString::npos) return ByteString();
     const auto from = start + key.size();
-    const auto stop = spec.find('\'', from);
+    const auto stop = descriptor.find('\'', from);
     if (stop == ByteString::npos) return ByteString();
-    return spec.substr(from, stop - from);
+    return descriptor.substr(from, stop - from);
 }
 
 IEventResponder* ProxyEvents::create(const ByteString& name) {

@@ -120,8 +120,8 @@ public:
     // for a proxy name, or null.
     IEventResponder* find(const ByteString& name);
     IEventResponder* find(const WideString& name);
-    // Subscribes the responder named in spec to event; false when there is none.
-    bool bind(const ByteString& spec, IEvent* event);
+    // Subscribes the responder named in descriptor to event; false when there is none.
+    bool bind(const ByteString& descriptor, IEvent* event);
 
 private:
     EventResponderRegistry() = default;
@@ -143,7 +143,7 @@ public:
 
     static void setResponderMaker(ProxyResponderMaker maker);
     // The text between "function='" and the next single quote; empty when there is none.
-    static ByteString getFunction(const ByteString& spec);
+    static ByteString getFunction(const ByteString& descriptor);
 
 private:
     ProxyEvents() = default;
