@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libsqlite3-dev sqlite3 libpng-dev libjpeg-dev zlib1g-dev
   libpixman-1-dev libicu-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 missing=()
