@@ -20,13 +20,13 @@ inline int ceil16fx(int32_t v) { return int((int64_t(v) + 0xFFFF) >> 16); }
 
 int outcode(float x, float y, const CRect& c) {
     int code = 0;
-    if (x > float(c.right + 2))
+    if (x > float(int64_t(c.right) + 2))
         code = 1;
-    else if (x < float(c.left - 2))
+    else if (x < float(int64_t(c.left) - 2))
         code = 2;
-    if (y > float(c.bottom + 2))
+    if (y > float(int64_t(c.bottom) + 2))
         code |= 8;
-    else if (y < float(c.top - 2))
+    else if (y < float(int64_t(c.top) - 2))
         code |= 4;
     return code;
 }
@@ -68,6 +68,8 @@ CRect drawable(const CRect& clip, const CPicture& target) {
 template <class PixelAt>
 void inner(float a0, float b0, float a1, float b1, float strength, unsigned colour, bool forward, int majorLo,
            int majorHi, int minorLo, int minorHi, const CRect& bandClip, bool transposed, PixelAt pixel) {
+    if (!std::isfinite(a0) || !std::isfinite(b0) || !std::isfinite(a1) || !std::isfinite(b1))
+        return; // no pixel position to speak of
     const double da = double(a1) - a0, db = double(b1) - b0;
     if (!(da > 0.0))
         return;
@@ -94,7 +96,9 @@ void inner(float a0, float b0, float a1, float b1, float strength, unsigned colo
     if (band.Outside(bandClip))
         return;
     const bool testRows = !band.Inside(bandClip);
-    const int str = int(strength);
+    // Only strengths up to one scale the coverage; larger ones (or a NaN) are never converted.
+    const bool scaled = strength <= 65536.0f;
+    const int str = scaled ? (strength > 0.0f ? int(strength) : 0) : 65536;
     const int aFrac = int(((int64_t(firstCol + 1) << 16) - A0) >> 8);
     const int bFrac = int((int64_t(A1) - ((int64_t(A1 - 1) >> 16) << 16)) >> 8);
     for (int col = c0; col <= cEnd; ++col, yc += S) {
@@ -118,7 +122,7 @@ void inner(float a0, float b0, float a1, float b1, float strength, unsigned colo
         }
         for (int r = 0; r < rows; ++r) {
             int c = cov[r];
-            if (str <= 65536)
+            if (scaled)
                 c = int((int64_t(c) * str) >> 16);
             if (col == firstCol)
                 c = forward ? join_end(c, aFrac) : c * aFrac / 256;
@@ -154,22 +158,22 @@ bool CAALine::Clip(float& x0, float& y0, float& t0, float& x1, float& y1, float&
         const float ox = first ? x1 : x0, oy = first ? y1 : y0, ot = first ? t1 : t0;
         float nx, ny;
         if (code & 2) {
-            nx = float(c.left - 2);
+            nx = float(int64_t(c.left) - 2);
             const float u = (nx - x) / (ox - x);
             ny = y + (oy - y) * u;
             t = t + (ot - t) * u;
         } else if (code & 1) {
-            nx = float(c.right + 2);
+            nx = float(int64_t(c.right) + 2);
             const float u = (nx - x) / (ox - x);
             ny = y + (oy - y) * u;
             t = t + (ot - t) * u;
         } else if (code & 8) {
-            ny = float(c.bottom + 2);
+            ny = float(int64_t(c.bottom) + 2);
             const float u = (ny - y) / (oy - y);
             nx = x + (ox - x) * u;
             t = t + (ot - t) * u;
         } else {
-            ny = float(c.top - 2);
+            ny = float(int64_t(c.top) - 2);
             const float u = (ny - y) / (oy - y);
             nx = x + (ox - x) * u;
             t = t + (ot - t) * u;

@@ -28,7 +28,7 @@ namespace {
 
 short defocus_sidebearing(int radius) {
     if (radius == 0) return 0;
-    return short(((radius + (radius >> 2)) >> 16) + 1);
+    return short(((int64_t(radius) + (radius >> 2)) >> 16) + 1);
 }
 
 void motion_blur_sidebearing(int length, int angle, short* marginX, short* marginY) {
@@ -55,6 +55,7 @@ template <class Pass> void defocus_view(TKVPixelBucket& view, int bpp, int radiu
     int passes, fraction;
     short finalSpacing;
     if (!has_pixels(view) || !blur_detail::Schedule(radius, &passes, &finalSpacing, &fraction)) return;
+    if (passes == 0 && (fraction == 0 || finalSpacing <= 0)) return; // nothing would change
     const int64_t bytes = int64_t(view.width) * view.height * bpp;
     if (bytes > INT32_MAX) return;
     char* scratch = SMmalloc(int(bytes));
@@ -66,7 +67,8 @@ template <class Pass> void defocus_view(TKVPixelBucket& view, int bpp, int radiu
     temp.topDown = 1;
     for (int i = 0; i < passes; ++i)
         pass(temp, int(int16_t(uint16_t(1u << (i & 31)))), -1);
-    pass(temp, finalSpacing, fraction);
+    // A final pass blended by 0 gives back the picture before it: skipping it is exact.
+    if (fraction != 0) pass(temp, finalSpacing, fraction);
     SMmfree(scratch);
 }
 
@@ -74,6 +76,7 @@ template <class Tr> void motion_blur(TKVPixelBucket& view, bool ownsBuffer, int 
     int passes, fraction;
     short finalSpacing;
     if (!has_pixels(view) || !blur_detail::Schedule(length, &passes, &finalSpacing, &fraction)) return;
+    if (passes == 0 && (fraction == 0 || finalSpacing == 0)) return; // nothing would change
     const int bpp = int(sizeof(typename Tr::Pixel));
     // Only a buffer of our own, laid out as a fresh one, may be swapped for the other buffer.
     const bool standard = ownsBuffer && view.topDown && view.rowBytes == view.pixelRowBytes &&

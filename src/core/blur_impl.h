@@ -15,6 +15,22 @@ namespace tessary_detail {
 
 // ---- Defocus on byte channels ----
 
+// The row loops below get an AVX2 twin, chosen at start-up where the processor has it (the
+// baseline build has no 32-bit vector multiply).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define TESSARY_BLUR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSARY_BLUR_CLONES
+#endif
+
+// The kernel down a column of rows: out = (above + 2 mid + below) / 4 byte by byte.
+TESSARY_BLUR_CLONES
+inline void defocus_row_vertical(const uint8_t* above, const uint8_t* mid, const uint8_t* below, uint8_t* out,
+                                 int n) {
+    for (int j = 0; j < n; ++j)
+        out[j] = uint8_t((unsigned(above[j]) + 2u * mid[j] + below[j]) >> 2);
+}
+
 // Vertical (1, 2, 1) / 4 pass from src into dst at spacing k; a missing tap takes missing[j % bpp].
 inline void defocus_vertical_bytes(const TKVPixelBucket& src, const TKVPixelBucket& dst, int bpp, int k,
                                    const uint8_t* missingRow) {
@@ -25,9 +41,25 @@ inline void defocus_vertical_bytes(const TKVPixelBucket& src, const TKVPixelBuck
         const uint8_t* above = y - k >= 0 ? view_row<uint8_t>(src, y - k) : missingRow;
         const uint8_t* below = y + k < H ? view_row<uint8_t>(src, y + k) : missingRow;
         const uint8_t* mid = view_row<uint8_t>(src, y);
-        uint8_t* out = view_row<uint8_t>(dst, y);
-        for (int j = 0; j < rowLen; ++j)
-            out[j] = uint8_t((unsigned(above[j]) + 2u * mid[j] + below[j]) >> 2);
+        defocus_row_vertical(above, mid, below, view_row<uint8_t>(dst, y), rowLen);
+    }
+}
+
+// The kernel over the bytes j of [begin, end) of a row whose taps are all present.
+TESSARY_BLUR_CLONES
+inline void defocus_row_inner(const uint8_t* s, uint8_t* d, int begin, int end, int kb) {
+    for (int j = begin; j < end; ++j)
+        d[j] = uint8_t((unsigned(s[j - kb]) + 2u * s[j] + s[j + kb]) >> 2);
+}
+
+// The same blended with d's current value by fraction (0 to 65,536, so the products stay in 32
+// bits and the loop vectorises; the shift floors).
+TESSARY_BLUR_CLONES
+inline void defocus_row_inner_blend(const uint8_t* s, uint8_t* d, int begin, int end, int kb, int fraction) {
+    for (int j = begin; j < end; ++j) {
+        const int full = int((unsigned(s[j - kb]) + 2u * s[j] + s[j + kb]) >> 2);
+        const int p = d[j];
+        d[j] = uint8_t(p + ((fraction * (full - p)) >> 16));
     }
 }
 
@@ -48,23 +80,29 @@ inline void defocus_horizontal_bytes(const TKVPixelBucket& src, const TKVPixelBu
             const unsigned r = x + k < W ? s[j + kb] : missing[j % bpp];
             return int((l + 2u * s[j] + r) >> 2);
         };
+        auto blend = [&](int j, int full) {
+            const int p = d[j];
+            d[j] = uint8_t(p + int((int64_t(fraction) * (full - p)) >> 16));
+        };
         const int innerBegin = kb < rowLen ? kb : rowLen;
         const int innerEnd = rowLen - kb > innerBegin ? rowLen - kb : innerBegin;
         if (fraction < 0) {
             for (int j = 0; j < innerBegin; ++j)
                 d[j] = uint8_t(edge(j));
-            for (int j = innerBegin; j < innerEnd; ++j)
-                d[j] = uint8_t((unsigned(s[j - kb]) + 2u * s[j] + s[j + kb]) >> 2);
+            defocus_row_inner(s, d, innerBegin, innerEnd, kb);
             for (int j = innerEnd; j < rowLen; ++j)
                 d[j] = uint8_t(edge(j));
         } else {
-            for (int j = 0; j < rowLen; ++j) {
-                const int full = (j >= innerBegin && j < innerEnd)
-                                     ? int((unsigned(s[j - kb]) + 2u * s[j] + s[j + kb]) >> 2)
-                                     : edge(j);
-                const int p = d[j];
-                d[j] = uint8_t(p + ((int64_t(fraction) * (full - p)) >> 16));
+            for (int j = 0; j < innerBegin; ++j)
+                blend(j, edge(j));
+            if (fraction <= 65536) {
+                defocus_row_inner_blend(s, d, innerBegin, innerEnd, kb, fraction);
+            } else {
+                for (int j = innerBegin; j < innerEnd; ++j)
+                    blend(j, int((unsigned(s[j - kb]) + 2u * s[j] + s[j + kb]) >> 2));
             }
+            for (int j = innerEnd; j < rowLen; ++j)
+                blend(j, edge(j));
         }
     }
 }
@@ -196,8 +234,12 @@ template <class Traits> void symmetric_sum(const TKVPixelBucket& v, int x, int y
             sum[c] = 0;
         return;
     }
-    if (fxPos < 0 || fxPos >= W) fx = 0;
-    if (fyPos < 0 || fyPos >= H) fy = 0;
+    // The colour views drop the fraction along an axis where the forward sample lies outside
+    // (its clamped pixels carry no position); the mask keeps it, its outside values being 0.
+    if (!Traits::kZeroOutside) {
+        if (fxPos < 0 || fxPos >= W) fx = 0;
+        if (fyPos < 0 || fyPos >= H) fy = 0;
+    }
     int fc[4][C], bc[4][C];
     for (int i = 0; i < 4; ++i) {
         Traits::split(f[i], fc[i]);
@@ -288,8 +330,12 @@ bool motion_blur_view(TKVPixelBucket& view, bool ownsStandardBuffer, int angle, 
         motion_pass<Traits>(*cur, *next, int(int16_t(uint16_t(1u << (i & 31)))), angle, -1);
         std::swap(cur, next);
     }
-    motion_pass<Traits>(*cur, *next, finalSpacing, angle, fraction);
-    if (next == &b) {
+    // A final pass blended by 0 gives back the picture before it: skipping it is exact.
+    if (fraction != 0) {
+        motion_pass<Traits>(*cur, *next, finalSpacing, angle, fraction);
+        std::swap(cur, next);
+    }
+    if (cur == &b) { // the result is in the second buffer
         if (ownsStandardBuffer) {
             SMmfree(view.baseAddress);
             view.baseAddress = other;

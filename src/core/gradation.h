@@ -89,17 +89,20 @@ void gradation_view(const TKVPixelBucket& view, typename Tr::Pixel colour, short
 template <class Tr>
 void gradation_part(const TKVPixelBucket& view, typename Tr::Pixel colour, short direction, double level0,
                     double level1, short curve, const CRect& area, const CRect& full) {
-    const int localTop = area.top - full.top, localLeft = area.left - full.left;
-    const int H = full.bottom - full.top, W = full.right - full.left;
-    if (!has_pixels(view) || H <= 0 || W <= 0) return;
+    // Differences in 64 bits: rectangles far apart must not overflow.
+    const int64_t localTop = int64_t(area.top) - full.top, localLeft = int64_t(area.left) - full.left;
+    const int64_t H = int64_t(full.bottom) - full.top, W = int64_t(full.right) - full.left;
+    if (!has_pixels(view) || H <= 0 || W <= 0 || H > INT32_MAX || W > INT32_MAX) return;
+    if (localTop < INT32_MIN + 1 || localTop > INT32_MAX - 1 || localLeft < INT32_MIN + 1 || localLeft > INT32_MAX - 1)
+        return;
     TKVPixelBucket part = view;
-    part.height = std::min(view.height, area.bottom - area.top);
-    part.width = std::min(view.width, area.right - area.left);
+    part.height = int(std::min<int64_t>(view.height, int64_t(area.bottom) - area.top));
+    part.width = int(std::min<int64_t>(view.width, int64_t(area.right) - area.left));
     if (part.height <= 0 || part.width <= 0) return;
     // Row 0 of a bottom-up view is its last memory row; keep it there for the shorter view.
     if (!view.topDown)
         part.baseAddress = reinterpret_cast<char*>(view_row<typename Tr::Pixel>(view, part.height - 1));
-    gradation_view<Tr>(part, colour, direction, level0, level1, curve, localTop, localLeft, H, W);
+    gradation_view<Tr>(part, colour, direction, level0, level1, curve, int(localTop), int(localLeft), int(H), int(W));
 }
 
 } // namespace tessary_detail

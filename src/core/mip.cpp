@@ -142,9 +142,9 @@ void Mip::Create(picture* src, bool weightedAverage, int gridCols, int gridRows)
         gHost.copy_tiling_settings(src, pyramid);
 }
 
-void compute_mip_level(Mip& mip, picture* from, picture* to, Point* origin, Rect* target, int level, int cell) {
-    (void)cell;
-    if (level < 0 || level + 1 >= Mip::kMaxLevels)
+void Mip::compute_mip_level(picture* from, picture* to, Point* origin, Rect* target, int level, int cell) {
+    (void)cell; // the read origin and the level's size already place the cell
+    if (level < 0 || level + 1 >= kMaxLevels)
         return;
     const int width = target->right - target->left, height = target->bottom - target->top;
     if (width <= 0 || height <= 0)
@@ -152,20 +152,21 @@ void compute_mip_level(Mip& mip, picture* from, picture* to, Point* origin, Rect
     FixRect wrap;
     wrap.left = int32_t(uint32_t(origin->h) << 16);
     wrap.top = int32_t(uint32_t(origin->v) << 16);
-    wrap.right = wrap.left + mip.level_size[level][0];
-    wrap.bottom = wrap.top + mip.level_size[level][1];
+    wrap.right = int32_t(uint32_t(wrap.left) + uint32_t(level_size[level][0]));
+    wrap.bottom = int32_t(uint32_t(wrap.top) + uint32_t(level_size[level][1]));
     const int wrapOffset = int32_t(uint32_t(gHost.tiling_offset(from)) << 16) >> level;
-    const bool opacity = mip.source && gHost.alpha_is_opacity(mip.source);
+    const bool opacity = source && gHost.alpha_is_opacity(source);
     std::vector<unsigned> row(static_cast<size_t>(width));
     for (int r = 0; r < height; ++r) {
         for (int t = 0; t < width; ++t) {
-            unsigned upper[2], lower[2];
-            unsigned short fx, fy;
+            // Zeroed so that a host that cannot read the picture leaves defined pixels.
+            unsigned upper[2] = {0, 0}, lower[2] = {0, 0};
+            unsigned short fx = 0, fy = 0;
             const int x = int(uint32_t(origin->h + 2 * t) << 16) + 0x8000;
             const int y = int(uint32_t(origin->v + 2 * r) << 16) + 0x8000;
             gHost.pb_get_tmap_neighborhood(from, 0, x, y, upper, lower, &fx, &fy, &wrap, wrapOffset);
             const unsigned four[4] = {upper[0], upper[1], lower[0], lower[1]};
-            row[size_t(t)] = combine(four, mip.weighted, opacity);
+            row[size_t(t)] = combine(four, weighted, opacity);
         }
         gHost.pb_put(to, short(target->top + r), target->left, short(width), row.data());
     }
@@ -198,7 +199,7 @@ void Mip::Update(Rect* changed, int cell) {
         target.left = int16_t(cell_width[i] * cell);
         target.bottom = int16_t(level_top[i] + cell_height[i]);
         target.right = int16_t(cell_width[i] * (cell + 1));
-        compute_mip_level(*this, from, pyramid, &origin, &target, i - 1, cell);
+        compute_mip_level(from, pyramid, &origin, &target, i - 1, cell);
     }
 }
 

@@ -3,6 +3,12 @@
 
 #include "span_arith.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using tessary_detail::weight_signed;
 using tessary_detail::weight_unsigned;
 
@@ -176,12 +182,52 @@ void composite_flat_color8_inverse16(short mode, int opacity, Pixel16* dst, Pixe
         [mask, opacity](int i) { return weight_unsigned((255u - mask[i]) * 257u, opacity); }, count);
 }
 
+namespace {
+
+// mix16(dst[i], colour, t) for every pixel, 0 < t < 65,536: eight pixels at a time once the
+// destination is 16-byte aligned. Each field step ((c - d) * k + 16,384) >> 15 is formed
+// exactly in 32 bits by pairing (c - d, 1) with (k, 16,384) in a multiply-add.
+void overlay_mix16(Pixel16* dst, Pixel16 colour, int t, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    while (i < count && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) {
+        dst[i] = mix16(dst[i], colour, t);
+        ++i;
+    }
+    const __m128i weights = _mm_set1_epi32(int((16384u << 16) | unsigned(t >> 1)));
+    const __m128i ones = _mm_set1_epi16(1), five = _mm_set1_epi16(31);
+    const __m128i flag = _mm_set1_epi16(short(0x8000));
+    for (; i + 8 <= count; i += 8) {
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        const __m128i d = _mm_load_si128(p);
+        __m128i out = _mm_and_si128(d, flag);
+        for (int sh = 0; sh <= 10; sh += 5) {
+            const __m128i x = _mm_and_si128(_mm_srli_epi16(d, sh), five);
+            const __m128i diff = _mm_sub_epi16(_mm_set1_epi16(short((colour >> sh) & 31)), x);
+            const __m128i lo = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(diff, ones), weights), 15);
+            const __m128i hi = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(diff, ones), weights), 15);
+            const __m128i v = _mm_add_epi16(x, _mm_packs_epi32(lo, hi));
+            out = _mm_or_si128(out, _mm_slli_epi16(v, sh));
+        }
+        _mm_store_si128(p, out);
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = mix16(dst[i], colour, t);
+}
+
+} // namespace
+
 void composite_overlay_flat_color16(short mode, int opacity, Pixel16* dst, Pixel16 colour, short count) {
     if (skip16(mode, opacity, count)) return;
     if (mode == 0 && opacity == 65536) {
-        // A plain fill; GCC vectorises this loop at -O3, which stands in for the 128-bit form.
+        // A plain fill; GCC vectorises this loop at -O3 into 128-bit stores.
         for (int i = 0; i < count; ++i)
             dst[i] = colour;
+        return;
+    }
+    if (mode == 0 && opacity > 0 && opacity < 65536) {
+        overlay_mix16(dst, colour, opacity, count);
         return;
     }
     general16(

@@ -171,7 +171,10 @@ FullOpacityLoops chooseLoops() {
     return kScalarLoops;
 }
 
-FullOpacityLoops gLoops = chooseLoops();
+// Constant-initialised to the scalar forms, so a compositor called from another file's static
+// initialiser still finds valid loops; the choice for this processor is made just after.
+constinit FullOpacityLoops gLoops = kScalarLoops;
+[[maybe_unused]] const bool gLoopsChosen = (gLoops = chooseLoops(), true);
 
 // Full-opacity normal-mode flat colour through a coverage array: a floored step without the
 // rounding term of mix; black has a form of its own.
@@ -220,7 +223,8 @@ CPixel mix(CPixel a, CPixel b, int t) { return CPixel(mix_word(word(a), word(b),
 CPixel mix_float(CPixel a, CPixel b, float f) {
     if (f >= 1.0f)
         return b;
-    if (f <= 0.0f)
+    // Written as !(f > 0) so that a NaN weight keeps a rather than converting NaN to int.
+    if (!(f > 0.0f))
         return a;
     const int t = int(double(f) * 65536.0 + 0.5);
     if (t >= kFullWeight)

@@ -18,6 +18,14 @@ inline int32_t cut16(int64_t v) {
 inline int32_t absolute32(int32_t v) {
     return v < 0 ? int32_t(0u - uint32_t(v)) : v;
 }
+// 32-bit products and differences that wrap instead of overflowing: a bucket handed in by a
+// caller may hold any numbers.
+inline int32_t mul32(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) * uint32_t(b));
+}
+inline int32_t sub32(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
 
 // Row step kept to whole pixels of the given size.
 inline intptr_t row_step(const TKVPixelBucket& b) {
@@ -73,13 +81,13 @@ inline bool init_wrap(TKVPixelBucket& b, const TKVPixelBucket* src) {
     b.context = src->context;
     b.height = absolute32(src->height);
     b.topDown = src->topDown ? 1 : 0;
-    b.pixelRowBytes = b.bytesPerPixel * b.width;
-    b.rowPadding = b.rowBytes - b.pixelRowBytes;
+    b.pixelRowBytes = mul32(b.bytesPerPixel, b.width);
+    b.rowPadding = sub32(b.rowBytes, b.pixelRowBytes);
     if (b.storedDepth == 0) {
         b.rowStep = b.rowSkip = 0;
     } else {
-        b.rowStep = b.topDown ? b.rowBytes : -b.rowBytes;
-        b.rowSkip = b.rowStep - b.pixelRowBytes;
+        b.rowStep = b.topDown ? b.rowBytes : sub32(0, b.rowBytes);
+        b.rowSkip = sub32(b.rowStep, b.pixelRowBytes);
     }
     b.valid = 1;
     return true;
@@ -104,26 +112,36 @@ inline void init_subslice(const TKVPixelBucket& b, const CRect& frame, const CRe
     out.bytesPerPixel = b.bytesPerPixel;
     out.topDown = b.topDown;
     out.depth = out.storedDepth = b.depth;
-    out.pixelRowBytes = out.bytesPerPixel * out.width;
-    out.rowPadding = out.rowBytes - out.pixelRowBytes;
+    out.pixelRowBytes = mul32(out.bytesPerPixel, out.width);
+    out.rowPadding = sub32(out.rowBytes, out.pixelRowBytes);
     if (b.depth == 0) {
         out.rowStep = out.rowSkip = 0;
     } else {
-        out.rowStep = out.topDown ? out.rowBytes : -out.rowBytes;
-        out.rowSkip = out.rowStep - out.pixelRowBytes;
+        out.rowStep = out.topDown ? out.rowBytes : sub32(0, out.rowBytes);
+        out.rowSkip = sub32(out.rowStep, out.pixelRowBytes);
     }
     out.reserved = 0;
     out.valid = 1;
 }
 
-// The overlap test of two views with pixels of bpp bytes.
+// The byte range [first, end) a view's pixels occupy in memory. Row 0 of a bottom-up view is its
+// highest row in memory, so the range runs from the lower of the first and last rows.
+inline void view_byte_range(const TKVPixelBucket& v, int bpp, uintptr_t& first, uintptr_t& end) {
+    const auto top = reinterpret_cast<uintptr_t>(view_row<char>(v, 0));
+    const auto last = reinterpret_cast<uintptr_t>(view_row<char>(v, v.height - 1));
+    first = top < last ? top : last;
+    end = (top < last ? last : top) + uintptr_t(bpp) * uintptr_t(v.width);
+}
+
+// The overlap test of two views with pixels of bpp bytes: whether their byte ranges meet. (Taken
+// over the lower and higher rows in memory, so that bottom-up views sharing a buffer are seen to
+// overlap as top-down ones are.)
 inline bool views_overlap(const TKVPixelBucket& a, const TKVPixelBucket& b, int bpp, bool compareWhole) {
     if (compareWhole ? a.rowStep != b.rowStep : (a.rowStep & ~1) != (b.rowStep & ~1)) return false;
     if (!has_pixels(a) || !has_pixels(b)) return false;
-    const auto aFirst = reinterpret_cast<uintptr_t>(view_row<char>(a, 0));
-    const auto aEnd = reinterpret_cast<uintptr_t>(view_row<char>(a, a.height - 1)) + uintptr_t(bpp) * a.width;
-    const auto bFirst = reinterpret_cast<uintptr_t>(view_row<char>(b, 0));
-    const auto bEnd = reinterpret_cast<uintptr_t>(view_row<char>(b, b.height - 1)) + uintptr_t(bpp) * b.width;
+    uintptr_t aFirst, aEnd, bFirst, bEnd;
+    view_byte_range(a, bpp, aFirst, aEnd);
+    view_byte_range(b, bpp, bFirst, bEnd);
     return bFirst < aEnd && aFirst < bEnd;
 }
 
@@ -141,21 +159,32 @@ inline int floor16(float v) {
     return float(t) > v ? t - 1 : t;
 }
 
-// Copies src's pixels into dst over the size both hold. When the two views share rows and the
-// destination lies later in memory, the copy runs backwards so no source pixel is overwritten
-// before it is read.
+// Copies src's pixels into dst over the size both hold. When the two views share rows, the rows
+// are taken in memory order, backwards when the destination lies later in memory, so no source
+// pixel is overwritten before it is read. (Picture order is memory order only for top-down
+// views: a bottom-up pair walks its picture rows the other way round.)
 template <class T, class OverlapFn>
 void copy_view(const TKVPixelBucket& src, const TKVPixelBucket& dst, OverlapFn overlap) {
     if (!has_pixels(src) || !dst.valid || !dst.baseAddress) return;
     const int w = src.width < dst.width ? src.width : dst.width;
     const int h = src.height < dst.height ? src.height : dst.height;
     if (w <= 0 || h <= 0) return;
-    if (overlap() && src.baseAddress < dst.baseAddress) {
-        for (int y = h - 1; y >= 0; --y) {
-            const T* s = view_row<T>(src, y);
-            T* d = view_row<T>(dst, y);
-            for (int x = w - 1; x >= 0; --x)
-                d[x] = s[x];
+    if (overlap()) {
+        const bool backward =
+            reinterpret_cast<uintptr_t>(src.baseAddress) < reinterpret_cast<uintptr_t>(dst.baseAddress);
+        const bool bottomUp = row_step(src) < 0; // picture row 0 is the highest in memory
+        // Row i in memory order, from the lowest address.
+        auto row = [&](int i) { return bottomUp ? h - 1 - i : i; };
+        if (backward) {
+            for (int i = h - 1; i >= 0; --i) {
+                const T* s = view_row<T>(src, row(i));
+                T* d = view_row<T>(dst, row(i));
+                for (int x = w - 1; x >= 0; --x)
+                    d[x] = s[x];
+            }
+        } else {
+            for (int i = 0; i < h; ++i)
+                std::memmove(view_row<T>(dst, row(i)), view_row<T>(src, row(i)), size_t(w) * sizeof(T));
         }
         return;
     }

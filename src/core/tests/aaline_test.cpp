@@ -47,6 +47,19 @@ TEST(AALine, HalfStrengthBlendsHalfCoverage) {
     EXPECT_EQ(c.at(15, 5), 0x00800000u);
 }
 
+TEST(AALine, StrengthAboveOneIsFullCoverage) {
+    Canvas full(16, 16, 0), strong(16, 16, 0);
+    full.line.LineTo(1.3f, 2.2f, 12.7f, 9.1f, 65536, 0x00FFFFFFu);
+    strong.line.LineTo(1.3f, 2.2f, 12.7f, 9.1f, 1e12f, 0x00FFFFFFu);
+    EXPECT_EQ(strong.px, full.px);
+    // A coordinate that is not a number draws nothing.
+    Canvas c(8, 8, 0);
+    const auto before = c.px;
+    c.line.LineTo(1, std::nanf(""), 6, 2, 65536, 0xFFFFFF);
+    c.line.LineTo(std::nanf(""), 1, 2, 6, 65536, 0xFFFFFF);
+    EXPECT_EQ(c.px, before);
+}
+
 TEST(AALine, NothingWithoutTargetOrStrengthOrWhenFarOutside) {
     Canvas c(16, 16, 0);
     const auto before = c.px;

@@ -181,6 +181,32 @@ TEST(FloodFill, LargeRegionDoesNotGrowTheStack) {
     EXPECT_EQ(g.interiorYes, 4096 * 4096);
 }
 
+TEST(FloodFill, LargeSerpentineIsWalkedExactlyOnce) {
+    // Full rows joined by a one-pixel gap at alternating ends: every run casts its shadows back
+    // into the row it came from, across the whole picture.
+    const int n = 4096;
+    g = Region{};
+    g.width = g.height = n;
+    g.cells.assign(size_t(n) * n, 0);
+    int interiorCount = 0;
+    for (int y = 0; y < n; ++y) {
+        if (y % 2 == 0) {
+            for (int x = 0; x < n; ++x)
+                g.at(x, y) = 1;
+            interiorCount += n;
+        } else {
+            g.at(y % 4 == 1 ? n - 1 : 0, y) = 1;
+            ++interiorCount;
+        }
+    }
+    ASSERT_EQ(flood_fill(0, 0, interior, span), 0);
+    EXPECT_EQ(g.interiorYes, interiorCount);
+    long long covered = 0;
+    for (auto [l, r, y] : g.runs)
+        covered += r - l + 1;
+    EXPECT_EQ(covered, interiorCount) << "every position in exactly one run";
+}
+
 } // namespace
 
 namespace {

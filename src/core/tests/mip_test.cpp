@@ -175,6 +175,22 @@ TEST_F(MipTest, PlainAndWeightedAveraging) {
     EXPECT_EQ(fp(w2.pyramid)->px[0], ((255u - 63u) << 24) | 0x00FF0000u);
 }
 
+TEST_F(MipTest, ReductionsFoldIntoTheirOwnCell) {
+    // Two 2 by 2 cells side by side; level 1 is 2 by 2 per cell (one extra row and column), and
+    // its reads past the cell's edge fold back into the same cell, never into the neighbour.
+    FakePicture src = make(4, 2, 0x10u);
+    src.px[2] = 4;
+    src.px[3] = 8;
+    src.px[6] = 12;
+    src.px[7] = 16;
+    Mip mip;
+    mip.Create(pp(&src), false, 2, 1);
+    ASSERT_EQ(mip.levels, 2);
+    mip.UpdateAll(nullptr);
+    ASSERT_NE(mip.pyramid, nullptr);
+    EXPECT_EQ(fp(mip.pyramid)->px, (std::vector<unsigned>{0x10, 0x10, 10, 10, 0x10, 0x10, 10, 10}));
+}
+
 TEST_F(MipTest, UpdateOnlyWhenTheChangeMeetsTheCell) {
     FakePicture src = make(8, 4, 0x00000010u);
     Mip mip;

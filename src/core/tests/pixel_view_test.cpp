@@ -148,20 +148,35 @@ TEST(PixelView, CopyBetweenOrientationsAndSizes) {
 }
 
 TEST(PixelView, OverlappingCopyMatchesACopyThroughASeparateBuffer) {
-    for (int shift : {1, 5, -1, -5}) { // destination later, then earlier, in memory
-        Buffer buf(4, 6, true);
+    // Bottom-up views of one buffer overlap just as top-down ones do, and their copy is as safe.
+    for (bool topDown : {true, false})
+        for (int shift : {1, 5, -1, -5}) { // destination one or two rows below, then above
+            Buffer buf(4, 6, topDown);
+            CPicture whole(&buf.bucket);
+            CRect frame(0, 0, 6, 4);
+            CRect a(0, 0, 4, 4), b(0, 0, 4, 4);
+            (shift > 0 ? b : a).Translate({0, 1});
+            if (shift == 5 || shift == -5) (shift > 0 ? b : a).Translate({0, 1});
+            CPicture from, to;
+            whole.SubSlice(&frame, &a, &from);
+            whole.SubSlice(&frame, &b, &to);
+            ASSERT_TRUE(from.Overlap(&to)) << topDown << " " << shift;
+            ASSERT_TRUE(to.Overlap(&from)) << topDown << " " << shift;
+            std::vector<CPixel> expected = Pixels(from);
+            from.Copy(&to);
+            EXPECT_EQ(Pixels(to), expected) << topDown << " " << shift;
+        }
+    // Views in one row side by side, the destination one pixel to the right.
+    for (bool topDown : {true, false}) {
+        Buffer buf(6, 2, topDown);
         CPicture whole(&buf.bucket);
-        CRect frame(0, 0, 6, 4);
-        CRect a(0, 0, 4, 4), b(0, 0, 4, 4);
-        (shift > 0 ? b : a).Translate({0, 1});
-        if (shift == 5 || shift == -5) (shift > 0 ? b : a).Translate({0, 1});
+        CRect frame(0, 0, 2, 6), a(0, 0, 2, 4), b(0, 1, 2, 5);
         CPicture from, to;
         whole.SubSlice(&frame, &a, &from);
         whole.SubSlice(&frame, &b, &to);
-        ASSERT_TRUE(from.Overlap(&to));
         std::vector<CPixel> expected = Pixels(from);
         from.Copy(&to);
-        EXPECT_EQ(Pixels(to), expected) << shift;
+        EXPECT_EQ(Pixels(to), expected) << topDown;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -67,6 +68,12 @@ TEST(SpanMix, WeightEnds) {
     EXPECT_EQ(mix(P(0, 0, 255, 100), P(0, 255, 0, 100), 32768), P(0, 128, 128, 100));
     EXPECT_EQ(mix_float(a, b, 0.999999f), b);
     EXPECT_EQ(mix_float(a, b, 0.0f), a);
+    EXPECT_EQ(mix_float(a, b, -0.5f), a);
+    EXPECT_EQ(mix_float(a, b, 2.0f), b);
+    EXPECT_EQ(mix_float(a, b, std::numeric_limits<float>::quiet_NaN()), a);
+    // f = 1/131,072 rounds to t = 1 (k = 0): a's colour bytes; 0.25 is weight 16,384.
+    EXPECT_EQ(mix_float(a, b, 1.0f / 131072.0f), a);
+    EXPECT_EQ(mix_float(a, b, 0.25f), mix(a, b, 16384));
     EXPECT_EQ(mix_float(P(0, 0, 0, 0), P(0, 255, 255, 255), 0.5f), mix(P(0, 0, 0, 0), P(0, 255, 255, 255), 32768));
 }
 
@@ -94,6 +101,48 @@ TEST(SpanModes, ChannelwiseAndNormalAtFullWeight) {
         EXPECT_EQ(one(c.mode, 65536, d, s, 65536), c.want) << "mode " << c.mode;
 }
 
+TEST(SpanModes, EveryModeBelowFullWeightKeepsDestinationTransparency) {
+    // Weight 32,768 moves each colour byte half way to the blend, (B - d + 1) >> 1 floored;
+    // mask 255 at full opacity gives weight 65,534: the blend's colour bytes exactly, but the
+    // destination's transparency byte (reverse out included).
+    const CPixel d = P(10, 200, 100, 50), s = P(20, 60, 180, 240);
+    struct Case {
+        short mode;
+        CPixel half, mask255;
+    } cases[] = {
+        {kCompositeNormal, P(10, 130, 140, 145), P(20, 60, 180, 240)}, // stored whole at mask 255
+        {kCompositeReplaceChroma, P(10, 109, 130, 141), P(10, 18, 159, 232)},
+        {kCompositeReverseOut, P(10, 128, 128, 128), P(10, 55, 155, 205)},
+        {kCompositeZBuffer, P(10, 130, 140, 145), P(10, 60, 180, 240)},
+        {kCompositePseudocolor, P(10, 162, 150, 50), P(10, 123, 200, 50)}, // hue 150 on (153, 125)
+        {kCompositeMultiply, P(10, 123, 85, 48), P(10, 46, 70, 46)},
+        {kCompositeScreen, P(10, 207, 155, 147), P(10, 213, 210, 243)},
+        {kCompositeOverlay, P(10, 186, 121, 72), P(10, 171, 141, 94)},
+        {kCompositeSoftLight, P(10, 187, 108, 73), P(10, 174, 115, 95)},
+        {kCompositeHardLight, P(10, 147, 132, 141), P(10, 94, 164, 231)},
+        {kCompositeDarken, P(10, 130, 100, 50), P(10, 60, 100, 50)},
+        {kCompositeLighten, P(10, 200, 140, 145), P(10, 200, 180, 240)},
+        {kCompositeDifference, P(10, 170, 10, 70), P(10, 140, 80, 190)}, // s' = 30, 90, 120 at half
+        // HSB words: d (99, 191, 200), s (228, 191, 240).
+        {kCompositeHue, P(10, 126, 123, 125), P(10, 51, 145, 200)},
+        {kCompositeSaturation, P(10, 200, 100, 51), P(10, 200, 99, 51)},
+        {kCompositeColor, P(10, 126, 123, 125), P(10, 51, 145, 200)},
+        {kCompositeLuminosity, P(10, 220, 110, 56), P(10, 240, 119, 61)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(one(c.mode, 65536, d, s, 32768), c.half) << "mode " << c.mode;
+        CPixel dd = d, ss = s;
+        unsigned char m = 255;
+        composite_scan8(c.mode, 65536, &dd, &ss, &m, 1);
+        EXPECT_EQ(dd, c.mask255) << "mode " << c.mode;
+        // The same weight through the source's transparency byte (0 gives coverage 65,535).
+        dd = d;
+        ss = s & 0x00FFFFFFu;
+        composite_scan32(c.mode, 65536, &dd, &ss, 1);
+        EXPECT_EQ(dd, c.mode == kCompositeNormal ? ss : c.mask255) << "mode " << c.mode;
+    }
+}
+
 TEST(SpanModes, PartialWeightMixesTowardBlendKeepingTransparency) {
     // Opacity 32,768 and mask 128: c = 32,896, w = (16,448 * 4,096) >> 12 = 16,448, k = 8,224.
     CPixel d = P(77, 0, 255, 100);
@@ -116,7 +165,7 @@ TEST(SpanModes, ContrastEdgeValues) {
 }
 
 TEST(SpanModes, ZBufferKeepsDestinationUnlessSourceIsBrighter) {
-    // Equal luminance: 30 * 100 + 59 * 0 + 11 * 0 = 3,000 = 30 * 0 + 11 * 0 ... built to match.
+    // Equal luminance: 30 * 11 = 330 = 11 * 30.
     const CPixel d = P(0, 11, 0, 0), s = P(0, 0, 0, 30);
     EXPECT_EQ(one(kCompositeZBuffer, 65536, d, s, 65536), d);
     EXPECT_EQ(one(kCompositeZBuffer, 65536, s, P(0, 200, 0, 0), 65536), P(0, 200, 0, 0));
@@ -152,8 +201,8 @@ TEST(SpanModes, ReverseOutTransparencyDependsOnReachingFullWeight) {
 TEST(SpanModes, DissolveStepsEngineOncePerPixelWithFixedPattern) {
     eng_rnd(); // make sure the state counts as seeded before pinning it
     eng_seed = 19088743;
-    // Draws 849,440,198, 70,122,530, 1,728,323,154, 1,434,415,490 give r = (seed >> 12) mod 65,536
-    // = 10,774, 17,119, 28,737 and then one for the zero-weight pixel.
+    // Draws 849,440,198, 70,122,530, 1,728,323,154, 1,063,439,956 give r = (seed >> 12) mod 65,536
+    // = 10,774, 17,119, 28,737 and 63,020 (the zero-weight pixel draws too).
     CPixel dst[4] = {P(1, 1, 1, 1), P(2, 2, 2, 2), P(3, 3, 3, 3), P(4, 4, 4, 4)};
     CPixel src[4] = {P(9, 9, 9, 9), P(8, 8, 8, 8), P(7, 7, 7, 7), P(6, 6, 6, 6)};
     int cov[4] = {20000, 15000, 30000, 0};
@@ -163,6 +212,15 @@ TEST(SpanModes, DissolveStepsEngineOncePerPixelWithFixedPattern) {
     EXPECT_EQ(dst[2], src[2]);
     EXPECT_EQ(dst[3], P(4, 4, 4, 4));
     EXPECT_EQ(eng_seed, park_miller_step(1728323154));
+
+    // The flat overlay form weighs every pixel by the opacity: r <= 20,000 copies the colour.
+    eng_seed = 19088743;
+    CPixel row[4] = {P(1, 1, 1, 1), P(2, 2, 2, 2), P(3, 3, 3, 3), P(4, 4, 4, 4)};
+    composite_overlay_flat_color(kCompositeDissolve, 20000, row, P(9, 9, 9, 9), 4);
+    EXPECT_EQ(row[0], P(9, 9, 9, 9));
+    EXPECT_EQ(row[1], P(9, 9, 9, 9));
+    EXPECT_EQ(row[2], P(3, 3, 3, 3));
+    EXPECT_EQ(row[3], P(4, 4, 4, 4));
 }
 
 TEST(SpanModes, NothingHappensForZeroOpacityCountOrUnknownMode) {
@@ -243,8 +301,11 @@ TEST(SpanCompositors, VectorisedTwinsMatchScalar) {
         const int runKind = int(rng() % 4); // runs of 0, of 255, or mixed
         for (int i = 0; i <= n; ++i) {
             const int kind = runKind == 3 ? int(rng() % 3) : runKind;
-            d[i] = rng();
-            s[i] = (rng() & 0x00FFFFFFu) | (pick(kind) << 24);
+            // Colour bytes at 0 and 255 as well as random, so the full-distance steps are hit.
+            d[i] = (pick(int(rng() % 3)) << 24) | (pick(int(rng() % 3)) << 16) | (pick(int(rng() % 3)) << 8) |
+                   pick(int(rng() % 3));
+            s[i] = (pick(int(rng() % 3)) << 16) | (pick(int(rng() % 3)) << 8) | pick(int(rng() % 3)) |
+                   (pick(kind) << 24);
             m[i] = static_cast<unsigned char>(pick(kind));
         }
         const CPixel colour = rng();

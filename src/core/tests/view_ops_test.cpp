@@ -1,11 +1,13 @@
 #include "core/blur.h"
 #include "core/mask8.h"
+#include "core/picture16.h"
 #include "core/sampling.h"
 #include "core/span_composite.h"
 #include "core/view_composite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -209,6 +211,22 @@ TEST(Sampling, FixedSamplersClampAndShortcut) {
     EXPECT_EQ(t.QuickGetPixelInterpolated(half), P(0, 100, 100, 100));
 }
 
+TEST(Sampling, HandComputedSamples) {
+    // One channel (blue) of a 2 by 2 picture: 10, 200 over 100, 50.
+    std::vector<CPixel> px{10, 200, 100, 50};
+    CPicture p = wrapPicture(px, 2, 2);
+    // Float: wy = 24,575, wx = 8,191; left = 10 + ((90 * 24,575 + 16,384) >> 15) = 77,
+    // right = 200 + ((-150 * 24,575 + 16,384) >> 15) = 88, result 77 + ((11 * 8,191 + 16,384) >> 15) = 80.
+    EXPECT_EQ(p.GetPixelInterpolated(0.25f, 0.75f), 80u);
+    // Fixed point at (0x4000, 0xC000): fx = 64, fy = 192; top 10 + (64 * 190 >> 8) = 57,
+    // bottom 100 + floor(64 * -50 / 256) = 87, result 57 + (192 * 30 >> 8) = 79.
+    CFixedPoint2 at(0x4000, 0xC000);
+    EXPECT_EQ(p.GetPixelInterpolated(at), 79u);
+    // Quick: fx = 1, fy = 3; q = 2, 50, 25, 12; top (50 + 6) >> 2 = 14, bottom (12 + 75) >> 2 = 21,
+    // result 3 * 21 + 14 = 77.
+    EXPECT_EQ(p.QuickGetPixelInterpolated(at), 77u);
+}
+
 TEST(Sampling, InterpolationCurves) {
     EXPECT_DOUBLE_EQ(CPicture::InterpolationFunction(1, 0.5), 0.5);
     EXPECT_DOUBLE_EQ(CPicture::InterpolationFunction(2, 0.5), 0.25);
@@ -241,6 +259,18 @@ TEST(Sampling, GradationWeightsPerRow) {
     p.OverlayGradation(P(0, 255, 255, 255), 0, 0.0, 1.0, 0, area, full);
     EXPECT_EQ(px[0] & 0xFF, 63u);
     EXPECT_EQ(px[1] & 0xFF, 15u);
+    // Direction 2 over the same part starts at a = t = (2 + 1) / 4: weights 2,304 and 4,096.
+    px.assign(2, P(0, 0, 0, 0));
+    p.OverlayGradation(P(0, 255, 255, 255), 2, 0.0, 1.0, 0, area, full);
+    EXPECT_EQ(px[0] & 0xFF, 143u);
+    EXPECT_EQ(px[1] & 0xFF, 255u);
+    // Direction 3 over columns 1 and 2 of a 4-column gradation: weights 1,024 and 2,304.
+    std::vector<CPixel> cols(2, P(0, 0, 0, 0));
+    CPicture c = wrapPicture(cols, 2, 1);
+    CRect colArea = R(1, 0, 3, 1), colFull = R(0, 0, 4, 1);
+    c.OverlayGradation(P(0, 255, 255, 255), 3, 0.0, 1.0, 0, colArea, colFull);
+    EXPECT_EQ(cols[0] & 0xFF, 63u);
+    EXPECT_EQ(cols[1] & 0xFF, 143u);
 }
 
 // ---------------------------------------------------------------- blurs
@@ -285,6 +315,79 @@ TEST(Blur, DefocusOfOneRedPixel) {
     EXPECT_EQ(px[2 * 7 + 3], P(223, 31, 0, 0));
     EXPECT_EQ(px[2 * 7 + 2], P(239, 15, 0, 0));
     EXPECT_EQ(px[0], P(255, 0, 0, 0));
+}
+
+TEST(Blur, HandComputedDefocusPasses) {
+    // Blue bytes of an opaque 3 by 3 picture; a missing tap is black and fully transparent.
+    const unsigned blue[9] = {0, 100, 7, 50, 200, 13, 255, 9, 77};
+    auto make = [&] {
+        std::vector<CPixel> px(9);
+        for (int i = 0; i < 9; ++i)
+            px[i] = blue[i];
+        return px;
+    };
+    std::vector<CPixel> px = make(), scratch(9);
+    CPicture p = wrapPicture(px, 3, 3), t = wrapPicture(scratch, 3, 3);
+    p.DefocusConvolution(&t, 1);
+    // Vertical then horizontal (a + 2b + c) >> 2 per byte.
+    const CPixel want[9] = {P(111, 0, 0, 31), P(63, 0, 0, 54), P(111, 0, 0, 28),
+                            P(63, 0, 0, 75),  P(0, 0, 0, 92),  P(63, 0, 0, 45),
+                            P(111, 0, 0, 83), P(63, 0, 0, 72), P(111, 0, 0, 34)};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(px[i], want[i]) << i;
+    // Blended by one half: p + floor((full - p) / 2).
+    const std::vector<CPixel> fresh = make();
+    std::copy(fresh.begin(), fresh.end(), px.begin()); // the view keeps pointing at px's buffer
+    p.InterpolatedDefocusConvolution(&t, 1, 32768);
+    EXPECT_EQ(px[4], P(0, 0, 0, 146));
+    EXPECT_EQ(px[0], P(55, 0, 0, 15));
+    EXPECT_EQ(px[8], P(55, 0, 0, 55));
+}
+
+TEST(Blur, HandComputedMotionPassAndSymmetricSample) {
+    // One opaque row, red 0, 40, 80, 120, 160, spacing 1 along x. The backward sample's top-left
+    // row is -1, so it is read clamped with transparency 255; a forward column outside drops fx.
+    std::vector<CPixel> row{P(0, 0, 0, 0), P(0, 40, 0, 0), P(0, 80, 0, 0), P(0, 120, 0, 0), P(0, 160, 0, 0)};
+    std::vector<CPixel> out(5);
+    CPicture src = wrapPicture(row, 5, 1), dst = wrapPicture(out, 5, 1);
+    src.MotionBlurConvolution(&dst, 1, 0);
+    EXPECT_EQ(out, (std::vector<CPixel>{P(63, 10, 0, 0), P(63, 40, 0, 0), P(63, 80, 0, 0), P(63, 120, 0, 0),
+                                        P(127, 150, 0, 0)}));
+    std::vector<unsigned char> mrow{0, 40, 80, 120, 160}, mout(5);
+    CMask8 ms = wrapMask(mrow, 5, 1), md = wrapMask(mout, 5, 1);
+    ms.MotionBlurConvolution(&md, 1, 0);
+    EXPECT_EQ(mout[2], 70); // (120 + 2 * 80) >> 2: the backward sample lies outside and counts 0
+
+    // Fractional offsets (0.5, 0.25) from (1, 1) of a 3 by 3 picture, and their mirror image:
+    // N = 400 + floor(16,384 * -291 / 65,536) = 327, M = 63 + 3 = 66, sum = 327 - 131 = 196.
+    const unsigned char bytes[9] = {0, 100, 7, 50, 200, 13, 255, 9, 77};
+    std::vector<CPixel> px(bytes, bytes + 9);
+    std::vector<unsigned char> mb(bytes, bytes + 9);
+    CPicture p = wrapPicture(px, 3, 3);
+    CMask8 m = wrapMask(mb, 3, 3);
+    EXPECT_EQ(m.GetSymmetricSumInterpolated(1, 1, 0x8000, 0x4000), 196);
+    EXPECT_EQ(m.GetSymmetricSumInterpolated(1, 1, -0x8000, -0x4000), 196);
+    EXPECT_EQ(p.GetSymmetricSumInterpolated(1, 1, 0x8000, 0x4000), 98u);
+}
+
+TEST(Blur, LargeRadiiOnTinyViewsStayInside) {
+    // Passes wider than the view find every tap missing; nothing is read or written outside.
+    for (int size : {1, 2, 3}) {
+        CRect r = R(0, 0, size, size);
+        CPicture p(&r);
+        p.Fill(P(0, 200, 100, 50));
+        p.Defocus(40 << 16);
+        p.MotionBlur(40 << 16, 12345);
+        CMask8 m(&r);
+        m.Fill(255);
+        m.Defocus(40 << 16);
+        m.MotionBlur(40 << 16, -54321);
+        CPicture16 h(&r);
+        h.Fill(0xFFFF);
+        h.Defocus(40 << 16);
+        h.MotionBlur(40 << 16, 77777);
+        EXPECT_EQ(p.ownsBuffer, 1);
+    }
 }
 
 TEST(Blur, SmallRadiiLeaveTheViewUnchanged) {
@@ -339,6 +442,22 @@ TEST(Blur, MotionBlurFollowsItsDirection) {
         }
 }
 
+TEST(Blur, MotionBlurOfAnOwningViewEndsOnTheResultBuffer) {
+    // Six pixels: two full passes (out and back) and a blended final one, so the result lies in
+    // the second buffer; the view takes it and the old buffer is freed (the sanitizer build
+    // checks both).
+    CRect r = R(0, 0, 8, 3);
+    CMask8 m(&r);
+    m.Fill(0);
+    for (int y = 0; y < 3; ++y)
+        m.baseAddress[y * 8 + 4] = 255;
+    char* before = m.baseAddress;
+    m.MotionBlur(6 << 16, 0);
+    EXPECT_NE(m.baseAddress, before);
+    EXPECT_EQ(m.ownsBuffer, 1);
+    EXPECT_GT(static_cast<unsigned char>(m.baseAddress[8 + 3]), 0);
+}
+
 TEST(Blur, MotionBlurOfForeignBufferWritesBackInPlace) {
     std::vector<unsigned char> bytes(8 * 4, 0);
     for (int y = 0; y < 4; ++y)
@@ -362,6 +481,9 @@ TEST(Blur, SymmetricSampleOfMask) {
     EXPECT_EQ(m.GetSymmetricSumInterpolated(1, 0, 65536, 0), 30);
     // Both samples outside give 0.
     EXPECT_EQ(m.GetSymmetricSumInterpolated(1, 0, 10 << 16, 0), 0);
+    // A forward sample outside counts 0 but keeps its fraction: 1.5 pixels from (3, 1) mixes the
+    // backward block's 70 and 60 half and half.
+    EXPECT_EQ(m.GetSymmetricSumInterpolated(3, 1, 0x18000, 0), 65);
 }
 
 } // namespace

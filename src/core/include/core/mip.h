@@ -82,6 +82,10 @@ public:
     void Update(Rect* changed, int cell);
     void UpdateAll(Rect* changed);
     unsigned int MipSample(int x, int y, int level, int cell) override;
+    // One reduction step: fills `target` of `to` with 2-by-2 averages of `from` read from
+    // `origin` (v row, h column), folding reads into the cell's rectangle at source level
+    // `level` (the rectangle starts at the origin).
+    void compute_mip_level(picture* from, picture* to, Point* origin, Rect* target, int level, int cell);
 
     picture* source = nullptr;
     picture* pyramid = nullptr;
@@ -95,8 +99,3 @@ public:
     int32_t levels = 0;
     bool weighted = false;
 };
-
-// One reduction step: fills `target` of `to` with 2-by-2 averages of `from` read from
-// `origin` (v row, h column), folding reads into cell `cell`'s rectangle at source level
-// `level` of `mip`.
-void compute_mip_level(Mip& mip, picture* from, picture* to, Point* origin, Rect* target, int level, int cell);
