@@ -162,26 +162,29 @@ Layers& layers() {
     return l;
 }
 
-void CombineRows(int threads) {
+void CombineRows(int threads, CombineProc proc) {
     Layers& l = layers();
     RIP_instance()->SetFloatCombineOpacity(52428);  // 80 %
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
     for (int y = 0; y < kSide; ++y) {
-        CombineProc proc = RIP_fc_opacity_mask_flat;
         proc(l.dst.data() + static_cast<size_t>(y) * kSide, l.src.data() + static_cast<size_t>(y) * kSide, kSide);
     }
 }
 
-void BM_CombineNormal(benchmark::State& state) {
+void CombineBench(benchmark::State& state, CombineProc proc) {
     engine();
     layers();
     const int threads = state.range(0) == 0 ? omp_get_max_threads() : 1;
-    for (auto _ : state) CombineRows(threads);
+    for (auto _ : state) CombineRows(threads, proc);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSide) * kSide);
     state.counters["MP/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide / 1e6,
                                                 benchmark::Counter::kIsRate);
     state.SetLabel(threads == 1 ? "1 thread" : std::to_string(threads) + " threads");
 }
+
+void BM_CombineNormal(benchmark::State& state) { CombineBench(state, RIP_fc_opacity_mask_flat); }
+// A channel-wise method on the same spans: the blend colour costs little beside the mixing.
+void BM_CombineMultiply(benchmark::State& state) { CombineBench(state, RIP_fc_mul_mask_flat); }
 
 #ifdef TESSARY_HAVE_PIXMAN
 // pixman's OVER of the same sizes; rows split over threads the same way for the threaded run.
@@ -243,4 +246,5 @@ void BM_ConstantRasterReadBack(benchmark::State& state) {
 BENCHMARK(BM_RowRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CombineNormal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CombineMultiply)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConstantRasterReadBack)->Iterations(1)->Unit(benchmark::kMillisecond);

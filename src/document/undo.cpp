@@ -8,7 +8,6 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "document/undo_entry.h"
-#include "document/undo_tiles.h"
 #include "platform/file_types.h"
 #include "raster/rip.h"
 
@@ -207,6 +206,16 @@ bool init_layer_mask_undo(canvas* doc, picture* item, short code) {
 
 // ---- Saving ----
 
+namespace {
+
+// The before-image of a rectangle of tiles, copied into the entry's undo raster.
+bool save_tiles(IPictureDatabase* db, IPictureDatabase* saved, int first_row, int first_col, int last_row,
+                int last_col) {
+    return db && db->alias_db(false, saved, first_row, first_col, last_row, last_col);
+}
+
+}  // namespace
+
 void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
     if (!doc || !target || doc->undo_suppressed) return;
     undo_stack_entry* e = newest_undo_entry(doc);
@@ -220,14 +229,14 @@ void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
             c.bottom = static_cast<int16_t>(c.bottom - full.top);
             c.right = static_cast<int16_t>(c.right - full.left);
         }
-        if (!undo_alias_db(e->mask->db.get(), e->undo_tiles.get(), c.top / 240, c.left / 960, (c.bottom - 1) / 240,
-                           (c.right - 1) / 960))
+        if (!save_tiles(e->mask->db.get(), e->undo_tiles.get(), c.top / 240, c.left / 960, (c.bottom - 1) / 240,
+                        (c.right - 1) / 960))
             ++undo_errors_in_operation;
         return;
     }
     const int r0 = c.top / 240, c0 = c.left / 240, r1 = (c.bottom - 1) / 240, c1 = (c.right - 1) / 240;
     auto save = [&](picture_database& src, picture_database& dst) {
-        if (!undo_alias_db(src.get(), dst.get(), r0, c0, r1, c1)) ++undo_errors_in_operation;
+        if (!save_tiles(src.get(), dst.get(), r0, c0, r1, c1)) ++undo_errors_in_operation;
     };
     save(target->pd, e->undo_tiles);
     picture_database* aux[4] = {&target->wd, &target->dd, &target->fd, &target->td};
@@ -437,7 +446,7 @@ int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPi
         ++undo_errors_in_operation;
         return 1;
     }
-    undo_touch_tile(db, undo, column, row);
+    if (db) db->TouchTile(undo, column, row);
     return 0;
 }
 
@@ -447,10 +456,11 @@ void touch_wet_undo(IPictureDatabase* db, short column, short row) {
     undo_stack_entry* e = newest_undo_entry(doc);
     IPictureDatabase* saved = nullptr;
     if (e) saved = e->saved_aux[0].valid() ? e->saved_aux[0].get() : e->undo_tiles.get();
-    if (e && saved && saved->valid)
-        undo_touch_tile(db, saved, column, row);
-    else
+    if (e && saved && saved->valid) {
+        if (db) db->TouchTile(saved, column, row);
+    } else {
         ++undo_errors_in_operation;
+    }
 }
 
 // ---- History ----

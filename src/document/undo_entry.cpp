@@ -5,7 +5,6 @@
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/masks.h"
-#include "document/undo_tiles.h"
 #include "host/memory.h"
 #include "host/ticks.h"
 #include "raster/rip.h"
@@ -292,19 +291,28 @@ bool undo_stack_entry::init_other_stack_entry(canvas_ptr doc, queue* q, short k,
     return true;
 }
 
+namespace {
+
+// Undo and redo alike: the saved tiles change places with the document's.
+void swap_saved_tiles(IPictureDatabase* db, IPictureDatabase* saved, bool mask, Rect& changed) {
+    if (db && saved) db->SwapTileArrays(saved, mask, changed);
+}
+
+}  // namespace
+
 void undo_stack_entry::undo_redo_inner(bool, queue*, bool*) {
     if (!picture) return;
     Rect changed{32767, 32767, -32767, -32767};
     if (is_tile_kind(kind)) {
         if (mask_target && mask) {
-            undo_swap_tile_arrays(mask->db.get(), undo_tiles.get(), true, changed);
+            swap_saved_tiles(mask->db.get(), undo_tiles.get(), true, changed);
         } else if (!mask_target) {
-            undo_swap_tile_arrays(picture->pd.get(), undo_tiles.get(), false, changed);
+            swap_saved_tiles(picture->pd.get(), undo_tiles.get(), false, changed);
         }
     }
     picture_database* aux[4] = {&picture->wd, &picture->dd, &picture->fd, &picture->td};
     for (int i = 0; i < 4; ++i)
-        if (saved_aux_flags[i]) undo_swap_tile_arrays(aux[i]->get(), saved_aux[i].get(), false, changed);
+        if (saved_aux_flags[i]) swap_saved_tiles(aux[i]->get(), saved_aux[i].get(), false, changed);
     if (changed.top < changed.bottom) {
         // The changed area in document pixels.
         int16_t dh = layer_entry ? picture->origin_h : 0, dv = layer_entry ? picture->origin_v : 0;

@@ -1,7 +1,14 @@
 #pragma once
-// The per-pixel loop shared by the integer combine procedures: the destination's colour bytes
-// move toward the blend colour by a 16-bit weight; its top byte stays.
+// The per-pixel loops shared by the combine procedures. Integer forms: the destination's colour
+// bytes move toward a blend colour by a 16-bit weight and its top byte stays. Premultiplied
+// forms: both pixels in single-precision premultiplied colour, the whole word rewritten.
 #include <cstdint>
+
+#include "raster/raster_color.h"
+
+// The integer procedures run on every span of every redraw: an AVX2 twin is chosen at start-up
+// where the processor has it.
+#define RIP_HOT __attribute__((target_clones("avx2", "default")))
 
 namespace combine_kernel {
 
@@ -24,4 +31,174 @@ inline void run(uint32_t* __restrict dst, const uint32_t* __restrict src, int co
     }
 }
 
+// ---- The weight W of each pair of masking modes (t_s, t_d: the two top bytes) ----
+// All products fit unsigned 32 bits: the largest is 65,025 x 65,535.
+
+struct WMaskFlat {
+    uint32_t op;
+    uint32_t operator()(uint32_t ts, uint32_t) const { return ((65535u - 257u * ts) * op) >> 16; }
+};
+struct WMaskNorm {
+    uint32_t op;
+    uint32_t operator()(uint32_t ts, uint32_t td) const { return ((255u - ts) * td * op) >> 16; }
+};
+struct WMaskInv {
+    uint32_t op;
+    uint32_t operator()(uint32_t ts, uint32_t td) const { return ((255u - ts) * (255u - td) * op) >> 16; }
+};
+struct WInvmaskFlat {
+    uint32_t op;
+    uint32_t operator()(uint32_t ts, uint32_t) const { return (257u * ts * op) >> 16; }
+};
+struct WInvmaskNorm {
+    uint32_t op;
+    uint32_t operator()(uint32_t ts, uint32_t td) const { return (ts * td * op) >> 16; }
+};
+struct WInvmaskInv {
+    uint32_t op;
+    uint32_t operator()(uint32_t ts, uint32_t td) const { return (ts * (255u - td) * op) >> 16; }
+};
+struct WUnmaskFlat {
+    uint32_t op;
+    uint32_t operator()(uint32_t, uint32_t) const { return op; }
+};
+struct WUnmaskNorm {
+    uint32_t op;
+    uint32_t operator()(uint32_t, uint32_t td) const { return (257u * td * op) >> 16; }
+};
+struct WUnmaskInv {
+    uint32_t op;
+    uint32_t operator()(uint32_t, uint32_t td) const { return ((65535u - 257u * td) * op) >> 16; }
+};
+
+inline int red(uint32_t c) { return (c >> 16) & 0xFF; }
+inline int green(uint32_t c) { return (c >> 8) & 0xFF; }
+inline int blue(uint32_t c) { return c & 0xFF; }
+inline uint32_t rgb(int r, int g, int b) {
+    return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+}
+
+// A blend colour worked out channel by channel: `f(s_c, d_c)` gives B_c.
+template <class F>
+struct PerChannel {
+    // Cheap and never declines a pixel: the loop stays branch-free so that it vectorises.
+    static constexpr bool kBranchFree = true;
+    F f;
+    bool operator()(uint32_t s, uint32_t d, uint32_t& b) const {
+        b = rgb(f(red(s), red(d)), f(green(s), green(d)), f(blue(s), blue(d)));
+        return true;
+    }
+};
+template <class F>
+PerChannel<F> per_channel(F f) {
+    return PerChannel<F>{f};
+}
+
+template <class Blend>
+concept BranchFreeBlend = Blend::kBranchFree;
+
+// The integer procedure of the mixing methods: `blend(s, d, b)` sets the blend colour b and
+// returns false where the method leaves the pixel alone. Except for branch-free blends, a weight
+// that mixes nothing in skips the blend, which is where the costly colour conversions save time
+// (mixing at such a weight leaves the destination anyway).
+template <class Blend, class Weight>
+inline void run_mix(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Blend blend,
+                    Weight weight) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t s = src[i], d = dst[i];
+        const int g = static_cast<int>(weight(s >> 24, d >> 24) >> 1);
+        if constexpr (BranchFreeBlend<Blend>) {
+            uint32_t b;
+            blend(s, d, b);
+            dst[i] = mix_keep_top(d, red(b), green(b), blue(b), g);
+            continue;
+        }
+        if (g == 0) continue;
+        uint32_t b;
+        if (!blend(s, d, b)) continue;
+        dst[i] = mix_keep_top(d, red(b), green(b), blue(b), g);
+    }
+}
+
+// ---- Premultiplied forms ----
+
+struct Premul {
+    float a;
+    float c[3];  // red, green, blue
+};
+
+inline Premul premultiply(uint32_t w) {
+    Premul p;
+    RIP_premultiply_alpha(w, p.a, p.c[0], p.c[1], p.c[2]);
+    return p;
+}
+
+inline float opacity_scale(uint32_t op) { return static_cast<float>(op) / 65536.0f; }
+
+// Source over destination for one pixel, the source already scaled by the opacity.
+inline uint32_t source_over(const Premul& s, const Premul& d) {
+    const float ra = s.a + d.a - s.a * d.a;
+    const float keep = 1.0f - s.a;
+    return RIP_unpremultiply_alpha(ra, s.c[0] + d.c[0] * keep, s.c[1] + d.c[1] * keep, s.c[2] + d.c[2] * keep);
+}
+
+// The premultiplied procedure with Ra = Sa + Da - Sa*Da: `f(s_word, d_word, S, D, rc)` fills
+// the three result channels from the source (after the opacity) and the destination.
+template <class F>
+inline void run_alpha(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, float o, F f) {
+    for (int i = 0; i < count; ++i) {
+        Premul s = premultiply(src[i]);
+        const Premul d = premultiply(dst[i]);
+        RIP_ApplyOpacity(o, s.a, s.c[0], s.c[1], s.c[2]);
+        const float ra = s.a + d.a - s.a * d.a;
+        float rc[3];
+        f(src[i], dst[i], s, d, rc);
+        dst[i] = RIP_unpremultiply_alpha(ra, rc[0], rc[1], rc[2]);
+    }
+}
+
+// The same with `f(Sa, Sc, Da, Dc)` giving one channel.
+template <class F>
+inline void run_alpha_channels(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, float o, F f) {
+    run_alpha(dst, src, count, o, [f](uint32_t, uint32_t, const Premul& s, const Premul& d, float* rc) {
+        for (int c = 0; c < 3; ++c) rc[c] = f(s.a, s.c[c], d.a, d.c[c]);
+    });
+}
+
+// ---- Per-pixel decisions ----
+
+// The dissolve pattern's pseudo-random 16-bit value of the pixel at column x, row y (a 32-bit
+// integer hash, wrapping, with arithmetic shifts where the pattern asks for them).
+inline uint32_t dissolve_random(int32_t x, int32_t y) {
+    uint32_t key = (static_cast<uint32_t>(x) << 16) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(y)));
+    auto sar = [](uint32_t v, int n) { return static_cast<uint32_t>(static_cast<int32_t>(v) >> n); };
+    key += ~(key << 15);
+    key ^= sar(key, 10);
+    key += key << 3;
+    key ^= sar(key, 6);
+    key += ~(key << 11);
+    key ^= key >> 16;
+    return key & 0xFFFFu;
+}
+
+// Luminance as the Z-buffer's depth: 30 R + 59 G + 11 B (0 to 25,500).
+inline int luminance(uint32_t c) { return 30 * red(c) + 59 * green(c) + 11 * blue(c); }
+
 }  // namespace combine_kernel
+
+// Defines the nine integer procedures of a mixing method `name` from its blend functor
+// `blend` (an expression). `opacity` is read once per span.
+#define RIP_DEFINE_MIX_PROC(name, mode, Weight, blend)                                 \
+    RIP_HOT void RIP_fc_##name##_##mode(unsigned int* dst, unsigned int* src, short count) { \
+        combine_kernel::run_mix(dst, src, count, blend, combine_kernel::Weight{IRIP::GetFloatCombineOpacity()}); \
+    }
+#define RIP_DEFINE_MIX_FAMILY(name, blend)                           \
+    RIP_DEFINE_MIX_PROC(name, mask_flat, WMaskFlat, blend)           \
+    RIP_DEFINE_MIX_PROC(name, mask_norm, WMaskNorm, blend)           \
+    RIP_DEFINE_MIX_PROC(name, mask_inv, WMaskInv, blend)             \
+    RIP_DEFINE_MIX_PROC(name, invmask_flat, WInvmaskFlat, blend)     \
+    RIP_DEFINE_MIX_PROC(name, invmask_norm, WInvmaskNorm, blend)     \
+    RIP_DEFINE_MIX_PROC(name, invmask_inv, WInvmaskInv, blend)       \
+    RIP_DEFINE_MIX_PROC(name, unmask_flat, WUnmaskFlat, blend)       \
+    RIP_DEFINE_MIX_PROC(name, unmask_norm, WUnmaskNorm, blend)       \
+    RIP_DEFINE_MIX_PROC(name, unmask_inv, WUnmaskInv, blend)

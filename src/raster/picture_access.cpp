@@ -5,6 +5,7 @@
 #include "core/word_fill.h"
 #include "raster/picture_database.h"
 #include "raster/tile_manager.h"
+#include "tile_access.h"
 #include "tile_sync.h"
 
 namespace {
@@ -15,29 +16,9 @@ inline void fill_words(unsigned* dst, int n, uint32_t v) {
 
 }  // namespace
 
-// The row and column paths meet a resident tile far more often than anything else; these keep
-// that case free of calls.
-inline ITile* IPictureDatabase::pinned_resident(ITileControl* s) {
-    ITile* t = raster_sync::slot_tile(s);
-    if (t && raster_sync::pin(t, s)) return t;
-    return nullptr;
-}
-
 namespace {
 
-// A write into a resident tile: the derived caches go stale and the tile turns dirty. Both are
-// usually so already, which two loads tell.
-inline void mark_written(ITileControl* s, ITile* t) {
-    for (int i = 0; i < 4; ++i)
-        if (__atomic_load_n(&s->cache_stale[i], __ATOMIC_RELAXED) == 0) {
-            s->MarkCachesStale();
-            break;
-        }
-    if ((raster_sync::load(s->flags) & (kSlotConstant | kSlotAliased)) == 0 &&
-        (raster_sync::load(t->flags) & (kTileDirty | kTileConstant)) == kTileDirty)
-        return;
-    s->DirtyTile(t);
-}
+using raster_access::mark_written;
 
 // Copies the stored contents of slot `ss` (of the raster an aliased slot reads through) into
 // `t`: from its resident tile, held while it is copied, or from its swap place.

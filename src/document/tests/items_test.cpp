@@ -260,7 +260,7 @@ TEST_F(ItemsTest, DatabaseHandleSharingAndDisposal) {
     EXPECT_EQ(a.operator->(), nullptr);
     auto* db = new IPictureDatabase();
     db->new_database(10, 10, 0, tile_data_pixels, 0, 0);
-    picture_database::adopt(a, db, nullptr, true);
+    adopt_database(a, db, nullptr, true);
     {
         picture_database b = a, c = a;
         EXPECT_EQ(a.count(), 3);

@@ -1,50 +1,10 @@
 #pragma once
-// The reference-counted handle through which items hold their tile databases. Copies share
-// one record; the last handle to let go disposes the database. Main thread only: the count
-// is a plain integer.
-#include "raster/picture_database.h"
+// Items hold their tile databases through the engine's shared handle; these are the document's
+// own steps on top of it.
+#include "raster/database_handle.h"
 
-class picture;
-
-struct picture_database_ref {
-    IPictureDatabase* database;
-    int32_t count;
-};
-
-class picture_database {
-public:
-    picture_database_ref* ref = nullptr;
-    bool flag = false;
-    picture* owner = nullptr;
-
-    picture_database() = default;
-    picture_database(const picture_database& other);
-    picture_database& operator=(const picture_database& other);
-    ~picture_database() { release(); }
-
-    // Drops this handle's reference; the handle is empty afterwards.
-    void release();
-    // Disposes the database for every sharer (their record then holds none), then drops this
-    // handle's reference. Nothing happens without a valid database.
-    void dispose();
-
-    IPictureDatabase* operator->() const { return ref ? ref->database : nullptr; }
-    operator IPictureDatabase*() const { return ref ? ref->database : nullptr; }
-    IPictureDatabase* get() const { return ref ? ref->database : nullptr; }
-    bool valid() const { return ref && ref->database && ref->database->valid; }
-    int32_t count() const { return ref ? ref->count : 0; }
-
-    // Always true; when the engine could not build the database the handle holds one that is
-    // not valid (or none) and `valid()` tells.
-    static bool new_database(picture_database& handle, picture* owner, short width, short height,
-                             unsigned background, tile_data_type type, bool flag, double range_min,
-                             double range_max);
-    // Shaped like `like` (type, background, range and flag); `like` may be `handle` itself.
-    static bool new_database(picture_database& handle, picture* owner, short width, short height,
-                             const picture_database& like);
-    // Makes `handle` share `db` (a database made elsewhere) in a new record of count 1.
-    static void adopt(picture_database& handle, IPictureDatabase* db, picture* owner, bool flag);
-};
+// Makes `handle` share `db` (a database made elsewhere) in a new record of count 1.
+void adopt_database(picture_database& handle, IPictureDatabase* db, picture* owner, bool flag);
 
 // Disposes a database held by a handle when its in-use byte is set, nulls the shared record's
 // pointer and releases the handle (the dispose step of undo entries and pictures).

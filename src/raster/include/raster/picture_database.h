@@ -19,6 +19,15 @@ enum FindTileDataBoundsMode : uint8_t {
     kFindBothBounds = 2,
 };
 
+enum FindTileDataBoundsEdge : uint8_t {
+    kEdgeTop = 0,
+    kEdgeLeft = 1,
+    kEdgeBottom = 2,
+    kEdgeRight = 3,
+};
+
+class ScanLineIter;
+
 class IPictureDatabase {
 public:
     uint8_t valid = 0;
@@ -69,10 +78,49 @@ public:
     void pb_put_rect(Rect* rect, unsigned* src);
     unsigned GetPixel(short y, short x);
 
+    // Mask planes: four 8-bit mask pixels per value, so a tile is 960 mask pixels wide. A
+    // channel is the byte (0..3, memory order) of each caller value that carries the mask.
+    void pb_put_mask(short y, short x, short count, unsigned* buf, short channel, bool invert);
+    void pb_get_mask(short y, short x, short count, unsigned* buf, short channel, bool invert);
+    void pb_put_mask_column(short y, short x, short count, unsigned* buf, short channel);
+    void pb_get_mask_column(short y, short x, short count, unsigned* buf, short channel);
+    void pb_put_mask_packed(short y, short x, short count, unsigned char* bytes);
+    void pb_get_mask_packed(short y, short x, short count, unsigned char* bytes, bool invert);
+    // Pixel rasters: replace only the top byte, or only the low 24 bits, of each value.
+    void pb_put_alpha(short y, short x, short count, unsigned* src);
+    void pb_put_nomask(short y, short x, short count, unsigned* src);
+    void invert_mask_database(int height, int width);
+    unsigned GetMaskPixel(short y, short x);
+
+    // Content bounds.
+    bool FindDatabaseTileBounds(int& top, int& left, int& bottom, int& right, int mask);
     // Refreshes the two bound words of the tile's owning slot.
     void FindTileDataBounds(ITile* tile, FindTileDataBoundsMode mode);
+    bool FindTileAlphaEdge(ITile* tile, FindTileDataBoundsEdge edge, unsigned char& pos, bool force);
+    bool FindTileFullEdge(ITile* tile, FindTileDataBoundsEdge edge, unsigned char& pos, bool force);
+    void FillExtraData(int width, int height, int value);
+
+    // Undo: saving tiles into an undo raster of the same grid and exchanging them back.
+    bool alias_db(bool alias, IPictureDatabase* undo_db, int first_row, int first_col, int last_row, int last_col);
+    int cleanup_aliased_pdb();
+    void TouchTile(IPictureDatabase* undo_db, short c, short r);
+    void SwapTileArrays(IPictureDatabase* undo_db, bool mask, Rect& changed);
+    void swap_tile_identities(short c, short r, IPictureDatabase* other, short c2, short r2);
+    void pb_get_combined(IPictureDatabase* document, short y, short x, short count, unsigned* dst);
+    Rect GetUndoneRect();
+    void flush_database();
+
+    // Values in place: a run of a row handed out as pointers into its tiles, and a 240 x 240
+    // window at any position assembled into a scratch tile.
+    void pb_get_scanline(short y, short x, short count, unsigned* buf, ScanLineIter& it);
+    ITile* load_unaligned_tile(Rect* rect, bool force_copy);
 
 private:
+    friend class ScanLineIter;
+    // A tile of the grid for a transfer, pinned for the caller: a resident one is stamped (and
+    // marked written when `write`), any other is loaded with that intent. Null when it cannot
+    // be had.
+    ITile* acquire_tile(int c, int r, bool write);
     // The load procedure; on success the tile comes back pinned for the caller when `pin` is set.
     ITile* load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin);
     // A resident tile of the slot, pinned, or null (then the caller loads).
@@ -84,3 +132,6 @@ private:
     int missing_tiles_in_row(int r, int c0, int c1);
     int missing_tiles_in_column(int c, int r0, int r1);
 };
+
+// The order of flush_database: true when a's swap place lies after b's.
+bool comp_tile_da(ITileControl const* a, ITileControl const* b);

@@ -45,6 +45,15 @@ public:
     CombineProc GetFloatCombineProc();
     void SetCombineCoordinates(int x, int y);
 
+    // Chooses the calling thread's combine procedure (every thread's outside a parallel region)
+    // from a layer's or a shape's settings; see combine.h for the procedures.
+    void float_combine_setup(unsigned short opacity, bool view_mask, short method, bool item_protect,
+                             bool item_inverted, bool image_protect, bool image_inverted, bool premultiplied,
+                             bool no_view_mask);
+    void float_combine_setup_shapes(unsigned short opacity, short method);
+    // Puts the dissolve pattern back to its start.
+    void ResetDissolveSeed();
+
     // Memory and swap-file settings.
     void SetPhysicalMemoryUsage(int percent);
     unsigned long long GetTotalMemForApp();

@@ -1,0 +1,41 @@
+#pragma once
+// The resident-tile fast path shared by the row, column, mask and scan-line accessors.
+#include "raster/picture_database.h"
+#include "tile_sync.h"
+
+// The row and column paths meet a resident tile far more often than anything else; these keep
+// that case free of calls.
+inline ITile* IPictureDatabase::pinned_resident(ITileControl* s) {
+    ITile* t = raster_sync::slot_tile(s);
+    if (t && raster_sync::pin(t, s)) return t;
+    return nullptr;
+}
+
+namespace raster_access {
+
+// A write into a resident tile: the derived caches go stale and the tile turns dirty. Both are
+// usually so already, which two loads tell.
+inline void mark_written(ITileControl* s, ITile* t) {
+    for (int i = 0; i < 4; ++i)
+        if (__atomic_load_n(&s->cache_stale[i], __ATOMIC_RELAXED) == 0) {
+            s->MarkCachesStale();
+            break;
+        }
+    if ((raster_sync::load(s->flags) & (kSlotConstant | kSlotAliased)) == 0 &&
+        (raster_sync::load(t->flags) & (kTileDirty | kTileConstant)) == kTileDirty)
+        return;
+    s->DirtyTile(t);
+}
+
+}  // namespace raster_access
+
+inline ITile* IPictureDatabase::acquire_tile(int c, int r, bool write) {
+    ITileControl* s = slot(c, r);
+    ITile* t = pinned_resident(s);
+    if (t) {
+        raster_sync::touch(t);
+        if (write) raster_access::mark_written(s, t);
+        return t;
+    }
+    return load(c, r, write, false, !write, true);
+}
