@@ -25,6 +25,16 @@ struct ReverseOut {
     }
 };
 
+// Reverse-out without the layer's mask: the weight comes from the picture below alone.
+template <class Weight>
+inline void run_reverse_unmasked(uint32_t* __restrict dst, int count, Weight weight) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t d = dst[i];
+        const int g = static_cast<int>(weight(0u, d >> 24) >> 1);
+        dst[i] = mix_keep_top(d, 255 - red(d), 255 - green(d), 255 - blue(d), g);
+    }
+}
+
 float alpha_opacity() { return opacity_scale(IRIP::GetFloatCombineOpacity()); }
 
 // Difference: the source is first darkened by the coverage V (0-65,535), then each channel
@@ -52,7 +62,24 @@ RIP_DEFINE_MIX_FAMILY(mul, kMultiply)
 RIP_DEFINE_MIX_FAMILY(screen, kScreen)
 RIP_DEFINE_MIX_FAMILY(darken, kDarken)
 RIP_DEFINE_MIX_FAMILY(lighten, kLighten)
-RIP_DEFINE_MIX_FAMILY(rev, ReverseOut{})
+RIP_DEFINE_MIX_PROC(rev, mask_flat, WMaskFlat, ReverseOut{})
+RIP_DEFINE_MIX_PROC(rev, mask_norm, WMaskNorm, ReverseOut{})
+RIP_DEFINE_MIX_PROC(rev, mask_inv, WMaskInv, ReverseOut{})
+RIP_DEFINE_MIX_PROC(rev, invmask_flat, WInvmaskFlat, ReverseOut{})
+RIP_DEFINE_MIX_PROC(rev, invmask_norm, WInvmaskNorm, ReverseOut{})
+RIP_DEFINE_MIX_PROC(rev, invmask_inv, WInvmaskInv, ReverseOut{})
+
+// Unmasked, the layer has nothing left to say about the inversion: its words are not read, so
+// callers may pass any source pointer.
+RIP_HOT void RIP_fc_rev_unmask_flat(unsigned int* dst, unsigned int*, short count) {
+    run_reverse_unmasked(dst, count, WUnmaskFlat{IRIP::GetFloatCombineOpacity()});
+}
+RIP_HOT void RIP_fc_rev_unmask_norm(unsigned int* dst, unsigned int*, short count) {
+    run_reverse_unmasked(dst, count, WUnmaskNorm{IRIP::GetFloatCombineOpacity()});
+}
+RIP_HOT void RIP_fc_rev_unmask_inv(unsigned int* dst, unsigned int*, short count) {
+    run_reverse_unmasked(dst, count, WUnmaskInv{IRIP::GetFloatCombineOpacity()});
+}
 
 void RIP_fc_mul_mask_flat_alpha(unsigned int* dst, unsigned int* src, short count) {
     run_alpha_channels(dst, src, count, alpha_opacity(), [](float sa, float sc, float da, float dc) {

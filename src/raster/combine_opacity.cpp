@@ -7,10 +7,6 @@
 
 using namespace combine_kernel;
 
-// The integer procedures run on every span of every redraw: an AVX2 twin is chosen at start-up
-// where the processor has it.
-#define RIP_HOT __attribute__((target_clones("avx2", "default")))
-
 RIP_HOT void RIP_fc_opacity_mask_flat(unsigned int* dst, unsigned int* src, short count) {
     const uint32_t op = IRIP::GetFloatCombineOpacity();
     // An opaque source pixel mixes at the opacity itself; a transparent one weighs 0 and so

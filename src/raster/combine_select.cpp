@@ -1,7 +1,5 @@
 // Chooses a layer's or a shape's combine procedure from its method code, opacity and masking
 // settings, and stores it with the opacity in the per-thread combine state.
-#include <omp.h>
-
 #include "raster/combine.h"
 #include "raster/rip.h"
 
@@ -72,24 +70,13 @@ const Family* family_of(short method, unsigned short opacity) {
     return &kFamilies[method];
 }
 
-// The slots a selection fills: the caller's own inside a parallel region, all of them outside.
-template <class F>
-void for_each_slot(F&& f) {
-    if (omp_in_parallel()) {
-        const int k = omp_get_thread_num();
-        if (k < IRIP::combine_slots) f(k);
-    } else {
-        for (int k = 0; k < IRIP::combine_slots; ++k) f(k);
-    }
-}
-
-// The slot's new procedure, or null to keep the one it has; `coords` is its coordinate callback.
-void fill_slots(unsigned short opacity, CombineProc proc, CombineCoordsProc coords) {
-    for_each_slot([&](int k) {
-        IRIP::float_combine_opacity[k] = opacity;
-        IRIP::set_combine_coords[k] = coords;
-        if (proc) IRIP::float_combine_proc[k] = proc;
-    });
+// Every slot the facade's setters cover (the caller's own inside a parallel region, all of them
+// outside) takes the opacity and the coordinate callback, and the procedure unless it is null,
+// which keeps the one the slot has.
+void fill_slots(IRIP* rip, unsigned short opacity, CombineProc proc, CombineCoordsProc coords) {
+    rip->SetFloatCombineOpacity(opacity);
+    rip->SetCombineCoordinatesProc(coords);
+    if (proc) rip->SetFloatCombineProc(proc);
 }
 
 }  // namespace
@@ -109,7 +96,7 @@ void IRIP::float_combine_setup(unsigned short opacity, bool view_mask, short met
         proc = source == 0 && destination == 0 && premultiplied ? f->mask_flat_alpha : f->modes[source][destination];
         if (method == kDissolveCode) coords = SetDissolvePosition;
     }
-    fill_slots(opacity, proc, coords);
+    fill_slots(this, opacity, proc, coords);
 }
 
 void IRIP::float_combine_setup_shapes(unsigned short opacity, short method) {
@@ -119,5 +106,5 @@ void IRIP::float_combine_setup_shapes(unsigned short opacity, short method) {
     } else if (method != kGelCoverCode) {
         if (const Family* f = family_of(method, opacity)) proc = f->modes[0][0];
     }
-    fill_slots(opacity, proc, nullptr);
+    fill_slots(this, opacity, proc, nullptr);
 }

@@ -140,6 +140,10 @@ void IRIP::SetCombineCoordinates(int x, int y) {
     });
 }
 
+void IRIP::SetCombineCoordinatesProc(CombineCoordsProc proc) {
+    for_setter_range([&](int k) { set_combine_coords[k] = proc; });
+}
+
 // ---- Memory and swap-file settings ----
 
 void IRIP::SetPhysicalMemoryUsage(int percent) { ITileManager::instance()->SetPhysicalMemoryUsage(percent); }

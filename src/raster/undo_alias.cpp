@@ -38,20 +38,14 @@ int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767
 
 bool comp_tile_da(ITileControl const* a, ITileControl const* b) { return a->swap_offset > b->swap_offset; }
 
-// Copies tile (c, r) of this raster into the same place of `undo`. Both tiles are pinned while
-// the second is loaded, so neither load can recycle the other.
-static bool copy_tile_for_undo(IPictureDatabase* doc, IPictureDatabase* undo, int c, int r, ITile* doc_tile) {
-    ITile* ut = undo->load_tile(static_cast<short>(c), static_cast<short>(r), true, true, false);
-    if (!ut) return false;
-    ITileControl* us = undo->slot(c, r);
-    if (!raster_sync::pin(ut, us)) return false;
-    bool ok = !(raster_sync::load(ut->flags) & kTileLost);
-    if (ok) {
-        std::memcpy(ut->data, doc_tile->data, kTileBytes);
-        us->RCopyBounds(*doc->slot(c, r));
-    }
-    raster_sync::unpin(ut);
-    return ok;
+// Copies the pinned document tile into `ut`, the pinned undo tile at the same place, with the
+// slot's bound words. False when the undo tile has lost its contents.
+static bool copy_tile_for_undo(IPictureDatabase* doc, IPictureDatabase* undo, int c, int r, ITile* doc_tile,
+                               ITile* ut) {
+    if (raster_sync::load(ut->flags) & kTileLost) return false;
+    std::memcpy(ut->data, doc_tile->data, kTileBytes);
+    undo->slot(c, r)->RCopyBounds(*doc->slot(c, r));
+    return true;
 }
 
 bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo_db, int first_row, int first_col, int last_row,
@@ -77,7 +71,11 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo_db, int first
             } else if (!save_constant(ds, us)) {
                 ITile* dt = load(c, r, false, false, true, true);
                 if (!dt) return false;
-                const bool ok = copy_tile_for_undo(this, undo_db, c, r, dt);
+                // Both tiles stay pinned until the copy is done: neither load may recycle the
+                // other, nor another thread's request either of them.
+                ITile* ut = undo_db->load(c, r, true, true, false, true);
+                const bool ok = ut && copy_tile_for_undo(this, undo_db, c, r, dt, ut);
+                if (ut) raster_sync::unpin(ut);
                 raster_sync::unpin(dt);
                 if (!ok) return false;
             }
@@ -118,7 +116,12 @@ void IPictureDatabase::TouchTile(IPictureDatabase* undo_db, short c, short r) {
     }
     ITile* dt = load(c, r, true, false, false, true);
     if (!dt) return;
-    if (us && !is_saved(us) && copy_tile_for_undo(this, undo_db, c, r, dt)) mark_saved(us);
+    if (us && !is_saved(us)) {
+        if (ITile* ut = undo_db->load(c, r, true, true, false, true)) {
+            if (copy_tile_for_undo(this, undo_db, c, r, dt, ut)) mark_saved(us);
+            raster_sync::unpin(ut);
+        }
+    }
     raster_sync::unpin(dt);
 }
 

@@ -97,6 +97,18 @@ TEST_F(CombineMethodsTest, ChannelBlendsAtFullWeight) {
     for (const Case& c : cases) EXPECT_EQ(Combine1(c.proc, c.d, c.s), c.want) << c.what;
     // Reverse-out at zero weight (a transparent source pixel when masked) leaves the destination.
     EXPECT_EQ(Combine1(RIP_fc_rev_mask_flat, 0x00123456, 0xFF000000), 0x00123456u);
+    // Unmasked reverse-out never reads the layer.
+    uint32_t flat = 0x7F10C0FF;
+    RIP_fc_rev_unmask_flat(&flat, nullptr, 1);
+    EXPECT_EQ(flat, 0x7FEF3F00u);
+    // Masked by the picture below: top byte 255 inverts fully in norm (W = 65,534), 0 in inv.
+    uint32_t d[2] = {0xFF10C0FF, 0x00123456};
+    RIP_fc_rev_unmask_norm(d, nullptr, 2);
+    EXPECT_EQ(d[0], 0xFFEF3F00u);
+    EXPECT_EQ(d[1], 0x00123456u);
+    RIP_fc_rev_unmask_inv(d, nullptr, 2);
+    EXPECT_EQ(d[0], 0xFFEF3F00u);
+    EXPECT_EQ(d[1], 0x00EDCBA9u);
 }
 
 // Every mixing member moves the destination toward the method's blend colour (what its
@@ -226,6 +238,34 @@ TEST_F(CombineMethodsTest, PremultipliedFormsOverOpaquePixels) {
     EXPECT_EQ(Combine1(RIP_fc_zb_mask_flat, 0x00FFFFFF, 0x00000000), 0x00FFFFFFu);
 }
 
+// Both pixels partly transparent, so that every term of each formula counts (the alphas differ,
+// which also decides darken's and lighten's branch per channel). Values worked out by hand in
+// double precision, none near a rounding boundary.
+TEST_F(CombineMethodsTest, PremultipliedFormsOverPartialAlphas) {
+    struct Case {
+        const char* what;
+        CombineProc proc;
+        uint32_t s, d, want;
+    } cases[] = {
+        {"source over", RIP_fc_opacity_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1CA72777},
+        {"multiply", RIP_fc_mul_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C572474},
+        {"screen", RIP_fc_screen_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1CAA6EBD},
+        {"darken", RIP_fc_darken_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C5B2777},
+        {"lighten", RIP_fc_lighten_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1CA76BBB},
+        {"reverse-out", RIP_fc_rev_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1CB54C51},
+        {"difference", RIP_fc_difference_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C98638D},
+        {"hard light", RIP_fc_hard_light_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C90299F},
+        {"overlay", RIP_fc_overlay_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C6344B9},
+        {"soft light, first rule", RIP_fc_soft_light_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C6983BC},
+        {"soft light, dark destination", RIP_fc_soft_light_mask_flat_alpha, 0x20E0E0E0, 0x60101018, 0x0C484848},
+        {"soft light, square root rule", RIP_fc_soft_light_mask_flat_alpha, 0x20E0E0E0, 0x60806040, 0x0CB8A693},
+        // Blend colour (26, 123, 192): the destination's hue and saturation at the source's brightness.
+        {"luminosity", RIP_fc_luminosity_mask_flat_alpha, 0x40C01060, 0x7020A0F0, 0x1C5859A4},
+    };
+    Opacity(65535);
+    for (const Case& c : cases) EXPECT_EQ(Combine1(c.proc, c.d, c.s), c.want) << c.what;
+}
+
 // Over a fully transparent destination every formula reduces to the weighted source, as plain
 // source over does; soft light included, whose colour ratio has no value there.
 TEST_F(CombineMethodsTest, PremultipliedFormsOverTransparencyYieldTheSource) {
@@ -298,6 +338,37 @@ TEST_F(CombineMethodsTest, DensityPremultipliedTopBytes) {
     // Opaque over opaque: both stay opaque; white adds no density.
     EXPECT_EQ(Combine1(RIP_fc_dye_mask_flat_alpha, 0x00123456, 0x00FFFFFF), 0x00123456u);
     EXPECT_EQ(Combine1(RIP_fc_gelcover_mask_flat_alpha, 0x00123456, 0x00ABCDEF) >> 24, 0u);
+}
+
+// Linear tables, A[v] = 255 - v and D[i] = 255 - i (0 past 255), make each result a short hand
+// calculation. Opaque 100 over opaque 200 at half opacity:
+//   dye:           D[A[200] + (A[100] * 32768 >> 16)] = D[55 + 77] = 123
+//   dye, alpha:    index (55 + 77.5) * 0.5 + 55 * 0.5 = 93.75 -> D[93] = 162
+//   gel:           x = 200 - 25 = 175; D[A[175] + (155 * 16383 >> 16)] = D[80 + 38] = 137
+//   gel, alpha:    w2 = u = 0.25, h = Ra = 1, x = 175; index (80 + 38.75) * 0.25 + 80 * 0.75 = 89.69 -> 166
+// Over a fully transparent destination, same source and opacity:
+//   dye, alpha:    Ra = 0.5, index 155 -> 100; top 255 - 127.5 truncated = 127
+//   gel, alpha:    h = 0.25, Ra = 0.4375, x = 100; index 62.97 / 0.4375 = 143.9 -> 112; top 143.4 -> 143
+TEST_F(CombineMethodsTest, DensityMethodsWithLinearTables) {
+    static short absorption[256];
+    static unsigned char density[511];
+    for (int v = 0; v < 256; ++v) absorption[v] = static_cast<short>(255 - v);
+    for (int i = 0; i < 511; ++i) density[i] = static_cast<unsigned char>(i > 255 ? 0 : 255 - i);
+    RIP_instance()->SetAbsorbtionDensityTables(absorption, density);
+    Opacity(32768);
+    struct Case {
+        const char* what;
+        CombineProc proc;
+        uint32_t d, want;
+    } cases[] = {
+        {"dye", RIP_fc_dye_unmask_flat, 0x00C8C8C8, 0x007B7B7B},
+        {"dye, premultiplied", RIP_fc_dye_mask_flat_alpha, 0x00C8C8C8, 0x00A2A2A2},
+        {"gel cover", RIP_fc_gelcover_unmask_flat, 0x00C8C8C8, 0x00898989},
+        {"gel cover, premultiplied", RIP_fc_gelcover_mask_flat_alpha, 0x00C8C8C8, 0x00A6A6A6},
+        {"dye over transparency", RIP_fc_dye_mask_flat_alpha, 0xFF000000, 0x7F646464},
+        {"gel cover over transparency", RIP_fc_gelcover_mask_flat_alpha, 0xFF000000, 0x8F707070},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Combine1(c.proc, c.d, 0x00646464), c.want) << c.what;
 }
 
 TEST_F(CombineMethodsTest, DensityMethodsWithoutTablesLeaveTheDestination) {
@@ -414,6 +485,16 @@ TEST_F(CombineMethodsTest, PremultipliedDissolveComposites) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(d[i], 0x00FFFFFFu) << i;
     // A transparent source has T = 0; its pixel r = 430 fails the test and stays as it was.
     EXPECT_EQ(d[3], 0xFF000000u);
+    // At opacity 431 an opaque source has T = 430, exactly r of the pixel at (4, 1): equality
+    // passes here (white at 431/65,536 over black gives 2) but not in the integer procedures.
+    Opacity(431);
+    uint32_t white = 0x00FFFFFF, premultiplied = 0, integer = 0;
+    SetDissolvePosition(4, 1);
+    RIP_fc_dissolve_mask_flat_alpha(&premultiplied, &white, 1);
+    SetDissolvePosition(4, 1);
+    RIP_fc_dissolve_mask_flat(&integer, &white, 1);
+    EXPECT_EQ(premultiplied, 0x00020202u);
+    EXPECT_EQ(integer, 0u);
 }
 
 TEST_F(CombineMethodsTest, ZBufferShowsOnlyBrighterSource) {

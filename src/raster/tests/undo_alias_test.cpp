@@ -1,4 +1,7 @@
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -172,6 +175,35 @@ TEST_F(UndoAliasTest, EmptyUndoneRectFlushOrderAndClosedSwapFile) {
         EXPECT_FALSE(doc->slots[i].tile->flags & kTileDirty);
         EXPECT_TRUE(doc->slots[i].flags & kSlotSwapPlace);
     }
+}
+
+// Painting threads save their tiles just before changing them while the others' loads recycle
+// tiles all the time: every before-image must arrive, or undo brings back the wrong picture.
+TEST_F(UndoAliasTest, TouchTileFromSeveralThreadsUnderATightBudget) {
+    ASSERT_TRUE(manager()->open_temp_file(false));
+    manager()->max_tiles = 16;
+    Db doc = Make(1200, 960);
+    Db undo = Make(1200, 960);
+    Paint(doc.get(), 8);
+    const std::vector<unsigned> before = Read(doc.get());
+    const int tiles = doc->tiles_across * doc->tiles_down;
+    for (int round = 0; round < 3; ++round) {
+#pragma omp parallel for num_threads(4) schedule(dynamic, 1)
+        for (int i = 0; i < tiles; ++i) {
+            const short c = static_cast<short>(i % doc->tiles_across), r = static_cast<short>(i / doc->tiles_across);
+            doc->TouchTile(undo.get(), c, r);
+            std::vector<unsigned> part(240, 0xC0000000u | static_cast<unsigned>(round << 16 | i));
+            for (int y = 0; y < 240; y += 3) doc->pb_put(static_cast<short>(r * 240 + y), c * 240, 240, part.data());
+        }
+    }
+    EXPECT_EQ(Saved(undo.get()), tiles);
+    const std::vector<unsigned> after = Read(doc.get());
+    Rect changed{32767, 32767, -32767, -32767};
+    doc->SwapTileArrays(undo.get(), false, changed);
+    EXPECT_EQ(Read(doc.get()), before);
+    doc->SwapTileArrays(undo.get(), false, changed);
+    EXPECT_EQ(Read(doc.get()), after);
+    EXPECT_FALSE(manager()->GetDiskError());
 }
 
 TEST_F(UndoAliasTest, SwapTileIdentitiesRepointsTiles) {

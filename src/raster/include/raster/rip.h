@@ -7,6 +7,7 @@
 #include "host/file_ref.h"
 #include "raster/picture_database.h"
 #include "raster/tile_manager.h"
+#include "raster/view_transfer.h"
 
 class IRandomData;
 
@@ -44,6 +45,8 @@ public:
     void SetFloatCombineProc(CombineProc proc);
     CombineProc GetFloatCombineProc();
     void SetCombineCoordinates(int x, int y);
+    // Stores the coordinate callback (or none) in every slot a setter covers.
+    void SetCombineCoordinatesProc(CombineCoordsProc proc);
 
     // Chooses the calling thread's combine procedure (every thread's outside a parallel region)
     // from a layer's or a shape's settings; see combine.h for the procedures.
@@ -64,6 +67,9 @@ public:
     bool IsTileServerMemorySwapPossible();
     bool IsTileServerMemorySwapOn();
     void SetTileServerToMemorySwap(bool on);
+
+    // The tracing view transfer for 2 to 5 sources (picture included); null for any other count.
+    static ViewTransferProc get_view_tracing(short sources);
 };
 
 IRIP* RIP_instance();
