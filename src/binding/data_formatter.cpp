@@ -107,8 +107,8 @@ float toFloat(double x) {
     return static_cast<float>(x);
 }
 
-float rad2deg(float x) { return x * 180.0f / 3.1415927f; }
-double deg2rad(double x) { return x * 3.1415927410125732 / 180.0; }
+using Vimbo::Tessary::Utility::Math::deg2rad;
+using Vimbo::Tessary::Utility::Math::rad2deg;
 
 }  // namespace
 

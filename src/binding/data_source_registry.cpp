@@ -2,10 +2,12 @@
 
 #include <exception>
 
+#include "binding/automatic_data_sources.h"
 #include "binding/binding_host.h"
 #include "binding/data_source.h"
 #include "binding/data_source_serializer.h"
 #include "binding/legacy_links.h"
+#include "binding/proxy_data_sources.h"
 #include "platform/kv_string.h"
 
 namespace Vimbo::Tessary::DataBinding {
@@ -13,9 +15,12 @@ namespace Vimbo::Tessary::DataBinding {
 DataSourceRegistry* DataSourceRegistry::mpInstance = nullptr;
 
 namespace {
-DataSourceFactory gAutomaticFactory = nullptr;
-DataSourceFactory gProxyFactory = nullptr;
-LegacyLinkerMaker gLegacyLinkerMaker = nullptr;
+IDataSource* builtInAutomaticFactory(const ByteString& name) { return AutomaticDataSources::instance()->create(name); }
+IDataSource* builtInProxyFactory(const ByteString& name) { return ProxyDataSources::instance()->create(name); }
+
+DataSourceFactory gAutomaticFactory = &builtInAutomaticFactory;
+DataSourceFactory gProxyFactory = &builtInProxyFactory;
+LegacyLinkerMaker gLegacyLinkerMaker = &createLegacyLinker;
 }  // namespace
 
 DataSourceRegistry* DataSourceRegistry::instance() {
@@ -23,9 +28,15 @@ DataSourceRegistry* DataSourceRegistry::instance() {
     return mpInstance;
 }
 
-void DataSourceRegistry::setAutomaticFactory(DataSourceFactory factory) { gAutomaticFactory = factory; }
-void DataSourceRegistry::setProxyFactory(DataSourceFactory factory) { gProxyFactory = factory; }
-void DataSourceRegistry::setLegacyLinkerMaker(LegacyLinkerMaker maker) { gLegacyLinkerMaker = maker; }
+void DataSourceRegistry::setAutomaticFactory(DataSourceFactory factory) {
+    gAutomaticFactory = factory ? factory : &builtInAutomaticFactory;
+}
+void DataSourceRegistry::setProxyFactory(DataSourceFactory factory) {
+    gProxyFactory = factory ? factory : &builtInProxyFactory;
+}
+void DataSourceRegistry::setLegacyLinkerMaker(LegacyLinkerMaker maker) {
+    gLegacyLinkerMaker = maker ? maker : &createLegacyLinker;
+}
 
 void DataSourceRegistry::initializeSource(INamedDataSource* source) {
     try {

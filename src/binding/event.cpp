@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "binding/palette_object_proxy.h"
+#include "binding/tokenizer.h"
 #include "platform/kv_string.h"
 
 namespace Vimbo::Tessary::DataBinding {
@@ -126,29 +128,11 @@ IEventResponder* EventResponderRegistry::find(const ByteString& name) {
 
 IEventResponder* EventResponderRegistry::find(const WideString& name) { return find(w_to_mb(name)); }
 
-namespace {
-
-// The text after the first key up to the next end character, blanks trimmed; false
-// when the key or the end character is missing or nothing is left.
-bool getToken(const ByteString& text, const ByteString& key, char end, ByteString& out) {
-    const auto start = text.find(key);
-    if (start == ByteString::npos) return false;
-    const auto from = start + key.size();
-    const auto stop = text.find(end, from);
-    if (stop == ByteString::npos) return false;
-    ByteString token = text.substr(from, stop - from);
-    const auto first = token.find_first_not_of(' ');
-    if (first == ByteString::npos) return false;
-    const auto last = token.find_last_not_of(' ');
-    out = token.substr(first, last - first + 1);
-    return true;
-}
-
-}  // namespace
+using Utility::String::Tokenizer;
 
 bool EventResponderRegistry::bind(const ByteString& descriptor, IEvent* event) {
     ByteString name;
-    if (!getToken(descriptor, kEventResponderTag, ';', name)) name = descriptor;
+    if (!Tokenizer<char>::getToken(descriptor, kEventResponderTag, ';', name)) name = descriptor;
     IEventResponder* responder = find(name);
     if (!responder || !event) return false;
     event->registerForEvent(responder);
@@ -160,7 +144,7 @@ bool EventResponderRegistry::bind(const ByteString& descriptor, IEvent* event) {
 ProxyEvents* ProxyEvents::mpInstance = nullptr;
 
 namespace {
-ProxyResponderMaker gProxyResponderMaker = nullptr;
+ProxyResponderMaker gProxyResponderMaker = &MakeEventProxyResponder;
 }
 
 ProxyEvents* ProxyEvents::instance() {
@@ -168,16 +152,15 @@ ProxyEvents* ProxyEvents::instance() {
     return mpInstance;
 }
 
-void ProxyEvents::setResponderMaker(ProxyResponderMaker maker) { gProxyResponderMaker = maker; }
+void ProxyEvents::setResponderMaker(ProxyResponderMaker maker) {
+    gProxyResponderMaker = maker ? maker : &MakeEventProxyResponder;
+}
 
 ByteString ProxyEvents::getFunction(const ByteString& descriptor) {
-    static const ByteString key = "function='";
-    const auto start = descriptor.find(key);
-    if (start == ByteString::npos) return ByteString();
-    const auto from = start + key.size();
-    const auto stop = descriptor.find('\'', from);
-    if (stop == ByteString::npos) return ByteString();
-    return descriptor.substr(from, stop - from);
+    // The same token rules as the proxy data sources' names.
+    ByteString function;
+    Tokenizer<char>::getToken(descriptor, "function='", '\'', function);
+    return function;
 }
 
 IEventResponder* ProxyEvents::create(const ByteString& name) {

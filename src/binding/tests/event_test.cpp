@@ -180,8 +180,13 @@ TEST(ProxyEvents, ProxyNamesMakeOneResponderPerFunction) {
 
     ProxyEvents::finalize();
     EXPECT_EQ(registry->find(ByteString("event-proxy-SwapColors")), nullptr);
+    // Null restores the built-in maker: a palette-object proxy under the event name.
     ProxyEvents::setResponderMaker(nullptr);
-    EXPECT_EQ(registry->find(ByteString("proxy-button function='SwapColors'")), nullptr);
+    IEventResponder* builtIn = registry->find(ByteString("proxy-button function='SwapColors'"));
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(builtIn->getName(), "event-proxy-SwapColors");
+    EXPECT_EQ(made.size(), 1u);
+    ProxyEvents::finalize();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "binding/data_source_serializer.h"
+#include "binding/legacy_links.h"
 #include "binding/names.h"
 #include "test_support.h"
 

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "binding/automatic_data_sources.h"
 #include "binding/data_source_registry.h"
 #include "binding/data_source_serializer.h"
+#include "binding/event.h"
+#include "binding/proxy_data_sources.h"
 #include "platform/kv_string.h"
 
 namespace Vimbo::Tessary::DataBinding::Testing {
@@ -91,6 +94,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void ResetBinding() {
+    // The shutdown order: sources made on demand go before the registry.
+    ProxyDataSources::finalize();
+    AutomaticDataSources::finalize();
+    ProxyEvents::finalize();
     DataSourceRegistry::instance()->finalize();
     DataSourceSerializer::FinalizeInstances();
     Host().problems.clear();

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "binding/automatic_data_sources.h"
 #include "binding/conversion_policy.h"
 #include "binding/data_formatter.h"
 #include "binding/data_source.h"
 #include "binding/event.h"
 #include "binding/list_data_source.h"
+#include "binding/palette_object_proxy.h"
+#include "binding/proxy_data_sources.h"
 #include "binding/reflect.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -95,6 +98,51 @@ TEST(VirtualOperationOrder, EventsAndResponders) {
         SLOT(&IEventResponder::unregisterAsSubscriber, 10),
         SLOT(&EventHandler<Owner>::onEvent, 3),
         SLOT(&EventHandler<Owner>::unregisterAsSubscriber, 10),
+    });
+}
+
+TEST(VirtualOperationOrder, AutomaticAndProxySources) {
+    using A = AutomaticDataSource<int>;
+    using PS = ProxyDataSource<short>;
+    check({
+        SLOT(&A::registerForChangeNotifications, 2),
+        SLOT(&A::unregisterForChangeNotifications, 3),
+        SLOT(&A::getName, 6),
+        SLOT(&A::isSerializable, 11),
+        SLOT(static_cast<DataSource<int>& (A::*)(const int&)>(&A::operator=), 12),
+        SLOT(&A::getReferenceCount, 13),
+        SLOT(&IProxyDataSource::getProxy, 2),
+        SLOT(&IProxyDataSource::setProxy, 3),
+        SLOT(&PS::getProxy, 2),
+        SLOT(&PS::setProxy, 3),
+    });
+}
+
+TEST(VirtualOperationOrder, PaletteObjectsAndTheirProxy) {
+    using P = _PaletteObjectProxy;
+    check({
+        SLOT(&IPaletteObject::GetType, 2),
+        SLOT(&IPaletteObject::Update, 3),
+        SLOT(&IPaletteObject::Enable, 4),
+        SLOT(&IPaletteObject::HasFixed, 5),
+        SLOT(&IPaletteObject::HasShort, 6),
+        SLOT(&IPaletteObject::HasBool, 7),
+        SLOT(&IPaletteObject::HasString, 8),
+        SLOT(&IPaletteObject::GetFixed, 9),
+        SLOT(&IPaletteObject::GetShort, 10),
+        SLOT(&IPaletteObject::GetBool, 11),
+        SLOT(&IPaletteObject::GetString, 12),
+        SLOT(&IPaletteObject::SetBool, 13),
+        SLOT(&IPaletteObject::SetShort, 14),
+        SLOT(&IPaletteObject::SetFixed, 15),
+        SLOT(&IPaletteObject::SetPixel, 16),
+        SLOT(&IPaletteObject::SetString, 17),
+        SLOT(&P::SetString, 17),
+        SLOT(&P::getDataSource, 18),
+        SLOT(&P::registerFrameworkObject, 19),
+        SLOT(&P::onSourceChanged, 20),
+        SLOT(&P::onClick, 21),
+        SLOT(&P::onDoubleClick, 22),
     });
 }
 

@@ -9,26 +9,11 @@
 #include <locale>
 
 #include "binding/types.h"
+#include "platform/math_locale.h"  // ForcedDecimalPointPunctuation
 
 namespace Vimbo::Tessary::DataBinding {
 class IDataSource;
 }
-
-// Number punctuation facets: decimal point as given, no digit grouping.
-template <class C>
-class ForcedDecimalPointPunctuation : public std::numpunct<C> {
-public:
-    explicit ForcedDecimalPointPunctuation(C point, std::size_t refs = 0) : std::numpunct<C>(refs), point(point) {}
-
-protected:
-    C do_decimal_point() const override { return point; }
-    // Never the decimal point, and unused since there is no grouping.
-    C do_thousands_sep() const override { return point == C(',') ? C('.') : C(','); }
-    std::string do_grouping() const override { return std::string(); }
-
-private:
-    C point;
-};
 
 // The classic punctuation as it is ("." and no grouping).
 template <class C>

@@ -14,17 +14,14 @@ class IDataSource;
 class INamedDataSource;
 class IDataListener;
 
-// A link between a legacy value and a list data source, made from the framework's
-// "legacy.links.xml"; the concrete linker belongs to the code that installs the maker.
-class LegacyDataSourceLinker {
-public:
-    virtual ~LegacyDataSourceLinker() = default;
-};
+// A link between a legacy value and a list data source (binding/legacy_links.h).
+class LegacyDataSourceLinker;
 
 // Makes a source for a name nobody registered, or returns null when the name is not
-// its kind. Installed by the owners of the automatic and proxy data sources.
+// its kind. The built-in ones are the automatic and the proxy data sources.
 using DataSourceFactory = IDataSource* (*)(const ByteString& name);
-// Makes the linker of one "legacy-data-source-link" element; may return null.
+// Makes the linker of one "legacy-data-source-link" element; may return null. The
+// built-in one is createLegacyLinker.
 using LegacyLinkerMaker = std::shared_ptr<LegacyDataSourceLinker> (*)(const WideString& dataSourceName,
                                                                       const WideString& legacyName);
 
@@ -52,7 +49,8 @@ public:
     bool isInitialized() const { return initialized; }
     std::size_t legacyLinkerCount() const { return legacyLinkers.size(); }
 
-    // Doors for the on-demand factories and the legacy linker maker (null uninstalls).
+    // Replace the on-demand factories and the legacy linker maker (tests use these);
+    // null restores the built-in one.
     static void setAutomaticFactory(DataSourceFactory factory);
     static void setProxyFactory(DataSourceFactory factory);
     static void setLegacyLinkerMaker(LegacyLinkerMaker maker);

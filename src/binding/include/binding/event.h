@@ -129,8 +129,8 @@ private:
     static EventResponderRegistry* mpInstance;
 };
 
-// Makes the responder that runs a classic function for a proxy event; installed by the
-// owner of the palette-object proxies. May return null.
+// Makes the responder that runs a classic function for a proxy event; the built-in one
+// makes a palette-object proxy. May return null.
 using ProxyResponderMaker = IEventResponder* (*)(const ByteString& eventName, const ByteString& function);
 
 class ProxyEvents {
@@ -141,8 +141,10 @@ public:
     IEventResponder* create(const ByteString& eventName, const ByteString& function);
     static void finalize();
 
+    // Replaces the responder maker (tests use this); null restores the built-in one.
     static void setResponderMaker(ProxyResponderMaker maker);
-    // The text between "function='" and the next single quote; empty when there is none.
+    // The text between "function='" and the next single quote, spaces trimmed; empty
+    // when there is none.
     static ByteString getFunction(const ByteString& descriptor);
 
 private:

@@ -52,6 +52,11 @@ public:
     }
 
     std::size_t bindingCount() const { return bindings.size(); }
+    // Drops every listener it created; each leaves its source as it goes.
+    void clear() {
+        std::vector<std::shared_ptr<IDataListener>> released;
+        released.swap(bindings);
+    }
 
 protected:
     std::vector<std::shared_ptr<IDataListener>> bindings;
