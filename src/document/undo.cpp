@@ -1,6 +1,7 @@
 #include "document/undo.h"
 
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "document/undo_entry.h"
+#include "document/undo_host.h"
 #include "platform/file_types.h"
 #include "raster/rip.h"
 
@@ -494,7 +496,7 @@ void update_undo_levels(short levels) {
             if (!e) e = oldest(&doc->redo_queue);
             if (e) {
                 remqueue(e);
-                delete e;
+                dispose_undo_stack_entry(e);
             }
             --n;
         }
@@ -512,7 +514,7 @@ bool dispose_oldest_undo() {
     if (!e) e = oldest(&doc->redo_queue);
     if (!e) return false;
     remqueue(e);
-    delete e;
+    dispose_undo_stack_entry(e);
     return true;
 }
 
@@ -530,55 +532,169 @@ int notification_class(base_undo_stack_entry* e) {
     return 0;
 }
 
+void layers_initialize(canvas* doc) {
+    if (auto f = GetDocumentHost().layers_changed) f(doc);
+}
+
+void update_thumbnail_ui() {
+    if (auto f = GetUndoHost().update_thumbnail_ui) f();
+}
+
 void notify(canvas* doc, int cls) {
-    const DocumentHost& host = GetDocumentHost();
-    if (cls == 2 && host.layers_changed) host.layers_changed(doc);
-    if (cls == 1 && host.thumbnail_dirty) host.thumbnail_dirty(doc);
+    if (cls == 2) {
+        layers_initialize(doc);
+        update_thumbnail_ui();
+    } else if (cls == 1) {
+        if (auto f = GetDocumentHost().thumbnail_dirty) f(doc);
+        update_thumbnail_ui();
+    }
+}
+
+// After undo or redo: the enable states, Cut/Copy/Paste, auto-painting; the counter goes down.
+void finish_command(canvas* doc) {
+    const UndoHost& h = GetUndoHost();
+    update_save_undo_redo_state();
+    if (h.update_cut_copy_paste_state) h.update_cut_copy_paste_state();
+    if (h.autopaint_set_stop_state) h.autopaint_set_stop_state();
+    --doc->undo_in_progress;
+}
+
+bool tool_accepts() {
+    auto f = GetDocumentHost().accept_state_change;
+    return !f || f(841);
 }
 
 }  // namespace
 
 void undo(bool dispose, bool) {
     canvas* doc = canvas::main_buffer;
-    if (!doc) return;
-    const DocumentHost& host = GetDocumentHost();
-    if (host.accept_state_change && !host.accept_state_change(841)) return;
+    if (!doc || !tool_accepts()) return;
+    if (auto f = GetUndoHost().reset_underpainting) f();
     done_with_undo();
     if (emptyqueue(&doc->undo_queue)) return;
     do_pf_rerender = false;
     ++doc->undo_in_progress;
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
-    int cls = notification_class(e);
+    const int cls = notification_class(e);
     bool wet = false;
     e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
     notify(doc, cls);
-    update_save_undo_redo_state();
-    --doc->undo_in_progress;
+    finish_command(doc);
 }
 
 void redo() {
     canvas* doc = canvas::main_buffer;
-    if (!doc || emptyqueue(&doc->redo_queue)) return;
-    const DocumentHost& host = GetDocumentHost();
-    if (host.accept_state_change && !host.accept_state_change(841)) return;
+    if (!doc || emptyqueue(&doc->redo_queue) || !tool_accepts()) return;
     do_pf_rerender = false;
     ++doc->undo_in_progress;
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->redo_queue.next);
-    int cls = notification_class(e);
+    const int cls = notification_class(e);
     bool wet = false;
     e->redo(&doc->undo_queue, nullptr, &wet);
     notify(doc, cls);
-    update_save_undo_redo_state();
-    --doc->undo_in_progress;
+    finish_command(doc);
 }
 
-void update_save_undo_redo_state() {
-    const DocumentHost& host = GetDocumentHost();
-    if (!host.publish_undo_state) return;
+// ---- Checkpoints ----
+
+undo_stack_entry* undo_checkpoint_marker(canvas* doc) {
+    // The document stands before every entry; its address is only ever compared, never used
+    // as an entry.
+    return reinterpret_cast<undo_stack_entry*>(doc);
+}
+
+undo_stack_entry* get_undo_checkpoint() {
     canvas* doc = canvas::main_buffer;
-    bool enabled = doc && !(doc->flag_word & 0x4000);
-    host.publish_undo_state(enabled && !emptyqueue(&doc->undo_queue), enabled && !emptyqueue(&doc->redo_queue),
-                            enabled && doc->changed);
+    if (!doc) return nullptr;
+    queue* q = doc->get_undo_stack();
+    if (emptyqueue(&doc->undo_queue) || emptyqueue(q)) return undo_checkpoint_marker(doc);
+    return static_cast<undo_stack_entry*>(base_undo_stack_entry::FromQueue(q->next));
+}
+
+bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
+    canvas* doc = canvas::main_buffer;
+    if (!checkpoint || !doc) return false;
+    ++doc->undo_in_progress;
+    int undone = 0;
+    auto roll_back_newest = [&] {
+        base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
+        remqueue(e);
+        e->undo_redo_inner(true, nullptr, nullptr);
+        dispose_undo_stack_entry(e);
+        ++undone;
+    };
+    if (checkpoint == undo_checkpoint_marker(doc)) {
+        while (!emptyqueue(&doc->undo_queue)) roll_back_newest();
+    } else {
+        auto* target = reinterpret_cast<void*>(checkpoint);
+        bool found = false;
+        for (queue* q = doc->undo_queue.next; q != &doc->undo_queue; q = q->next)
+            if (static_cast<void*>(base_undo_stack_entry::FromQueue(q)) == target) {
+                found = true;
+                break;
+            }
+        if (found)
+            while (static_cast<void*>(base_undo_stack_entry::FromQueue(doc->undo_queue.next)) != target)
+                roll_back_newest();
+    }
+    if (undone > 0) {
+        layers_initialize(doc);
+        update_thumbnail_ui();
+        if (auto f = GetDocumentHost().inval_back) f(doc, nullptr, nullptr, true, false, nullptr);
+        if (auto f = GetUndoHost().draw_picture) f(doc);
+    }
+    --doc->undo_in_progress;
+    return undone > 0;
+}
+
+// ---- Script tokens ----
+
+namespace {
+
+bool blanks_to_line_end(char** text) {
+    if (auto f = GetUndoHost().assure_eol) return f(text);
+    if (!text || !*text) return true;
+    const char* c = *text;
+    while (*c == ' ' || *c == '\t') ++c;
+    return *c == 0 || *c == '\n' || *c == '\r';
+}
+
+bool token_proc(short mode, session_channel* channel, char** text, const char* keyword, short token, short flags,
+                ScriptTokenProc self, void (*play)()) {
+    const UndoHost& h = GetUndoHost();
+    switch (mode) {
+        case 0:
+            if (h.register_keyword) h.register_keyword(keyword, self);
+            if (h.register_token) h.register_token(token, self, flags);
+            return true;
+        case 1:
+            if (!blanks_to_line_end(text)) return false;
+            if (h.rec_token_direct) h.rec_token_direct(channel, token);
+            return true;
+        case 2: {
+            const std::string line = std::string(keyword) + "\n";
+            if (h.script_output) h.script_output(line.c_str());
+            return true;
+        }
+        case 3:
+            play();
+            return true;
+        default:
+            return true;
+    }
+}
+
+void play_undo() { undo(false); }
+void play_redo() { redo(); }
+
+}  // namespace
+
+bool proc_undo(short mode, session_channel* channel, token_header*, char** text, bool) {
+    return token_proc(mode, channel, text, "undo", 35, 0x42, proc_undo, play_undo);
+}
+
+bool proc_redo(short mode, session_channel* channel, token_header*, char** text, bool) {
+    return token_proc(mode, channel, text, "redo", 154, 0x02, proc_redo, play_redo);
 }
 
 void install_undo_memory_callback() { RIP_instance()->SetFreeMemoryRequestCallback(dispose_oldest_undo); }

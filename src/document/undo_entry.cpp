@@ -15,6 +15,7 @@ int32_t undo_errors_in_operation = 0;
 Rect undo_redraw{0, 0, 0, 0};
 bool do_pf_rerender = false;
 int16_t max_undo_vector = 5;
+Rect rubberlast{0, 0, 0, 0};
 
 namespace {
 
@@ -48,8 +49,26 @@ picture_data_swap::~picture_data_swap() {
     dispose_handle(pd);
     dispose_handle(dd);
     dispose_handle(fd);
+    dispose_handle(wd);
+    dispose_handle(aux_pd);
+    const DocumentHost& host = GetDocumentHost();
+    if (digital_wet && host.delete_digital_wet) host.delete_digital_wet(digital_wet);
+    digital_wet = nullptr;
     if (!emptyqueue(&paths))
-        if (auto f = GetDocumentHost().free_frisket_queue) f(&paths);
+        if (host.free_frisket_queue) host.free_frisket_queue(&paths);
+    // Channels and mask-list entries a document-size exchange left with the record.
+    while (!emptyqueue(&channels)) {
+        queue* q = channels.next;
+        remqueue(q);
+        auto* m = static_cast<user_mask*>(q);
+        dispose_handle(m->db);
+        delete m;
+    }
+    while (!emptyqueue(&mask_list)) {
+        queue* q = mask_list.next;
+        remqueue(q);
+        delete static_cast<mask_entry*>(q);
+    }
 }
 
 void dispose_picture_data_swaps(picture_data_swap* record) { delete record; }
@@ -65,6 +84,8 @@ undo_stack_entry::undo_stack_entry() : base_undo_stack_entry(0) {
     saved_bounds = saved_selection_rect = saved_path_rect = Rect{0, 0, 0, 0};
     floater = neighbour = nullptr;
     saved_int = 0;
+    predecessor_link = nullptr;
+    item_current = nullptr;
     clean();
 }
 
@@ -111,6 +132,10 @@ void undo_stack_entry::clean() {
 }
 
 undo_stack_entry::~undo_stack_entry() {
+    // A mask still worn by a live layer is the layer's (a layer-mask entry notes the mask it
+    // opened on), so only a mask the layer no longer wears goes with the entry.
+    const bool floater_live = floater && !is_detached_item_kind(kind) && kind != 12;
+    const layer_mask* worn = floater_live ? floater->mask : nullptr;
     if (undo_plugin_limit == this) undo_plugin_limit = nullptr;
     if (redo_plugin_limit == this) redo_plugin_limit = nullptr;
     layer_entry = tiles_only = false;
@@ -126,6 +151,8 @@ undo_stack_entry::~undo_stack_entry() {
             for (auto& h : wet_oil) dispose_handle(h);
     }
     if (is_detached_item_kind(kind) && floater) dispose_cruiser(floater);
+    // An ungrouped group is out of the tree (and empty) while the entry is of kind 12.
+    if (kind == 12 && floater) dispose_cruiser(floater);
     floater = nullptr;
     if (kind == 34 && detached_channel) delete detached_channel;
     detached_channel = nullptr;
@@ -153,7 +180,7 @@ undo_stack_entry::~undo_stack_entry() {
     saved_selection_rect = Rect{0, 0, 0, 0};
     canvas = nullptr;
     picture = nullptr;
-    if (detached_layer_mask) delete detached_layer_mask;
+    if (detached_layer_mask && detached_layer_mask != worn) delete detached_layer_mask;
     detached_layer_mask = nullptr;
     if (kind == 40) dispose_handle(saved_pixels);
     update_save_undo_redo_state();
@@ -291,60 +318,6 @@ bool undo_stack_entry::init_other_stack_entry(canvas_ptr doc, queue* q, short k,
     return true;
 }
 
-namespace {
-
-// Undo and redo alike: the saved tiles change places with the document's.
-void swap_saved_tiles(IPictureDatabase* db, IPictureDatabase* saved, bool mask, Rect& changed) {
-    if (db && saved) db->SwapTileArrays(saved, mask, changed);
-}
-
-}  // namespace
-
-void undo_stack_entry::undo_redo_inner(bool, queue*, bool*) {
-    if (!picture) return;
-    Rect changed{32767, 32767, -32767, -32767};
-    if (is_tile_kind(kind)) {
-        if (mask_target && mask) {
-            swap_saved_tiles(mask->db.get(), undo_tiles.get(), true, changed);
-        } else if (!mask_target) {
-            swap_saved_tiles(picture->pd.get(), undo_tiles.get(), false, changed);
-        }
-    }
-    picture_database* aux[4] = {&picture->wd, &picture->dd, &picture->fd, &picture->td};
-    for (int i = 0; i < 4; ++i)
-        if (saved_aux_flags[i]) swap_saved_tiles(aux[i]->get(), saved_aux[i].get(), false, changed);
-    if (changed.top < changed.bottom) {
-        // The changed area in document pixels.
-        int16_t dh = layer_entry ? picture->origin_h : 0, dv = layer_entry ? picture->origin_v : 0;
-        undo_redraw = Rect{static_cast<int16_t>(changed.top + dv), static_cast<int16_t>(changed.left + dh),
-                           static_cast<int16_t>(changed.bottom + dv), static_cast<int16_t>(changed.right + dh)};
-    }
-    if (canvas) canvas->changed = 1;
-}
-
-void undo_stack_entry::undo(bool dispose, queue* destination, queue*, bool* wet_pending, bool) {
-    if (next) remqueue(this);
-    undo_redo_inner(true, nullptr, wet_pending);
-    if (dispose || !destination) {
-        delete this;
-        return;
-    }
-    insqueue(destination, this);
-    update_save_undo_redo_state();
-}
-
-void undo_stack_entry::redo(queue* destination, queue*, bool* wet_pending) {
-    if (next) remqueue(this);
-    undo_redo_inner(false, nullptr, wet_pending);
-    if (destination) insqueue(destination, this);
-    update_save_undo_redo_state();
-}
-
-void undo_stack_entry::done_with_undo() {
-    // Tiles are copied when saved, so nothing is left shared to hand back.
-    pending_cleanup = false;
-}
-
 group_undo_stack_entry::group_undo_stack_entry(short k) : base_undo_stack_entry(1), kind(k) { initqueue(&children); }
 
 group_undo_stack_entry::~group_undo_stack_entry() {
@@ -355,34 +328,3 @@ group_undo_stack_entry::~group_undo_stack_entry() {
     }
 }
 
-void group_undo_stack_entry::undo_redo_inner(bool undoing, queue* holder, bool* wet_pending) {
-    // Undo walks newest to oldest; redo the other way.
-    if (undoing) {
-        for (queue* q = children.next; q != &children; q = q->next)
-            base_undo_stack_entry::FromQueue(q)->undo_redo_inner(true, &children, wet_pending);
-    } else {
-        for (queue* q = children.prev; q != &children; q = q->prev)
-            base_undo_stack_entry::FromQueue(q)->undo_redo_inner(false, &children, wet_pending);
-    }
-    (void)holder;
-}
-
-void group_undo_stack_entry::undo(bool dispose, queue* destination, queue*, bool* wet_pending, bool) {
-    if (next) remqueue(this);
-    undo_redo_inner(true, nullptr, wet_pending);
-    if (dispose || !destination) {
-        delete this;
-        return;
-    }
-    insqueue(destination, this);
-}
-
-void group_undo_stack_entry::redo(queue* destination, queue*, bool* wet_pending) {
-    if (next) remqueue(this);
-    undo_redo_inner(false, nullptr, wet_pending);
-    if (destination) insqueue(destination, this);
-}
-
-void group_undo_stack_entry::done_with_undo() {
-    for (queue* q = children.next; q != &children; q = q->next) base_undo_stack_entry::FromQueue(q)->done_with_undo();
-}

@@ -155,15 +155,17 @@ void sample_run(const Sources& s, bool hq, bool alpha, int32_t sx, int32_t sy, i
     }
 }
 
-void combine(uint32_t* dst, uint32_t* span, int n, int x, int y) {
+void combine(uint32_t* dst, uint32_t* span, int n, int x, int y) { CombineViewSpan(dst, span, n, x, y); }
+
+}  // namespace
+
+void CombineViewSpan(uint32_t* dst, uint32_t* span, int n, int x, int y) {
     if (!IRIP::float_combine_proc) return;  // no combine state: nothing to combine with
     IRIP* rip = RIP_instance();
     rip->SetCombineCoordinates(x, y);
     CombineProc proc = rip->GetFloatCombineProc();
     if (proc) proc(dst, span, static_cast<short>(n));
 }
-
-}  // namespace
 
 void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& windowRect, int32_t pictureX,
                    int32_t pictureY, const uint32_t* tile, const uint32_t* rightTile, const uint32_t* lowerTile,

@@ -50,8 +50,6 @@ struct DocumentHost {
     // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
     void (*layers_changed)(canvas* doc) = nullptr;
     void (*thumbnail_dirty)(canvas* doc) = nullptr;
-    // The enable-undo, enable-redo and enable-save states (default: not published).
-    void (*publish_undo_state)(bool undo, bool redo, bool save) = nullptr;
     // Owned objects of other subsystems (defaults: none are ever attached).
     void (*delete_digital_wet)(DigitalWet* wet) = nullptr;
 };

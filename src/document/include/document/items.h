@@ -152,6 +152,7 @@ public:
     int64_t wide[2] = {0, 0};
     int16_t words_2[2] = {0, 0};
     void* pointers[2] = {nullptr, nullptr};
+    uint32_t flag_word = 0;  // the shape's 32-bit flags, exchanged by undo records
 
     shape() {
         kind = kItemShape;

@@ -12,6 +12,8 @@ class IPictureDatabase;
 class base_undo_stack_entry;
 class undo_stack_entry;
 struct mask_entry;
+struct session_channel;
+struct token_header;
 
 // ---- Opening (each returns true when an entry was opened) ----
 bool init_undo(canvas* doc, bool mask_target, short code, mask_entry* entry);
@@ -55,6 +57,16 @@ void dispose_undo_stack_entry(base_undo_stack_entry* e);
 void dispose_redo_stack_entry(base_undo_stack_entry* e);
 void undo(bool dispose, bool unused = false);
 void redo();
+// A checkpoint of the current document: the newest entry of its current undo queue, or the
+// document's marker (standing before every entry) when it has none.
+undo_stack_entry* get_undo_checkpoint();
+undo_stack_entry* undo_checkpoint_marker(canvas* doc);
+// Undoes and destroys every entry newer than the checkpoint (they never reach the redo queue);
+// false when nothing was undone (also for a checkpoint no longer in the queue).
+bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint);
+// Script handlers of the Undo (token 35, "undo") and Redo (token 154, "redo") commands.
+bool proc_undo(short mode, session_channel* channel, token_header* token, char** text, bool);
+bool proc_redo(short mode, session_channel* channel, token_header* token, char** text, bool);
 // Registers dispose_oldest_undo with the raster engine.
 void install_undo_memory_callback();
 

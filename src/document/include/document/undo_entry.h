@@ -14,6 +14,8 @@ class picture;
 class cruiser;
 class user_mask;
 class layer_mask;
+class cruiser_group;
+class DigitalWet;
 
 // Entries name their document and target `canvas` and `picture`, which hide the class names
 // inside the entry; these aliases stand for the types there.
@@ -54,7 +56,33 @@ struct picture_data_swap : undo_record {
     int16_t origin_h = 0, origin_v = 0;
     picture_database pd, dd, fd;
     queue paths;  // the document's selection paths at the snapshot
-    picture_data_swap() { initqueue(&paths); }
+    // Further state a whole-document change exchanges.
+    picture_database wd;
+    picture_database aux_pd;  // a plug-in layer's auxiliary colour database
+    DigitalWet* digital_wet = nullptr;
+    // Whether the snapshot took `wd` and the digital-wet state (only then are they exchanged, so
+    // a snapshot without them never strips the picture of its own).
+    bool has_wd = false, has_digital_wet = false;
+    int16_t offset[2] = {0, 0};  // horizontal, vertical
+    Rect second_rect{0, 0, 0, 0};
+    queue channels;   // the document's channels and mask list (resize of the document)
+    queue mask_list;
+    int32_t view_values[2] = {0, 0};
+    Rect selection_rect{0, 0, 0, 0};
+    Rect layer_mask_bounds{0, 0, 0, 0};
+    bool has_golden_grid = false;
+    double golden_grid[7] = {};
+    uint8_t golden_grid_flag = 0;
+    bool has_layout_grid = false;
+    double layout_grid[11] = {};
+    float layout_grid_float = 0.0f;
+    int16_t layout_grid_word = 0;
+    uint8_t layout_grid_flag = 0;
+    picture_data_swap() {
+        initqueue(&paths);
+        initqueue(&channels);
+        initqueue(&mask_list);
+    }
     ~picture_data_swap() override;
 };
 
@@ -125,6 +153,11 @@ public:
     layer_mask* detached_layer_mask;
     layer_mask* parameters_layer_mask;
     picture_database saved_pixels;
+    // The remembered predecessor of an item taken out of the tree: an item's link or the head of
+    // its parent's list (a head is no item, so it is not kept in `neighbour`).
+    queue* predecessor_link;
+    // The item made current by the group exchanges (it may be a group, which is no picture).
+    cruiser* item_current;
 
     undo_stack_entry();
     ~undo_stack_entry() override;
@@ -143,6 +176,12 @@ public:
     void redo(queue* destination, queue* holder, bool* wet_pending) override;
     void done_with_undo() override;
     void undo_redo_inner(bool undoing, queue* holder, bool* wet_pending) override;
+
+    // Exchanges the saved tiles of a pixel entry, with the wet simulation's databases; true when
+    // the wet simulation must be finalised.
+    bool UndoRedoSwapFloatingDatabases(queue* holder);
+    // The outermost closed group around `item` (or `item` itself).
+    cruiser* get_outmost_closed_enclosing_group(cruiser* item);
 };
 
 class group_undo_stack_entry : public base_undo_stack_entry {
@@ -170,6 +209,23 @@ extern int32_t undo_errors_in_operation;
 extern Rect undo_redraw;
 extern bool do_pf_rerender;
 extern int16_t max_undo_vector;
+// The tools' last rubber-band rectangle, exchanged by pixel entries.
+extern Rect rubberlast;
 
-// Publishes whether undo, redo and save are possible for the current document.
+// Publishes whether undo, redo and save are possible for the current document ("enable-undo",
+// "enable-redo", "enable-save").
 void update_save_undo_redo_state();
+bool undo_state_enabled();
+bool redo_state_enabled();
+bool save_state_enabled();
+
+// Exchanges the entry's selection paths with its picture's and rebuilds the selection from them.
+void undo_friskets(undo_stack_entry* e, bool trace_from_mask, bool);
+// The item directly under `root` on whose branch `item` lies, when that branch item is a group or
+// raster item holding items; null when `item` is directly under `root` or not found. Not
+// re-entrant: the search keeps its state in the three globals below.
+cruiser_group* undo_outermost_enclosing_group(cruiser_group* root, cruiser_group* item);
+void floater_traverse(cruiser_group* group, short depth);
+extern cruiser* ocg_pic;
+extern cruiser_group* flt_outermost_pic;
+extern bool flt_aborted;

@@ -29,5 +29,9 @@ void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& w
                    bool highQuality, ITileControl* control, ITileControl* rightControl, ITileControl* lowerControl,
                    ITileControl* lowerRightControl);
 
+// Combines a span of n pixels into the display through the calling thread's layer-combine
+// procedure, first telling it the window position (x, y) of the row; nothing without combine state.
+void CombineViewSpan(uint32_t* dst, uint32_t* span, int n, int x, int y);
+
 // Size of the four-wide sampler arrays (grows by doubling to the widest row).
 extern int32_t g_alloc_span_size;
