@@ -606,9 +606,13 @@ undo_stack_entry* undo_checkpoint_marker(canvas* doc) {
 undo_stack_entry* get_undo_checkpoint() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return nullptr;
+    if (emptyqueue(&doc->undo_queue)) return undo_checkpoint_marker(doc);
+    // Inside a compound operation that has recorded nothing yet, the document's newest entry
+    // stands for "now": the marker would roll back the whole history.
     queue* q = doc->get_undo_stack();
-    if (emptyqueue(&doc->undo_queue) || emptyqueue(q)) return undo_checkpoint_marker(doc);
-    return static_cast<undo_stack_entry*>(base_undo_stack_entry::FromQueue(q->next));
+    if (emptyqueue(q)) q = &doc->undo_queue;
+    // Only compared, never used as an entry (it may be a group).
+    return reinterpret_cast<undo_stack_entry*>(base_undo_stack_entry::FromQueue(q->next));
 }
 
 bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
@@ -633,8 +637,11 @@ bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
                 found = true;
                 break;
             }
+        // The memory callback may drop the checkpoint while a newer entry is applied; it was
+        // then the oldest, so everything left is newer and goes too.
         if (found)
-            while (static_cast<void*>(base_undo_stack_entry::FromQueue(doc->undo_queue.next)) != target)
+            while (!emptyqueue(&doc->undo_queue) &&
+                   static_cast<void*>(base_undo_stack_entry::FromQueue(doc->undo_queue.next)) != target)
                 roll_back_newest();
     }
     if (undone > 0) {

@@ -352,6 +352,7 @@ void exchange_tiles(undo_stack_entry* e, bool undoing, queue* holder, bool* wet_
                 doc->marquee_flag = static_cast<uint8_t>(v2);
             }
         }
+        p = e->picture;  // a wet layer made anew stands in for the one that went away
         if (p && p != doc) offset_rect(undo_redraw, p->origin_h, p->origin_v);
         if (e->new_oil_layer && undoing) {
             if (h.undo_temp_wc_layer) h.undo_temp_wc_layer();
@@ -512,6 +513,12 @@ void group_undo_stack_entry::undo(bool dispose, queue* destination, queue*, bool
 }
 
 void group_undo_stack_entry::redo(queue* destination, queue*, bool* wet_pending) {
+    // The group moves before its children are applied (as a single entry does): left at the
+    // back of the redo queue, the memory callback could take it while they run.
+    if (destination) {
+        if (next) remqueue(this);
+        insqueue(destination, this);
+    }
     {
         GroupScope scope;
         for (queue* q = children.prev; q != &children;) {
@@ -521,10 +528,6 @@ void group_undo_stack_entry::redo(queue* destination, queue*, bool* wet_pending)
         }
     }
     record_token(154);
-    if (destination) {
-        if (next) remqueue(this);
-        insqueue(destination, this);
-    }
     if (wet_pending && *wet_pending) finalize_wet();
 }
 

@@ -417,9 +417,10 @@ void layer_mask_kinds(undo_stack_entry* e) {
             break;
         case 39:
             if (h.apply_layer_mask) h.apply_layer_mask(item);
-            // A mask the layer still wears moves to the entry; the one the entry held before is
-            // the layer's now (or gone), so it is not kept twice.
+            // A mask the layer still wears moves to the entry. The one the entry held from the
+            // previous round was replaced by a mask made anew from the transparency, so it goes.
             if (item->mask) {
+                if (e->detached_layer_mask && e->detached_layer_mask != item->mask) delete e->detached_layer_mask;
                 e->detached_layer_mask = item->mask;
                 item->mask = nullptr;
             }

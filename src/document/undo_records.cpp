@@ -328,7 +328,8 @@ void swap_plugin_databases(undo_stack_entry* e, plugin_picture_record* r) {
         std::swap(p->origin_h, r->origin_h);
         std::swap(p->origin_v, r->origin_v);
         std::swap(p->bounds, r->bounds);
-        e->neighbour = p;
+        // The remembered item (the plug-in layer around this picture) takes the new bounds.
+        if (e->neighbour) e->neighbour->bounds = p->bounds;
         if (cruiser_group* g = undo_outermost_enclosing_group(doc, p); g && g->kind == kItemGroup)
             compute_group_rect(g);
     } else {

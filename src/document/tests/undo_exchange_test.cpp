@@ -66,6 +66,10 @@ void install_fakes() {
     SetDocumentHost(d);
 }
 
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
 class UndoExchangeTest : public DocumentTest {
 protected:
     void SetUp() override {
@@ -303,6 +307,51 @@ TEST_F(UndoExchangeTest, CheckpointDroppedByTheLevelRollsNothingBack) {
     ASSERT_TRUE(save_for_undo(doc, &r, 1));  // the level drops the checkpoint
     EXPECT_FALSE(revert_to_undo_checkpoint(cp));
     EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+}
+
+// The raster engine may ask for memory while a rollback applies an entry; the checkpoint can be
+// the oldest entry it drops. Everything newer is still rolled back and the loop stops there.
+TEST_F(UndoExchangeTest, RollbackSurvivesTheMemoryCallbackDroppingTheCheckpoint) {
+    Rect r{0, 0, H, W};
+    const auto start = Now();
+    ASSERT_TRUE(save_for_undo(doc, &r, 1));
+    Write(doc->pd.get(), W, H, Pattern(W, H, 30));
+    undo_stack_entry* cp = get_undo_checkpoint();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(save_for_undo(doc, &r, 1));
+        Write(doc->pd.get(), W, H, Pattern(W, H, 31 + i));
+    }
+    static int calls;
+    calls = 0;
+    DocumentHost d = GetDocumentHost();
+    d.set_cursor = [](int) {
+        if (calls++ == 0) {
+            EXPECT_TRUE(dispose_oldest_undo());  // drops the checkpoint
+        }
+    };
+    SetDocumentHost(d);
+    EXPECT_TRUE(revert_to_undo_checkpoint(cp));
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+    EXPECT_EQ(doc->undo_in_progress, 0);
+    // The two newer entries were undone; the checkpoint's own change stays.
+    EXPECT_NE(Now(), start);
+    EXPECT_EQ(Now(), Pattern(W, H, 30));
+}
+
+// A checkpoint taken inside a compound operation before it recorded anything stands for "now",
+// not for the start of the history.
+TEST_F(UndoExchangeTest, CheckpointInAnEmptyCompoundOperationRollsNothingBack) {
+    Rect r{0, 0, H, W};
+    ASSERT_TRUE(save_for_undo(doc, &r, 1));
+    Write(doc->pd.get(), W, H, Pattern(W, H, 40));
+    const auto now = Now();
+    doc->startMetaUndo(5, 0);
+    undo_stack_entry* cp = get_undo_checkpoint();
+    EXPECT_NE(cp, undo_checkpoint_marker(doc));
+    EXPECT_FALSE(revert_to_undo_checkpoint(cp));
+    EXPECT_EQ(Now(), now);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    doc->finalizeMetaUndo(false);
 }
 
 TEST_F(UndoExchangeTest, CheckLastUndoComparesKindAndCode) {
@@ -713,6 +762,105 @@ TEST_F(UndoExchangeTest, PluginPictureRecordOutsideThePictureAddsNothing) {
     EXPECT_EQ(Read(l->pd.get(), 500, 300), before);
     redo();
     EXPECT_EQ(Read(l->pd.get(), 500, 300), after);
+}
+
+// A plug-in layer that changed its picture's size: the whole databases and the geometry are
+// exchanged, and the remembered item takes the picture's new bounds.
+TEST_F(UndoExchangeTest, PluginPictureGeometryRecordExchangesSizeAndBounds) {
+    layer* l = make_picture_scrap(300, 500, 0, false);
+    layer* around = make_picture_scrap(10, 10, 0, false);
+    insqueue(doc->children.prev, l);
+    insqueue(doc->children.prev, around);
+    l->bounds = Rect{0, 0, 300, 500};
+    doc->floating_picture = around;
+    const auto before = Pattern(500, 300, 4);
+    Write(l->pd.get(), 500, 300, before);
+    ASSERT_TRUE(init_operations_undo(77, doc));
+    undo_stack_entry* e = newest_undo_entry(doc);
+    ASSERT_EQ(e->neighbour, around);
+    PFloaterPictureUndo q;
+    q.picture = l;
+    q.rect = Rect{0, 0, 300, 500};
+    q.save_now = q.save_geometry = q.save_pd = 1;
+    ASSERT_EQ(add_undo_plugin_floater_picture(&q), 1);
+    // The plug-in now reports a smaller picture with other pixels and bounds.
+    const auto after = Pattern(500, 300, 5);
+    Write(l->pd.get(), 500, 300, after);
+    l->height = 200;
+    l->width = 400;
+    l->bounds = Rect{5, 6, 205, 406};
+    undo(false);
+    EXPECT_EQ(l->height, 300);
+    EXPECT_EQ(l->width, 500);
+    EXPECT_TRUE(SameRect(l->bounds, Rect{0, 0, 300, 500}));
+    EXPECT_EQ(Read(l->pd.get(), 500, 300), before);
+    EXPECT_TRUE(SameRect(around->bounds, Rect{0, 0, 300, 500}));
+    redo();
+    EXPECT_EQ(l->height, 200);
+    EXPECT_EQ(l->width, 400);
+    EXPECT_EQ(Read(l->pd.get(), 500, 300), after);
+    EXPECT_TRUE(SameRect(around->bounds, Rect{5, 6, 205, 406}));
+    doc->floating_picture = nullptr;
+    doc->selected_cruiser = nullptr;
+}
+
+// Layer-mask entries: a mask taken out and given back (36/37), and a mask made from the
+// transparency and applied again (39/38), where each round makes a new mask and the entry must
+// not keep (or lose) the previous one.
+TEST_F(UndoExchangeTest, LayerMaskEntriesAlternateAndOwnTheMaskTheyHold) {
+    layer* l = make_picture_scrap(30, 50, 0, false);
+    insqueue(doc->children.prev, l);
+    UndoHost h = GetUndoHost();
+    static int made, operations;
+    made = operations = 0;
+    h.new_layer_mask_from_trans = [](cruiser* c) {
+        c->mask = new layer_mask();
+        ++made;
+    };
+    h.apply_layer_mask = [](cruiser*) {};
+    h.layer_mask_operation = [](canvas*, cruiser*, uint8_t type) {
+        EXPECT_EQ(type, 2);
+        ++operations;
+    };
+    SetUndoHost(h);
+
+    auto* worn = new layer_mask();
+    l->mask = worn;
+    undo_stack_entry* e = Open(36);
+    e->floater = l;
+    undo(false);  // the new mask goes
+    EXPECT_EQ(l->mask, nullptr);
+    EXPECT_EQ(e->detached_layer_mask, worn);
+    EXPECT_EQ(e->kind, 37);
+    redo();
+    EXPECT_EQ(l->mask, worn);
+    EXPECT_EQ(e->detached_layer_mask, nullptr);
+    EXPECT_EQ(e->kind, 36);
+
+    undo_stack_entry* f = Open(39);
+    f->floater = l;
+    for (int round = 0; round < 3; ++round) {
+        undo(false);
+        EXPECT_EQ(f->kind, 38);
+        EXPECT_EQ(l->mask, nullptr);
+        EXPECT_NE(f->detached_layer_mask, nullptr);
+        redo();
+        EXPECT_EQ(f->kind, 39);
+        EXPECT_NE(l->mask, nullptr);
+    }
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(operations, 8);
+    layer_mask* last = l->mask;
+    dispose_redo_stack_entry(nullptr);
+    // Dropping the entries frees what they hold but not the mask the layer wears.
+    while (!emptyqueue(&doc->undo_queue)) {
+        auto* x = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
+        remqueue(x);
+        dispose_undo_stack_entry(x);
+    }
+    EXPECT_EQ(l->mask, last);
+    delete last;
+    l->mask = nullptr;
 }
 
 // ---- Document size ----

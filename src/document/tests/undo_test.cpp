@@ -247,6 +247,29 @@ TEST_F(UndoTest, CompoundOperationsUndoAsOneGroup) {
     EXPECT_EQ(Now(), after);
 }
 
+// The engine may ask for memory while a group's children are redone; the group being redone must
+// not be what the callback drops.
+TEST_F(UndoTest, MemoryCallbackDuringGroupRedoLeavesTheGroupAlone) {
+    doc->startMetaUndo(1, 0);
+    Step(43, 0, 300);
+    Step(44, 200, 700);
+    doc->finalizeMetaUndo(true);
+    const std::vector<uint32_t> after = Now();
+    undo(false);
+    ASSERT_TRUE(emptyqueue(&doc->undo_queue));
+    static int dropped;
+    dropped = 0;
+    DocumentHost d = GetDocumentHost();
+    d.set_cursor = [](int) { dropped += dispose_oldest_undo() ? 1 : 0; };
+    SetDocumentHost(d);
+    redo();
+    SetDocumentHost(DocumentHost{});
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(Now(), after);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_TRUE(emptyqueue(&doc->redo_queue));
+}
+
 TEST(UndoEntryTest, CleanLeavesEmptyRectanglesAndNoDatabases) {
     undo_stack_entry e;
     EXPECT_EQ(e.saved_bounds.top, 0);
