@@ -34,6 +34,9 @@ short _PaletteObjectProxy::getModifiers() {
 }
 
 void _PaletteObjectProxy::registerFrameworkObject(short newCategory) {
+    // The destructor leaves only the last category; an earlier one must not keep a
+    // pointer to this proxy.
+    if (category != -1) ClassicControls().update_table_manager(false, category, this);
     category = newCategory;
     ClassicControls().update_table_manager(true, newCategory, this);
 }

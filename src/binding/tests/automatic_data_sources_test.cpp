@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "binding/automatic_data_sources.h"
@@ -43,6 +44,41 @@ TEST(Tokenizer, TakesTheTextAfterTheFirstMarkUpToTheNextEndCharacterTrimmed) {
     std::wstring wide = L"kept";
     EXPECT_TRUE(Tokenizer<wchar_t>::getToken(L"p default= 3 ;", L"default=", L';', wide));
     EXPECT_EQ(wide, L"3");
+}
+
+TEST(AutomaticNames, EachPartIsFoundFromTheStartOfTheWholeName) {
+    struct Case {
+        const char* name;
+        const char* inner;  // nullptr: missing
+        const wchar_t* type;
+        const wchar_t* defaultText;
+    };
+    const Case cases[] = {
+        {"automatic<int>sample-count=4;", "sample-count", L"int", L"4"},
+        {"automatic< float > sample-scale = 0.5 ;", "sample-scale", L"float", L"0.5"},
+        {"automatic<\tfloat>\tscale=0.5;", "\tscale", L"\tfloat", L"0.5"},  // tabs stay
+        {"automatic<int>count=4", "count", L"int", nullptr},                 // no ";" after "="
+        {"automatic<int>count=;", "count", L"int", nullptr},
+        {"automatic<int> =4;", nullptr, L"int", L"4"},
+        {"automatic count=4;", nullptr, nullptr, L"4"},                     // no ">" at all
+        {"automatic<int>a=b=c;", "a", L"int", L"b=c"},                       // the first "=" ends the name
+        {"x>y automatic<int>n=1;", "y automatic<int>n", L"int", L"1"},       // the first ">" opens the name
+        {"p=q; automatic<bool>flag=1;", "flag", L"bool", L"q"},              // the first "=" opens the default
+        {"automatic<Fixed>zoom=1.5; trailing", "zoom", L"Fixed", L"1.5"},
+    };
+    AutomaticDataSources* automatic = AutomaticDataSources::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteString inner = "unchanged";
+        WideString type = L"unchanged", defaultText = L"unchanged";
+        EXPECT_EQ(automatic->getName(c.name, inner), c.inner != nullptr);
+        EXPECT_EQ(inner, c.inner ? c.inner : "unchanged");
+        EXPECT_EQ(automatic->getType(c.name, type), c.type != nullptr);
+        EXPECT_EQ(type, c.type ? c.type : L"unchanged");
+        EXPECT_EQ(automatic->getDefault(c.name, defaultText), c.defaultText != nullptr);
+        EXPECT_EQ(defaultText, c.defaultText ? c.defaultText : L"unchanged");
+    }
+    AutomaticDataSources::finalize();
 }
 
 class AutomaticSources : public ::testing::Test {
@@ -174,6 +210,43 @@ TEST_F(AutomaticSources, TheCountCountsCallsNotListeners) {
     made->unregisterForChangeNotifications(&stranger);
     EXPECT_EQ(dynamic_cast<AutomaticDataSource<int>*>(made)->getReferenceCount(), -2);
     EXPECT_EQ(find("calls"), made);
+}
+
+// Calls something of its own choosing when told of a change (at most once).
+class OnChange : public IDataListener {
+public:
+    explicit OnChange(std::function<void()> then) : then(std::move(then)) {}
+    void onSourceChanged(const IDataSource*) override {
+        auto call = std::move(then);
+        then = nullptr;
+        if (call) call();
+    }
+    std::function<void()> then;
+};
+
+TEST_F(AutomaticSources, AListenerToldAtRegistrationCountsBeforeItIsTold) {
+    // The immediate call may unregister another listener; the source must not die under
+    // the registration still in progress.
+    RecordingListener widget("widget", nullptr);
+    IDataSource* made = find("automatic<int>reentered=1;");
+    made->registerForChangeNotifications(&widget, false);
+    long long countWhileTold = -100;
+    OnChange late([&] {
+        countWhileTold = dynamic_cast<AutomaticDataSource<int>*>(made)->getReferenceCount();
+        made->unregisterForChangeNotifications(&widget);
+    });
+    made->registerForChangeNotifications(&late, true);
+    EXPECT_EQ(countWhileTold, 2);
+    EXPECT_EQ(find("reentered"), made);
+    EXPECT_EQ(dynamic_cast<AutomaticDataSource<int>*>(made)->getReferenceCount(), 1);
+
+    // A listener that leaves in its own immediate call brings the count back to 0: the
+    // source goes, and the registration touches nothing afterwards.
+    IDataSource* other = find("automatic<int>one-shot=1;");
+    OnChange oneShot([&] { other->unregisterForChangeNotifications(&oneShot); });
+    other->registerForChangeNotifications(&oneShot, true);
+    EXPECT_EQ(find("one-shot"), nullptr);
+    EXPECT_EQ(oneShot.getDataSource(), nullptr);
 }
 
 TEST_F(AutomaticSources, AWaitingListenerIsToldAtOnceButNotCounted) {

@@ -92,14 +92,19 @@ TEST_F(LegacyLinks, TheRegistryMakesLinkersFromTheFileAndReleasesThemAtFinalize)
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<links>\n"
                        "  <legacy-data-source-link legacy=\"legacy-paper\" data-source=\"paper-list\" />\n"
                        "  <legacy-data-source-link data-source=\"paper-list\" />\n"
+                       "  <legacy-data-source-link legacy=\"legacy-paper\" other=\"x\" />\n"
                        "  <group><legacy-data-source-link legacy=\"legacy-paper\" data-source=\"x\" /></group>\n"
                        "</links>");
     Testing::Host().frameworkFolder = framework;
     DataSourceRegistry::instance()->initialize();
-    EXPECT_EQ(DataSourceRegistry::instance()->legacyLinkerCount(), 2u);
-    EXPECT_EQ(legacy.changeListenerCount(), 1u);  // the second link has no legacy source
+    EXPECT_EQ(DataSourceRegistry::instance()->legacyLinkerCount(), 3u);
+    // The second link has no legacy source; the third listens but has no list to move.
+    EXPECT_EQ(legacy.changeListenerCount(), 2u);
     legacy.setValue(4, nullptr);
     EXPECT_EQ(list.getSelectedIndex(), 4u);
+    legacy.setValue(-1, nullptr);
+    EXPECT_EQ(list.getSelectedIndex(), kNoListIndex);
+    legacy.setValue(4, nullptr);
     Testing::ResetBinding();
     EXPECT_EQ(legacy.changeListenerCount(), 0u);
     legacy.setValue(2, nullptr);

@@ -182,6 +182,21 @@ TEST_F(PaletteProxy, ARegisteredProxyLeavesItsCategoryWhenDestroyed) {
     const int before = classic.tableCalls;
     { P neverRegistered(&source, P::ProxyShort, ""); }
     EXPECT_EQ(classic.tableCalls, before);
+
+    // Registered again under another category, it leaves the first one: no category
+    // keeps a pointer to a destroyed proxy.
+    auto moved = std::make_unique<P>(&source, P::ProxyShort, "");
+    moved->registerFrameworkObject(12);
+    moved->registerFrameworkObject(40);
+    EXPECT_EQ(classic.registeredIn(12, moved.get()), 0u);
+    EXPECT_EQ(classic.registeredIn(40, moved.get()), 1u);
+    moved->registerFrameworkObject(40);
+    EXPECT_EQ(classic.registeredIn(40, moved.get()), 1u);
+    const IPaletteObject* movedAway = moved.get();
+    moved.reset();
+    EXPECT_EQ(classic.registeredIn(40, movedAway), 0u);
+    classic.pushShort(12, 1);
+    classic.pushShort(40, 1);
 }
 
 TEST_F(PaletteProxy, ADestroyedProxyLeavesTheSourceItListensTo) {

@@ -15,6 +15,45 @@ using P = _PaletteObjectProxy;
 constexpr char kGradType[] = "proxy<short>: update-category='Grad Type'; function='Set Grad Type'";
 constexpr char kComposite[] = "proxy<short>: update-category='Text Composite Method';";
 
+TEST(ProxyNames, EachPartIsFoundFromTheStartOfTheWholeName) {
+    struct Case {
+        const char* name;
+        const char* category;  // nullptr: missing
+        const char* function;
+        const wchar_t* type;
+        const wchar_t* defaultText;
+    };
+    const Case cases[] = {
+        {kGradType, "Grad Type", "Set Grad Type", L"short", nullptr},
+        {kComposite, "Text Composite Method", nullptr, L"short", nullptr},
+        {"proxy<short>: update-category='Grad Type'; function='Set Grad Type'; default=3;", "Grad Type",
+         "Set Grad Type", L"short", L"3"},
+        {"proxy<short>: update-category='Grad Type'; default=3", "Grad Type", nullptr, L"short", nullptr},
+        {"proxy: function=' Swap Colors ';", nullptr, "Swap Colors", nullptr, nullptr},
+        // Any order after the keyword; other text between the parts is ignored.
+        {"proxy default= 2 ; function='F' and <bool> update-category='C'", "C", "F", L"bool", L"2"},
+        {"proxy<short>: update-category='  '; function=''", nullptr, nullptr, L"short", nullptr},
+        {"proxy<short>: update-category=Grad Type; function='F", nullptr, nullptr, L"short", nullptr},
+        {"proxy<short>: Update-Category='Grad Type'; Function='F'; Default=1;", nullptr, nullptr, L"short",
+         nullptr},
+    };
+    ProxyDataSources* proxies = ProxyDataSources::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteString category = "unchanged", function = "unchanged";
+        WideString type = L"unchanged", defaultText = L"unchanged";
+        EXPECT_EQ(proxies->getUpdateCategory(c.name, category), c.category != nullptr);
+        EXPECT_EQ(category, c.category ? c.category : "unchanged");
+        EXPECT_EQ(proxies->getFunction(c.name, function), c.function != nullptr);
+        EXPECT_EQ(function, c.function ? c.function : "unchanged");
+        EXPECT_EQ(proxies->getType(c.name, type), c.type != nullptr);
+        EXPECT_EQ(type, c.type ? c.type : L"unchanged");
+        EXPECT_EQ(proxies->getDefault(c.name, defaultText), c.defaultText != nullptr);
+        EXPECT_EQ(defaultText, c.defaultText ? c.defaultText : L"unchanged");
+    }
+    ProxyDataSources::finalize();
+}
+
 class ProxySources : public ::testing::Test {
 protected:
     void SetUp() override { SetClassicControls(&classic); }

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "binding/automatic_data_sources.h"
 #include "binding/conversion_policy.h"
 #include "binding/data_formatter.h"
 #include "binding/data_source.h"
 #include "binding/event.h"
+#include "binding/legacy_links.h"
 #include "binding/list_data_source.h"
 #include "binding/palette_object_proxy.h"
 #include "binding/proxy_data_sources.h"
@@ -117,6 +119,10 @@ TEST(VirtualOperationOrder, AutomaticAndProxySources) {
         SLOT(&PS::setProxy, 3),
     });
 }
+
+// The legacy linker has no table of its own; a proxy's type is one byte.
+static_assert(!std::is_polymorphic_v<LegacyDataSourceLinker>);
+static_assert(sizeof(_PaletteObjectProxy::ProxyType) == 1);
 
 TEST(VirtualOperationOrder, PaletteObjectsAndTheirProxy) {
     using P = _PaletteObjectProxy;

@@ -38,8 +38,12 @@ public:
     }
 
     void registerForChangeNotifications(IDataListener* listener, bool notifyNow) override {
-        TypedDataSource<T>::registerForChangeNotifications(listener, notifyNow);
+        // Counted before the immediate call: a listener told at once may unregister
+        // others, and must not bring the count to 0 under this registration.
+        TypedDataSource<T>::registerForChangeNotifications(listener, false);
         ++referenceCount;
+        // May destroy the source: nothing is touched after it.
+        if (notifyNow && listener) listener->onSourceChanged(static_cast<IDataSource*>(this));
     }
     // May destroy the source.
     void unregisterForChangeNotifications(IDataListener* listener) override {

@@ -62,7 +62,8 @@ public:
 
     // ---- its own operations, after those of IPaletteObject ----
     IDataSource* getDataSource() override;
-    // Registers the proxy in the update table under category (-1 registers nothing).
+    // Registers the proxy in the update table under category (-1 registers nothing),
+    // leaving the category it was registered under before.
     virtual void registerFrameworkObject(short category);
     void onSourceChanged(const IDataSource* source) override;
     void onClick(const IEventSender* sender, const IEventArguments* arguments) override;
