@@ -33,6 +33,14 @@ inline void for_run(const uint8_t* mask, int L, int16_t kind, int32_t sx, int32_
     }
 }
 
+inline bool inside(int64_t x, int64_t y, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax) {
+    return x >= xmin && x < xmax && y >= ymin && y < ymax;
+}
+
+inline int32_t wrap_add(int32_t v, int32_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step));
+}
+
 }  // namespace
 
 uint16_t mask_overlay_weight(int16_t mode, uint8_t m, uint16_t opacity) {
@@ -67,7 +75,17 @@ void RasterizeMaskTile(int16_t mode, const COffsetAffine2D& transform, const Rec
         int32_t sx, sy;
         DetermineRotatedPixelExtents(windowRect.left, windowRect.right, x, y, a, b, ymin, xmin, ymax, xmax, &first,
                                      &count, &sx, &sy, &kind);
-        const int n = count;
+        int n = count;
+        // The extents round their lead-in through 16.16, which at steps above one pixel can keep
+        // a pixel just outside the bounds; a mask has no end guard, so such pixels are dropped
+        // here rather than read from beyond the tile.
+        while (n > 0 && !inside(sx, sy, xmin, ymin, xmax, ymax)) {
+            ++first;
+            --n;
+            sx = wrap_add(sx, a);
+            sy = wrap_add(sy, b);
+        }
+        while (n > 0 && !inside(sx + int64_t(a) * (n - 1), sy + int64_t(b) * (n - 1), xmin, ymin, xmax, ymax)) --n;
         if (n < 1) continue;
         uint32_t* out = rowp + (first - destRect.left);
         switch (mode) {

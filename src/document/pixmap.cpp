@@ -56,10 +56,13 @@ bool rect_valid(const Rect* r, const Map& m) {
     return r && r->top >= 0 && r->left >= 0 && r->bottom <= m.height && r->right <= m.width;
 }
 
+// A rectangle whose right edge lies left of its left edge would give a negative row length.
+bool rect_ordered(const Rect* r) { return r->left <= r->right; }
+
 // Both maps live, both rectangles valid and of one size, and at least one row.
 bool blit_ready(char** src, const Rect* r, int src_bytes, char** dst, const Rect* r2, Map& s, Map& d) {
     if (!map_of(src, src_bytes, s) || !map_of(dst, 4, d) || !r || !r2) return false;
-    if (!rect_valid(r, s) || !rect_valid(r2, d)) return false;
+    if (!rect_valid(r, s) || !rect_valid(r2, d) || !rect_ordered(r)) return false;
     if (r->bottom - r->top != r2->bottom - r2->top || r->right - r->left != r2->right - r2->left) return false;
     return r->top < r->bottom;
 }
@@ -282,7 +285,9 @@ void unmasked_pic_to_pic_general(pic src, Rect* r, pic dst, Rect* r2) {
 
 void unmasked_pic8_to_pic8_general(pic8 src, Rect* r, pic8 dst, Rect* r2) {
     Map s, d;
-    if (!map_of(src, 1, s) || !map_of(dst, 1, d) || !r || !r2 || !rect_valid(r, s) || !rect_valid(r2, d)) return;
+    if (!map_of(src, 1, s) || !map_of(dst, 1, d) || !r || !r2 || !rect_valid(r, s) || !rect_valid(r2, d) ||
+        !rect_ordered(r))
+        return;
     if (r->bottom - r->top != r2->bottom - r2->top || r->right - r->left != r2->right - r2->left) return;
     if (r->top >= r->bottom) return;
     const int h = r->bottom - r->top, w = r->right - r->left;
@@ -421,9 +426,14 @@ void get_rect_from_pic(pic p, Rect* r) {
 
 void remove_mask_from_pic(pic src, Rect* r, pic dst, Rect* r2) {
     Map s, d;
-    // Checked like the blits, so that rectangles outside either map write nothing.
-    if (!blit_ready(src, r, 4, dst, r2, s, d)) return;
-    each_pair(s, r, d, r2, [](unsigned sp, unsigned& dp) {
+    // The source rectangle's pixels land at the destination rectangle's top-left corner; both
+    // placements are checked against their maps so that no rectangle writes outside.
+    if (!map_of(src, 4, s) || !map_of(dst, 4, d) || !r || !r2 || r->top >= r->bottom) return;
+    if (!rect_valid(r, s) || !rect_ordered(r)) return;
+    const Rect placed{r2->top, r2->left, static_cast<int16_t>(r2->top + (r->bottom - r->top)),
+                      static_cast<int16_t>(r2->left + (r->right - r->left))};
+    if (!rect_valid(&placed, d) || placed.bottom < placed.top || placed.right < placed.left) return;
+    each_pair(s, r, d, &placed, [](unsigned sp, unsigned& dp) {
         if (sp >> 24) dp = 0x00FFFFFFu;
     });
 }

@@ -1,5 +1,7 @@
 #include "platform/image_buffer.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +109,28 @@ bool readWholeFile(TKVStringUTF8 const& path, std::vector<unsigned char>& out) {
     return true;
 }
 
+// The process's file-creation mask, read without changing it (umask() both reads and sets).
+mode_t currentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned mask = 0;
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                std::fclose(status);
+                return static_cast<mode_t>(mask & 0777);
+            }
+        }
+        std::fclose(status);
+    }
+    return 022;
+}
+
+mode_t pictureFileMode(std::string const& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
+    return 0666 & ~currentUmask();
+}
+
 // Writes to a temporary name beside the target and renames it over the target, so that a failed
 // write never leaves a cut file where a picture was.
 bool writeWholeFile(TKVStringUTF8 const& path, unsigned char const* bytes, size_t length) {
@@ -126,8 +150,9 @@ bool writeWholeFile(TKVStringUTF8 const& path, unsigned char const* bytes, size_
         }
         done += static_cast<size_t>(n);
     }
-    // mkstemp makes the file private; a picture gets the usual permissions.
-    if (ok) ok = ::fchmod(fd, 0644) == 0;
+    // mkstemp makes the file private; a picture keeps the permissions of the file it replaces,
+    // or gets those of a new file under the process's umask.
+    if (ok) ok = ::fchmod(fd, pictureFileMode(name)) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temp.c_str(), name.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());

@@ -1,5 +1,8 @@
 #include "platform/platform_utilities.h"
 
+#include <chrono>
+#include <thread>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -100,9 +103,20 @@ bool LaunchURLWithProgram(char const* program, std::string const& url) {
     char* argv[] = {name.data(), argument.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+    // An opener normally hands the URL to a running browser and exits at once; where it runs
+    // the browser itself it does not exit until the browser closes. Wait a few seconds for its
+    // answer (two seconds), then leave it running and reap it in the background so the caller never hangs.
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+    for (int waited = 0; waited < 200; ++waited) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::thread([pid] {
+        int ignored = 0;
+        while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }

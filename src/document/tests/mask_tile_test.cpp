@@ -177,6 +177,73 @@ TEST_F(MaskTileTest, ClippingFollowsTheValidRectangle) {
         }
 }
 
+TEST_F(MaskTileTest, OverlayMixesPinnedByHand) {
+    // Each colour byte c moves toward the tint d as c + (((d - c) g + 0x3FFF) >> 15), g = weight / 2.
+    StoredMask mask;
+    struct Case {
+        int16_t mode;
+        uint8_t m;
+        uint16_t opacity;
+        uint32_t under, result;
+    } cases[] = {
+        {kMaskOverlay, 0, 0x8000, 0x00204060, 0x008F2030},          // g = 16,384: half way
+        {kMaskOverlay, 254, 0x8000, 0x00204060, 0x00214060},        // g = 128: red moves by one
+        {kMaskOverlay, 255, 0x8000, 0x7F204060, 0x7F204060},        // untouched, transparency too
+        {kMaskOverlayInverse, 255, 0xFFFF, 0x00204060, 0x00FF0000}, // g = 32,703
+        {kMaskOverlayInverse, 0, 0xFFFF, 0x7F204060, 0x7F204060},   // untouched
+        {kMaskOverlayInverse, 128, 0x8000, 0x40FFFFFF, 0x00FFBFBF}, // g = 8,256; top byte cleared
+    };
+    for (const Case& c : cases) {
+        mask.at(1, 0, 0) = c.m;
+        uint32_t dest = c.under;
+        RasterizeMaskTile(c.mode, Steps(0x10000, 0, 0, 0x10000), Rect{0, 0, 1, 1}, CFixedPoint2(0, 0), mask.quarter(1),
+                          kTile, 960, kTile, &dest, Rect{0, 0, 1, 1}, nullptr, 0x00FF0000, c.opacity);
+        EXPECT_EQ(dest, c.result) << "mode " << c.mode << " mask " << int(c.m) << std::hex << " got " << dest;
+    }
+}
+
+TEST_F(MaskTileTest, NeverSamplesOutsideTheTile) {
+    // The buffers are exactly the stored rows, so a byte read before the first or after the last
+    // shows under the address sanitizer.
+    StoredMask mask;
+    for (int c = 0; c < 240; ++c) {
+        mask.at(0, 0, c) = static_cast<uint8_t>(c + 1);
+        mask.at(3, 239, c) = static_cast<uint8_t>(c + 1);
+    }
+    const int32_t step = 0x20001;  // a little more than two tile pixels per window pixel
+    {
+        // The lead-in rounds down to one pixel, whose point is still one unit left of column 0.
+        std::vector<uint32_t> dest(4, 0xAAAAAAAA);
+        RasterizeMaskTile(kMaskGrey, Steps(step, 0, 0, 0x10000), Rect{0, 0, 1, 4}, CFixedPoint2(-(step + 1), 0),
+                          mask.quarter(0), kTile, 960, kTile, dest.data(), Rect{0, 0, 1, 4}, nullptr, 0, 0);
+        EXPECT_EQ(dest[0], 0xAAAAAAAAu);
+        EXPECT_EQ(dest[1], 0xAAAAAAAAu);
+        EXPECT_EQ(dest[2], 3u * 0x010101u);  // column 2
+        EXPECT_EQ(dest[3], 5u * 0x010101u);  // column 4
+    }
+    {
+        // Leftward from beyond the last column of the last row: the lead-in lands on column 240.
+        std::vector<uint32_t> dest(3, 0xAAAAAAAA);
+        RasterizeMaskTile(kMaskGrey, Steps(-step, 0, 0, 0x10000), Rect{0, 0, 1, 3},
+                          CFixedPoint2((240 << 16) + step, 239 << 16), mask.quarter(3), kTile, 960, kTile, dest.data(),
+                          Rect{0, 0, 1, 3}, nullptr, 0, 0);
+        EXPECT_EQ(dest[0], 0xAAAAAAAAu);
+        EXPECT_EQ(dest[1], 0xAAAAAAAAu);
+        EXPECT_EQ(dest[2], 238u * 0x010101u);  // column 237
+    }
+    {
+        // A valid rectangle larger than the tile is cut at the tile's edge.
+        std::vector<uint32_t> dest(4, 0xAAAAAAAA);
+        RasterizeMaskTile(kMaskGrey, Steps(0x10000, 0, 0, 0x10000), Rect{0, 0, 1, 4}, CFixedPoint2(238 << 16, 239 << 16),
+                          mask.quarter(3), kTile, 960, Rect{0, 0, 300, 300}, dest.data(), Rect{0, 0, 1, 4}, nullptr, 0,
+                          0);
+        EXPECT_EQ(dest[0], 239u * 0x010101u);
+        EXPECT_EQ(dest[1], 240u * 0x010101u);
+        EXPECT_EQ(dest[2], 0xAAAAAAAAu);
+        EXPECT_EQ(dest[3], 0xAAAAAAAAu);
+    }
+}
+
 TEST_F(MaskTileTest, ZoomAndQuarterTurnSampleTheNearestByte) {
     StoredMask mask;
     for (int r = 0; r < 240; ++r)

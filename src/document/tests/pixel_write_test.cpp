@@ -43,6 +43,27 @@ TEST(SelectionBlend, MaskRestoreMovesTheColourTowardTheOld) {
     EXPECT_EQ(q[1], 0xFFAABBCCu);
 }
 
+TEST(SelectionBlend, PartialMasksPinnedByHand) {
+    // Mask 128: g = (257 x 128) >> 1 = 16,448; each byte a moves toward b as
+    // a + (((b - a) g + 16,383) >> 15), rounding toward minus infinity.
+    struct Case {
+        unsigned pixel, old, mask, restored, restored_alpha;
+    } cases[] = {
+        {0x00000000, 0xFF804020, 0x80000000, 0xFF402010, 0x80402010},
+        {0xFFFFFFFF, 0x00000000, 0x80000000, 0x007F7F7F, 0x7F7F7F7F},
+        // Mask 1: g = 128, too little to move a difference of one.
+        {0x00000000, 0x01FFFF01, 0x01000000, 0x01010100, 0x00010100},
+    };
+    for (const Case& c : cases) {
+        unsigned p = c.pixel, o = c.old, m = c.mask;
+        mask_restore(&p, &o, &m, 1);
+        EXPECT_EQ(p, c.restored) << std::hex << c.pixel << " " << c.old;
+        p = c.pixel;
+        mask_restore_alpha(&p, &o, &m, 1);
+        EXPECT_EQ(p, c.restored_alpha) << std::hex << c.pixel << " " << c.old;
+    }
+}
+
 TEST(SelectionBlend, AlphaOnlyRaisesTheTransparencyByTheMask) {
     struct Case {
         unsigned pixel, mask, result;
@@ -109,6 +130,13 @@ TEST_F(PixelWriteTest, WithoutSelectionDrawingPutsKeepTheTargetTransparency) {
     EXPECT_EQ(At(lay, 5, 10), 0x40112233u);
     EXPECT_EQ(At(lay, 6, 10), 0x80445566u);
     EXPECT_EQ(At(lay, 7, 10), 0xFF778899u);
+    // On the document the kept byte is the selection.
+    Select(20, 30, 255);
+    Select(21, 30, 0);
+    unsigned docColumn[2] = {0x00ABCDEF, 0xFF123456};
+    pic_put_column_obey_frisket(doc, 20, 30, 2, docColumn, nullptr);
+    EXPECT_EQ(At(doc, 20, 30), 0xFFABCDEFu);
+    EXPECT_EQ(At(doc, 21, 30), 0x00123456u);
 }
 
 TEST_F(PixelWriteTest, LayerPutsReadTheDocumentMaskAtTheLayerPosition) {
@@ -240,6 +268,14 @@ TEST_F(PixelWriteTest, WithoutRowBuffersNothingIsWritten) {
     EXPECT_EQ(row, 0x00555555u);
 }
 
+TEST_F(PixelWriteTest, RowsWithoutAnOpenEntryAreTheCurrentOnes) {
+    std::vector<unsigned> now = Pattern(300, 1, 4);
+    doc->pd->pb_put(3, 50, 300, now.data());
+    std::vector<unsigned> out(300, 0);
+    pb_get_xundo(doc, 3, 50, 300, out.data());
+    EXPECT_EQ(out, now);
+}
+
 TEST_F(PixelWriteTest, RowsBeforeTheOpenEntryComeFromItsSavedTiles) {
     max_undo_vector = 32;
     std::vector<unsigned> before = Pattern(400, 1, 9);
@@ -252,6 +288,20 @@ TEST_F(PixelWriteTest, RowsBeforeTheOpenEntryComeFromItsSavedTiles) {
     std::vector<unsigned> out(400, 0);
     pb_get_xundo(doc, 10, 0, 400, out.data());
     for (int x = 0; x < 400; ++x) ASSERT_EQ(out[x], x < 240 ? before[x] : after[x]) << x;
+}
+
+TEST_F(PixelWriteTest, WatercolourLayersAreReadFromTheirWetRaster) {
+    max_undo_vector = 32;
+    lay->kind = kItemWatercolor;
+    picture_database::new_database(lay->wd, lay, lay->width, lay->height, lay->pd);
+    ASSERT_TRUE(lay->wd.valid());
+    std::vector<unsigned> wet(60, 0x00ABCDEF), dry(60, 0x00111111);
+    lay->wd->pb_put(2, 0, 60, wet.data());
+    lay->pd->pb_put(2, 0, 60, dry.data());
+    ASSERT_TRUE(init_floating_undo(doc, lay, false, 1, nullptr, true));
+    std::vector<unsigned> out(60, 0);
+    pb_get_xundo(doc, 2, 0, 60, out.data());
+    EXPECT_EQ(out, wet);
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(PixmapTest, BlitsNeedValidRectanglesOfOneSize) {
         {{0, 0, 2, 4}, {3, 0, 5, 4}},   // destination past the bottom
         {{-1, 0, 1, 4}, {0, 0, 2, 4}},  // source above the top
         {{2, 0, 2, 4}, {2, 0, 2, 4}},   // no rows
+        {{0, 5, 1, 2}, {0, 5, 1, 2}},   // right edge left of the left edge
     };
     for (auto& c : cases) {
         unmasked_pic_to_pic_general(src, &c[0], dst, &c[1]);
@@ -96,6 +97,9 @@ TEST_F(PixmapTest, BlitsNeedValidRectanglesOfOneSize) {
         for (int c = 0; c < 6; ++c) EXPECT_EQ(Px(dst, r, c), (r >= 2 && c < 3) ? 0x00112233u : 0x00FFFFFFu);
     pic8 s8 = Make8(2, 2), d8 = Make8(3, 3);
     pic8_values(s8)[3] = 77;
+    Rect reversed{0, 2, 1, 0};
+    unmasked_pic8_to_pic8_general(s8, &reversed, d8, &reversed);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(pic8_values(d8)[i], 0);
     Rect all8{0, 0, 2, 2}, at{1, 1, 3, 3};
     unmasked_pic8_to_pic8_general(s8, &all8, d8, &at);
     EXPECT_EQ(pic8_values(d8)[8], 77);
@@ -196,6 +200,18 @@ TEST_F(PixmapTest, RemoveMaskWhitensWhereTheSourceIsNotOpaque) {
     EXPECT_EQ(Px(dst, 1, 1), 0x00FFFFFFu);
     EXPECT_EQ(Px(dst, 1, 2), 0x00FFFFFFu);
     EXPECT_EQ(Px(dst, 0, 1), 0x80123456u);
+    // The destination rectangle gives the place of the source's first pixel.
+    Rect whole{0, 0, 2, 3};
+    remove_mask_from_pic(src, &r, dst, &whole);
+    EXPECT_EQ(Px(dst, 0, 0), 0x80123456u);
+    EXPECT_EQ(Px(dst, 0, 1), 0x00FFFFFFu);
+    EXPECT_EQ(Px(dst, 0, 2), 0x00FFFFFFu);
+    // A placement reaching past the destination writes nothing.
+    Px(dst, 1, 1) = Px(dst, 1, 2) = 0x80123456u;
+    Rect shifted{1, 1, 2, 3};
+    remove_mask_from_pic(src, &r, dst, &shifted);
+    EXPECT_EQ(Px(dst, 1, 1), 0x80123456u);
+    EXPECT_EQ(Px(dst, 1, 2), 0x80123456u);
 }
 
 TEST_F(PixmapTest, ResizeKeepsTheOldMapAndResamples) {

@@ -556,6 +556,23 @@ TEST_F(ImageBufferFiles, SavedFilesLoadBackAndReplaceOldOnes) {
     EXPECT_FALSE(fs::exists(dir_ / "empty.png"));
 }
 
+TEST_F(ImageBufferFiles, SavedFilesKeepTheOldModeOrFollowTheUmask) {
+    ImageBuffer b;
+    b.makeBlankPicture(2, 2);
+    ASSERT_TRUE(b.saveToPNG(Path("private.png")));
+    fs::permissions(dir_ / "private.png", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(b.saveToPNG(Path("private.png")));  // replaced: keeps its owner-only mode
+    EXPECT_EQ(fs::status(dir_ / "private.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const mode_t old = ::umask(077);
+    const bool saved = b.saveToPNG(Path("new.png"));  // new: 0666 under the umask
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(fs::status(dir_ / "new.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ImageBufferFiles, LoadedPngColourIsPremultiplied) {
     WritePngWithLibpng(dir_ / "t.png", 2, 1, {200, 100, 50, 128, 0, 0, 0, 0});
     ImageBuffer b;

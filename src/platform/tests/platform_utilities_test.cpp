@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <unistd.h>
 
 #include <filesystem>
@@ -143,6 +145,15 @@ TEST(PlatformUtilitiesLaunch, TheUrlIsOneArgumentAndNoShellReadsIt) {
         s << "#!/bin/sh\nexit 3\n";
     }
     EXPECT_FALSE(LaunchURLWithProgram(script.c_str(), "http://x/"));
+    // An opener that runs the browser itself and stays: the caller is answered after a short
+    // wait instead of hanging until the browser closes.
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\nsleep 30\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(LaunchURLWithProgram(script.c_str(), "http://x/"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(LaunchURLWithProgram((dir / "no-such-program").c_str(), "http://x/"));
     EXPECT_FALSE(LaunchURLWithProgram(nullptr, "http://x/"));
     EXPECT_FALSE(LaunchURLWithProgram(script.c_str(), std::string("http://x/\0y", 11)));
