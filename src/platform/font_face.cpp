@@ -61,18 +61,19 @@ void ReleaseConfig() {
 }  // namespace
 
 FcConfig* Config() {
-    static FcConfig* config = [] {
+    static bool const started = [] {
         FcConfig* c = FcInitLoadConfigAndFonts();
-        if (!c) return c;
+        if (!c) return false;
         gConfig = c;
         std::atexit(ReleaseConfig);
         std::string folder = AppFontFolder();
         struct stat st {};
         if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             FcConfigAppFontAddDir(c, reinterpret_cast<FcChar8 const*>(folder.c_str()));
-        return c;
+        return true;
     }();
-    return config;
+    // Null again once released at exit, so a late caller finds no fonts instead of a freed set.
+    return started ? gConfig : nullptr;
 }
 
 FT_Library Library() {

@@ -44,8 +44,10 @@ void TKVFont::Create(TKVFont** out) {
 }
 
 void TKVFont::Create(TKVFont const& source, TKVFont** out) {
+    // Copy before the out-pointer lets go of its font: that font may be the source itself.
+    TKVFont* copy = new (std::nothrow) TKVFont(source);
     TKVCountedCreateHelperNoThrow<TKVFont> helper(out);
-    helper.Store(new (std::nothrow) TKVFont(source));
+    helper.Store(copy);
 }
 
 TKVStringUTF8 const* TKVFont::GetSystemFontName() {
@@ -80,8 +82,9 @@ int32_t TKVFont::Release() { return TKVCountedObject::Release(); }
 void TKVFont::GetFontInfo(KVFontInfo& info) { KVGetFontInfo(info); }
 
 void TKVFont::Clone(IKVFont** out) const {
-    TKVCountedCreateHelperNoThrow<IKVFont> helper(out);
+    // Copy first: the out-pointer may hold this font's last reference.
     TKVFont* copy = new (std::nothrow) TKVFont(*this);
+    TKVCountedCreateHelperNoThrow<IKVFont> helper(out);
     helper.Store(copy);
 }
 

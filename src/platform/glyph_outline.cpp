@@ -82,6 +82,9 @@ int SysDepBuildOutline(uint16_t character, TKVFont const& font, TOutlineBeginPro
         FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
         face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         Walk walk{begin, lineTo, bezierTo, end, context, font.GetSize() / static_cast<float>(face->units_per_EM)};
+        // The path starts at the glyph origin before the glyph's own contours, so receivers
+        // always see this move first (also for a glyph without contours, such as a space).
+        if (begin) begin(TOutlinePoint{0.0f, 0.0f}, false, context);
         FT_Outline_Funcs funcs{};
         funcs.move_to = MoveTo;
         funcs.line_to = LineTo;

@@ -24,8 +24,8 @@ Handle FindFamilyFOND(TKVFont const& font) {
     unsigned char wanted[256] = {};
     if (!font.DisplayName().ToPPtr(wanted) || wanted[0] == 0) return nullptr;
     int16_t count = Count1Resources(kFONDType);
-    for (int16_t i = 1; i <= count; ++i) {
-        Handle h = Get1IndResource(kFONDType, i);
+    for (int i = 1; i <= count; ++i) {  // wider than the count, so 32767 ends the loop
+        Handle h = Get1IndResource(kFONDType, static_cast<int16_t>(i));
         if (!h || ResError() != 0) continue;
         int16_t id = 0;
         ResType type = 0;

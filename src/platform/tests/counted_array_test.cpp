@@ -65,6 +65,15 @@ TEST(CountedPtrArray, FixedStepWithoutProportionalGrowth) {
     ASSERT_TRUE(zeroStep.ArrayAlloc(0, 0, 0));
     EXPECT_FALSE(zeroStep.AddElemCount(1));
     EXPECT_EQ(zeroStep.GetElemCount(), 0u);
+
+    // A count past 32 bits fails before anything is allocated.
+    EXPECT_FALSE(array.AddElemCount(UINT32_MAX));
+    EXPECT_EQ(array.GetElemCount(), 11u);
+    EXPECT_EQ(array.GetElemSpace(), 20u);
+    Probe p;
+    EXPECT_FALSE(array.InsertElem(UINT32_MAX, &p));
+    EXPECT_EQ(array.GetElemCount(), 11u);
+    EXPECT_EQ(p.Count(), 1);
 }
 
 TEST(CountedPtrArray, ArrayAllocRejectsCountAboveSpace) {

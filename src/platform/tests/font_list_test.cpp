@@ -35,7 +35,10 @@ std::string Utf8(TKVStringUTF8 const& s) { return s.GetUTF8(); }
 
 std::string Names(TFontList const& list) {
     std::string out;
-    for (uint32_t i = 0; i < list.CountFonts(); ++i) out += (i ? "|" : "") + Utf8(list.At(static_cast<int>(i))->Name());
+    for (uint32_t i = 0; i < list.CountFonts(); ++i) {
+        if (i) out += '|';
+        out += Utf8(list.At(static_cast<int>(i))->Name());
+    }
     return out;
 }
 
@@ -104,6 +107,22 @@ TEST(FontObject, CloneCopiesTheDefinitionOnly) {
     EXPECT_EQ(copyFont->Kerning(), nullptr);
     copy->Release();
     font->Release();
+}
+
+TEST(FontObject, CopiesMayReplaceTheirOwnSource) {
+    // The out-pointer holds the source's only reference: the copy must be made before it goes.
+    TKVFont* font = MakeFont("Rho Bold", "Rho", "Bold", 0, 2);
+    TKVFont::Create(*font, &font);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(Utf8(font->Name()), "Rho Bold");
+    IKVFont* self = font;
+    font->Clone(&self);
+    ASSERT_NE(self, nullptr);
+    TKVStringUTF8 name;
+    self->GetName(name);
+    EXPECT_EQ(Utf8(name), "Rho Bold");
+    EXPECT_EQ(self->GetFontNum(), 2);
+    EXPECT_EQ(self->Release(), 0);
 }
 
 TEST(FontObject, CopyFontDefCopiesOnlyTheDefinition) {

@@ -76,9 +76,13 @@ TEST_F(GlyphOutline, LetterAHasTwoClosedContoursAtTheFontSize) {
     Recorder r;
     TKVCharacterMetrics metrics{5.0f, -1.0f, 7.0f};
     EXPECT_EQ(font->BuildOutline(Begin, Line, Quad, Cubic, Close, 'A', metrics, &r), 0);
-    EXPECT_EQ(Count(r.calls, 'M'), 2u);
+    // The move to the origin, then two contours, each closed.
+    ASSERT_GE(r.calls.size(), 3u);
+    EXPECT_EQ(r.calls.substr(0, 2), "MM");
+    EXPECT_EQ(r.points.front().x, 0.0f);
+    EXPECT_EQ(r.points.front().y, 0.0f);
+    EXPECT_EQ(Count(r.calls, 'M'), 3u);
     EXPECT_EQ(Count(r.calls, 'Z'), 2u);
-    EXPECT_EQ(r.calls.front(), 'M');
     EXPECT_EQ(r.calls.back(), 'Z');
     EXPECT_TRUE(r.closedWhereStarted);
     // 1401 of 2048 units wide at 72 points; the other fields keep the caller's values.
@@ -100,6 +104,7 @@ TEST_F(GlyphOutline, LetterAHasTwoClosedContoursAtTheFontSize) {
     EXPECT_EQ(font->BuildOutline(Begin, Line, Quad, Cubic, Close, 'A', metrics, &half), 0);
     EXPECT_FLOAT_EQ(metrics.fAdvanceWidth, 1401.0f * 36.0f / 2048.0f);
     ASSERT_EQ(half.points.size(), r.points.size());
+    EXPECT_EQ(half.calls, r.calls);
     EXPECT_FLOAT_EQ(half.points[1].x * 2.0f, r.points[1].x);
 }
 
@@ -109,7 +114,7 @@ TEST_F(GlyphOutline, CurvesArriveAsCubicsOnly) {
     EXPECT_EQ(font->BuildOutline(Begin, Line, Quad, Cubic, Close, 'O', metrics, &r), 0);
     EXPECT_EQ(Count(r.calls, 'Q'), 0u);
     EXPECT_GT(Count(r.calls, 'C'), 4u);
-    EXPECT_EQ(Count(r.calls, 'M'), 2u);
+    EXPECT_EQ(Count(r.calls, 'M'), 3u);  // the origin, then the outer and inner contours
     EXPECT_TRUE(r.closedWhereStarted);
     // Raised quadratics keep their controls inside the glyph's box.
     for (auto const& p : r.points) {
@@ -123,7 +128,7 @@ TEST_F(GlyphOutline, StoredCallbacksAreDroppedByTheExplicitForm) {
     Recorder stored;
     TKVCharacterMetrics metrics;
     EXPECT_EQ(font->BuildOutline('H', metrics, &stored), 0);
-    EXPECT_EQ(Count(stored.calls, 'M'), 1u);
+    EXPECT_EQ(Count(stored.calls, 'M'), 2u);
 
     Recorder explicitRun;
     EXPECT_EQ(font->BuildOutline(Begin, Line, Quad, Cubic, Close, 'H', metrics, &explicitRun), 0);
@@ -139,16 +144,17 @@ TEST_F(GlyphOutline, CharactersWithoutOutlines) {
     struct Case {
         uint16_t character;
         bool advances;
+        char const* calls;
     } const cases[] = {
-        {' ', true},      // a glyph without contours
-        {0xFFFF, false},  // no glyph at all
-        {0xD800, false},  // a lone surrogate unit
+        {' ', true, "M"},     // a glyph without contours: only the move to the origin
+        {0xFFFF, false, ""},  // no glyph at all: nothing
+        {0xD800, false, ""},  // a lone surrogate unit
     };
     for (auto const& c : cases) {
         Recorder r;
         TKVCharacterMetrics metrics{0, -3.0f, 0};
         EXPECT_EQ(font->BuildOutline(Begin, Line, Quad, Cubic, Close, c.character, metrics, &r), 0) << c.character;
-        EXPECT_TRUE(r.calls.empty()) << c.character;
+        EXPECT_EQ(r.calls, c.calls) << c.character;
         if (c.advances) {
             EXPECT_GT(metrics.fAdvanceWidth, 0.0f) << c.character;
         } else {

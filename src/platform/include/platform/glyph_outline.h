@@ -29,7 +29,8 @@ struct TKVCharacterMetrics {
 };
 
 // Builds the outline of the first glyph of `character` (one UTF-16 unit) in `font`, found by its
-// full name (or PostScript name) at its size. Answers 0, also for a character the font has no
+// full name (or PostScript name) at its size. A glyph's outline starts with a move to the origin
+// (0, 0), then each contour as a move, its segments and a close. Answers 0, also for a character the font has no
 // glyph for (nothing is emitted, metrics unchanged), and 0x80010001 when no installed font has
 // the font's name or the font file cannot be read (nothing emitted).
 int SysDepBuildOutline(uint16_t character, TKVFont const& font, TOutlineBeginProc begin, TOutlineLineToProc lineTo,
