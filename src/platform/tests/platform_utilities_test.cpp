@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -149,11 +150,16 @@ TEST(PlatformUtilitiesLaunch, TheUrlIsOneArgumentAndNoShellReadsIt) {
     // wait instead of hanging until the browser closes.
     {
         std::ofstream s(script);
-        s << "#!/bin/sh\nsleep 30\n";
+        s << "#!/bin/sh\necho $$ > '" << (dir / "pid").string() << "'\nexec sleep 30 </dev/null >/dev/null 2>&1\n";
     }
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(LaunchURLWithProgram(script.c_str(), "http://x/"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    {
+        std::ifstream pidFile(dir / "pid");
+        pid_t lingering = 0;
+        if (pidFile >> lingering && lingering > 0) ::kill(lingering, SIGKILL);
+    }
     EXPECT_FALSE(LaunchURLWithProgram((dir / "no-such-program").c_str(), "http://x/"));
     EXPECT_FALSE(LaunchURLWithProgram(nullptr, "http://x/"));
     EXPECT_FALSE(LaunchURLWithProgram(script.c_str(), std::string("http://x/\0y", 11)));
