@@ -47,8 +47,11 @@ private:
     static void start(void* data, const char* name, const char** atts) {
         auto* self = static_cast<Salvage*>(data);
         if (self->stopped) return;
-        // Nothing follows a closed root; too deep a nesting is refused as the loader does.
-        if ((self->root && self->open.empty()) || self->open.size() >= XML::kMaxDepth) {
+        // Nothing follows a closed root; too deep a nesting, and names the writer could not write
+        // back, are refused as the loader does.
+        bool writable = XML::IsWritableName(name);
+        for (const char** p = atts; writable && p && p[0]; p += 2) writable = XML::IsWritableName(p[0]);
+        if ((self->root && self->open.empty()) || self->open.size() >= XML::kMaxDepth || !writable) {
             self->stopped = true;
             return;
         }

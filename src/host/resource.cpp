@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -24,6 +26,32 @@ struct OpenFile {
     bool changed = false;
     std::vector<ResType> types;  // in file order
     std::vector<OpenResource> resources;
+
+    // Indexes over `resources`, rebuilt whenever it changes, so that walking a file is linear in
+    // its size: a damaged file may list tens of thousands of types and resources.
+    std::vector<ResType> present;                           // types that have resources, file order
+    std::map<ResType, std::vector<size_t>> byType;          // each type's resources, file order
+    std::map<std::pair<ResType, int16_t>, size_t> byId;     // the first resource of a type and id
+    std::unordered_map<Handle, size_t> byHandle;            // the handles made so far
+
+    void reindex() {
+        present.clear();
+        byType.clear();
+        byId.clear();
+        byHandle.clear();
+        for (size_t i = 0; i < resources.size(); ++i) {
+            const ResourceRecord& r = resources[i].record;
+            byType[r.type].push_back(i);
+            byId.emplace(std::make_pair(r.type, r.id), i);
+            if (resources[i].handle) byHandle[resources[i].handle] = i;
+        }
+        for (ResType t : types)
+            if (byType.count(t)) present.push_back(t);
+    }
+    const std::vector<size_t>* ofType(ResType type) const {
+        auto it = byType.find(type);
+        return it == byType.end() ? nullptr : &it->second;
+    }
 };
 
 struct State {
@@ -129,18 +157,18 @@ OpenFile* currentFile() {
 bool findHandle(Handle h, OpenFile** file, size_t* index) {
     if (!h) return false;
     for (auto& [ref, f] : state().files) {
-        for (size_t i = 0; i < f.resources.size(); ++i) {
-            if (f.resources[i].handle == h) {
-                *file = &f;
-                *index = i;
-                return true;
-            }
+        auto it = f.byHandle.find(h);
+        if (it != f.byHandle.end()) {
+            *file = &f;
+            *index = it->second;
+            return true;
         }
     }
     return false;
 }
 
-Handle handleOf(OpenResource& r) {
+Handle handleOf(OpenFile& f, size_t index) {
+    OpenResource& r = f.resources[index];
     if (!r.handle) {
         r.handle = NewHandle(static_cast<Size>(r.record.data.size()));
         if (!r.handle) {
@@ -148,6 +176,7 @@ Handle handleOf(OpenResource& r) {
             return nullptr;
         }
         if (!r.record.data.empty()) std::memcpy(*r.handle, r.record.data.data(), r.record.data.size());
+        f.byHandle[r.handle] = index;
     }
     return r.handle;
 }
@@ -279,6 +308,7 @@ ResFileRef OpenResourceFileAtPath(const char* path, int8_t permission) {
     file.path = path;
     file.writable = permission == fsRdWrPerm || permission == 2;
     for (auto& r : records) file.resources.push_back(OpenResource{std::move(r), nullptr});
+    file.reindex();
     ResFileRef ref = s.nextRef;
     s.nextRef = ResFileRef(s.nextRef < INT16_MAX ? s.nextRef + 1 : -1);
     s.files.emplace(ref, std::move(file));
@@ -325,56 +355,37 @@ int16_t Count1Types() {
     OpenFile* f = currentFile();
     state().err = 0;
     if (!f) return 0;
-    int16_t n = 0;
-    for (ResType t : f->types) {
-        for (auto& r : f->resources)
-            if (r.record.type == t) {
-                ++n;
-                break;
-            }
-    }
-    return n;
+    // A file can list 32,768 types, one more than the 16-bit count (and the indexes) can reach.
+    return int16_t(std::min<size_t>(f->present.size(), INT16_MAX));
 }
 
 void Get1IndType(ResType* type, int16_t index) {
     if (!type) return;
     *type = 0;
     OpenFile* f = currentFile();
-    if (!f || index < 1) {
+    if (!f || index < 1 || size_t(index) > f->present.size()) {
         state().err = resNotFound;
         return;
     }
-    int16_t n = 0;
-    for (ResType t : f->types) {
-        bool present = false;
-        for (auto& r : f->resources) present = present || r.record.type == t;
-        if (present && ++n == index) {
-            *type = t;
-            state().err = 0;
-            return;
-        }
-    }
-    state().err = resNotFound;
+    *type = f->present[size_t(index) - 1];
+    state().err = 0;
 }
 
 int16_t Count1Resources(ResType type) {
     OpenFile* f = currentFile();
     state().err = 0;
     if (!f) return 0;
-    int n = 0;
-    for (auto& r : f->resources) n += r.record.type == type;
-    return int16_t(std::min(n, int(INT16_MAX)));
+    const std::vector<size_t>* list = f->ofType(type);
+    return list ? int16_t(std::min<size_t>(list->size(), INT16_MAX)) : 0;
 }
 
 Handle Get1IndResource(ResType type, int16_t index) {
     OpenFile* f = currentFile();
     if (f && index >= 1) {
-        int16_t n = 0;
-        for (auto& r : f->resources) {
-            if (r.record.type == type && ++n == index) {
-                state().err = 0;
-                return handleOf(r);
-            }
+        const std::vector<size_t>* list = f->ofType(type);
+        if (list && size_t(index) <= list->size()) {
+            state().err = 0;
+            return handleOf(*f, (*list)[size_t(index) - 1]);
         }
     }
     state().err = resNotFound;
@@ -383,11 +394,10 @@ Handle Get1IndResource(ResType type, int16_t index) {
 
 Handle Get1Resource(ResType type, int16_t id) {
     if (OpenFile* f = currentFile()) {
-        for (auto& r : f->resources) {
-            if (r.record.type == type && r.record.id == id) {
-                state().err = 0;
-                return handleOf(r);
-            }
+        auto it = f->byId.find(std::make_pair(type, id));
+        if (it != f->byId.end()) {
+            state().err = 0;
+            return handleOf(*f, it->second);
         }
     }
     state().err = resNotFound;
@@ -425,6 +435,7 @@ void RemoveResource(Handle resource) {
     }
     // The handle now belongs to the caller alone.
     f->resources.erase(f->resources.begin() + static_cast<long>(i));
+    f->reindex();
     f->changed = true;
     state().err = 0;
 }

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <stdio.h>  // jpeglib.h needs FILE first
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 CGImage* CGImageCreateRGBA(int width, int height) {
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t(1) << 28)) return nullptr;
-    auto* image = new CGImage;
+    // Up to 1 GiB on behalf of a file's header: running out of memory answers no image (as a bad
+    // size does) instead of raising through the decoders.
+    auto* image = new (std::nothrow) CGImage;
+    if (!image) return nullptr;
     image->width = width;
     image->height = height;
-    image->rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    try {
+        image->rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    } catch (const std::bad_alloc&) {
+        delete image;
+        return nullptr;
+    }
     return image;
 }
 
@@ -60,6 +70,8 @@ namespace {
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    bool inImage = false;  // reading the image data (a progressive image is read whole at the start)
+    bool inRows = false;   // reading rows (of a single-scan image)
 };
 
 void jpegFail(j_common_ptr cinfo) {
@@ -69,6 +81,23 @@ void jpegFail(j_common_ptr cinfo) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
+// Warnings are ignored, except that the data ran out inside the image data (the file ends, or a
+// marker such as the end marker comes early): the library would then make up the rest of the image
+// (any size its header claims) from nothing. Running out in the last two rows of blocks is
+// forgiven: the decoder reads a row of blocks ahead of the rows it gives out, so a file missing
+// only its end marker would otherwise be refused.
+void jpegDecodeWarning(j_common_ptr common, int level) {
+    auto* err = reinterpret_cast<JpegError*>(common->err);
+    const int code = err->mgr.msg_code;
+    if (level >= 0 || !err->inImage || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER)) return;
+    if (err->inRows) {
+        auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+        const JDIMENSION lastBlockRows = 2 * static_cast<JDIMENSION>(cinfo->max_v_samp_factor) * DCTSIZE;
+        if (cinfo->output_scanline + lastBlockRows >= cinfo->output_height) return;
+    }
+    longjmp(err->jump, 1);
+}
+
 }  // namespace
 
 CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
@@ -77,7 +106,7 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegQuiet;
+    err.mgr.emit_message = jpegDecodeWarning;
     // Everything that must survive the long jump is volatile or owned by the decoder (the row
     // buffer comes from its pool), so no local object changes between setjmp and longjmp.
     CGImage* volatile image = nullptr;
@@ -89,6 +118,7 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
+    err.inImage = true;
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 3) {
@@ -102,6 +132,7 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
     }
     JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                  cinfo.output_width * 3, 1);
+    err.inRows = true;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;  // suspended: no more data
@@ -114,6 +145,7 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
             out[4 * x + 3] = 255;
         }
     }
+    err.inImage = false;  // a missing end marker after the last row is forgiven
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return image;

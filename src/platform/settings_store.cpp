@@ -236,9 +236,10 @@ bool SQLiteHelper::ConvertRsrcToSqlite(const TKVStringUTF8& rsrcPath, const TKVS
         db.open(dbUtf8.c_str());
         const int16_t typeCount = Count1Types();
         hadTypes = typeCount > 0;
-        for (int16_t ti = 1; ti <= typeCount; ++ti) {
+        // The counters are wider than the 16-bit counts: a count of 32767 must not wrap the loop.
+        for (int ti = 1; ti <= typeCount; ++ti) {
             ResType type = 0;
-            Get1IndType(&type, ti);
+            Get1IndType(&type, static_cast<int16_t>(ti));
             if (type == 0) continue;
             const std::string table = OstToStr(type);
             const std::string q = quoted(table);
@@ -246,8 +247,8 @@ bool SQLiteHelper::ConvertRsrcToSqlite(const TKVStringUTF8& rsrcPath, const TKVS
                 db.execDML(("CREATE TABLE " + q + "( record_id DECIMAL PRIMARY KEY, record_name VARCHAR(256), record_data BLOB );").c_str());
             }
             const int16_t count = Count1Resources(type);
-            for (int16_t ri = 1; ri <= count; ++ri) {
-                Handle h = Get1IndResource(type, ri);
+            for (int ri = 1; ri <= count; ++ri) {
+                Handle h = Get1IndResource(type, static_cast<int16_t>(ri));
                 if (!h) continue;
                 int16_t id = 0;
                 ResType readType = 0;

@@ -143,9 +143,10 @@ bool ReadXmlChar(std::string const& text, std::size_t i, std::size_t& length) {
 
 // The writer's form of a value or text: the five entities, then whatever else XML needs so that
 // the file reads back as written. Tabs, newlines and returns in attribute values become character
-// references (a reader turns literal ones into spaces). Other control characters, which no XML 1.0
-// file can hold, are left out; bytes that are not UTF-8, and U+FFFE/U+FFFF, become U+FFFD (one for
-// each complete but invalid sequence, else one per byte). Either would make the file unreadable.
+// references (a reader turns literal ones into spaces), and so do returns in text (a reader turns
+// them into newlines). Other control characters, which no XML 1.0 file can hold, are left out;
+// bytes that are not UTF-8, and U+FFFE/U+FFFF, become U+FFFD (one for each complete but invalid
+// sequence, else one per byte). Either would make the file unreadable.
 std::string EscapeForWriting(std::string const& value, bool attribute) {
     std::string text = value;
     Node::processXMLString(text, true);
@@ -155,7 +156,9 @@ std::string EscapeForWriting(std::string const& value, bool attribute) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20) {
             if (c == '\t' || c == '\n' || c == '\r') {
-                if (!attribute)
+                // In text a literal return would read back as a newline (which the loader then
+                // removes), so it is written as a reference too.
+                if (!attribute && c != '\r')
                     out.push_back(static_cast<char>(c));
                 else
                     out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
@@ -174,6 +177,17 @@ std::string EscapeForWriting(std::string const& value, bool attribute) {
 }
 
 } // namespace
+
+bool IsWritableName(char const* name) {
+    if (!name) return false;
+    // In UTF-8 the three characters are C2 AA, C2 B5 and C2 BA.
+    for (char const* p = name; *p; ++p) {
+        if (static_cast<unsigned char>(p[0]) != 0xC2) continue;
+        const unsigned char next = static_cast<unsigned char>(p[1]);
+        if (next == 0xAA || next == 0xB5 || next == 0xBA) return false;
+    }
+    return true;
+}
 
 void SetFileExistsProc(FileExistsProc proc) {
     gFileExists = proc ? proc : &DefaultFileExists;
@@ -437,6 +451,13 @@ void Document::XMLTagStart(void* userData, char const* name, char const** atts) 
     auto* doc = static_cast<Document*>(userData);
     if (doc->mParser && doc->mDepth >= kMaxDepth) {
         XML_StopParser(doc->mParser, XML_FALSE);
+        return;
+    }
+    bool writable = IsWritableName(name);
+    for (char const** p = atts; writable && p && p[0]; p += 2)
+        writable = IsWritableName(p[0]);
+    if (!writable) {
+        if (doc->mParser) XML_StopParser(doc->mParser, XML_FALSE);
         return;
     }
     // Exceptions must not unwind through the parser's C frames: stop it and rethrow afterwards.

@@ -32,6 +32,21 @@ unsigned long long ReadMagnitude(const WideString& text, std::size_t from, unsig
     return value;
 }
 
+// Reads the "<len>text" element that starts at text[pos] and moves pos past it. Lists are read
+// with a position rather than by cutting elements off the front, which would copy the rest of
+// the text once per element (quadratic in the number of elements).
+WideString ReadSizedAt(const WideString& text, std::size_t& pos) {
+    if (pos >= text.size() || text[pos] != L'<') throw BadConversion();
+    const std::size_t close = text.find(L'>', pos);
+    if (close == WideString::npos) throw BadConversion();
+    const unsigned long long size =
+        ReadUnsigned(text.substr(pos + 1, close - pos - 1), std::numeric_limits<std::size_t>::max());
+    if (size > text.size() - (close + 1)) throw BadConversion();
+    WideString element = text.substr(close + 1, static_cast<std::size_t>(size));
+    pos = close + 1 + static_cast<std::size_t>(size);
+    return element;
+}
+
 } // namespace
 
 bool HasIntegerForm(const WideString& text) {
@@ -114,10 +129,9 @@ void AppendSized(WideString& out, const WideString& text) {
 }
 
 WideString TakeSized(WideString& text) {
-    const std::size_t size = EatSize(text);
-    if (size > text.size()) throw BadConversion();
-    WideString element = text.substr(0, size);
-    text.erase(0, size);
+    std::size_t pos = 0;
+    WideString element = ReadSizedAt(text, pos);
+    text.erase(0, pos);
     return element;
 }
 
@@ -152,9 +166,8 @@ WideString TextForm<std::vector<WString>>::ToString(const std::vector<WString>& 
 
 std::vector<WString> TextForm<std::vector<WString>>::FromString(const WideString& text) {
     std::vector<WString> out;
-    WideString rest = text;
-    while (!rest.empty())
-        out.emplace_back(TakeSized(rest));
+    for (std::size_t pos = 0; pos < text.size();)
+        out.emplace_back(ReadSizedAt(text, pos));
     return out;
 }
 
@@ -171,10 +184,9 @@ WideString TextForm<std::map<TKVStringUTF8, TKVStringUTF8>>::ToString(
 std::map<TKVStringUTF8, TKVStringUTF8>
 TextForm<std::map<TKVStringUTF8, TKVStringUTF8>>::FromString(const WideString& text) {
     std::map<TKVStringUTF8, TKVStringUTF8> out;
-    WideString rest = text;
-    while (!rest.empty()) {
-        WideString key = TakeSized(rest);
-        WideString item = TakeSized(rest);
+    for (std::size_t pos = 0; pos < text.size();) {
+        WideString key = ReadSizedAt(text, pos);
+        WideString item = ReadSizedAt(text, pos);
         out.emplace(TKVStringUTF8(key), TKVStringUTF8(item));
     }
     return out;

@@ -118,6 +118,13 @@ TEST_F(Persistence, DamagedFilesLoadWhatTheyCanKeepDefaultsReportAndAreRepaired)
          true, true, 10},
         {"foreign root", "<settings><datasource name=\"pref-count\">3</datasource><other keep=\"1\"/></settings>",
          false, false, 3},
+        // A Latin-1 name the UTF-8 writer could not write back readable (U+00B5): the loader and
+        // the salvage stop there, so the rewritten file holds only what comes before it.
+        {"name that cannot be written back",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><preferences>"
+         "<datasource name=\"pref-flag\">1</datasource><x\xb5/>"
+         "<datasource name=\"pref-count\">7</datasource></preferences>",
+         true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -134,3 +134,76 @@ TEST(ResourceFile, MapsThatShareDataOrRepeatATypeAreRefused) {
     EXPECT_EQ(ReadResourceFile(f.path.c_str(), out), mapReadErr);
     EXPECT_EQ(OpenResourceFileAtPath(f.path.c_str(), fsRdPerm), -1);
 }
+
+namespace {
+// A map as a damaged or foreign file may hold it, beyond what the writer makes: `types` types of
+// `perType` resources each, no names, every data block empty. With many types, each type's single
+// reference is read from the bytes of the first type entry (offsets are 16-bit, so a long type
+// list leaves no room for separate lists); type codes end in FFFF so those bytes read as no name.
+std::string CraftedFile(uint32_t types, uint32_t perType) {
+    const bool shared = types > 1;
+    std::string map(28, '\0');
+    auto put16 = [&](uint32_t v) { map += char(v >> 8), map += char(v); };
+    auto put32 = [&](uint32_t v) { put16(v >> 16), put16(v & 0xFFFF); };
+    map[24] = 0, map[25] = 28, map[26] = char(0xFF), map[27] = char(0xFF);
+    put16(types - 1);
+    for (uint32_t t = 0; t < types; ++t) {
+        put32((t << 16) | 0xFFFF);
+        put16(perType - 1);
+        put16(shared ? 2 : 2 + 8 * types);
+    }
+    for (uint32_t r = 0; !shared && r < perType; ++r) {
+        put16(r), put16(0xFFFF);
+        map += '\0', map += char((4 * r) >> 16);
+        put16((4 * r) & 0xFFFF);
+        put32(0);
+    }
+    const uint32_t dataLen = 4 * types * perType + 8;
+    std::string file(16 + dataLen, '\0');
+    const uint32_t header[4] = {16, 16 + dataLen, dataLen, uint32_t(map.size())};
+    for (int i = 0; i < 16; ++i) file[size_t(i)] = char(header[i / 4] >> (24 - 8 * (i % 4)));
+    return file + map;
+}
+}  // namespace
+
+// Lookups are indexed: a file listing tens of thousands of types or resources is walked in time
+// linear in its size (a damaged 400 KB file used to take hours), and the 16-bit counts stop at
+// 32767 instead of wrapping.
+TEST(ResourceFile, FilesWithTensOfThousandsOfEntriesWalkWhole) {
+    TempFile f("tessary_rsrc_many");
+    WriteBytes(f.path, CraftedFile(32767, 1));
+    ResFileRef ref = OpenResourceFileAtPath(f.path.c_str(), fsRdPerm);
+    ASSERT_GT(ref, 0);
+    ASSERT_EQ(Count1Types(), 32767);
+    int walked = 0;
+    for (int t = 1; t <= Count1Types(); ++t) {
+        ResType type = 0;
+        Get1IndType(&type, int16_t(t));
+        ASSERT_EQ(type, (uint32_t(t - 1) << 16) | 0xFFFF);
+        ASSERT_EQ(Count1Resources(type), 1);
+        Handle h = Get1IndResource(type, 1);
+        ResType readType = 0;
+        GetResInfo(h, nullptr, &readType, nullptr);
+        ASSERT_EQ(readType, type);
+        ++walked;
+    }
+    EXPECT_EQ(walked, 32767);
+    CloseResFile(ref);
+
+    WriteBytes(f.path, CraftedFile(32768, 1));  // the most a type count can announce
+    ref = OpenResourceFileAtPath(f.path.c_str(), fsRdPerm);
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(Count1Types(), 32767);
+    CloseResFile(ref);
+
+    WriteBytes(f.path, CraftedFile(1, 40000));
+    ref = OpenResourceFileAtPath(f.path.c_str(), fsRdPerm);
+    ASSERT_GT(ref, 0);
+    EXPECT_EQ(Count1Resources(0xFFFF), 32767);
+    Handle last = Get1IndResource(0xFFFF, 32767);
+    int16_t id = 0;
+    GetResInfo(last, &id, nullptr, nullptr);
+    EXPECT_EQ(id, 32766);
+    EXPECT_NE(Get1Resource(0xFFFF, int16_t(39999 - 65536)), nullptr);  // ids past 32767 wrap to negative
+    CloseResFile(ref);
+}

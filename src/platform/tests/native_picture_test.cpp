@@ -170,6 +170,40 @@ TEST(NativePicture, DamagedJpegAndInconsistentImagesGiveNoPicture) {
     EXPECT_EQ(fromOdd.getRawBitmap(), nullptr);
 }
 
+// A JPEG whose data ends inside the image (the file ends, or the end marker comes early) is not
+// a whole image: the library would make up the missing rows, so a few hundred bytes claiming a
+// huge size gave a picture of that size (and took seconds). Only a missing end marker after the
+// last row is forgiven.
+TEST(NativePicture, JpegDataEndingInsideTheImageGivesNoPicture) {
+    using Vimbo::Tessary::Utility::DecodeJPEG;
+    CGImage* image = CGImageCreateRGBA(64, 48);
+    for (size_t i = 0; i < image->rgba.size(); ++i) image->rgba[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    std::vector<unsigned char> jpeg;
+    ASSERT_TRUE(Vimbo::Tessary::Utility::EncodeJPEG(*image, 90, jpeg));
+    CGImageRelease(image);
+    CGImage* whole = DecodeJPEG(jpeg.data(), jpeg.size());
+    EXPECT_NE(whole, nullptr);
+    CGImageRelease(whole);
+    CGImage* noEnd = DecodeJPEG(jpeg.data(), jpeg.size() - 2);
+    EXPECT_NE(noEnd, nullptr);
+    CGImageRelease(noEnd);
+
+    // The scan cut in half; then the same with the frame's size changed to 60000 x 1100.
+    std::vector<unsigned char> cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
+    EXPECT_EQ(DecodeJPEG(cut.data(), cut.size()), nullptr);
+    for (size_t i = 2; i + 8 < cut.size(); ++i) {
+        if (cut[i] == 0xFF && cut[i + 1] == 0xC0) {
+            cut[i + 5] = 0x04, cut[i + 6] = 0x4C, cut[i + 7] = 0xEA, cut[i + 8] = 0x60;
+            break;
+        }
+    }
+    EXPECT_EQ(DecodeJPEG(cut.data(), cut.size()), nullptr);
+    // Or the end marker straight after the first bytes of the scan.
+    cut.resize(cut.size() - 40);
+    cut.push_back(0xFF), cut.push_back(0xD9);
+    EXPECT_EQ(DecodeJPEG(cut.data(), cut.size()), nullptr);
+}
+
 TEST(NativePicture, PixelAccessCropsAndOverlays) {
     auto pic = Gradient(100, 50, false);
     EXPECT_EQ(pic->getRawBitmapSize(), 100 * 50 * 4);

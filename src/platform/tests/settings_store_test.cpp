@@ -453,6 +453,41 @@ TEST(ResourceConversion, CopiesEveryResourceAndReplacesTheDestination) {
     EXPECT_EQ(db.IdByOstAndName(FourCC("Str "), U("café")), 1);
 }
 
+// A type holding 32767 resources (the largest 16-bit count) used to wrap the 16-bit loop counter
+// and convert forever. The file is made by hand: the writer cannot lay out that many references.
+// Each insert is its own transaction, so the store is made in memory-backed /dev/shm.
+TEST(ResourceConversion, ATypeWithTheLargestCountConvertsAndEnds) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "needs /dev/shm";
+    char tmpl[] = "/dev/shm/tessary_store_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    constexpr uint32_t kCount = 32767, kType = 0x5354524Bu;  // 'STRK'
+    std::string map(28, '\0');
+    auto put16 = [&](uint32_t v) { map += char(v >> 8), map += char(v); };
+    map[25] = 28, map[26] = char(0xFF), map[27] = char(0xFF);  // type list at 28, no names
+    put16(0), put16(kType >> 16), put16(kType & 0xFFFF), put16(kCount - 1), put16(10);
+    for (uint32_t r = 0; r < kCount; ++r) {  // id r, no name, an empty block of its own
+        put16(r), put16(0xFFFF);
+        map += char(0), map += char((4 * r) >> 16);
+        put16((4 * r) & 0xFFFF), put16(0), put16(0);
+    }
+    const uint32_t dataLen = 4 * kCount;
+    std::string file(16 + dataLen, '\0');
+    const uint32_t header[4] = {16, 16 + dataLen, dataLen, uint32_t(map.size())};
+    for (int i = 0; i < 16; ++i) file[size_t(i)] = char(header[i / 4] >> (24 - 8 * (i % 4)));
+    file += map;
+    const fs::path rsrc = dir / "many.rsrc", dbPath = dir / "many.db";
+    std::ofstream(rsrc, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+
+    EXPECT_TRUE(SQLiteHelper::ConvertRsrcToSqlite(U(rsrc.c_str()), U(dbPath.c_str())));
+    {
+        SQLiteHelper db(U(dbPath.c_str()), true);
+        EXPECT_EQ(db.GetAllOstDefs(kType).size(), kCount);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 TEST(ResourceConversion, EmptyOrMissingResourceFilesAnswerFalse) {
     TempDir dir;
     const fs::path rsrc = dir.path / "empty.rsrc";

@@ -163,7 +163,8 @@ TEST(XmlRoundTrip, ValuesBeyondTheFiveEntitiesStillLoad) {
         std::string textBack;       // element text as read back (newlines and tabs removed)
     };
     const std::vector<Case> cases = {
-        {"whitespace", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d", "a\tb\nc\rd", "abcd"},
+        // A return in text is written as a reference: a literal one would read back as a newline.
+        {"whitespace", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d", "a\tb\nc\rd", "abc\rd"},
         {"control characters", std::string("x\x01y\x1fz\0w", 7), "xyzw", "xyzw", "xyzw"},
         {"not UTF-8", "caf\xe9 \xc3", "caf\xef\xbf\xbd \xef\xbf\xbd", "caf\xef\xbf\xbd \xef\xbf\xbd",
          "caf\xef\xbf\xbd \xef\xbf\xbd"},
@@ -273,6 +274,30 @@ TEST(XmlReader, LatinOneDeclarationIsConvertedToUtf8) {
     Document doc;
     ASSERT_TRUE(doc.load(TKVStringUTF8(path)));
     EXPECT_EQ(doc.root->text, "caf\xc3\xa9");
+}
+
+// Expat takes U+00AA, U+00B5 and U+00BA as name characters in ISO-8859-1 documents only; the
+// writer writes UTF-8, so a document holding such a name would be written unreadable. Such names
+// are refused on load; the other Latin-1 name characters load and write back.
+TEST(XmlReader, LatinOneNamesThatCannotBeWrittenBackAreRefused) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    for (const char* body : {"<r \xb5=\"1\"/>", "<\xaa/>", "<r><a\xba>t</a\xba></r>", "<r a=\"1\" b\xb5=\"2\"/>"}) {
+        SCOPED_TRACE(body);
+        Document doc;
+        EXPECT_FALSE(doc.loadFromMemory(head + body));
+        TempDir dir;
+        EXPECT_FALSE(doc.load(TKVStringUTF8(dir.write("latin.xml", head + body))));
+    }
+    Document doc;
+    ASSERT_TRUE(doc.loadFromMemory(head + "<caf\xe9 n\xe9\xb7=\"\xb5\"/>"));
+    std::string written;
+    doc.saveToMemory(written);
+    Document back;
+    ASSERT_TRUE(back.loadFromMemory(written));
+    EXPECT_EQ(back.root->name, "caf\xc3\xa9");
+    EXPECT_EQ(back.root->attributes["n\xc3\xa9\xc2\xb7"], "\xc2\xb5");
+    EXPECT_TRUE(IsWritableName("caf\xc3\xa9"));
+    EXPECT_FALSE(IsWritableName("\xc2\xb5m"));
 }
 
 TEST(XmlReader, LargeFileAcrossManyPiecesWithSplitCharacters) {

@@ -168,6 +168,23 @@ TEST(ZelqPrefList, LengthPrefixedElements) {
     }
 }
 
+// Lists are read in one pass over the text (the speed is measured in bench_preference_text); a
+// long list reads whole, and an element cut short leaves the text as it was.
+TEST(ZelqPrefList, LongListsAndFailedTakes) {
+    std::wstring text;
+    for (int i = 0; i < 100000; ++i) text += i % 2 ? L"<0>" : L"<1>x";
+    const auto list = FromString<std::vector<WString>>(text);
+    ASSERT_EQ(list.size(), 100000u);
+    EXPECT_EQ(list[0], L"x");
+    EXPECT_EQ(list[99999], L"");
+
+    std::wstring rest = L"<2>ab<5>cd";
+    EXPECT_EQ(ZelqPref::Detail::TakeSized(rest), L"ab");
+    EXPECT_EQ(rest, L"<5>cd");
+    EXPECT_THROW(ZelqPref::Detail::TakeSized(rest), BadConversion);
+    EXPECT_EQ(rest, L"<5>cd");
+}
+
 TEST(ZelqPrefMap, PairsInKeyOrder) {
     std::map<TKVStringUTF8, TKVStringUTF8> map;
     map[TKVStringUTF8("b")] = TKVStringUTF8("two");

@@ -154,6 +154,12 @@ std::string fromSafeXML(std::string const& text);
 // Deepest element nesting a document accepts when loading.
 constexpr unsigned long kMaxDepth = 1024;
 
+// Whether an element or attribute name read by expat (UTF-8) can be written back: expat takes
+// U+00AA, U+00B5 and U+00BA as name characters in ISO-8859-1 documents only, and documents are
+// written in UTF-8, so a name holding one would make the written file unreadable. Loaders refuse
+// such names.
+bool IsWritableName(char const* name);
+
 template <class T> std::vector<T> NodeChildren::getAll(std::string const& name) const {
     std::vector<T> out;
     for (Node* child : mChildren)
