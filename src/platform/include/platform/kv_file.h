@@ -3,7 +3,9 @@
 // opens its contents for reading and writing, and carries four-character type and
 // creator codes. Linux files have no type or creator: they are derived from the name's
 // extension and kept in an extended attribute where the file system has them.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/kv_string.h"
 #include "platform/kv_unknown.h"
@@ -193,3 +195,11 @@ int VolumeNameFromFullPathname(TKVStringUTF8 const& path, TKVStringUTF8& out);
 bool DeleteRecursively(TKVStringUTF8 const& path);
 // Moves an item into the user's trash (freedesktop.org layout); true on success.
 bool MoveToTrash(TKVStringUTF8 const& path);
+// Reads a regular file whole; false when it is missing, not a regular file or larger than
+// `maxBytes` (a FIFO or device under the name does not stall the call).
+bool ReadWholeFile(TKVStringUTF8 const& path, std::vector<unsigned char>& out, uintmax_t maxBytes);
+// Writes a file whole through a temporary name renamed over the target, so a failure leaves the
+// old file; a replaced file keeps its permissions, a new one gets those of the umask.
+bool WriteWholeFile(TKVStringUTF8 const& path, unsigned char const* bytes, size_t length);
+// The process's file-creation mask (permission bits), read without changing it.
+unsigned CurrentUmask();
