@@ -30,6 +30,41 @@ base_undo_stack_entry* oldest(queue* q) {
     return emptyqueue(q) ? nullptr : base_undo_stack_entry::FromQueue(q->prev);
 }
 
+// The entries the memory callback must leave alone right now: the one tiles are being copied
+// into, and the one being undone or redone (the engine may ask for memory during either).
+enum BusyRole { kBeingFilled, kBeingApplied, kBusyRoles };
+base_undo_stack_entry* g_busy[kBusyRoles] = {};
+
+// Marks an entry busy in one role for the life of the mark.
+class BusyMark {
+public:
+    BusyMark(BusyRole role, base_undo_stack_entry* e) : role_(role), previous_(g_busy[role]) { g_busy[role] = e; }
+    ~BusyMark() { g_busy[role_] = previous_; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    BusyRole role_;
+    base_undo_stack_entry* previous_;
+};
+
+// Whether `e` is `busy` or a group holding it.
+bool holds(base_undo_stack_entry* e, base_undo_stack_entry* busy) {
+    if (!busy) return false;
+    if (e == busy) return true;
+    if (!e->is_group) return false;
+    queue* children = &static_cast<group_undo_stack_entry*>(e)->children;
+    for (queue* q = children->next; q && q != children; q = q->next)
+        if (holds(base_undo_stack_entry::FromQueue(q), busy)) return true;
+    return false;
+}
+
+bool is_busy(base_undo_stack_entry* e) {
+    for (base_undo_stack_entry* busy : g_busy)
+        if (holds(e, busy)) return true;
+    return false;
+}
+
 void drop_floating_selection(canvas* doc, short code) {
     if (in_no_drop_set(code) || !doc->floating_picture) return;
     const DocumentHost& host = GetDocumentHost();
@@ -448,6 +483,7 @@ int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPi
         ++undo_errors_in_operation;
         return 1;
     }
+    BusyMark filling(kBeingFilled, e);
     if (db) db->TouchTile(undo, column, row);
     return 0;
 }
@@ -459,6 +495,7 @@ void touch_wet_undo(IPictureDatabase* db, short column, short row) {
     IPictureDatabase* saved = nullptr;
     if (e) saved = e->saved_aux[0].valid() ? e->saved_aux[0].get() : e->undo_tiles.get();
     if (e && saved && saved->valid) {
+        BusyMark filling(kBeingFilled, e);
         if (db) db->TouchTile(saved, column, row);
     } else {
         ++undo_errors_in_operation;
@@ -507,12 +544,12 @@ void update_undo_levels(short levels) {
 bool dispose_oldest_undo() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
-    // The newest undo entry may be the one an operation is filling right now (the engine asks
-    // for memory while it copies tiles into it), so it is never taken from under it.
+    // An entry tiles are being copied into, or one being undone or redone, is never taken from
+    // under its user; any other entry may go, the newest included.
     base_undo_stack_entry* e = oldest(&doc->undo_queue);
-    if (e && e == base_undo_stack_entry::FromQueue(doc->undo_queue.next)) e = nullptr;
+    if (e && is_busy(e)) e = nullptr;
     if (!e) e = oldest(&doc->redo_queue);
-    if (!e) return false;
+    if (!e || is_busy(e)) return false;
     remqueue(e);
     dispose_undo_stack_entry(e);
     return true;
@@ -576,7 +613,10 @@ void undo(bool dispose, bool) {
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
     const int cls = notification_class(e);
     bool wet = false;
-    e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    {
+        BusyMark applying(kBeingApplied, e);
+        e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    }
     notify(doc, cls);
     finish_command(doc);
 }
@@ -589,7 +629,10 @@ void redo() {
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->redo_queue.next);
     const int cls = notification_class(e);
     bool wet = false;
-    e->redo(&doc->undo_queue, nullptr, &wet);
+    {
+        BusyMark applying(kBeingApplied, e);
+        e->redo(&doc->undo_queue, nullptr, &wet);
+    }
     notify(doc, cls);
     finish_command(doc);
 }

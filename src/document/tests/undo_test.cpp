@@ -132,17 +132,22 @@ TEST_F(UndoTest, UndoLevelsAreClampedAndTrimOldestFirst) {
     EXPECT_EQ(max_undo_vector, 255);
 }
 
-TEST_F(UndoTest, MemoryCallbackNeverTakesTheEntryBeingFilled) {
-    // The engine may ask for memory while tiles are copied into the newest entry: that entry stays.
-    Step(7, 0, 10);
-    EXPECT_FALSE(dispose_oldest_undo());
-    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
-    undo_stack_entry* filling = newest_undo_entry(doc);
+TEST_F(UndoTest, MemoryCallbackMayTakeTheNewestEntryWhenNothingFillsIt) {
+    // One large entry and no redo: once its operation has copied its tiles, the engine's request
+    // for memory gets that entry (it is only kept while tiles are copied into it or it is applied).
+    const std::vector<uint32_t> before = Now();
+    Step(7, 0, 700);
+    const std::vector<uint32_t> after = Now();
     Step(8, 0, 10);
-    EXPECT_NE(newest_undo_entry(doc), filling);
-    EXPECT_TRUE(dispose_oldest_undo());  // the older one goes
+    EXPECT_TRUE(dispose_oldest_undo());  // the older one goes first
     EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_TRUE(dispose_oldest_undo());  // then the newest
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
     EXPECT_FALSE(dispose_oldest_undo());
+    // Nothing is left to undo, and the pixels stay as the last step left them.
+    undo(false);
+    EXPECT_NE(Now(), before);
+    EXPECT_EQ(Now()[size_t(500) * W], after[size_t(500) * W]);
 }
 
 TEST_F(UndoTest, ReducedViewTilesFollowUndoAndRedo) {
