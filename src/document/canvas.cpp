@@ -213,3 +213,49 @@ void qt_set_frame_stack(multiframe_file* stack) {
     doc->is_movie = true;
     GetLayerHost().start_frame_stack(stack, doc);
 }
+
+// ---- Selected-layer list ----
+
+namespace {
+cruiser* child_of(queue* q) { return static_cast<cruiser*>(base_cruiser::FromQueue(q)); }
+bool group_like(const cruiser* c) { return c->kind == kItemGroup || c->is_container(); }
+}  // namespace
+
+void canvas::SelectAllInsideGroup(cruiser_group* group) {
+    if (!group || !group->children.next) return;
+    for (queue* q = group->children.next; q != &group->children; q = q->next) {
+        cruiser* c = child_of(q);
+        if (c->kind == kItemGroup)
+            SelectAllInsideGroup(static_cast<cruiser_group*>(c));
+        else if (!c->is_container())
+            selected_layers.push_back(c);
+    }
+}
+
+void canvas::LookInsideGroup(cruiser_group* group) {
+    if (!group || !group->children.next) return;
+    for (queue* q = group->children.next; q != &group->children; q = q->next) {
+        cruiser* c = child_of(q);
+        if (!c->selected) {
+            if (group_like(c)) LookInsideGroup(static_cast<cruiser_group*>(c));
+        } else if (group_like(c)) {
+            SelectAllInsideGroup(static_cast<cruiser_group*>(c));
+        } else {
+            selected_layers.push_back(c);
+        }
+    }
+}
+
+void canvas::AddToLayerList(cruiser* item) {
+    if (!item) return;
+    if (group_like(item))
+        SelectAllInsideGroup(static_cast<cruiser_group*>(item));
+    else
+        selected_layers.push_back(item);
+}
+
+std::vector<cruiser*>& canvas::GetSelectedLayers() {
+    selected_layers.clear();
+    LookInsideGroup(this);
+    return selected_layers;
+}

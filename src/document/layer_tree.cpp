@@ -356,8 +356,9 @@ void fafg_group(cruiser_group* group, floater_proc proc, bool with_groups) {
             if (with_groups) proc(item);
             fafg_group(static_cast<cruiser_group*>(item), proc, with_groups);
         } else {
+            const bool container = is_raster_container(item);  // the callback may take the item
             proc(item);
-            if (is_raster_container(item)) fafg_group(static_cast<cruiser_group*>(item), proc, with_groups);
+            if (container) fafg_group(static_cast<cruiser_group*>(item), proc, with_groups);
         }
         q = after;
     }
