@@ -19,8 +19,7 @@ int GetCruiserType(cruiser* item) {
 }
 
 int get_cruiser_type(cruiser* item) {
-    if (auto f = GetDocumentHost().get_cruiser_type) return f(item);
-    return GetCruiserType(item);
+    return GetDocumentHost().get_cruiser_type(item);
 }
 
 namespace {
@@ -28,17 +27,15 @@ namespace {
 void notify(canvas* doc, cruiser* item) { GetLayerHost().notify_selection_changed(doc, item, item->selected != 0); }
 
 bool tool_accepts() {
-    auto f = GetDocumentHost().accept_state_change;
-    return !f || f(841);
+    return GetDocumentHost().accept_state_change(841);
 }
 
 // A floating selection current when another layer becomes current drops into its layer first.
 void drop_current_floating_selection(canvas* doc, cruiser* current) {
     if (get_cruiser_type(current) != 9) return;
     auto* p = dynamic_cast<picture*>(current);
-    auto drop = GetDocumentHost().drop_floater_on_layer;
-    if (!p || !drop) return;
-    if (drop(doc, p, false)) GetLayerHost().remove_from_layer_view(current);
+    if (!p) return;
+    if (GetDocumentHost().drop_floater_on_layer(doc, p, false)) GetLayerHost().remove_from_layer_view(current);
 }
 
 }  // namespace
@@ -48,7 +45,7 @@ void set_floating_picture(canvas* doc, cruiser* item, bool deselect_others, bool
     const LayerHost& host = GetLayerHost();
     cruiser* current = doc->selected_cruiser;
     if (item != current && finish_watercolour) {
-        if (auto f = GetUndoHost().wet_finalize) f();
+        GetUndoHost().wet_finalize();
         current = doc->selected_cruiser;
     }
     bool unchanged = item == current;
@@ -103,7 +100,7 @@ void reset_active_cruiser() {
 void redo_flo_list() {
     const LayerHost& host = GetLayerHost();
     host.init_flo_list();
-    if (auto f = GetUndoHost().update_void_dispatcher) f(191, false);
+    GetUndoHost().update_void_dispatcher(191, false);
     host.update_layer_corner_info(false);
     host.set_align_to_path_enabled(host.can_align_to_path());
 }

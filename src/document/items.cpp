@@ -79,7 +79,7 @@ cruiser* cruiser::CreateLMCache() {
     cache->note.clear();
     cache->opacity = 0xFFFF;
     cache->feather = 0;
-    if (auto f = GetDocumentHost().free_frisket_queue; f && !emptyqueue(&cache->friskets)) f(&cache->friskets);
+    if (!emptyqueue(&cache->friskets)) GetDocumentHost().free_frisket_queue(&cache->friskets);
     initqueue(&cache->friskets);
     cache->item_inverted = 0;
     cache->item_protect = 1;
@@ -104,10 +104,10 @@ cruiser_group::~cruiser_group() {
 
 cruiser_group* make_empty_cruiser_group() {
     const DocumentHost& host = GetDocumentHost();
-    if (host.set_cursor) host.set_cursor(4);
+    host.set_cursor(4);
     auto* g = new (std::nothrow) cruiser_group();
     if (g) g->kind = kItemGroup;
-    if (host.set_cursor) host.set_cursor(-1);
+    host.set_cursor(-1);
     return g;
 }
 
@@ -121,7 +121,7 @@ bool at_top_level(cruiser_group* group, cruiser* item) {
 void compute_item_rect(cruiser* item, Rect* out) {
     if (!item) return;
     if (item->kind == kItemShape) {
-        if (auto f = GetUndoHost().shape_bounds) f(static_cast<shape*>(item));
+        GetUndoHost().shape_bounds(static_cast<shape*>(item));
     } else if (item->kind == kItemGroup && !item->is_document) {
         compute_group_rect(static_cast<cruiser_group*>(item));
     }
@@ -168,8 +168,7 @@ picture::~picture() {
     if (clone_source == this) {
         clone_source = nullptr;
         // A pattern taken from the library takes over as the clone source.
-        if (host.current_library_pattern)
-            if (picture* pattern = host.current_library_pattern()) clone_source = pattern;
+        if (picture* pattern = host.current_library_pattern()) clone_source = pattern;
     }
     delete mip;  // its pyramid is a scrap picture, disposed with it
     mip = nullptr;
@@ -177,21 +176,20 @@ picture::~picture() {
     for (picture_database* h : {&wd, &fd, &td, &dd, &pd})
         if (h->valid()) dispose_handle(*h);
     release_mask_params(this);
-    if (!emptyqueue(&friskets) && host.free_frisket_queue) host.free_frisket_queue(&friskets);
+    if (!emptyqueue(&friskets)) host.free_frisket_queue(&friskets);
     if (digital_wet) {
-        if (host.delete_digital_wet) host.delete_digital_wet(digital_wet);
+        host.delete_digital_wet(digital_wet);
         digital_wet = nullptr;
     }
 }
 
 void release_mask_params(picture* p) {
-    if (!p) return;
-    if (auto f = GetDocumentHost().dispose_mask_params) {
-        f(p);
-        return;
-    }
-    // Without the channel services: every channel goes with its database, and a document's
-    // mask-list entries are freed (they only point at masks owned elsewhere).
+    if (p) GetDocumentHost().dispose_mask_params(p);
+}
+
+// Without the channel services: every channel goes with its database, and a document's
+// mask-list entries are freed (they only point at masks owned elsewhere).
+void document_host_default::dispose_mask_params(picture* p) {
     if (p->channels.prev)
         while (!emptyqueue(&p->channels)) {
             queue* q = p->channels.next;

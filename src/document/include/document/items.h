@@ -136,6 +136,9 @@ public:
     uint8_t image_protect = 0;
     uint8_t image_inverted = 0;
     uint8_t floater_flag = 0;  // a layer from its creation until its first undo entry
+    uint8_t mask_present = 0;     // the picture's mask is its own, not rendered from its paths
+    uint8_t mask_from_paths = 0;  // the mask was rendered from the selection paths
+    uint8_t paths_changed = 0;
     picture_database pd;
     picture_database wd;
     picture_database dd;

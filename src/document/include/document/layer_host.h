@@ -31,6 +31,7 @@ class CloneSourceImage;
 class frisket_backup;
 struct AutoPaintingSettings;
 struct multiframe_file;
+struct session_channel;
 
 // The least the two doors below need: the new layer is linked on top of the document (or just
 // above its current layer, inside that layer's list); the floater becomes the current layer.
@@ -155,6 +156,20 @@ struct LayerHost {
     // Appends one typed block to the token being recorded: 6 an 8-byte header, 1 a 16-bit
     // integer, 3 a 32-bit integer, 0 raw bytes (default: nothing is recording).
     void (*token_put)(const void* data, short length, short type) = [](const void*, short, short) {};
+    // The same into one session (while script text is turned into tokens).
+    void (*token_put_inner)(session_channel*, const void* data, short length, short type) =
+        [](session_channel*, const void*, short, short) {};
+    // Reads the next typed block of the token being played or printed; 0 on success (default:
+    // no session, nothing to read).
+    short (*session_get_bytes)(session_channel*, void* out, short length, short type) =
+        [](session_channel*, void*, short, short) { return static_cast<short>(-1); };
+    // A script-editor row for a value at a token offset: kind 0 a short field, 1 a fixed-point
+    // slider, with its label of the script-editor string list and its range.
+    void (*add_sl_row)(short kind, short label, int offset, int low, int high) = [](short, short, int, int, int) {};
+
+    // ---- Selection paths of a picture ----
+    // Gives every path of a list (and of the path groups in it) a feather.
+    void (*set_queue_feather)(queue* paths, int32_t feather) = [](queue*, int32_t) {};
 };
 
 void SetLayerHost(const LayerHost& host);
