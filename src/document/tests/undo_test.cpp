@@ -198,7 +198,7 @@ TEST_F(UndoTest, MemoryPressureDropsTheOldestEntryAndKeepsTheOthersIntact) {
 }
 
 TEST_F(UndoTest, SuppressedDocumentOpensNothing) {
-    doc->undo_suppressed = 1;
+    doc->undo_suspended = 1;
     EXPECT_FALSE(init_undo(doc, false, 1, nullptr));
     EXPECT_FALSE(init_other_undo(doc, 5, 1, false));
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
@@ -240,7 +240,7 @@ TEST_F(UndoTest, LayerEntriesRestoreTheLayer) {
 
 TEST_F(UndoTest, CompoundOperationsUndoAsOneGroup) {
     std::vector<uint32_t> before = Now();
-    doc->startMetaUndo(1, 0);
+    doc->startMetaUndo(0, 1);
     Step(41, 0, 300);
     Step(42, 200, 700);
     doc->finalizeMetaUndo(true);
@@ -255,7 +255,7 @@ TEST_F(UndoTest, CompoundOperationsUndoAsOneGroup) {
 // The engine may ask for memory while a group's children are redone; the group being redone must
 // not be what the callback drops.
 TEST_F(UndoTest, MemoryCallbackDuringGroupRedoLeavesTheGroupAlone) {
-    doc->startMetaUndo(1, 0);
+    doc->startMetaUndo(0, 1);
     Step(43, 0, 300);
     Step(44, 200, 700);
     doc->finalizeMetaUndo(true);

@@ -16,6 +16,9 @@ class Mip;
 class DigitalWet;
 
 // The defaults of the doors that do work of their own.
+// The Layers panel's type of an item (the real one serves as the door's default).
+int GetCruiserType(cruiser* item);
+
 namespace document_host_default {
 void dispose_mask_params(picture* p);
 inline bool accept_state_change(int) { return true; }
@@ -42,7 +45,7 @@ struct DocumentHost {
     bool (*display_item_marquee)() = kDoNothing;
     // The floating-selection class of an item (9: a floating selection not yet dropped) and its
     // drop into its layer (defaults: never a floating selection; nothing dropped).
-    int (*get_cruiser_type)(cruiser* item) = kDoNothing;
+    int (*get_cruiser_type)(cruiser* item) = GetCruiserType;
     bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = kDoNothing;
     // Closing an entry: underpainting and the navigator (defaults: nothing to do).
     void (*apply_underpainting)() = kDoNothing;
