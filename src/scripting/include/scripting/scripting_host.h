@@ -66,8 +66,6 @@ struct ScriptingHost {
     void (*erase_ghost)() = nullptr;
     // Dispatches pending user events without waiting (synchronous playback with pump_events).
     void (*pump_events)() = nullptr;
-    // The cancel key is waiting (default: no).
-    bool (*cancel_key_waiting)() = nullptr;
 
     // ---- Movie frames of the save-frames option (default: no frame output can start) ----
     bool (*start_frame_output)() = nullptr;
