@@ -142,11 +142,6 @@ Check check_preconditions(uint16_t flags, void* doc) {
     return Check::kPlay;
 }
 
-// Bytes left in a channel, or -1 when its storage does not say.
-int32_t channel_bytes_left(const session_channel* channel) {
-    return channel->kind == kChannelMemory ? channel->readable : -1;
-}
-
 // A header or payload that the stream cannot hold: a scripting error, and every level ends.
 bool damaged_stream() {
     error_scripting(kScriptErrorDamagedToken);
@@ -287,13 +282,13 @@ bool playback_step(playback_state* state, bool pump_events) {
     if (in_playback_stop || !global_pbs) return false;
     token_header header;
     const short read = session_get_bytes(state->channel, reinterpret_cast<char*>(&header), 8, kPayloadHeader);
-    if (read == kReadBad || (read == kReadEnd && channel_bytes_left(state->channel) > 0)) return damaged_stream();
+    if (read == kReadBad || (read == kReadEnd && session_bytes_left(state->channel) > 0)) return damaged_stream();
     if (read != kReadOk) {
         if (state != global_pbs || !state->enclosing) return false;
         return stop_levels(false);
     }
     const int32_t payload = header.length - kTokenHeaderBytes;
-    const int32_t left = channel_bytes_left(state->channel);
+    const int32_t left = session_bytes_left(state->channel);
     if (left >= 0 && payload > left) return damaged_stream();
     const int expected_end = get_session_offset(state->channel) + payload;
     if (frame_advanced && is_stroke_token(header.token) && host().start_undo_for_painting)

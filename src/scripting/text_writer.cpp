@@ -38,7 +38,7 @@ bool printable(const DispatchTarget& target, const token_header& header) {
 bool print_token(session_channel* ch, token_header* header, ExportEnd* end) {
     const DispatchTarget target = dispatch_target(*header);
     const int expected_end = get_session_offset(ch) + header->length - kTokenHeaderBytes;
-    const int32_t left = ch->kind == kChannelMemory ? ch->readable : -1;
+    const int32_t left = session_bytes_left(ch);
     if (left >= 0 && header->length - kTokenHeaderBytes > left) {
         *end = ExportEnd::kDamaged;
         return false;
@@ -70,7 +70,7 @@ ExportEnd export_channel(session_channel* ch, double size, FILE* out, bool blank
         token_header header;
         const short r = session_get_bytes(ch, reinterpret_cast<char*>(&header), 8, kPayloadHeader);
         if (r != kReadOk) {
-            const bool cut = r == kReadBad || (ch->kind == kChannelMemory && ch->readable > 0);
+            const bool cut = r == kReadBad || session_bytes_left(ch) > 0;
             if (cut) end = ExportEnd::kDamaged;
             break;
         }

@@ -84,7 +84,7 @@ short memory_read(session_channel* ch, unsigned char* dst, int c) {
 
 short channel_read(session_channel* ch, unsigned char* dst, int c) {
     if (!ch) return kReadEnd;
-    if (ch->kind == kChannelLibrary) {
+    if (ch->kind == kChannelLibrary && !ch->block) {
         if (!g_storage.get_bytes) return kReadEnd;
         return g_storage.get_bytes(ch, dst, c);
     }
@@ -406,14 +406,19 @@ bool skip_token(session_channel* ch, const token_header* header) {
 
 int get_session_offset(session_channel* ch) {
     if (!ch) return 0;
-    if (ch->kind == kChannelLibrary) return g_storage.offset ? g_storage.offset(ch) : ch->offset;
+    if (ch->kind == kChannelLibrary && !ch->block) return g_storage.offset ? g_storage.offset(ch) : ch->offset;
     char* start = buffer_start(ch);
     return start ? static_cast<int>(ch->cursor - start) : 0;
 }
 
+int32_t session_bytes_left(const session_channel* ch) {
+    if (!ch) return 0;
+    return (ch->kind == kChannelMemory || ch->block) ? ch->readable : -1;
+}
+
 bool session_address(session_channel* ch, int position) {
     if (!ch) return false;
-    if (ch->kind == kChannelLibrary) return g_storage.address && g_storage.address(ch, position);
+    if (ch->kind == kChannelLibrary && !ch->block) return g_storage.address && g_storage.address(ch, position);
     if (ch->buffer) {
         const Size size = GetHandleSize(ch->buffer);
         if (position < 0 || position > size) return false;

@@ -148,6 +148,8 @@ short session_get_pstring2(session_channel* channel, unsigned char* out);
 // Skips the current token's payload; false when fewer bytes are left (the position stays).
 bool skip_token(session_channel* channel, const token_header* header);
 int get_session_offset(session_channel* channel);
+// Bytes left to read, or -1 when the storage does not say (library pages).
+int32_t session_bytes_left(const session_channel* channel);
 // Moves to a position inside the channel's bytes; false (position unchanged) outside them.
 bool session_address(session_channel* channel, int position);
 short session_put_bytes(session_channel* channel, char* data, short n, short type);
