@@ -1,6 +1,7 @@
 #include "scripting_fixture.h"
 
 #include "core/rect.h"
+#include "platform/kv_string.h"
 
 namespace {
 FakeScriptingHost g_fake;
@@ -13,6 +14,10 @@ void ScriptingTest::SetUp() {
     ScriptingHost host;
     host.error = [](const char* text) { g_fake.messages.push_back(text); };
     host.stop_alert = [](short n) { g_fake.alerts.push_back(n); };
+    host.stop_alert_text = [](short n, short, const TKVStringUTF8&, short) -> short {
+        g_fake.alerts.push_back(n);
+        return 0;
+    };
     host.error_scripting = [](int n) { g_fake.scripting_errors.push_back(n); };
     host.current_document = []() { return g_fake.document; };
     host.is_selection = [](void*, bool* marquee) {
