@@ -112,7 +112,10 @@ bool read_pstring(session_channel* ch, token_header* h, std::string* out) {
     if (session_get_pstring(ch, h, s) != kReadOk) return false;
     const int payload = h->length - kTokenHeaderBytes;
     // The length byte may not claim more than the token holds.
-    if (payload < 1 || s[0] + 1 > payload) return false;
+    if (payload < 1 || s[0] + 1 > payload) {
+        error_scripting(kScriptErrorDamagedToken);
+        return false;
+    }
     out->assign(reinterpret_cast<char*>(s + 1), s[0]);
     return true;
 }
