@@ -4,6 +4,7 @@
 // its caller needs; the application installs the real ones at start-up and tests their fakes.
 #include <cstdint>
 
+#include "core/qd_point.h"
 #include "core/rect.h"
 
 struct queue;
@@ -50,6 +51,12 @@ struct DocumentHost {
     // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
     void (*layers_changed)(canvas* doc) = nullptr;
     void (*thumbnail_dirty)(canvas* doc) = nullptr;
+    // The document window's local-to-global conversion of a point, in place (default: no window,
+    // the point unchanged).
+    void (*local_to_global)(canvas* doc, Point* point) = nullptr;
+    // Progress of a long operation as a fraction, shown when asked; true when the user cancelled
+    // (default: never cancelled).
+    bool (*wk_fraction)(float fraction, bool show) = nullptr;
     // Owned objects of other subsystems (defaults: none are ever attached).
     void (*delete_digital_wet)(DigitalWet* wet) = nullptr;
 };
