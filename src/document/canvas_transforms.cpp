@@ -159,5 +159,5 @@ void OrientRect4(const rect4* in, rect4* out) {
 
 void convert_to_global(canvas* document, Point* point) {
     if (!document || !point) return;
-    if (auto f = GetDocumentHost().local_to_global) f(document, point);
+    GetDocumentHost().local_to_global(document, point);
 }
