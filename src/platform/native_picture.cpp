@@ -213,7 +213,7 @@ bool EncodePNG(const CGImage& image, std::vector<unsigned char>& out) {
     return true;
 }
 
-bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out) {
+bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out, JpegScans scans) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -236,6 +236,7 @@ bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& o
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (scans == JpegScans::Progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* in = image.rgba.data() + static_cast<size_t>(cinfo.next_scanline) * image.width * 4;

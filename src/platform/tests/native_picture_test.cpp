@@ -75,40 +75,10 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, int& w, int& h, std::vect
     return true;
 }
 
-// A JPEG of the image through libjpeg directly: progressive or baseline.
 std::vector<unsigned char> WriteJpeg(const CGImage& image, bool progressive) {
-    jpeg_compress_struct cinfo;
-    JErr err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<JErr*>(c->err)->jump, 1); };
-    unsigned char* target = nullptr;
-    unsigned long size = 0;
+    using namespace Vimbo::Tessary::Utility;
     std::vector<unsigned char> out;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        free(target);
-        return out;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &target, &size);
-    cinfo.image_width = JDIMENSION(image.width);
-    cinfo.image_height = JDIMENSION(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(image.width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < image.width; ++x)
-            for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + c] = image.rgba[(size_t(cinfo.next_scanline) * image.width + x) * 4 + c];
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    out.assign(target, target + size);
-    jpeg_destroy_compress(&cinfo);
-    free(target);
+    EXPECT_TRUE(EncodeJPEG(image, 75, out, progressive ? JpegScans::Progressive : JpegScans::Sequential));
     return out;
 }
 
@@ -408,6 +378,8 @@ TEST(NativePicture, JpegCutInsideItsDataIsRefusedMissingEndMarkerIsForgiven) {
             const std::vector<unsigned char> jpeg = WriteJpeg(*image, progressive);
             CGImageRelease(image);
             ASSERT_GT(jpeg.size(), 4u);
+            const unsigned char frame[2] = {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0)};
+            ASSERT_NE(std::search(jpeg.begin(), jpeg.end(), frame, frame + 2), jpeg.end());
             CGImage* whole = DecodeJPEG(jpeg.data(), jpeg.size());
             ASSERT_NE(whole, nullptr);
             CGImage* noEnd = DecodeJPEG(jpeg.data(), jpeg.size() - 2);

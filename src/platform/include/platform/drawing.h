@@ -9,27 +9,13 @@
 #include <cstdint>
 
 #include "host/drawing_context.h"
+#include "platform/cg_geometry.h"
 #include "platform/cg_image.h"
 #include "platform/screen_rect.h"
 
 namespace Vimbo::Tessary::Utility {
 class Color;
 }
-
-using CGFloat = double;
-struct CGPoint {
-    CGFloat x = 0;
-    CGFloat y = 0;
-};
-struct CGSize {
-    CGFloat width = 0;
-    CGFloat height = 0;
-};
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-};
-inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return {{x, y}, {width, height}}; }
 
 // A two-stop gradient: red, green, blue and alpha at location 0 and at location 1.
 struct CGGradient {

@@ -93,6 +93,9 @@ CGImage* DecodePNG(const unsigned char* data, size_t size, size_t maxPixels = kM
 CGImage* DecodeJPEG(const unsigned char* data, size_t size, size_t maxPixels = kMaxDecodedPixels,
                     DecodeFailure* failure = nullptr);
 bool EncodePNG(const CGImage& image, std::vector<unsigned char>& out);
-bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out);
+// Sequential (one scan, what the pictures save) or progressive (several scans).
+enum class JpegScans { Sequential, Progressive };
+bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out,
+                JpegScans scans = JpegScans::Sequential);
 
 }  // namespace Vimbo::Tessary::Utility
