@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && i < 64; ++i) text.push_back(static_cast<wchar_t>(data[i]));
     try {
         (void)Detail::ReadStoredIndex(text);
-    } catch (const BadConversion&) {
+    } catch (const ZelqPref::Detail::BadConversion&) {
     }
     return 0;
 }
