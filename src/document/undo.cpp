@@ -12,6 +12,7 @@
 #include "document/undo_host.h"
 #include "platform/file_types.h"
 #include "raster/rip.h"
+#include "undo_internal.h"
 
 namespace {
 
@@ -365,20 +366,28 @@ void save_frisket_undo(canvas* doc) {
     e->saved_value_2 = doc->marquee_flag;
 }
 
-bool save_selection_undo(canvas* doc, Rect* r, short code) {
-    if (!doc) return false;
-    Rect area = r ? *r : doc->bounds;
-    if (!save_for_undo_inner(doc, &area, false, code)) return false;
-    if (aborted) return true;
+namespace {
+
+// The selection's flags, paths and marquee into the newest entry, after its pixels were saved.
+void record_selection(canvas* doc) {
     undo_stack_entry* e = newest_undo_entry(doc);
-    if (!e) return true;
+    if (!e) return;
     e->mask_target = true;
     e->saved_path_rect = doc->frisket_rect;
     e->saved_value_3 = doc->selection_display;
     e->saved_value_2 = doc->marquee_flag;
-    if (emptyqueue(&doc->friskets)) return true;
+    if (emptyqueue(&doc->friskets)) return;
     save_frisket_undo(doc);
     if (doc->marquee_flag) e->saved_selection_rect = doc->marquee_rect;
+}
+
+}  // namespace
+
+bool save_selection_undo(canvas* doc, Rect* r, short code) {
+    if (!doc) return false;
+    Rect area = r ? *r : doc->bounds;
+    if (!save_for_undo_inner(doc, &area, false, code)) return false;
+    if (!aborted) record_selection(doc);
     return true;
 }
 
@@ -525,6 +534,35 @@ bool save_floating_for_undo_inner(canvas* doc, Rect* r, bool mask, short code) {
 }
 bool save_floating_for_undo(canvas* doc, Rect* r, short code) {
     return save_floating_for_undo_inner(doc, doc ? doc->floating_picture() : nullptr, r, false, code);
+}
+
+// ---- A transform of several layers ----
+
+void initialize_transform_undo(canvas* doc, const std::vector<std::pair<cruiser*, bool>>& items, short code,
+                               float progress, float progress_step) {
+    if (!doc) return;
+    doc->startMetaUndo(code, 0);
+    for (const auto& [item, flag] : items) {
+        (void)flag;
+        undo_detail::make_current(doc, item);
+        if (picture* p = floating_item(doc->floating_picture)) {
+            Rect whole{0, 0, p->height, p->width};
+            if (open_floating(doc, p, false, code)) save_pixels_for_undo(doc, p, &whole, false);
+        }
+        progress += progress_step;
+        if (GetDocumentHost().wk_fraction(progress, true)) break;  // cancelled
+    }
+    Rect bounds = doc->bounds;
+    if (!save_for_undo_inner(doc, &bounds, false, code)) return;
+    if (!aborted) record_selection(doc);
+}
+
+void finalize_transform_undo(canvas* doc) {
+    if (doc) doc->finalizeMetaUndo(true);
+}
+
+void cancel_transform_undo(canvas* doc) {
+    if (doc) doc->finalizeMetaUndo(false);
 }
 
 int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo) {
