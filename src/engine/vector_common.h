@@ -18,7 +18,7 @@ inline int red(uint32_t p) { return (p >> 16) & 255; }
 inline int green(uint32_t p) { return (p >> 8) & 255; }
 inline int blue(uint32_t p) { return p & 255; }
 inline int top(uint32_t p) { return p >> 24; }
-inline uint32_t pack(int t, int r, int g, int b) {
+constexpr uint32_t pack(int t, int r, int g, int b) {
   return uint32_t(t) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
