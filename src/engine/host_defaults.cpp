@@ -1,8 +1,7 @@
 // The default filling of the two host tables, for hosts without an application shell (tests,
 // benchmarks, tools): context slots point into one DefaultHostGlobals, function slots call the
 // document's services where they exist and otherwise do the least their caller needs.
-#include <type_traits>
-
+#include "core/door.h"
 #include "document/items.h"
 #include "document/undo.h"
 #include "engine/default_host.h"
@@ -11,16 +10,6 @@
 #include "raster/tile_manager.h"
 
 namespace {
-
-// Nothing, zero, null or false: what a caller can live with when no service answers.
-template <typename F>
-struct Least;
-template <typename R, typename... A>
-struct Least<R(A...)> {
-  static R call(A...) {
-    if constexpr (!std::is_void_v<R>) return R{};
-  }
-};
 
 // The largest brush radius when no preference supplies one.
 constexpr float kDefaultMaxBrushRadius = 1000.0f;
@@ -120,9 +109,9 @@ void FillDefaultHostTables(TessaryGlobalContext& context, TessaryGlobalFunctions
   POINT_AT(main_drawing_mask) POINT_AT(main_drawing_undo) POINT_AT(BSR) POINT_AT(bdef) POINT_AT(built_bdef)
   POINT_AT(replaying_stroke) POINT_AT(vpower) POINT_AT(vscale) POINT_AT(gMulticoreEnabled)
 #undef POINT_AT
-  context.onColorVarialityChanged = &Least<void()>::call;
+  context.onColorVarialityChanged = kDoNothing;
 
-#define LEAST(slot, name, type) functions.name = &Least<type>::call;
+#define LEAST(slot, name, type) functions.name = kDoNothing;
   TESSARY_FUNCTION_SLOTS(LEAST)
 #undef LEAST
   functions.zubGetPictureSize = picture_size;
