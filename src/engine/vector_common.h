@@ -62,14 +62,22 @@ inline uint32_t unflatten_table(int Tn, int R, int G, int B) {
 
 // Un-flatten in single precision, as the twins' four-pixel blocks do: the nearest integer,
 // ties to even, of (ch - m) * (255 / (255 - m)).
-inline int unflatten_single_channel(int ch, int m, float q) {
-  float v = static_cast<float>(ch - m) * q;
-  return static_cast<int>(std::nearbyintf(v));
-}
+// Nearest integer, ties to even (the processor's default rounding).
+inline int round_even(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+
+inline int unflatten_single_channel(int ch, int m, float q) { return round_even(static_cast<float>(ch - m) * q); }
+// 255 / (255 - m) in single precision, for m = 0 to 254.
+struct UnflattenQuotients {
+  float q[255];
+  constexpr UnflattenQuotients() : q() {
+    for (int m = 0; m < 255; ++m) q[m] = 255.0f / static_cast<float>(255 - m);
+  }
+};
+inline constexpr UnflattenQuotients kUnflattenQuotients{};
 inline uint32_t unflatten_single(int Tn, int R, int G, int B) {
   if (Tn == 0 || Tn == 255) return pack(Tn, R, G, B);
   int m = std::min({R, G, B, Tn});
-  float q = 255.0f / static_cast<float>(255 - m);
+  float q = kUnflattenQuotients.q[m];
   return pack(m, unflatten_single_channel(R, m, q), unflatten_single_channel(G, m, q),
               unflatten_single_channel(B, m, q));
 }
@@ -140,7 +148,7 @@ inline PixelWeight scale_by_source(PixelWeight w, int S) {
 inline PixelWeight scale_by_source_single(PixelWeight w, int S) {
   const float r = 1.0f / 255.0f;
   float product = static_cast<float>(w.k * (255 - S)) * r;
-  w.k = static_cast<int>(std::nearbyintf(product));
+  w.k = round_even(product);
   w.s8 = w.k >> 7;
   return w;
 }

@@ -23,7 +23,8 @@ struct BERandomDataQuick {
     for (int i = 0; i < 4; ++i) out[i] = cursor[i];
     long pos = (cursor - table) + 4;
     long cycle = (last - table) + 1;
-    cursor = table + (pos % cycle);
+    if (pos >= cycle) pos -= cycle;
+    cursor = table + pos;
   }
 };
 
