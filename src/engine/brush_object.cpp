@@ -8,6 +8,7 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "engine/brush_definition.h"
+#include "engine/clone_mapping.h"
 #include "engine/host_tables.h"
 
 namespace {
@@ -98,7 +99,11 @@ CPixel CBrush::WellStrokeInitialize(BrushSavePnt* point, CPixel color, bool from
       px += picture_->origin_h;
       py += picture_->origin_v;
     }
-    if (map_clone) map_clone_point(px, py);
+    if (map_clone) {
+      Point p{static_cast<int16_t>(py), static_cast<int16_t>(px)};
+      map_clone_point(&p, &p);
+      px = p.h, py = p.v;
+    }
     picture* source = *glbTessary.clone_source;
     if (source && source->is_document)
       return glbFunc.load_pixel_composited(static_cast<canvas*>(source), static_cast<int16_t>(px),
@@ -175,17 +180,6 @@ void CBrushInit() {
     for (int type = 0; type < kBrushTypeCount; ++type)
       registry[copy].brushes[type] = g_factories[type] ? g_factories[type](type, globals) : nullptr;
   *glbTessary.fBrushes = registry;
-}
-
-namespace {
-void (*g_clone_mapper)(int&, int&) = nullptr;
-}  // namespace
-
-void SetClonePointMapper(void (*mapper)(int& x, int& y)) { g_clone_mapper = mapper; }
-
-// Without a clone mapping installed the source point is the destination point.
-void map_clone_point(int& x, int& y) {
-  if (g_clone_mapper) g_clone_mapper(x, y);
 }
 
 void SetDeformableMediaInitializer(void (*initializer)()) { g_deformable_initializer = initializer; }

@@ -107,10 +107,6 @@ using AnimationFractionProc = int32_t (*)(int animator, bool invert, int control
                                           BrushTrackingState* state);
 void SetAnimationFractionProc(AnimationFractionProc proc);
 
-// Maps a destination point to the clone source through the current clone mapping.
-void map_clone_point(int& x, int& y);
-void SetClonePointMapper(void (*mapper)(int& x, int& y));
-
 // Colour mixing of the brush objects.
 CPixel NewBrushMix(CPixel paint, CPixel dest, int amount, bool depth, BlendMode mode);
 unsigned char NewBrushMaskMix(unsigned char src, unsigned char dst, int amount);
