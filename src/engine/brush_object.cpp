@@ -25,8 +25,8 @@ constexpr float kTwoPi = 6.2831855f;
 
 // The document's view rotation in 16.16 radians, read from its rotation matrix.
 int32_t document_rotation(canvas* doc) {
-  if (!doc || (doc->view_matrix[1] == 0 && doc->view_matrix[0] >= 0)) return 0;
-  double angle = std::atan2(static_cast<double>(doc->view_matrix[1]), static_cast<double>(doc->view_matrix[0]));
+  if (!doc || (doc->view_rotation[1] == 0 && doc->view_rotation[0] >= 0)) return 0;
+  double angle = std::atan2(static_cast<double>(doc->view_rotation[1]), static_cast<double>(doc->view_rotation[0]));
   return static_cast<int32_t>(std::lround(angle * 65536.0));
 }
 
