@@ -469,7 +469,7 @@ bool save_floating_for_undo(canvas* doc, Rect* r, short code) {
 
 int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo) {
     if (!for_undo) {
-        if (db) db->load_tile(column, row, true, false, false);
+        if (db) db->load_tile(column, row, TileLoad::Writing(TileLoad::Pin::No));
         return 0;
     }
     canvas* doc = canvas::main_buffer;

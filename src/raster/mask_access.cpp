@@ -70,7 +70,7 @@ void IPictureDatabase::pb_put_mask(short y, short x, short count, unsigned* buf,
     if (!buf || !channel_ok(channel)) return;
     const uint8_t flip = invert ? 0xFF : 0x00;
     for_mask_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(*channel_of(buf, k + i, channel) ^ flip);
@@ -96,7 +96,7 @@ void IPictureDatabase::pb_get_mask(short y, short x, short count, unsigned* buf,
             for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = v;
             return;
         }
-        ITile* t = acquire_tile(c, r, false);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
         if (!t) return;
         const uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = static_cast<uint8_t>(p[i] ^ flip);
@@ -107,7 +107,7 @@ void IPictureDatabase::pb_get_mask(short y, short x, short count, unsigned* buf,
 void IPictureDatabase::pb_put_mask_column(short y, short x, short count, unsigned* buf, short channel) {
     if (!buf || !channel_ok(channel)) return;
     for_mask_column(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) p[i * kMaskTileWidth] = *channel_of(buf, k + i, channel);
@@ -132,7 +132,7 @@ void IPictureDatabase::pb_get_mask_column(short y, short x, short count, unsigne
             for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = v;
             return;
         }
-        ITile* t = acquire_tile(c, r, false);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
         if (!t) return;
         const uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = p[i * kMaskTileWidth];
@@ -143,7 +143,7 @@ void IPictureDatabase::pb_get_mask_column(short y, short x, short count, unsigne
 void IPictureDatabase::pb_put_mask_packed(short y, short x, short count, unsigned char* bytes) {
     if (!bytes) return;
     for_mask_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         std::memcpy(tile_bytes(t) + off, bytes + k, static_cast<size_t>(n));
         raster_sync::unpin(t);
@@ -168,7 +168,7 @@ void IPictureDatabase::pb_get_mask_packed(short y, short x, short count, unsigne
             std::memset(bytes + k, invert ? 255 - v : v, static_cast<size_t>(n));
             return;
         }
-        ITile* t = acquire_tile(c, r, false);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
         if (!t) return;
         const uint8_t* p = tile_bytes(t) + off;
         if (invert)
@@ -202,7 +202,7 @@ void for_pixel_row(IPictureDatabase* db, int y, int x, int count, Part part) {
 void IPictureDatabase::pb_put_alpha(short y, short x, short count, unsigned* src) {
     if (!src) return;
     for_pixel_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint32_t* p = t->data + off;
         for (int i = 0; i < n; ++i) p[i] = (p[i] & 0x00FFFFFFu) | (src[k + i] & 0xFF000000u);
@@ -213,7 +213,7 @@ void IPictureDatabase::pb_put_alpha(short y, short x, short count, unsigned* src
 void IPictureDatabase::pb_put_nomask(short y, short x, short count, unsigned* src) {
     if (!src) return;
     for_pixel_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint32_t* p = t->data + off;
         for (int i = 0; i < n; ++i) p[i] = (p[i] & 0xFF000000u) | (src[k + i] & 0x00FFFFFFu);
@@ -231,7 +231,7 @@ void IPictureDatabase::invert_mask_database(int height, int width) {
         const int y1 = std::min(rows, r * kTileSide + kTileSide);
         for (int c = 0; c <= last_col; ++c) {
             const int n = (c == (width - 1) / kMaskTileWidth) ? (width - 1) % kMaskTileWidth + 1 : kMaskTileWidth;
-            ITile* t = acquire_tile(c, r, true);
+            ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
             if (!t) continue;
             for (int y = r * kTileSide; y < y1; ++y) {
                 uint8_t* p = tile_bytes(t) + (y - r * kTileSide) * kMaskTileWidth;
@@ -248,7 +248,7 @@ unsigned IPictureDatabase::GetMaskPixel(short y, short x) {
     const int c = x / kMaskTileWidth, r = y / kTileSide;
     ITileControl* s = slot(c, r);
     if (raster_sync::load(s->flags) & kSlotConstant) return static_cast<unsigned>(value_byte(s->value, x % 4)) << 24;
-    ITile* t = acquire_tile(c, r, false);
+    ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
     if (!t) return 0;
     unsigned v = tile_bytes(t)[(y % kTileSide) * kMaskTileWidth + x % kMaskTileWidth];
     raster_sync::unpin(t);

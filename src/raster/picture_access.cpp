@@ -43,7 +43,9 @@ bool copy_stored_contents(ITileManager* m, ITileControl* ss, ITile* t) {
 
 }  // namespace
 
-ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin) {
+ITile* IPictureDatabase::load(int c, int r, TileLoad how) {
+    const bool for_write = how.intent == TileLoad::Intent::Write, no_fill = how.fill == TileLoad::Fill::No;
+    const bool keep_caches = how.caches == TileLoad::Caches::Keep, pin = how.pin == TileLoad::Pin::Yes;
     if (!valid || !slots || c < 0 || r < 0 || c >= tiles_across || r >= tiles_down) return nullptr;
     ITileControl* s = slot(c, r);
     ITileManager* m = ITileManager::instance();
@@ -139,8 +141,13 @@ ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool k
     return result;
 }
 
+ITile* IPictureDatabase::load_tile(short c, short r, TileLoad how) { return load(c, r, how); }
+
 ITile* IPictureDatabase::load_tile(short c, short r, bool for_write, bool no_fill, bool keep_caches) {
-    return load(c, r, for_write, no_fill, keep_caches, false);
+    using L = TileLoad;
+    return load(c, r,
+                {for_write ? L::Intent::Write : L::Intent::Read, no_fill ? L::Fill::No : L::Fill::Yes,
+                 keep_caches ? L::Caches::Keep : L::Caches::MarkStale, L::Pin::No});
 }
 
 ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) {
@@ -157,13 +164,14 @@ ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) 
     }
     // A tile that was locked already (a grabbed one, say) stays locked afterwards.
     const uint32_t before = hold ? raster_sync::fetch_or(hold->flags, kTileLocked) : kTileLocked;
-    ITile* t = load(c, r, dirty, false, false, false);
+    ITile* t = load(c, r, dirty ? TileLoad::Writing(TileLoad::Pin::No) : TileLoad{});
     if (!(before & kTileLocked)) raster_sync::fetch_and(hold->flags, ~kTileLocked);
     return t;
 }
 
 // One tile's part of a row: n values from (y, x), all inside one tile of the grid.
-inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool write) {
+inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, TileLoad::Intent intent) {
+    const bool write = intent == TileLoad::Intent::Write;
     // Both are inside the grid, so never negative: unsigned division is the cheaper one.
     const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
     const unsigned c = ux / 240, r = uy / 240;
@@ -177,7 +185,7 @@ inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, 
         raster_sync::touch(t);
         if (write) mark_written(s, t);
     } else {
-        t = load(static_cast<int>(c), static_cast<int>(r), write, false, !write, true);
+        t = load(static_cast<int>(c), static_cast<int>(r), TileLoad::With(intent, TileLoad::Pin::Yes));
         if (!t) return;
     }
     uint32_t* p = t->data + (uy - r * 240) * 240 + (ux - c * 240);
@@ -188,7 +196,8 @@ inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, 
     raster_sync::unpin(t);
 }
 
-inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, bool write) {
+inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, TileLoad::Intent intent) {
+    const bool write = intent == TileLoad::Intent::Write;
     const int c = x / 240, r = y / 240;
     ITileControl* s = slot(c, r);
     if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
@@ -200,7 +209,7 @@ inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* bu
         raster_sync::touch(t);
         if (write) mark_written(s, t);
     } else {
-        t = load(c, r, write, false, !write, true);
+        t = load(c, r, TileLoad::With(intent, TileLoad::Pin::Yes));
         if (!t) return;
     }
     uint32_t* p = t->data + (y % 240) * 240 + (x % 240);
@@ -243,7 +252,7 @@ void IPictureDatabase::pb_get(short y, short x, short count, unsigned* dst) {
     int left = count;
     while (left > 0) {
         int n = std::min(left, static_cast<int>(240 - pos % 240));
-        copy_row_part(y, static_cast<int>(pos), n, dst, false);
+        copy_row_part(y, static_cast<int>(pos), n, dst, TileLoad::Intent::Read);
         dst += n, pos += static_cast<unsigned>(n), left -= n;
     }
 }
@@ -256,7 +265,7 @@ void IPictureDatabase::pb_put(short y, short x, short count, unsigned* src) {
     int left = count;
     while (left > 0) {
         int n = std::min(left, static_cast<int>(240 - pos % 240));
-        copy_row_part(y, static_cast<int>(pos), n, src, true);
+        copy_row_part(y, static_cast<int>(pos), n, src, TileLoad::Intent::Write);
         src += n, pos += static_cast<unsigned>(n), left -= n;
     }
 }
@@ -279,7 +288,7 @@ void IPictureDatabase::pb_get_extended(short y, short x_in, short count_in, unsi
         if (x / 240 >= tiles_across)
             fill_words(dst, n, background);
         else
-            copy_row_part(y, x, n, dst, false);
+            copy_row_part(y, x, n, dst, TileLoad::Intent::Read);
         dst += n, x += n, count -= n;
     }
 }
@@ -296,7 +305,7 @@ void IPictureDatabase::pb_get_column(short y, short x, short count, unsigned* ds
     int pos = y, left = count;
     while (left > 0) {
         int n = std::min(left, 240 - pos % 240);
-        copy_column_part(pos, x, n, dst, false);
+        copy_column_part(pos, x, n, dst, TileLoad::Intent::Read);
         dst += n, pos += n, left -= n;
     }
 }
@@ -308,7 +317,7 @@ void IPictureDatabase::pb_put_column(short y, short x, short count, unsigned* sr
     int pos = y, left = count;
     while (left > 0) {
         int n = std::min(left, 240 - pos % 240);
-        copy_column_part(pos, x, n, src, true);
+        copy_column_part(pos, x, n, src, TileLoad::Intent::Write);
         src += n, pos += n, left -= n;
     }
 }
@@ -331,7 +340,7 @@ void IPictureDatabase::pb_get_column_extended(short y_in, short x, short count_i
         if (y / 240 >= tiles_down)
             fill_words(dst, n, background);
         else
-            copy_column_part(y, x, n, dst, false);
+            copy_column_part(y, x, n, dst, TileLoad::Intent::Read);
         dst += n, y += n, count -= n;
     }
 }
@@ -358,7 +367,7 @@ void IPictureDatabase::pb_get_rect(Rect* rect, unsigned* dst) {
     rect_tiles(left, right, tiles_across, c0, c1);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            ITile* t = load(c, r, false, false, true, true);
+            ITile* t = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));
             if (!t) return;
             int y0 = std::max(top, r * 240), y1 = std::min(bottom, r * 240 + 240);
             int x0 = std::max(left, c * 240), x1 = std::min(right, c * 240 + 240);
@@ -382,7 +391,7 @@ void IPictureDatabase::pb_put_rect(Rect* rect, unsigned* src) {
     rect_tiles(left, right, tiles_across, c0, c1);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            ITile* t = load(c, r, true, false, false, true);
+            ITile* t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
             if (!t) return;
             int y0 = std::max(top, r * 240), y1 = std::min(bottom, r * 240 + 240);
             int x0 = std::max(left, c * 240), x1 = std::min(right, c * 240 + 240);
@@ -397,6 +406,6 @@ void IPictureDatabase::pb_put_rect(Rect* rect, unsigned* src) {
 unsigned IPictureDatabase::GetPixel(short y, short x) {
     if (!valid || !slots || y < 0 || x < 0 || y >= tiles_down * 240 || x >= tiles_across * 240) return 0;
     unsigned v = 0;
-    copy_row_part(y, x, 1, &v, false);
+    copy_row_part(y, x, 1, &v, TileLoad::Intent::Read);
     return v;
 }

@@ -203,7 +203,7 @@ std::string IPictureDatabase::GetDataAsText(int width, int height, bool mode) {
     std::string out;
     for (int r = 0; r * 240 <= height && r < tiles_down; ++r) {
         for (int c = 0; c * 240 <= width && c < tiles_across; ++c) {
-            ITile* t = load(c, r, true, false, false, true);
+            ITile* t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
             out += "Tile: " + std::to_string(c) + "," + std::to_string(r) + "\n";
             if (!t) {
                 out += "Null Tile!";

@@ -167,9 +167,9 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
         if (t)
             raster_sync::stamp(t);
         else if ((raster_sync::load(s->flags) & kSlotConstant) && !raster_sync::slot_tile(s))
-            t = load(c, r, true, false, false, true);
+            t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
         else
-            t = load(c, r, false, false, true, true);  // also a shared constant tile other slots own
+            t = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));  // also a shared constant tile other slots own
         if (!t) break;
         it.held_[held++] = t;
         const int from = c == c0 ? x % 240 : 0;
@@ -228,7 +228,7 @@ ITile* IPictureDatabase::load_unaligned_tile(Rect* rect, bool force_copy) {
             fill = s->value;
         }
         if (!constant) {
-            src = acquire_tile(q.c, q.r, false);
+            src = acquire_tile(q.c, q.r, TileLoad::Intent::Read);
             if (!src) {
                 raster_sync::fetch_and(out->flags, ~kTileLocked);
                 return nullptr;

@@ -29,7 +29,8 @@ inline void mark_written(ITileControl* s, ITile* t) {
 
 }  // namespace raster_access
 
-inline ITile* IPictureDatabase::acquire_tile(int c, int r, bool write) {
+inline ITile* IPictureDatabase::acquire_tile(int c, int r, TileLoad::Intent intent) {
+    const bool write = intent == TileLoad::Intent::Write;
     ITileControl* s = slot(c, r);
     ITile* t = pinned_resident(s);
     if (t) {
@@ -37,5 +38,5 @@ inline ITile* IPictureDatabase::acquire_tile(int c, int r, bool write) {
         if (write) raster_access::mark_written(s, t);
         return t;
     }
-    return load(c, r, write, false, !write, true);
+    return load(c, r, TileLoad::With(intent, TileLoad::Pin::Yes));
 }

@@ -38,6 +38,10 @@ int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767
 
 bool comp_tile_da(ITileControl const* a, ITileControl const* b) { return a->swap_offset > b->swap_offset; }
 
+// An undo tile about to receive a copy: written, its old contents not read in, pinned.
+constexpr TileLoad kReplaceForUndo{TileLoad::Intent::Write, TileLoad::Fill::No, TileLoad::Caches::MarkStale,
+                                   TileLoad::Pin::Yes};
+
 // Copies the pinned document tile into `ut`, the pinned undo tile at the same place, with the
 // slot's bound words. False when the undo tile has lost its contents.
 static bool copy_tile_for_undo(IPictureDatabase* doc, IPictureDatabase* undo, int c, int r, ITile* doc_tile,
@@ -69,11 +73,11 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo_db, int first
             if (alias) {
                 if (!ITileControl::alias_tile_for_undo(ds, us)) return false;
             } else if (!save_constant(ds, us)) {
-                ITile* dt = load(c, r, false, false, true, true);
+                ITile* dt = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));
                 if (!dt) return false;
                 // Both tiles stay pinned until the copy is done: neither load may recycle the
                 // other, nor another thread's request either of them.
-                ITile* ut = undo_db->load(c, r, true, true, false, true);
+                ITile* ut = undo_db->load(c, r, kReplaceForUndo);
                 const bool ok = ut && copy_tile_for_undo(this, undo_db, c, r, dt, ut);
                 if (ut) raster_sync::unpin(ut);
                 raster_sync::unpin(dt);
@@ -111,13 +115,13 @@ void IPictureDatabase::TouchTile(IPictureDatabase* undo_db, short c, short r) {
     ITileControl* us = inside(undo_db, c, r) ? undo_db->slot(c, r) : nullptr;
     if (us && !is_saved(us) && save_constant(ds, us)) {
         mark_saved(us);
-        load_tile(c, r, true, false, false);
+        load_tile(c, r, TileLoad::Writing(TileLoad::Pin::No));
         return;
     }
-    ITile* dt = load(c, r, true, false, false, true);
+    ITile* dt = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
     if (!dt) return;
     if (us && !is_saved(us)) {
-        if (ITile* ut = undo_db->load(c, r, true, true, false, true)) {
+        if (ITile* ut = undo_db->load(c, r, kReplaceForUndo)) {
             if (copy_tile_for_undo(this, undo_db, c, r, dt, ut)) mark_saved(us);
             raster_sync::unpin(ut);
         }
@@ -186,7 +190,7 @@ void IPictureDatabase::pb_get_combined(IPictureDatabase* document, short y, shor
         ITileControl* s = src->slot(c, r);
         if (raster_sync::load(s->flags) & kSlotConstant) {
             longfilllong(dst, n, static_cast<int>(s->value));
-        } else if (ITile* t = src->acquire_tile(c, r, false)) {
+        } else if (ITile* t = src->acquire_tile(c, r, TileLoad::Intent::Read)) {
             std::memcpy(dst, t->data + (y % 240) * 240 + pos % 240, static_cast<size_t>(n) * 4);
             raster_sync::unpin(t);
         }
