@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMaskTileWidth = kTileSide * 4;  // 960 mask pixels per tile row
-
 inline uint8_t* tile_bytes(ITile* t) { return reinterpret_cast<uint8_t*>(t->data); }
 
 // Byte `k` of a value in memory order.

@@ -149,10 +149,10 @@ void IPictureDatabase::swap_tile_identities(short c, short r, IPictureDatabase* 
         if (!t) return;
         __atomic_store_n(&t->owner, s, __ATOMIC_RELEASE);
         t->database = db;
-        t->top = static_cast<int16_t>(row * 240);
-        t->left = static_cast<int16_t>(col * 240);
-        t->bottom = static_cast<int16_t>(row * 240 + 240);
-        t->right = static_cast<int16_t>(col * 240 + 240);
+        t->top = static_cast<int16_t>(row * kTileSide);
+        t->left = static_cast<int16_t>(col * kTileSide);
+        t->bottom = static_cast<int16_t>(row * kTileSide + kTileSide);
+        t->right = static_cast<int16_t>(col * kTileSide + kTileSide);
     };
     repoint(tb, a, this, c, r);
     repoint(ta, b, other, c2, r2);
@@ -160,15 +160,15 @@ void IPictureDatabase::swap_tile_identities(short c, short r, IPictureDatabase* 
 
 void IPictureDatabase::SwapTileArrays(IPictureDatabase* undo_db, bool mask, Rect& changed) {
     if (!valid || !slots || !undo_db || !undo_db->slots) return;
-    const int width = mask ? 960 : 240;
+    const int width = mask ? kMaskTileWidth : kTileSide;
     for (int r = 0; r < undo_db->tiles_down; ++r) {
         for (int c = 0; c < undo_db->tiles_across; ++c) {
             if (!is_saved(undo_db->slot(c, r)) || !inside(this, c, r)) continue;
             swap_tile_identities(static_cast<short>(c), static_cast<short>(r), undo_db, static_cast<short>(c),
                                  static_cast<short>(r));
-            changed.top = std::min(changed.top, clamp16(r * 240));
+            changed.top = std::min(changed.top, clamp16(r * kTileSide));
             changed.left = std::min(changed.left, clamp16(c * width));
-            changed.bottom = std::max(changed.bottom, clamp16(r * 240 + 240));
+            changed.bottom = std::max(changed.bottom, clamp16(r * kTileSide + kTileSide));
             changed.right = std::max(changed.right, clamp16(c * width + width));
         }
     }
@@ -178,20 +178,20 @@ void IPictureDatabase::pb_get_combined(IPictureDatabase* document, short y, shor
     if (!dst || count <= 0 || !valid || !slots || !document || !document->valid || !document->slots || y < 0 ||
         x < 0)
         return;
-    const int W = std::min(tiles_across, document->tiles_across) * 240;
-    const int H = std::min(tiles_down, document->tiles_down) * 240;
+    const int W = std::min(tiles_across, document->tiles_across) * kTileSide;
+    const int H = std::min(tiles_down, document->tiles_down) * kTileSide;
     if (y >= H || x + count > W) return;
-    const int r = y / 240;
+    const int r = y / kTileSide;
     int pos = x, left = count;
     while (left > 0) {
-        const int n = std::min(left, 240 - pos % 240);
-        const int c = pos / 240;
+        const int n = std::min(left, kTileSide - pos % kTileSide);
+        const int c = pos / kTileSide;
         IPictureDatabase* src = is_saved(slot(c, r)) ? this : document;
         ITileControl* s = src->slot(c, r);
         if (raster_sync::load(s->flags) & kSlotConstant) {
             longfilllong(dst, n, static_cast<int>(s->value));
         } else if (ITile* t = src->acquire_tile(c, r, TileLoad::Intent::Read)) {
-            std::memcpy(dst, t->data + (y % 240) * 240 + pos % 240, static_cast<size_t>(n) * 4);
+            std::memcpy(dst, t->data + (y % kTileSide) * kTileSide + pos % kTileSide, static_cast<size_t>(n) * 4);
             raster_sync::unpin(t);
         }
         dst += n, pos += n, left -= n;
@@ -205,10 +205,10 @@ Rect IPictureDatabase::GetUndoneRect() {
             for (int c = 0; c < tiles_across; ++c) {
                 if (!is_saved(slot(c, r))) continue;
                 if (!load_tile_read_only(static_cast<short>(c), static_cast<short>(r))) continue;
-                top = std::min(top, r * 240);
-                left = std::min(left, c * 240);
-                bottom = std::max(bottom, r * 240 + 240);
-                right = std::max(right, c * 240 + 240);
+                top = std::min(top, r * kTileSide);
+                left = std::min(left, c * kTileSide);
+                bottom = std::max(bottom, r * kTileSide + kTileSide);
+                right = std::max(right, c * kTileSide + kTileSide);
             }
     }
     return Rect{clamp16(top), clamp16(left), clamp16(bottom), clamp16(right)};
