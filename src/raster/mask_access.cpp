@@ -38,12 +38,9 @@ bool for_mask_row(IPictureDatabase* db, int y, int x, int count, Part part) {
         x + count > db->tiles_across * kMaskTileWidth)
         return false;
     const int r = y / kTileSide, row_offset = (y % kTileSide) * kMaskTileWidth;
-    int pos = x, k = 0;
-    while (k < count) {
-        const int n = std::min(count - k, kMaskTileWidth - pos % kMaskTileWidth);
-        part(pos / kMaskTileWidth, r, row_offset + pos % kMaskTileWidth, n, k);
-        pos += n, k += n;
-    }
+    raster_access::for_each_tile_part(x, count, kMaskTileWidth, [&](int c, int offset, int n, int done) {
+        part(c, r, row_offset + offset, n, done);
+    });
     return true;
 }
 
@@ -52,13 +49,10 @@ bool for_mask_column(IPictureDatabase* db, int y, int x, int count, Part part) {
     if (!db->valid || !db->slots || y < 0 || x < 0 || count < 0 || x >= db->tiles_across * kMaskTileWidth ||
         y + count > db->tiles_down * kTileSide)
         return false;
-    const int c = x / kMaskTileWidth;
-    int pos = y, k = 0;
-    while (k < count) {
-        const int n = std::min(count - k, kTileSide - pos % kTileSide);
-        part(c, pos / kTileSide, (pos % kTileSide) * kMaskTileWidth + x % kMaskTileWidth, n, k);
-        pos += n, k += n;
-    }
+    const int c = x / kMaskTileWidth, column_offset = x % kMaskTileWidth;
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int r, int offset, int n, int done) {
+        part(c, r, offset * kMaskTileWidth + column_offset, n, done);
+    });
     return true;
 }
 
@@ -187,12 +181,9 @@ void for_pixel_row(IPictureDatabase* db, int y, int x, int count, Part part) {
         x + count > db->tiles_across * kTileSide)
         return;
     const int r = y / kTileSide, row_offset = (y % kTileSide) * kTileSide;
-    int pos = x, k = 0;
-    while (k < count) {
-        const int n = std::min(count - k, kTileSide - pos % kTileSide);
-        part(pos / kTileSide, r, row_offset + pos % kTileSide, n, k);
-        pos += n, k += n;
-    }
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int offset, int n, int done) {
+        part(c, r, row_offset + offset, n, done);
+    });
 }
 
 }  // namespace

@@ -248,26 +248,18 @@ void IPictureDatabase::pb_get(short y, short x, short count, unsigned* dst) {
         int missing = missing_tiles_in_row(y / kTileSide, static_cast<int>(first / kTileSide), static_cast<int>(last / kTileSide));
         if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
     }
-    unsigned pos = first;
-    int left = count;
-    while (left > 0) {
-        int n = std::min(left, static_cast<int>(kTileSide - pos % kTileSide));
-        copy_row_part(y, static_cast<int>(pos), n, dst, TileLoad::Intent::Read);
-        dst += n, pos += static_cast<unsigned>(n), left -= n;
-    }
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int, int, int n, int done) {
+        copy_row_part(y, x + done, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 void IPictureDatabase::pb_put(short y, short x, short count, unsigned* src) {
     if (!valid || !slots || !src || y < 0 || y >= tiles_down * kTileSide || x < 0 || count < 0 ||
         x + count > tiles_across * kTileSide)
         return;
-    unsigned pos = static_cast<unsigned>(x);
-    int left = count;
-    while (left > 0) {
-        int n = std::min(left, static_cast<int>(kTileSide - pos % kTileSide));
-        copy_row_part(y, static_cast<int>(pos), n, src, TileLoad::Intent::Write);
-        src += n, pos += static_cast<unsigned>(n), left -= n;
-    }
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int, int, int n, int done) {
+        copy_row_part(y, x + done, n, src + done, TileLoad::Intent::Write);
+    });
 }
 
 void IPictureDatabase::pb_get_extended(short y, short x_in, short count_in, unsigned* dst) {
@@ -283,14 +275,12 @@ void IPictureDatabase::pb_get_extended(short y, short x_in, short count_in, unsi
         fill_words(dst, count, background);
         return;
     }
-    while (count > 0) {
-        int n = std::min(count, kTileSide - x % kTileSide);
-        if (x / kTileSide >= tiles_across)
-            fill_words(dst, n, background);
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int, int n, int done) {
+        if (c >= tiles_across)
+            fill_words(dst + done, n, background);
         else
-            copy_row_part(y, x, n, dst, TileLoad::Intent::Read);
-        dst += n, x += n, count -= n;
-    }
+            copy_row_part(y, x + done, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 void IPictureDatabase::pb_get_column(short y, short x, short count, unsigned* dst) {
@@ -302,24 +292,18 @@ void IPictureDatabase::pb_get_column(short y, short x, short count, unsigned* ds
         int missing = missing_tiles_in_column(x / kTileSide, r0, r1);
         if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
     }
-    int pos = y, left = count;
-    while (left > 0) {
-        int n = std::min(left, kTileSide - pos % kTileSide);
-        copy_column_part(pos, x, n, dst, TileLoad::Intent::Read);
-        dst += n, pos += n, left -= n;
-    }
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int, int, int n, int done) {
+        copy_column_part(y + done, x, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 void IPictureDatabase::pb_put_column(short y, short x, short count, unsigned* src) {
     if (!valid || !slots || !src || count <= 0 || x < 0 || y < 0 || x >= tiles_across * kTileSide ||
         y + count > tiles_down * kTileSide)
         return;
-    int pos = y, left = count;
-    while (left > 0) {
-        int n = std::min(left, kTileSide - pos % kTileSide);
-        copy_column_part(pos, x, n, src, TileLoad::Intent::Write);
-        src += n, pos += n, left -= n;
-    }
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int, int, int n, int done) {
+        copy_column_part(y + done, x, n, src + done, TileLoad::Intent::Write);
+    });
 }
 
 void IPictureDatabase::pb_get_column_extended(short y_in, short x, short count_in, unsigned* dst) {
@@ -335,14 +319,12 @@ void IPictureDatabase::pb_get_column_extended(short y_in, short x, short count_i
         fill_words(dst, count, background);
         return;
     }
-    while (count > 0) {
-        int n = std::min(count, kTileSide - y % kTileSide);
-        if (y / kTileSide >= tiles_down)
-            fill_words(dst, n, background);
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int r, int, int n, int done) {
+        if (r >= tiles_down)
+            fill_words(dst + done, n, background);
         else
-            copy_column_part(y, x, n, dst, TileLoad::Intent::Read);
-        dst += n, y += n, count -= n;
-    }
+            copy_column_part(y + done, x, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 namespace {

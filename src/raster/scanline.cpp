@@ -155,9 +155,11 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
         longfilllong(buf + m, C, static_cast<int>(background));
         count -= C;
     }
-    const int c0 = x / kTileSide, c1 = (x + count - 1) / kTileSide, r = y / kTileSide, row = (y % kTileSide) * kTileSide;
+    const int r = y / kTileSide, row = (y % kTileSide) * kTileSide;
     int held = 0;
-    for (int c = c0; c <= c1; ++c) {
+    bool stopped = false;
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int offset, int n, int) {
+        if (stopped) return;
         ITileControl* s = slot(c, r);
         // A resident tile is handed out as it is, also a shared constant one: a read-only scan
         // dirties nothing. A writer loads its tiles with the write intent first (as saving them
@@ -170,14 +172,15 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
             t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
         else
             t = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));  // also a shared constant tile other slots own
-        if (!t) break;
+        if (!t) {
+            stopped = true;  // nothing past a tile that could not be had is handed out
+            return;
+        }
         it.held_[held++] = t;
-        const int from = c == c0 ? x % kTileSide : 0;
-        const int to = c == c1 ? (x + count - 1) % kTileSide : kTileSide - 1;
-        it.starts_[segs] = t->data + row + from;
-        it.ends_[segs] = t->data + row + to + 1;
+        it.starts_[segs] = t->data + row + offset;
+        it.ends_[segs] = t->data + row + offset + n;
         ++segs;
-    }
+    });
     it.held_[held] = nullptr;
     if (C > 0) {
         it.starts_[segs] = buf + m;

@@ -181,21 +181,17 @@ void IPictureDatabase::pb_get_combined(IPictureDatabase* document, short y, shor
     const int W = std::min(tiles_across, document->tiles_across) * kTileSide;
     const int H = std::min(tiles_down, document->tiles_down) * kTileSide;
     if (y >= H || x + count > W) return;
-    const int r = y / kTileSide;
-    int pos = x, left = count;
-    while (left > 0) {
-        const int n = std::min(left, kTileSide - pos % kTileSide);
-        const int c = pos / kTileSide;
+    const int r = y / kTileSide, row_offset = (y % kTileSide) * kTileSide;
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int offset, int n, int done) {
         IPictureDatabase* src = is_saved(slot(c, r)) ? this : document;
         ITileControl* s = src->slot(c, r);
         if (raster_sync::load(s->flags) & kSlotConstant) {
-            longfilllong(dst, n, static_cast<int>(s->value));
+            longfilllong(dst + done, n, static_cast<int>(s->value));
         } else if (ITile* t = src->acquire_tile(c, r, TileLoad::Intent::Read)) {
-            std::memcpy(dst, t->data + (y % kTileSide) * kTileSide + pos % kTileSide, static_cast<size_t>(n) * 4);
+            std::memcpy(dst + done, t->data + row_offset + offset, static_cast<size_t>(n) * 4);
             raster_sync::unpin(t);
         }
-        dst += n, pos += n, left -= n;
-    }
+    });
 }
 
 Rect IPictureDatabase::GetUndoneRect() {
