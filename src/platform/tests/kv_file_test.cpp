@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "host/file_ref.h"
 #include "host/xattr.h"
 #include "platform/app_paths.h"
 #include "platform/file_type.h"
@@ -600,3 +601,29 @@ TEST(AppPathsTest, XdgLocations) {
 }
 
 }  // namespace
+
+TEST_F(FileTest, FileReferencesFromFullPaths) {
+    const fs::path file = root / "ref.txt";
+    std::ofstream(file) << "x";
+    FSRef ref;
+    ASSERT_EQ(FSRefFromFullPathname(TKVStringUTF8(file.string().c_str()), ref), 0);
+    EXPECT_EQ(ref.path, file.string());
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(ref.inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_EQ(ref.device, static_cast<uint64_t>(st.st_dev));
+    // Failures keep the reference as it was and give the mapped status.
+    const std::string longName(300, 'a'), longPath = "/" + std::string(5000, 'b');
+    const struct {
+        std::string path;
+        KVErr status;
+    } cases[] = {{(root / "missing").string(), kKVErrNotFound},
+                 {"", kKVErrNotFound},
+                 {(root / longName).string(), kKVErrGeneric},
+                 {longPath, kKVErrGeneric}};
+    for (const auto& c : cases) {
+        FSRef kept = ref;
+        EXPECT_EQ(FSRefFromFullPathname(TKVStringUTF8(c.path.c_str()), kept), c.status) << c.path.size();
+        EXPECT_EQ(kept.path, ref.path);
+    }
+}

@@ -10,6 +10,8 @@
 #include "platform/kv_string.h"
 #include "platform/kv_unknown.h"
 
+struct FSRef;
+
 // The program's status codes (0 success).
 inline constexpr KVErr kKVErrGeneric = static_cast<KVErr>(0x80010001u);
 inline constexpr KVErr kKVErrMemory = static_cast<KVErr>(0x80010002u);
@@ -189,6 +191,9 @@ private:
     int fFd = -1;
 };
 
+// The file reference of an existing item at a full path (its path and identity); the mapped
+// status of the system's answer otherwise (a missing or empty path: not found).
+KVErr FSRefFromFullPathname(TKVStringUTF8 const& path, FSRef& ref);
 // Resolves the volume name of a colon-free path: the text before the first "/".
 int VolumeNameFromFullPathname(TKVStringUTF8 const& path, TKVStringUTF8& out);
 // Deletes a folder tree (or a file); true on success.
