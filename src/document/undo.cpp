@@ -567,7 +567,7 @@ void cancel_transform_undo(canvas* doc) {
 
 int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo) {
     if (!for_undo) {
-        if (db) db->load_tile(column, row, true, false, false);
+        if (db) db->load_tile(column, row, TileLoad::Writing(TileLoad::Pin::No));
         return 0;
     }
     canvas* doc = canvas::main_buffer;
