@@ -38,21 +38,21 @@ protected:
     cruiser* Add(const char* name, cruiser_group* parent = nullptr, int16_t kind = kItemRaster) {
         cruiser* c = kind == kItemShape ? static_cast<cruiser*>(new shape()) : new layer();
         c->kind = kind;
-        c->name = name;
+        c->name = std::string(name);
         queue* list = parent ? &parent->children : &doc->children;
         insqueue(list->prev, c);
         return c;
     }
     cruiser_group* AddGroup(const char* name, cruiser_group* parent = nullptr) {
         cruiser_group* g = make_empty_cruiser_group();
-        g->name = name;
+        g->name = std::string(name);
         queue* list = parent ? &parent->children : &doc->children;
         insqueue(list->prev, g);
         return g;
     }
     static std::string Names(CruiserIterator& it, bool forward) {
         std::string s;
-        while (cruiser* c = forward ? it.next_item() : it.prev_item()) s += c->name;
+        while (cruiser* c = forward ? it.next_item() : it.prev_item()) s.append(c->name.data(), c->name.size());
         return s;
     }
 
@@ -209,7 +209,7 @@ TEST_F(TreeTest, ATreeTwentyDeepIsWalkedCompletely) {
 
 TEST_F(TreeTest, ForAllWalks) {
     static std::string seen;
-    auto note = [](cruiser* c) { seen += c->name; };
+    auto note = [](cruiser* c) { seen.append(c->name.data(), c->name.size()); };
     G->open = 0;
     G->selected = 1;
     D->selected = 1;

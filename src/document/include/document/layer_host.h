@@ -129,6 +129,10 @@ struct LayerHost {
     bool (*can_align_to_path)() = [] { return false; };
     void (*set_align_to_path_enabled)(bool) = [](bool) {};
 
+    // ---- Coordinates ----
+    // Snaps a picture 16.16 point (x, y) to the grid in place (default: no grid).
+    void (*snap_point_to_grid)(int32_t* fixed_point) = [](int32_t*) {};
+
     // ---- Layer controls ----
     void (*update_fixed_dispatcher)(short category, int value, bool force) = [](short, int, bool) {};
     void (*update_bool_dispatcher)(short category, bool value, bool force) = [](short, bool, bool) {};
