@@ -77,10 +77,10 @@ void rasterise_tile(Fixture& f, int r, int c, uint32_t* span, bool hq) {
     const Rect dest{0, 0, static_cast<int16_t>(kSide), static_cast<int16_t>(kSide)};
     const size_t k = size_t(r) * f.across + c;
     const int32_t px = win.left << 16, py = win.top << 16;
-    RasterizeTile(kRasterCanvas, ct.window_to_picture, win, px, py, f.canvas_tiles[k], nullptr, nullptr, nullptr,
+    RasterizeTile(kRasterCanvas, ct.to_picture, win, px, py, f.canvas_tiles[k], nullptr, nullptr, nullptr,
                   tileRect, 240, valid, f.display.data(), dest, span, nullptr, nullptr, nullptr, nullptr, nullptr,
                   0x10000, hq, nullptr, nullptr, nullptr, nullptr);
-    RasterizeTile(kRasterLayer, ct.window_to_picture, win, px, py, f.layer_tiles[k], nullptr, nullptr, nullptr,
+    RasterizeTile(kRasterLayer, ct.to_picture, win, px, py, f.layer_tiles[k], nullptr, nullptr, nullptr,
                   tileRect, 240, valid, f.display.data(), dest, span, nullptr, nullptr, nullptr, nullptr, nullptr,
                   0x10000, hq, nullptr, nullptr, nullptr, nullptr);
 }
