@@ -136,6 +136,14 @@ struct LayerHost {
     // Snaps a picture 16.16 point (x, y) to the grid in place (default: no grid).
     void (*snap_point_to_grid)(int32_t* fixed_point) = [](int32_t*) {};
 
+    // ---- Tools and cursors ----
+    // The current tool's number (-1: none).
+    int16_t (*current_tool_number)() = [] { return static_cast<int16_t>(-1); };
+    // The shape tools' cursor number at an event (default: the normal cursor, -1).
+    int (*set_shapes_cursor)(const void* platform_event) = [](const void*) { return -1; };
+    // Whether a 16.16 document point lies inside a text layer's text box.
+    bool (*point_inside_text_box)(text_cruiser*, const int32_t* point) = [](text_cruiser*, const int32_t*) { return false; };
+
     // ---- Layer controls ----
     void (*update_fixed_dispatcher)(short category, int value, bool force) = [](short, int, bool) {};
     void (*update_bool_dispatcher)(short category, bool value, bool force) = [](short, bool, bool) {};
