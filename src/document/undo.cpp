@@ -12,6 +12,7 @@
 #include "document/undo_host.h"
 #include "platform/file_types.h"
 #include "raster/rip.h"
+#include "undo_internal.h"
 
 namespace {
 
@@ -28,6 +29,41 @@ bool in_no_drop_set(short code) {
 
 base_undo_stack_entry* oldest(queue* q) {
     return emptyqueue(q) ? nullptr : base_undo_stack_entry::FromQueue(q->prev);
+}
+
+// The entries the memory callback must leave alone right now: the one tiles are being copied
+// into, and the one being undone or redone (the engine may ask for memory during either).
+enum BusyRole { kBeingFilled, kBeingApplied, kBusyRoles };
+base_undo_stack_entry* g_busy[kBusyRoles] = {};
+
+// Marks an entry busy in one role for the life of the mark.
+class BusyMark {
+public:
+    BusyMark(BusyRole role, base_undo_stack_entry* e) : role_(role), previous_(g_busy[role]) { g_busy[role] = e; }
+    ~BusyMark() { g_busy[role_] = previous_; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    BusyRole role_;
+    base_undo_stack_entry* previous_;
+};
+
+// Whether `e` is `busy` or a group holding it.
+bool holds(base_undo_stack_entry* e, base_undo_stack_entry* busy) {
+    if (!busy) return false;
+    if (e == busy) return true;
+    if (!e->is_group) return false;
+    queue* children = &static_cast<group_undo_stack_entry*>(e)->children;
+    for (queue* q = children->next; q && q != children; q = q->next)
+        if (holds(base_undo_stack_entry::FromQueue(q), busy)) return true;
+    return false;
+}
+
+bool is_busy(base_undo_stack_entry* e) {
+    for (base_undo_stack_entry* busy : g_busy)
+        if (holds(e, busy)) return true;
+    return false;
 }
 
 void drop_floating_selection(canvas* doc, short code) {
@@ -330,20 +366,28 @@ void save_frisket_undo(canvas* doc) {
     e->saved_value_2 = doc->marquee_flag;
 }
 
-bool save_selection_undo(canvas* doc, Rect* r, short code) {
-    if (!doc) return false;
-    Rect area = r ? *r : doc->bounds;
-    if (!save_for_undo_inner(doc, &area, false, code)) return false;
-    if (aborted) return true;
+namespace {
+
+// The selection's flags, paths and marquee into the newest entry, after its pixels were saved.
+void record_selection(canvas* doc) {
     undo_stack_entry* e = newest_undo_entry(doc);
-    if (!e) return true;
+    if (!e) return;
     e->mask_target = true;
     e->saved_path_rect = doc->frisket_rect;
     e->saved_value_3 = doc->selection_display;
     e->saved_value_2 = doc->marquee_flag;
-    if (emptyqueue(&doc->friskets)) return true;
+    if (emptyqueue(&doc->friskets)) return;
     save_frisket_undo(doc);
     if (doc->marquee_flag) e->saved_selection_rect = doc->marquee_rect;
+}
+
+}  // namespace
+
+bool save_selection_undo(canvas* doc, Rect* r, short code) {
+    if (!doc) return false;
+    Rect area = r ? *r : doc->bounds;
+    if (!save_for_undo_inner(doc, &area, false, code)) return false;
+    if (!aborted) record_selection(doc);
     return true;
 }
 
@@ -492,6 +536,35 @@ bool save_floating_for_undo(canvas* doc, Rect* r, short code) {
     return save_floating_for_undo_inner(doc, doc ? doc->floating_picture() : nullptr, r, false, code);
 }
 
+// ---- A transform of several layers ----
+
+void initialize_transform_undo(canvas* doc, const std::vector<std::pair<cruiser*, bool>>& items, short code,
+                               float progress, float progress_step) {
+    if (!doc) return;
+    doc->startMetaUndo(0, code);
+    for (const auto& [item, flag] : items) {
+        (void)flag;
+        undo_detail::make_current(doc, item);
+        if (picture* p = floating_item(doc->floating_picture())) {
+            Rect whole{0, 0, p->height, p->width};
+            if (open_floating(doc, p, false, code)) save_pixels_for_undo(doc, p, &whole, false);
+        }
+        progress += progress_step;
+        if (GetDocumentHost().wk_fraction(progress, true)) break;  // cancelled
+    }
+    Rect bounds = doc->bounds;
+    if (!save_for_undo_inner(doc, &bounds, false, code)) return;
+    if (!aborted) record_selection(doc);
+}
+
+void finalize_transform_undo(canvas* doc) {
+    if (doc) doc->finalizeMetaUndo(true);
+}
+
+void cancel_transform_undo(canvas* doc) {
+    if (doc) doc->finalizeMetaUndo(false);
+}
+
 int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo) {
     if (!for_undo) {
         if (db) db->load_tile(column, row, true, false, false);
@@ -508,6 +581,7 @@ int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPi
         ++undo_errors_in_operation;
         return 1;
     }
+    BusyMark filling(kBeingFilled, e);
     if (db) db->TouchTile(undo, column, row);
     return 0;
 }
@@ -519,6 +593,7 @@ void touch_wet_undo(IPictureDatabase* db, short column, short row) {
     IPictureDatabase* saved = nullptr;
     if (e) saved = e->saved_aux[0].valid() ? e->saved_aux[0].get() : e->undo_tiles.get();
     if (e && saved && saved->valid) {
+        BusyMark filling(kBeingFilled, e);
         if (db) db->TouchTile(saved, column, row);
     } else {
         ++undo_errors_in_operation;
@@ -567,12 +642,12 @@ void update_undo_levels(short levels) {
 bool dispose_oldest_undo() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
-    // The newest undo entry may be the one an operation is filling right now (the engine asks
-    // for memory while it copies tiles into it), so it is never taken from under it.
+    // An entry tiles are being copied into, or one being undone or redone, is never taken from
+    // under its user; any other entry may go, the newest included.
     base_undo_stack_entry* e = oldest(&doc->undo_queue);
-    if (e && e == base_undo_stack_entry::FromQueue(doc->undo_queue.next)) e = nullptr;
+    if (e && is_busy(e)) e = nullptr;
     if (!e) e = oldest(&doc->redo_queue);
-    if (!e) return false;
+    if (!e || is_busy(e)) return false;
     remqueue(e);
     dispose_undo_stack_entry(e);
     return true;
@@ -636,7 +711,10 @@ void undo(bool dispose, bool) {
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
     const int cls = notification_class(e);
     bool wet = false;
-    e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    {
+        BusyMark applying(kBeingApplied, e);
+        e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    }
     notify(doc, cls);
     finish_command(doc);
 }
@@ -649,7 +727,10 @@ void redo() {
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->redo_queue.next);
     const int cls = notification_class(e);
     bool wet = false;
-    e->redo(&doc->undo_queue, nullptr, &wet);
+    {
+        BusyMark applying(kBeingApplied, e);
+        e->redo(&doc->undo_queue, nullptr, &wet);
+    }
     notify(doc, cls);
     finish_command(doc);
 }

@@ -42,6 +42,12 @@ public:
     void window_rect_to_picture_rect(const Rect* in, Rect* out) const;
 };
 
+class canvas;
+
+// A point of the document window's local coordinates to global screen coordinates, in place,
+// through the window (nothing changes for a null point or document, or without a window).
+void convert_to_global(canvas* document, Point* point);
+
 // 16.16 to whole pixels: floor((v + 15) / 65536), clamped (never wrapped) to 16 bits.
 inline int16_t fixed_to_pixel(int64_t v) {
     const int64_t p = (v + 15) >> 16;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/door.h"
+#include "core/qd_point.h"
 #include "core/rect.h"
 
 struct queue;
@@ -61,6 +62,12 @@ struct DocumentHost {
     // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
     void (*layers_changed)(canvas* doc) = kDoNothing;
     void (*thumbnail_dirty)(canvas* doc) = kDoNothing;
+    // The document window's local-to-global conversion of a point, in place (default: no window,
+    // the point unchanged).
+    void (*local_to_global)(canvas* doc, Point* point) = kDoNothing;
+    // Progress of a long operation as a fraction, shown when asked; true when the user cancelled
+    // (default: never cancelled).
+    bool (*wk_fraction)(float fraction, bool show) = kDoNothing;
     // Owned objects of other subsystems (defaults: none are ever attached).
     void (*delete_digital_wet)(DigitalWet* wet) = kDoNothing;
 };
