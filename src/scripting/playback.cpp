@@ -40,20 +40,20 @@ const ScriptingHost& host() { return scripting_host(); }
 void restore_symmetry_and_invalidate() {
     void* document = scripting_current_document();
     if (!document) return;
-    if (host().restore_symmetry) host().restore_symmetry();
-    if (host().invalidate_document) host().invalidate_document(document);
+    host().restore_symmetry();
+    host().invalidate_document(document);
 }
 
 void capture_thumbnail_if_blank(playback_state* top) {
     if (!scripting_current_document() || !top->channel || top->channel->kind != kChannelLibrary) return;
-    if (host().needs_thumbnail && host().needs_thumbnail(top->channel)) save_session_thumbnail(top->channel, nullptr);
+    if (host().needs_thumbnail(top->channel)) save_session_thumbnail(top->channel, nullptr);
 }
 
 void pop_one() {
     playback_state* top = global_pbs;
     session_term(top->channel);
     playback_suspend_broadcasting = top->saved_suspend;
-    if (save_frames_on_playback && host().frame_page_up) host().frame_page_up();
+    if (save_frames_on_playback) host().frame_page_up();
     global_pbs = top->enclosing;
     if (!global_pbs) {
         sFullPlayback = false;
@@ -77,7 +77,7 @@ bool stop_levels(bool all) {
 }
 
 playback_state* new_state(short mode) {
-    if (host().save_symmetry) host().save_symmetry();
+    host().save_symmetry();
     auto* state = reinterpret_cast<playback_state*>(NewPtrClear(sizeof(playback_state)));
     if (!state) return nullptr;
     state->target_canvas = scripting_current_document();
@@ -86,7 +86,7 @@ playback_state* new_state(short mode) {
 }
 
 bool finish_push(playback_state* state, session_channel* channel, unsigned char* name) {
-    if (host().suppress_stroke_preview) host().suppress_stroke_preview(true);
+    host().suppress_stroke_preview(true);
     state->enclosing = global_pbs;
     state->channel = channel;
     global_pbs = state;
@@ -104,7 +104,7 @@ bool finish_push(playback_state* state, session_channel* channel, unsigned char*
     }
     bool marquee = false;
     if (scripting_is_selection(state->target_canvas, &marquee) && marquee) state->mapped = 1;
-    if (!host().start_frame_output || !host().start_frame_output()) {
+    if (!host().start_frame_output()) {
         stop_levels(true);
         return false;
     }
@@ -113,7 +113,7 @@ bool finish_push(playback_state* state, session_channel* channel, unsigned char*
 
 bool advance_frame(playback_state* state) {
     void* doc = state->target_canvas;
-    if (!save_frames_on_playback || !doc || !host().document_changed || !host().document_changed(doc)) return false;
+    if (!save_frames_on_playback || !doc || !host().document_changed(doc)) return false;
     const uint32_t now = static_cast<uint32_t>(TickCount());
     if (now < state->last_frame_ticks + static_cast<uint32_t>(frame_time_delta)) return false;
     return true;
@@ -128,16 +128,16 @@ Check check_preconditions(uint16_t flags, void* doc) {
         return Check::kAbort;
     }
     const ScriptingHost& h = host();
-    const auto floating = [&] { return doc && h.is_floating && h.is_floating(doc); };
+    const auto floating = [&] { return doc && h.is_floating(doc); };
     bool marquee = false;
     if ((flags & TOKEN_NEEDS_FLOATING) && !floating()) return Check::kSkip;
     if ((flags & TOKEN_NEEDS_SELECTION_OR_FLOATING) && !scripting_is_selection(doc, &marquee) && !floating())
         return Check::kSkip;
     if ((flags & TOKEN_NEEDS_SELECTION) && !(scripting_is_selection(doc, &marquee) && !marquee)) return Check::kSkip;
-    if ((flags & TOKEN_NEEDS_CLIPBOARD) && (!h.clipboard_empty || h.clipboard_empty())) return Check::kSkip;
-    if ((flags & TOKEN_NEEDS_LAYERS) && (!doc || !h.layers_empty || h.layers_empty(doc))) return Check::kSkip;
+    if ((flags & TOKEN_NEEDS_CLIPBOARD) && (h.clipboard_empty())) return Check::kSkip;
+    if ((flags & TOKEN_NEEDS_LAYERS) && (!doc || h.layers_empty(doc))) return Check::kSkip;
     if ((flags & TOKEN_NEEDS_WATERCOLOR_LAYER) &&
-        (!doc || !h.current_layer_is_watercolour || !h.current_layer_is_watercolour(doc)))
+        (!doc || !h.current_layer_is_watercolour(doc)))
         return Check::kSkip;
     return Check::kPlay;
 }
@@ -247,7 +247,7 @@ bool playback_init(short script_no, short mode) {
         DisposePtr(reinterpret_cast<Ptr>(state));
         return false;
     }
-    if (host().layers_initialize) host().layers_initialize();
+    host().layers_initialize();
     return finish_push(state, ch, name);
 }
 
@@ -269,14 +269,14 @@ bool playback_step(playback_state* state, bool pump_events) {
     g_step_end = PlaybackEnd::kScriptEnd;
     bool frame_advanced = false;
     if (advance_frame(state)) {
-        if (!host().frame_page_up || !host().frame_page_up()) return false;
+        if (!host().frame_page_up()) return false;
         if (state->mapped && host().new_frame_select_all) host().new_frame_select_all();
         state->last_frame_ticks = static_cast<uint32_t>(TickCount());
         frame_advanced = true;
     }
     CallMemoryPrep(kStepRoom);
     if (pump_events) {
-        if (host().pump_events) host().pump_events();
+        host().pump_events();
         if (test_abort()) return false;
     }
     if (in_playback_stop || !global_pbs) return false;
@@ -360,9 +360,9 @@ namespace {
 
 void after_step_or_stop() {
     if (!global_pbs) {
-        if (host().session_finished) host().session_finished();
+        host().session_finished();
     } else if (single_stepping && !single_stepping_continue) {
-        if (host().session_exit_playback_single_step) host().session_exit_playback_single_step();
+        host().session_exit_playback_single_step();
     }
 }
 
@@ -370,7 +370,7 @@ void after_step_or_stop() {
 
 bool handleScriptStepEvent() {
     if (!sFullPlayback) return false;
-    if (host().erase_ghost) host().erase_ghost();
+    host().erase_ghost();
     if (!playback_step(global_pbs, false)) {
         restore_symmetry_and_invalidate();
         if (!in_playback_stop && global_pbs) stop_levels(true);
