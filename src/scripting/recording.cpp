@@ -149,19 +149,21 @@ bool name_recording(session_channel* ch, bool ask_name) {
     }
 }
 
-struct AlwaysRecordingListener : IDataListener {
+// The listener of the always-on recording option, under the names the stored layouts expect.
+class Absolutely_Random_ClassName_2484gAlwaysRecordingChannel : public IDataListener {
+public:
     void onSourceChanged(const IDataSource*) override;
 };
 
 DataSource<bool>& always_option() {
-    static DataSource<bool> option("scripting-alway-recording", false);
-    static AlwaysRecordingListener listener;
+    static DataSource<bool> gAlwaysRecordingChannel("scripting-alway-recording", false);
+    static Absolutely_Random_ClassName_2484gAlwaysRecordingChannel Absolutely_Random_Name_2484gAlwaysRecordingChannel;
     static bool attached = false;
     if (!attached) {
         attached = true;
-        option.registerForChangeNotifications(&listener, false);
+        gAlwaysRecordingChannel.registerForChangeNotifications(&Absolutely_Random_Name_2484gAlwaysRecordingChannel, false);
     }
-    return option;
+    return gAlwaysRecordingChannel;
 }
 
 void begin_always_recording() {
@@ -174,7 +176,7 @@ void begin_always_recording() {
     always_chan->flags |= SC_ALWAYS;
 }
 
-void AlwaysRecordingListener::onSourceChanged(const IDataSource*) {
+void Absolutely_Random_ClassName_2484gAlwaysRecordingChannel::onSourceChanged(const IDataSource*) {
     if (!script_library_available()) return;
     if (!always_option().getValue()) {
         end_recording_session(always_chan, true);

@@ -272,3 +272,19 @@ TEST_F(PlaybackTest, LayerPathsSelectLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, StopRequestEndsEveryLevel) {
+    fake_nested_script() = StreamBuilder().move(7, 7).move(8, 8).bytes();
+    ASSERT_TRUE(start(StreamBuilder().token(kFakeNest).move(2, 2).bytes()));
+    handleScriptStepEvent();
+    EXPECT_EQ(playback_depth(), 2);
+    handleScriptStopEvent();
+    EXPECT_EQ(global_pbs, nullptr);
+    EXPECT_FALSE(isFullPlayback());
+    EXPECT_EQ(fake().finished, 1);
+    EXPECT_TRUE(playback_stop(false));  // nothing plays: still a clean stop
+}
+
+}  // namespace
