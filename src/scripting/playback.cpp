@@ -5,6 +5,7 @@
 
 #include "core/memory_blocks.h"
 #include "core/qd_point.h"
+#include "core/queue.h"
 #include "core/rect.h"
 #include "host/ticks.h"
 #include "platform/file_types.h"
@@ -441,6 +442,34 @@ void xform_double_pnt(playback_state* s, double* p) {
     const int32_t y16 = static_cast<int32_t>(std::trunc(p[1] * 65536.0 + 0.5));
     p[0] = map_fixed(x16, s->ref_origin_x, s->scale_x, s->target_origin_x) * kTwoToMinus16;
     p[1] = map_fixed(y16, s->ref_origin_y, s->scale_y, s->target_origin_y) * kTwoToMinus16;
+}
+
+namespace {
+FrisketDoor g_frisket;
+}
+
+void SetFrisketDoor(const FrisketDoor& door) { g_frisket = door; }
+
+void xform_frisket(playback_state* s, frisket* path) {
+    if (!path || !g_frisket.point_count || !g_frisket.points) return;
+    const short lock = g_frisket.lock ? g_frisket.lock(path) : 0;
+    const int count = g_frisket.point_count(path);
+    int* points = count >= 0 ? g_frisket.points(path) : nullptr;
+    if (points) {
+        for (int i = 0; i <= count; ++i) xform_fixed_pnt(s, points + 2 * i);
+    }
+    if (g_frisket.unlock) g_frisket.unlock(path, lock);
+    queue* subpaths = g_frisket.subpaths ? g_frisket.subpaths(path) : nullptr;
+    if (!subpaths || emptyqueue(subpaths)) return;
+    for (queue* q = subpaths->next; q != subpaths; q = q->next) xform_frisket(s, reinterpret_cast<frisket*>(q));
+}
+
+void xform_frisket_queue(playback_state* s, queue* paths) {
+    if (!paths || emptyqueue(paths) || !g_frisket.flags) return;
+    for (queue* q = paths->next; q != paths; q = q->next) {
+        auto* path = reinterpret_cast<frisket*>(q);
+        if (g_frisket.flags(path) & kFrisketSelected) xform_frisket(s, path);
+    }
 }
 
 // ---- Layer paths ----

@@ -288,3 +288,45 @@ TEST_F(PlaybackTest, StopRequestEndsEveryLevel) {
 }
 
 }  // namespace
+
+// A selection path as the document keeps it, for the mapping door.
+struct frisket {
+    queue link;
+    uint16_t flags;
+    int count;
+    std::vector<int> points;
+    queue subpaths;
+};
+
+namespace {
+
+TEST(PlaybackMapping, SelectionPathsAndTheirSubpaths) {
+    FrisketDoor door;
+    door.flags = [](frisket* f) { return f->flags; };
+    door.point_count = [](frisket* f) { return f->count; };
+    door.points = [](frisket* f) { return f->points.data(); };
+    door.subpaths = [](frisket* f) { return &f->subpaths; };
+    SetFrisketDoor(door);
+    frisket outer{{}, kFrisketSelected, 1, {1 << 16, 2 << 16, 3 << 16, 4 << 16}, {}};
+    frisket inner{{}, 0, 0, {5 << 16, 6 << 16}, {}};
+    frisket unselected{{}, 0, 0, {7 << 16, 8 << 16}, {}};
+    initqueue(&outer.subpaths);
+    initqueue(&inner.subpaths);
+    initqueue(&unselected.subpaths);
+    insqueue(outer.subpaths.prev, &inner.link);
+    queue paths;
+    initqueue(&paths);
+    insqueue(paths.prev, &outer.link);
+    insqueue(paths.prev, &unselected.link);
+    playback_state s{};
+    s.scale_x = 0x20000;
+    s.scale_y = 0x10000;
+    s.target_origin_y = 10 << 16;
+    xform_frisket_queue(&s, &paths);
+    EXPECT_EQ(outer.points, (std::vector<int>{2 << 16, 12 << 16, 6 << 16, 14 << 16}));
+    EXPECT_EQ(inner.points, (std::vector<int>{10 << 16, 16 << 16}));
+    EXPECT_EQ(unselected.points, (std::vector<int>{7 << 16, 8 << 16}));
+    SetFrisketDoor(FrisketDoor{});
+}
+
+}  // namespace
