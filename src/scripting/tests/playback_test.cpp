@@ -330,3 +330,24 @@ TEST(PlaybackMapping, SelectionPathsAndTheirSubpaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, TwelveOpenScriptsRefuseAThirteenth) {
+    std::vector<Bytes> scripts(kMaxNestedScripts, StreamBuilder().move(1, 1).bytes());
+    TKVStringUTF8 name("level");
+    for (auto& s : scripts) ASSERT_TRUE(playback_init(s.data(), s.size(), name));
+    EXPECT_EQ(playback_depth(), kMaxNestedScripts);
+    Bytes nested{5, 'i', 'n', 'n', 'e', 'r'};
+    token_header h{47, 0, 14};
+    EXPECT_FALSE(proc_playback(kScriptPlay, reader_over(nested), &h, reinterpret_cast<char**>(global_pbs), false));
+    EXPECT_EQ(fake().alerts, std::vector<int>{kAlertTooDeep});
+    // Below the limit, a memory script's nested script is passed over.
+    playback_stop(false);
+    fake().alerts.clear();
+    EXPECT_TRUE(proc_playback(kScriptPlay, reader_over(nested), &h, reinterpret_cast<char**>(global_pbs), false));
+    EXPECT_TRUE(fake().alerts.empty());
+    EXPECT_EQ(playback_depth(), kMaxNestedScripts - 1);
+}
+
+}  // namespace
