@@ -4,6 +4,7 @@
 
 #include "core/brush_state.h"
 #include "core/fixed_point.h"
+#include "core/mix_channel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,13 +25,6 @@ inline unsigned pack(int t, int r, int g, int b) {
 inline int limit255(int v) { return v > 255 ? 255 : v; }
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-// The 15-bit weight g stands for g / 32,768; the bias 16,383 rounds the floor of the shift.
-inline int mix_channel(int x, int y, int g) { return x + (((y - x) * g + 16383) >> 15); }
-
-inline unsigned mix_rgb(unsigned a, unsigned b, int g) {
-  return pack(0, mix_channel(chan(a, 16), chan(b, 16), g), mix_channel(chan(a, 8), chan(b, 8), g),
-              mix_channel(chan(a, 0), chan(b, 0), g));
-}
 
 // The 15-bit weight of a float mix. Weights that round to 1.0 and negative weights would
 // otherwise wrap through the 16-bit reading into a reversed mix; they take the nearest end.
@@ -134,16 +128,16 @@ unsigned remove_color(unsigned a, unsigned b, unsigned short w) {
 }
 
 unsigned colormix1(unsigned a, unsigned b, unsigned short w) {
-  const short* abs = pBSR->absorptionTable;
-  const unsigned char* den = pBSR->densityTable;
+  const short* abs = pBSR->absorption_table;
+  const unsigned char* den = pBSR->density_table;
   auto mix = [&](int x, int y) { return den[abs[x] + ((abs[y] * static_cast<int>(w)) >> 16)]; };
   return pack(0, mix(chan(a, 16), chan(b, 16)), mix(chan(a, 8), chan(b, 8)),
               mix(chan(a, 0), chan(b, 0)));
 }
 
 unsigned colormix3(unsigned a, unsigned b, unsigned short w) {
-  const short* abs = pBSR->absorptionTable;
-  const unsigned char* den = pBSR->densityTable;
+  const short* abs = pBSR->absorption_table;
+  const unsigned char* den = pBSR->density_table;
   auto mix = [&](int x, int y) { return den[abs[x] + ((abs[y] * static_cast<int>(w)) >> 13)]; };
   return pack(0, mix(chan(a, 16), chan(b, 16)), mix(chan(a, 8), chan(b, 8)),
               mix(chan(a, 0), chan(b, 0)));
@@ -157,9 +151,9 @@ void SetColorMixTableProvider(const ColorMixTableProvider& provider) {
 bool load_colormix_tables() {
   // The brush engine's state must exist; without it there is nowhere to keep the tables.
   if (pBSR == nullptr) return false;
-  pBSR->absorptionTable = table_provider.absorption();
-  pBSR->densityTable = table_provider.density();
-  return pBSR->absorptionTable != nullptr && pBSR->densityTable != nullptr;
+  pBSR->absorption_table = table_provider.absorption();
+  pBSR->density_table = table_provider.density();
+  return pBSR->absorption_table != nullptr && pBSR->density_table != nullptr;
 }
 
 unsigned TransMix(unsigned p, unsigned q, int w) {

@@ -66,7 +66,7 @@ R* make_record(undo_stack_entry* e) {
 
 // Before a shape's geometry changes: copies of the control-point block and the geometry words.
 void copy_points(shape* s, shape_data_swap* r) {
-    const long size = 40L * std::max<int>(s->value_1, 0) + 40;
+    const long size = 40L * std::max<int>(s->point_count, 0) + 40;
     r->points = NewHandleClear(size);
     if (!r->points || !s->control_points) return;
     // A block shorter than its count says is copied as far as it goes; the rest stays zero.
@@ -112,7 +112,7 @@ trans_record* add_undo_trans(cruiser* item, short delta_h, short delta_v) {
     if (!r) return nullptr;
     r->delta_h = delta_h;
     r->delta_v = delta_v;
-    r->mask_rect = item && item->mask ? item->mask->bounds : Rect{0, 0, 0, 0};
+    r->mask_rect = item && item->layer_mask ? item->layer_mask->bounds : Rect{0, 0, 0, 0};
     append(e, r, kRecordTrans, item);
     return r;
 }
@@ -225,7 +225,7 @@ text_parameters_record* add_undo_text_parameters(cruiser* text_layer) {
     auto* r = make_record<text_parameters_record>(e);
     if (!r) return nullptr;
     r->item = text_layer;
-    if (auto f = H().save_text_parameters) f(text_layer, r);
+    H().save_text_parameters(text_layer, r);
     append(e, r, kRecordTextParameters, text_layer);
     return r;
 }
@@ -236,7 +236,7 @@ void add_undo_text_curve_parameters(cruiser* text_layer) {
     if (!r) return;
     r->item = text_layer;
     r->curve = nullptr;
-    if (auto f = H().save_text_curve_parameters) f(text_layer, r);
+    H().save_text_curve_parameters(text_layer, r);
     append(e, r, kRecordTextCurve, text_layer);
 }
 
@@ -246,8 +246,8 @@ shape_data_swap* add_shape_data_swap(shape* s) {
     auto* r = make_record<shape_data_swap>(e);
     if (!r) return nullptr;
     r->item = s;
-    r->flag_word = s->flag_word;
-    r->count = s->value_1;
+    r->flags = s->flags;
+    r->count = s->point_count;
     copy_points(s, r);
     r->bounds = s->bounds;
     std::memcpy(r->geometry, s->wide, sizeof r->geometry);
@@ -263,13 +263,13 @@ shape_attr_swap* add_shape_attr_swap(shape* s) {
     if (!r) return nullptr;
     r->name = new (std::nothrow) TKVStringUTF8();
     r->item = s;
-    r->flag_word = s->flag_word;
+    r->flags = s->flags;
     r->bytes[0] = s->bytes[0];
     r->bytes[1] = s->bytes[1];
     std::memcpy(r->values, s->values, sizeof r->values);
     r->value = s->words[0];
-    r->words[0] = s->words_2[0];
-    r->words[1] = s->words_2[1];
+    r->opacities[0] = s->fill_opacity;
+    r->opacities[1] = s->stroke_opacity;
     if (r->name) *r->name = s->name;
     if (!e->string_records.prev) initqueue(&e->string_records);
     insqueue(e->string_records.prev, r);
@@ -288,8 +288,8 @@ void apply_attribute_swaps(undo_stack_entry* e, bool from_tail) {
         auto* r = static_cast<shape_data_swap*>(q);
         shape* s = r->item;
         if (!s) return;
-        std::swap(s->flag_word, r->flag_word);
-        std::swap(s->value_1, r->count);
+        std::swap(s->flags, r->flags);
+        std::swap(s->point_count, r->count);
         std::swap(s->control_points, r->points);
         s->origin_h = r->bounds.left;
         s->origin_v = r->bounds.top;
@@ -374,21 +374,14 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
         case kRecordTrans: {
             auto* r = static_cast<trans_record*>(rec);
             const int dh = undoing ? -r->delta_h : r->delta_h, dv = undoing ? -r->delta_v : r->delta_v;
-            if (h.translate_floater) {
-                h.translate_floater(item, dh, dv, undoing ? &r->mask_rect : nullptr);
-            } else if (item) {
-                item->origin_h = static_cast<int16_t>(item->origin_h + dh);
-                item->origin_v = static_cast<int16_t>(item->origin_v + dv);
-                offset_rect(item->bounds, dh, dv);
-            }
+            h.translate_floater(item, dh, dv, undoing ? &r->mask_rect : nullptr);
             return false;
         }
         case kRecordTransFixed: {
             auto* r = static_cast<trans_fixed_record*>(rec);
             // Negated on unsigned values: the most negative delta must not overflow.
             auto neg = [](int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); };
-            if (h.shape_trans_fixed)
-                if (auto* s = dynamic_cast<shape*>(item))
+            if (auto* s = dynamic_cast<shape*>(item))
                     h.shape_trans_fixed(s, undoing ? neg(r->delta_h) : r->delta_h, undoing ? neg(r->delta_v) : r->delta_v);
             return false;
         }
@@ -400,7 +393,7 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             std::swap(l->cleared_bytes[0], r->flag);
             std::swap(l->reference_words[0], r->words[0]);
             std::swap(l->reference_words[1], r->words[1]);
-            if (h.redo_reference) h.redo_reference(l);
+            h.redo_reference(l);
             return false;
         }
         case kRecordGroupBounds:
@@ -414,7 +407,7 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             if (r->saved_pointer)
                 if (auto* plugin = dynamic_cast<cruiser_plugin*>(item)) std::swap(plugin->pointer_3, r->saved_pointer);
             if (r->rerender) do_pf_rerender = true;
-            if ((r->data_handle || r->saved_pointer) && h.pf_private_undo) h.pf_private_undo(r, !undoing);
+            if (r->data_handle || r->saved_pointer) h.pf_private_undo(r, !undoing);
             return false;
         }
         case kRecordTextInsert: {
@@ -422,8 +415,8 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             if (!r->text) return false;
             auto* t = dynamic_cast<text_cruiser*>(item);
             const int length = static_cast<int>(r->text->Length());
-            if (t && h.text_delete) h.text_delete(t, r->position, r->position + length);
-            if (t && h.update_text_layer_name) h.update_text_layer_name(t);
+            if (t) h.text_delete(t, r->position, r->position + length);
+            if (t) h.update_text_layer_name(t);
             r->type = kRecordTextDelete;
             r->end = static_cast<int16_t>(std::clamp(r->position + length, -32768, 32767));
             return false;
@@ -432,19 +425,19 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             auto* r = static_cast<text_edit_record*>(rec);
             if (!r->text) return false;
             auto* t = dynamic_cast<text_cruiser*>(item);
-            if (t && h.text_insert) h.text_insert(t, r->position, *r->text);
-            if (t && h.update_text_layer_name) h.update_text_layer_name(t);
+            if (t) h.text_insert(t, r->position, *r->text);
+            if (t) h.update_text_layer_name(t);
             r->type = kRecordTextInsert;
             r->end = -1;
             return false;
         }
         case kRecordTextParameters:
-            if (h.swap_text_parameters) h.swap_text_parameters(item, static_cast<text_parameters_record*>(rec));
-            if (h.text_total_update) h.text_total_update(item);
+            h.swap_text_parameters(item, static_cast<text_parameters_record*>(rec));
+            h.text_total_update(item);
             return false;
         case kRecordTextCurve:
-            if (h.swap_text_curve_parameters) h.swap_text_curve_parameters(item, static_cast<text_curve_record*>(rec));
-            if (h.text_total_update) h.text_total_update(item);
+            h.swap_text_curve_parameters(item, static_cast<text_curve_record*>(rec));
+            h.text_total_update(item);
             return false;
         default:
             return false;
@@ -477,7 +470,7 @@ void record_tail(undo_stack_entry* e, bool tree_changed) {
     cruiser* previous = e->neighbour;
     e->neighbour = current_item(doc);
     if (previous && e->neighbour && previous != e->neighbour && e->op_code != 78 && !tree_changed)
-        std::swap(previous->mask, e->neighbour->mask);
+        std::swap(previous->layer_mask, e->neighbour->layer_mask);
     cruiser* now = current_item(doc);
     if (!now || now->kind != kItemText) deselect_all_items(doc);
     make_current(doc, e->get_outmost_closed_enclosing_group(previous));
@@ -532,39 +525,39 @@ void document_size_exchange(undo_stack_entry* e) {
                 records_done = true;
                 apply_records_as_undo(e);
             }
-            if (h.has_edit_area && h.has_edit_area(doc) && h.canvas_size_picture_translate)
+            if (h.has_edit_area(doc))
                 h.canvas_size_picture_translate(p, r->offset[0], r->offset[1], r->is_document != 0, e->kind == 41,
                                                 e->kind == 41);
         }
-        if (r->has_golden_grid && h.exchange_golden_grid) h.exchange_golden_grid(doc, r->golden_grid, &r->golden_grid_flag);
-        if (r->has_layout_grid && h.exchange_layout_grid)
+        if (r->has_golden_grid) h.exchange_golden_grid(doc, r->golden_grid, &r->golden_grid_flag);
+        if (r->has_layout_grid)
             h.exchange_layout_grid(doc, r->layout_grid, &r->layout_grid_float, &r->layout_grid_word,
                                    &r->layout_grid_flag);
         if (r->is_document && !emptyqueue(&r->paths)) {
             swap_queue_heads(r->paths, doc->friskets);
-            if (h.change_friskets) h.change_friskets(doc);
+            h.change_friskets(doc);
         }
     }
     if (doc->frisket_flags[2]) {
-        if (h.dirty_selection) h.dirty_selection(nullptr);
-    } else if (h.render_frisket_queue) {
+        h.dirty_selection(nullptr);
+    } else {
         h.render_frisket_queue(doc, &doc->friskets, &doc->frisket_rect);
     }
-    if (h.thumbnails_empty) h.thumbnails_empty(doc);
-    if (h.update_void_dispatcher) h.update_void_dispatcher(359, false);
-    if (h.navigator_update_dimensions) h.navigator_update_dimensions();
+    h.thumbnails_empty(doc);
+    h.update_void_dispatcher(359, false);
+    h.navigator_update_dimensions();
 }
 
 void resize_exchange(undo_stack_entry* e) {
     canvas* doc = e->canvas;
     const UndoHost& h = H();
-    const bool view = h.has_edit_area && h.has_edit_area(doc);
+    const bool view = h.has_edit_area(doc);
     for (queue* q = e->picture_swaps.next; q && q != &e->picture_swaps; q = q->next) {
         auto* r = static_cast<picture_data_swap*>(q);
         picture* p = r->target;
         if (r->mask) {
             exchange_snapshot(r->mask->db, r->pd);
-            if (p && p->mask) std::swap(p->mask->bounds, r->layer_mask_bounds);
+            if (p && p->layer_mask) std::swap(p->layer_mask->bounds, r->layer_mask_bounds);
             continue;
         }
         if (!p) continue;
@@ -591,9 +584,9 @@ void resize_exchange(undo_stack_entry* e) {
     }
     std::swap(e->saved_resolution, doc->resolution);
     mask_list_reset();
-    if (view && h.resize_edit_area) h.resize_edit_area(doc);
-    if (h.update_void_dispatcher) h.update_void_dispatcher(359, false);
-    if (h.navigator_update_dimensions) h.navigator_update_dimensions();
+    if (view) h.resize_edit_area(doc);
+    h.update_void_dispatcher(359, false);
+    h.navigator_update_dimensions();
 }
 
 }  // namespace

@@ -94,9 +94,12 @@ TEST(FontObject, CloneCopiesTheDefinitionOnly) {
     EXPECT_EQ(copyFont->m_MatchTag, 9u);
     EXPECT_EQ(copyFont->m_KerningBase, 0.0f);
     EXPECT_EQ(copyFont->Kerning(), nullptr);
-    // No callbacks came along: outlining emits nothing through them.
+    // No font of this name is installed: outlining the copy fails and measures nothing. (That a
+    // copy takes no callbacks is shown with an installed font in the glyph outline tests.)
     TKVCharacterMetrics metrics;
-    copyFont->BuildOutline('A', metrics, nullptr);
+    metrics.fAdvanceWidth = -1;
+    EXPECT_EQ(copyFont->BuildOutline('A', metrics, nullptr), static_cast<int>(0x80010001u));
+    EXPECT_EQ(metrics.fAdvanceWidth, -1.0f);
 
     // Assigning over a font drops its kerning source.
     font->CopyData(copy);
@@ -274,6 +277,27 @@ TEST(FontList, GetFontCountsReferencesAndStopsAtTheCount) {
     list->At(0)->Release();
     EXPECT_EQ(list->GetFontCount(), 1u);
     list->Release();
+}
+
+// ---- The process-wide list ----
+
+TEST(FontListLifetime, AListTakenBeforeARebuildStaysReadableUntilShutDown) {
+    TFontList* old = TFontList::GetFontList();
+    ASSERT_NE(old, nullptr);
+    const uint32_t count = old->GetFontCount();
+    TFontList* rebuilt = TFontList::BuildFontList(false);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, old);
+    EXPECT_EQ(TFontList::GetFontList(), rebuilt);
+    // The caller took no reference: the replaced list must still be whole.
+    EXPECT_EQ(old->GetFontCount(), count);
+    for (uint32_t i = 0; i < count; ++i) EXPECT_FALSE(old->At(static_cast<int>(i))->Name().IsEmpty());
+    EXPECT_EQ(old->AddRef(), 2);  // the process still holds it
+    old->Release();
+    TFontList::ShutDown();
+    TFontList* fresh = TFontList::GetFontList();  // built again after shutdown
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetFontCount(), count);
 }
 
 // ---- The installed fonts ----
