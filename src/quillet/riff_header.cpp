@@ -1,0 +1,181 @@
+#include "quillet/riff_header.h"
+
+#include <unistd.h>
+
+#include <bit>
+#include <climits>
+
+namespace {
+
+void swap16(void* p) {
+    auto* b = static_cast<unsigned char*>(p);
+    std::swap(b[0], b[1]);
+}
+
+void swap32(void* p) {
+    auto* b = static_cast<unsigned char*>(p);
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
+}
+
+}  // namespace
+
+void riffByteSwapHeader(RIFF_Header* h) {
+    if constexpr (std::endian::native == std::endian::big) return;
+    if (!h) return;
+    swap32(&h->version);
+    swap16(&h->height);
+    swap16(&h->width);
+    swap16(&h->flags);
+    swap16(&h->format);
+    swap16(&h->map_size);
+    for (int32_t& offset : h->chunk_offset) swap32(&offset);
+    swap32(&h->chunk_table_offset);
+    swap16(&h->resolution_int);
+    swap16(&h->resolution_frac);
+    swap16(&h->dict_count);
+    swap16(&h->top);
+    swap16(&h->left);
+    swap32(&h->aux_value);
+    for (int16_t& edge : h->wet_rect) swap16(&edge);
+    swap32(&h->resource_offset);
+    swap32(&h->next_block_offset);
+    swap32(&h->attr_word);
+}
+
+void riffHeaderFromBytes(const unsigned char bytes[kRiffHeaderSize], RIFF_Header* header) {
+    std::memcpy(header, bytes, kRiffHeaderSize);
+    riffByteSwapHeader(header);
+}
+
+void riffHeaderToBytes(const RIFF_Header& header, unsigned char bytes[kRiffHeaderSize]) {
+    RIFF_Header copy = header;
+    riffByteSwapHeader(&copy);
+    std::memcpy(bytes, &copy, kRiffHeaderSize);
+}
+
+double getPictureResolution(const RIFF_Header* header) {
+    return header->resolution_int + header->resolution_frac / 65536.0;
+}
+
+// ---- file stream ----
+
+CRiffDataStream::CRiffDataStream(const char* path, Mode mode) {
+    const char* how = mode == kRead ? "rb" : mode == kReadWrite ? "r+b" : "w+b";
+    fFile = std::fopen(path, how);
+    if (fFile) std::setvbuf(fFile, nullptr, _IOFBF, 1 << 16);
+}
+
+CRiffDataStream::~CRiffDataStream() { close(); }
+
+bool CRiffDataStream::close() {
+    if (!fFile) return true;
+    const bool ok = std::fclose(fFile) == 0;
+    fFile = nullptr;
+    return ok;
+}
+
+int32_t CRiffDataStream::read(void* buffer, int32_t count) {
+    if (!fFile || count < 0) {
+        fFail = true;
+        return 0;
+    }
+    // A read after a write needs a positioning call in between.
+    std::fseek(fFile, 0, SEEK_CUR);
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(count), fFile);
+    if (got != static_cast<size_t>(count)) fFail = true;
+    return static_cast<int32_t>(got);
+}
+
+void CRiffDataStream::write(const void* buffer, int32_t count) {
+    if (!fFile || count < 0) {
+        fFail = true;
+        return;
+    }
+    if (count == 0) return;
+    std::fseek(fFile, 0, SEEK_CUR);
+    if (std::fwrite(buffer, 1, static_cast<size_t>(count), fFile) != static_cast<size_t>(count)) fFail = true;
+}
+
+void CRiffDataStream::seek(int32_t offset, SeekDir dir) {
+    if (!fFile) return;
+    const int whence = dir == kBegin ? SEEK_SET : dir == kCurrent ? SEEK_CUR : SEEK_END;
+    if (std::fseek(fFile, offset, whence) != 0) fFail = true;
+}
+
+int32_t CRiffDataStream::tellg() {
+    if (!fFile) return -1;
+    const long at = std::ftell(fFile);
+    return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
+}
+
+bool CRiffDataStream::flush(bool sync) {
+    if (!fFile) return false;
+    if (std::fflush(fFile) != 0) fFail = true;
+    if (sync && !fFail && ::fsync(::fileno(fFile)) != 0) fFail = true;
+    return !fFail;
+}
+
+// ---- memory stream ----
+
+int32_t CMemoryDataStream::read(void* buffer, int32_t count) {
+    if (count < 0) {
+        fFail = true;
+        return 0;
+    }
+    size_t n = static_cast<size_t>(count);
+    if (fPos >= fBytes.size()) n = 0;
+    else if (n > fBytes.size() - fPos) n = fBytes.size() - fPos;
+    if (n) std::memcpy(buffer, fBytes.data() + fPos, n);
+    fPos += n;
+    if (n != static_cast<size_t>(count)) fFail = true;
+    return static_cast<int32_t>(n);
+}
+
+void CMemoryDataStream::write(const void* buffer, int32_t count) {
+    if (count < 0 || fPos + static_cast<size_t>(count) > static_cast<size_t>(INT32_MAX)) {
+        fFail = true;
+        return;
+    }
+    const size_t end = fPos + static_cast<size_t>(count);
+    if (end > fBytes.size()) fBytes.resize(end);
+    if (count) std::memcpy(fBytes.data() + fPos, buffer, static_cast<size_t>(count));
+    fPos = end;
+}
+
+void CMemoryDataStream::seek(int32_t offset, SeekDir dir) {
+    const long long base = dir == kBegin ? 0 : dir == kCurrent ? static_cast<long long>(fPos)
+                                                               : static_cast<long long>(fBytes.size());
+    const long long at = base + offset;
+    if (at < 0) {
+        fFail = true;
+        return;
+    }
+    fPos = static_cast<size_t>(at);
+}
+
+// ---- opening a file ----
+
+IDataStream* riffOpenFile(const char* path) {
+    auto* stream = new CRiffDataStream(path, CRiffDataStream::kRead);
+    unsigned char bytes[kRiffHeaderSize];
+    if (!stream->isOpen() || stream->read(bytes, kRiffHeaderSize) != kRiffHeaderSize) {
+        stream->release();
+        return nullptr;
+    }
+    stream->seek(0, IDataStream::kBegin);
+    return stream;
+}
+
+bool read_RIFF_size(const char* path, int16_t* rows, int16_t* columns) {
+    IDataStream* stream = riffOpenFile(path);
+    if (!stream) return false;
+    unsigned char bytes[kRiffHeaderSize];
+    const bool ok = stream->read(bytes, kRiffHeaderSize) == kRiffHeaderSize;
+    stream->release();
+    if (!ok) return false;
+    // Only the size fields are needed: rows at 4, columns at 6, both big-endian.
+    if (rows) *rows = static_cast<int16_t>(bytes[4] << 8 | bytes[5]);
+    if (columns) *columns = static_cast<int16_t>(bytes[6] << 8 | bytes[7]);
+    return true;
+}
