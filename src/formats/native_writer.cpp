@@ -326,14 +326,16 @@ RIFF_IO_Block* WriteGroupBlock(Writer& w, cruiser* item, int16_t level) {
     return b;
 }
 
-// Shapes, text and plug-in layers are packed by their own modules; without a packer such an
-// item has nothing the file can hold and is left out (`skipped` tells).
+// Shapes, text and plug-in layers are packed by their own modules. Without a packer such an
+// item has nothing the file can hold and is left out (`skipped`); a packer that fails (out of
+// memory) ends the save.
 RIFF_IO_Block* WriteOtherBlock(Writer& w, cruiser* item, int16_t level, bool* skipped) {
     const NativeFileHost& host = GetNativeFileHost();
     NativeBytes packed;
     *skipped = false;
     if (item->kind == kItemShape) {
-        if (!host.pack_shape || !host.pack_shape(static_cast<shape*>(item), packed)) return *skipped = true, nullptr;
+        if (!host.pack_shape) return *skipped = true, nullptr;
+        if (!host.pack_shape(static_cast<shape*>(item), packed)) return nullptr;
         RIFF_IO_Block* b = OpenEmptyBlock(w, item, kRiffNoRows);
         if (b && !packed.empty()) w.out->write(packed.data(), static_cast<int32_t>(packed.size()));
         return b;
@@ -341,8 +343,8 @@ RIFF_IO_Block* WriteOtherBlock(Writer& w, cruiser* item, int16_t level, bool* sk
     if (item->kind == kItemText) {
         std::string utf8;
         int16_t textLevel = level;
-        if (!host.pack_text || !host.pack_text(static_cast<text_cruiser*>(item), packed, utf8, &textLevel))
-            return *skipped = true, nullptr;
+        if (!host.pack_text) return *skipped = true, nullptr;
+        if (!host.pack_text(static_cast<text_cruiser*>(item), packed, utf8, &textLevel)) return nullptr;
         RIFF_IO_Block* b = OpenEmptyBlock(w, item, kRiffText);
         if (!b) return nullptr;
         ro_AddResource(b, packed.data(), packed.size(), RiffType("TEXT"), 0, nullptr);
@@ -356,8 +358,8 @@ RIFF_IO_Block* WriteOtherBlock(Writer& w, cruiser* item, int16_t level, bool* sk
         return b;
     }
     if (item->kind == kItemPlugin) {
-        if (!host.pack_plugin || !host.pack_plugin(static_cast<cruiser_plugin*>(item), packed))
-            return *skipped = true, nullptr;
+        if (!host.pack_plugin) return *skipped = true, nullptr;
+        if (!host.pack_plugin(static_cast<cruiser_plugin*>(item), packed)) return nullptr;
         RIFF_IO_Block* b = OpenEmptyBlock(w, item, kRiffPlugin);
         if (!b) return nullptr;
         ro_AddResource(b, packed.data(), packed.size(), RiffType("PGFL"), 0, nullptr);
@@ -531,12 +533,15 @@ int16_t write_RIFF(IDataStream* stream, canvas* doc, bool withResources, bool wi
     NativeSaveFile* file = hsave_open(doc, estimate, kNativeFileType, kNativeCreator);
     if (!file) return 1;
     bool ok = WriteDocument(file, doc, withResources, withPreview);
-    // The old file is replaced only by a complete, synced copy.
-    if (ok && !file->commit()) {
-        native_host::stop_alert(kAlertDiskFull);
-        ok = false;
-    } else if (!ok) {
+    // The old file is replaced only by a complete, synced copy; a stream that failed on the way
+    // is reported as a full disk.
+    const bool streamFailed = file->fail();
+    if (ok && !streamFailed && file->commit()) {
+        ok = true;
+    } else {
+        if (ok || streamFailed) native_host::stop_alert(kAlertDiskFull);
         file->abandon();
+        ok = false;
     }
     file->release();
     if (!ok && save_finder_info) native_host::stop_alert(kAlertReplacedSameType);
