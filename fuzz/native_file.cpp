@@ -13,22 +13,6 @@ namespace {
 
 long long fuzz_memory() { return 512; }
 
-void FreeMasks(cruiser_group* g) {
-    if (!g->children.next) return;
-    for (queue* q = g->children.next; q != &g->children; q = q->next) {
-        auto* c = static_cast<cruiser*>(base_cruiser::FromQueue(q));
-        delete c->mask;
-        c->mask = nullptr;
-        if (auto* sub = dynamic_cast<cruiser_group*>(c)) FreeMasks(sub);
-    }
-}
-
-void Dispose(canvas* doc) {
-    FreeMasks(doc);
-    native_host::set_save_uncompressed(doc, false);
-    dispose_cruiser(doc);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -53,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     canvas* back = open_RIFF(&again, "", OpenRiffOptions{});
     fuzzsupport::Check(back != nullptr, "a written document opens");
     fuzzsupport::Check(back->height == doc->height && back->width == doc->width, "and keeps its size");
-    Dispose(back);
-    Dispose(doc);
+    dispose_read_document(back);
+    dispose_read_document(doc);
     return 0;
 }

@@ -396,13 +396,6 @@ void DisposeMasks(cruiser_group* g) {
     }
 }
 
-void DisposeDocument(canvas* doc) {
-    if (!doc) return;
-    DisposeMasks(doc);
-    native_host::set_save_uncompressed(doc, false);
-    if (canvas::main_buffer == doc) canvas::main_buffer = nullptr;
-    dispose_cruiser(doc);
-}
 
 canvas* MakeDocument(Reader& r, RIFF_IO_Block* b, const std::string& path) {
     if (b->height < 1 || b->width < 1 || b->height > kMaxDocumentSide || b->width > kMaxDocumentSide) return nullptr;
@@ -411,6 +404,14 @@ canvas* MakeDocument(Reader& r, RIFF_IO_Block* b, const std::string& path) {
 }
 
 }  // namespace
+
+void dispose_read_document(canvas* doc) {
+    if (!doc) return;
+    DisposeMasks(doc);
+    native_host::set_save_uncompressed(doc, false);
+    if (canvas::main_buffer == doc) canvas::main_buffer = nullptr;
+    dispose_cruiser(doc);
+}
 
 void convert_v9_LIPR_to_v10(unsigned char* record, long size) {
     for (long o : {0, 4, 8, 12, 16, 20, 24, 28, 40}) reverse(record, size, o, 4);
@@ -501,7 +502,7 @@ canvas* open_RIFF(IDataStream* in, const std::string& path, const OpenRiffOption
     ri_close(b);
     native_host::progress_end();
     if (stop == Stop::Alert) {
-        DisposeDocument(doc);
+        dispose_read_document(doc);
         return nullptr;
     }
     if (doc->children.next)

@@ -50,7 +50,8 @@ bool Get(RIFF_IO_Block* block, uint32_t type, short id, NativeBytes& out) {
 struct SelfConverted {
     uint32_t type;
     long size;  // exact size the reader accepts (0: any size from kPerspectiveMin)
-    void (*swap)(unsigned char*, long);
+    void (*toFile)(unsigned char*, long);
+    void (*fromFile)(unsigned char*, long);
 };
 
 void SwapPerspectiveToFile(unsigned char* r, long size) { swap_perspective_grid_param(r, size, false); }
@@ -59,6 +60,23 @@ void SwapPerspectiveFromFile(unsigned char* r, long size) { swap_perspective_gri
 }  // namespace
 
 // ---- record conversions ----
+
+namespace {
+void SwapEmap(unsigned char* r, long size) { swap_emap_impasto(r, size); }
+void SwapGolden(unsigned char* r, long size) { swap_golden_grid_param(r, size); }
+void SwapAutoPaint(unsigned char* r, long size) { swap_autopainting_settings_param(r, size); }
+void SwapLayout(unsigned char* r, long size) { swap_layout_grid_param(r, size); }
+void SwapSymmetry(unsigned char* r, long size) { swap_symmetry_data(r, size); }
+
+const SelfConverted kSelfConverted[] = {
+    {RiffType("EIMP"), kEmapSize, SwapEmap, SwapEmap},
+    {RiffType("GGIO"), kGoldenSize, SwapGolden, SwapGolden},
+    {RiffType("3PPG"), 0, SwapPerspectiveToFile, SwapPerspectiveFromFile},
+    {RiffType("APST"), kAutoPaintSize, SwapAutoPaint, SwapAutoPaint},
+    {RiffType("LGIO"), kLayoutSize, SwapLayout, SwapLayout},
+    {RiffType("SPIO"), kSymmetrySize, SwapSymmetry, SwapSymmetry},
+};
+}  // namespace
 
 void float_swap(float* value) { reverse(reinterpret_cast<unsigned char*>(value), 4, 0, 4); }
 
@@ -131,14 +149,6 @@ std::string read_note(RIFF_IO_Block* block) {
 
 namespace {
 
-const SelfConverted kSelfConvertedToFile[] = {
-    {RiffType("EIMP"), kEmapSize, swap_emap_impasto},
-    {RiffType("GGIO"), kGoldenSize, swap_golden_grid_param},
-    {RiffType("3PPG"), 0, SwapPerspectiveToFile},
-    {RiffType("APST"), kAutoPaintSize, swap_autopainting_settings_param},
-    {RiffType("LGIO"), kLayoutSize, swap_layout_grid_param},
-    {RiffType("SPIO"), kSymmetrySize, swap_symmetry_data},
-};
 
 void WritePreview(canvas* doc, RIFF_IO_Block* block) {
     NativeBytes jpeg;
@@ -149,8 +159,8 @@ void WritePreview(canvas* doc, RIFF_IO_Block* block) {
 void WriteSetting(canvas* doc, RIFF_IO_Block* block, uint32_t type, const unsigned char* name) {
     NativeBytes record;
     if (!native_host::pack_setting(doc, type, record)) return;
-    for (const SelfConverted& s : kSelfConvertedToFile)
-        if (s.type == type) s.swap(record.data(), long(record.size()));
+    for (const SelfConverted& s : kSelfConverted)
+        if (s.type == type) s.toFile(record.data(), long(record.size()));
     AddBytes(block, record, type, 0, name ? name : kNoName);
 }
 
@@ -218,19 +228,11 @@ bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skipPathsAndGuides, 
     if (!skipPathsAndGuides && Get(block, RiffType("GUID"), 0, r))
         native_host::unpack_setting(doc, RiffType("GUID"), r);
     if (Get(block, RiffType("RULR"), 0, r)) native_host::unpack_setting(doc, RiffType("RULR"), r);
-    const SelfConverted fromFile[] = {
-        {RiffType("EIMP"), kEmapSize, swap_emap_impasto},
-        {RiffType("GGIO"), kGoldenSize, swap_golden_grid_param},
-        {RiffType("3PPG"), 0, SwapPerspectiveFromFile},
-        {RiffType("APST"), kAutoPaintSize, swap_autopainting_settings_param},
-        {RiffType("LGIO"), kLayoutSize, swap_layout_grid_param},
-        {RiffType("SPIO"), kSymmetrySize, swap_symmetry_data},
-    };
-    for (const SelfConverted& s : fromFile) {
+    for (const SelfConverted& s : kSelfConverted) {
         if (!Get(block, s.type, 0, r)) continue;
         const long size = long(r.size());
         if (s.size ? size != s.size : size < kPerspectiveMin) continue;  // wrong sizes are ignored
-        s.swap(r.data(), size);
+        s.fromFile(r.data(), size);
         if (s.type == RiffType("LGIO")) {
             // The angle (the last of the five little-endian doubles) comes back within 0 to 2 pi.
             double angle;

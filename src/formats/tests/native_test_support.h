@@ -42,21 +42,7 @@ protected:
         DocumentTest::TearDown();
     }
 
-    static void FreeMasks(cruiser_group* g) {
-        if (!g->children.next) return;
-        for (queue* q = g->children.next; q != &g->children; q = q->next) {
-            auto* c = static_cast<cruiser*>(base_cruiser::FromQueue(q));
-            delete c->mask;
-            c->mask = nullptr;
-            if (auto* sub = dynamic_cast<cruiser_group*>(c)) FreeMasks(sub);
-        }
-    }
-    static void Dispose(canvas* d) {
-        if (!d) return;
-        FreeMasks(d);
-        native_host::set_save_uncompressed(d, false);
-        dispose_cruiser(d);
-    }
+    static void Dispose(canvas* d) { dispose_read_document(d); }
     canvas* Keep(canvas* d) {
         if (d) owned.push_back(d);
         return d;

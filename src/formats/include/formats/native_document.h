@@ -69,6 +69,8 @@ canvas* open_RIFF(IDataStream* stream, const std::string& path, bool revert, boo
                   bool offerPathConversion, bool reusePathAnswer, bool dropSelection, bool intoCurrent,
                   bool interactive, bool colourManaged, bool noWetFinish);
 std::string read_note(RIFF_IO_Block* block);
+// Disposes a document with the layer masks of its items (the items do not release them).
+void dispose_read_document(canvas* doc);
 bool read_layer_mask(canvas* doc, cruiser* item, const Rect& document, RIFF_IO_Block* block);
 bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skipPathsAndGuides, bool askConvertPaths,
                     bool reuseAnswer);
