@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "document/document_host.h"
+#include "formats/riff_container.h"
+#include "platform/record_byte_order.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ std::map<const canvas*, bool>& uncompressedChoices() {
 }  // namespace
 
 void SetNativeFileHost(const NativeFileHost& h) { host() = h; }
+
+bool native_file_startup() {
+    InstallFlippers();
+    return riff_init();
+}
 const NativeFileHost& GetNativeFileHost() { return host(); }
 
 namespace native_host {

@@ -205,7 +205,12 @@ void ApplyLevel(Reader& r, cruiser* item, int level) {
     r.current = target;
 }
 
+// Deeper trees than this are not made by any editor; past it items stay in the current container,
+// so a hostile chain of nested blocks cannot drive the recursive walks of the tree too deep.
+constexpr size_t kMaxNesting = 1000;
+
 void OpenLevel(Reader& r, cruiser_group* item) {
+    if (r.stack.size() >= kMaxNesting) return;
     r.stack.push_back(r.current);
     r.current = item;
 }

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "formats/riff_codec.h"
+#include "formats/native_host.h"
 #include "formats/riff_default_dictionary.h"
+#include "host/endian_flipper.h"
 
 namespace {
 
@@ -147,8 +149,9 @@ TEST(RiffCodec, EqualCountsMergeInIndexOrder) {
 
 TEST(RiffCodec, DefaultDictionaryResourceIsCurrent) {
     const std::string path = std::string(TESSARY_RESOURCE_DIR) + "/" + kNativeFileResourceName;
-    if (const char* regen = std::getenv("TESSARY_REGENERATE_RESOURCES"); regen && *regen)
+    if (const char* regen = std::getenv("TESSARY_REGENERATE_RESOURCES"); regen && *regen) {
         ASSERT_TRUE(riff_write_default_dictionary_resource(path));
+    }
     setenv("TESSARY_RESOURCE_DIR", TESSARY_RESOURCE_DIR, 1);
     riff_reset_default_dictionary();
     const std::vector<dictent> loaded = riff_default_dictionary();
@@ -161,4 +164,13 @@ TEST(RiffCodec, DefaultDictionaryResourceIsCurrent) {
     }
     // Every symbol can be reached: the dictionary codes any line.
     EXPECT_EQ(built.size(), 255u);
+}
+
+TEST(RiffCodec, StartUpInstallsTheFlippers) {
+    CoreEndianRemoveAllFlippers();
+    EXPECT_EQ(CoreEndianGetFlipper(kCoreEndianResourceManagerDomain, RiffType("PCOL"), nullptr), nullptr);
+    EXPECT_TRUE(native_file_startup());
+    EXPECT_NE(CoreEndianGetFlipper(kCoreEndianResourceManagerDomain, RiffType("PCOL"), nullptr), nullptr);
+    EXPECT_NE(CoreEndianGetFlipper(kCoreEndianResourceManagerDomain, RiffType("CSNM"), nullptr), nullptr);
+    CoreEndianRemoveAllFlippers();
 }

@@ -77,6 +77,10 @@ struct NativeFileHost {
 };
 
 void SetNativeFileHost(const NativeFileHost& host);
+
+// Start-up of the native file: installs the record byte-order flippers for the resource reader
+// and makes the container's work buffers. False stops start-up.
+bool native_file_startup();
 const NativeFileHost& GetNativeFileHost();
 
 // Calls through the doors with their defaults.
