@@ -2,45 +2,37 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 
 namespace {
 
-void swap16(void* p) {
-    auto* b = static_cast<unsigned char*>(p);
-    std::swap(b[0], b[1]);
-}
-
-void swap32(void* p) {
-    auto* b = static_cast<unsigned char*>(p);
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-}
+// The fields of the stored header: offset and width, in file order.
+struct HeaderField {
+    uint8_t offset, width;
+};
+constexpr HeaderField kHeaderFields[] = {
+    {0, 4},                               // version
+    {4, 2},  {6, 2},  {8, 2},  {10, 2},   // height, width, flags, format
+    {12, 2},                              // map_size
+    {14, 4}, {18, 4}, {22, 4},            // chunk offsets
+    {26, 4},                              // chunk table offset
+    {30, 2}, {32, 2},                     // resolution (or attr_short), fraction
+    {34, 2}, {36, 2}, {38, 2},            // dict_count, top, left
+    {40, 4},                              // aux_value
+    {44, 2}, {46, 2}, {48, 2}, {50, 2},   // wet_rect
+    {52, 4}, {56, 4}, {60, 4},            // resource offset, next block offset, attr_word
+};
 
 }  // namespace
 
 void riffByteSwapHeader(RIFF_Header* h) {
     if constexpr (std::endian::native == std::endian::big) return;
     if (!h) return;
-    swap32(&h->version);
-    swap16(&h->height);
-    swap16(&h->width);
-    swap16(&h->flags);
-    swap16(&h->format);
-    swap16(&h->map_size);
-    for (int32_t& offset : h->chunk_offset) swap32(&offset);
-    swap32(&h->chunk_table_offset);
-    swap16(&h->resolution_int);
-    swap16(&h->resolution_frac);
-    swap16(&h->dict_count);
-    swap16(&h->top);
-    swap16(&h->left);
-    swap32(&h->aux_value);
-    for (int16_t& edge : h->wet_rect) swap16(&edge);
-    swap32(&h->resource_offset);
-    swap32(&h->next_block_offset);
-    swap32(&h->attr_word);
+    // Through the bytes: the packed record's fields need not be aligned.
+    auto* bytes = reinterpret_cast<unsigned char*>(h);
+    for (const HeaderField& f : kHeaderFields) std::reverse(bytes + f.offset, bytes + f.offset + f.width);
 }
 
 void riffHeaderFromBytes(const unsigned char bytes[kRiffHeaderSize], RIFF_Header* header) {
