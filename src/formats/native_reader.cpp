@@ -38,9 +38,10 @@ struct Reader {
     cruiser_group* current = nullptr;
 
     bool growRow(int width) {
+        if (width <= 0) return true;  // blocks without rows need no room
         try {
             if (row.size() < size_t(width) * 4 + 64) row.resize(size_t(width) * 4 + 64);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             return false;
         }
         return true;
@@ -156,7 +157,7 @@ Stop ReadCloneSources(Reader& r, RIFF_IO_Block* b, short index) {
         image.columns = b->width;
         try {
             image.pixels.resize(size_t(b->height) * size_t(b->width));
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             return Fail(kAlertNoMemory);
         }
         for (int y = 0; y < b->height; ++y) {

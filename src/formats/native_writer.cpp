@@ -58,7 +58,7 @@ struct Writer {
         try {
             if (row.size() < size_t(width) + 16) row.resize(size_t(width) + 16);
             if (maskRow.size() < size_t(width) + 16) maskRow.resize(size_t(width) + 16);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             return false;
         }
         return true;
@@ -454,7 +454,7 @@ bool write_layer_mask(IDataStream* stream, layer_mask* mask, bool uncompressed, 
     try {
         px.resize(size_t(cols) + 16);
         values.resize(size_t(cols) + 16);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
     RIFF_IO_Block* b = ro_open(stream, rows, cols, kRiffPixels, 0, uncompressed, -1);

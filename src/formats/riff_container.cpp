@@ -38,7 +38,7 @@ bool allocateLineBuffers(RIFF_IO_Block* b) {
         b->rle.assign(size_t(2 * largest + 16 + 2 * widest), 0);
         b->prev.assign(size_t(widest + 16), 0);
         b->work.assign(size_t(widest + 16), 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
     return true;
@@ -282,7 +282,7 @@ RIFF_IO_Block* ro_open(IDataStream* out, short height, short width, short format
     b->uncompressed = uncompressed;
     try {
         b->table.assign(size_t(std::max<short>(table_entries, 1)), RIFF_Extended_Chunk{});
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         delete b;
         return nullptr;
     }

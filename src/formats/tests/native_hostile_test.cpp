@@ -139,6 +139,12 @@ TEST_F(NativeHostile, DamagedFilesGiveAnAlertAndNoDocument) {
         {"record shorter than its head",
          [&](File& f) { Put16(f, size_t(Get32(f, 14)) + 2, 2); },
          {kAlertDamagedFile}},
+        {"rowless item block with negative columns",
+         [&](File& f) {
+             Put16(f, bases[3] + 8, 0x4110);
+             Put16(f, bases[3] + 6, -5);
+         },
+         {kAlertDamagedFile}},
         {"format neither 0 nor 7", [](File& f) { Put16(f, 10, 5); }, {kAlertBadFormat}},
     };
     for (const Case& c : cases) {
