@@ -9,6 +9,7 @@
 #include "formats/riff_codec.h"
 #include "formats/riff_default_dictionary.h"
 #include "platform/record_byte_order.h"
+#include "raster/tile_manager.h"
 
 namespace {
 
@@ -236,6 +237,8 @@ Handle ri_GetResource(RIFF_IO_Block* b, uint32_t type, short id, unsigned char* 
                 }
             }
             in->seek(static_cast<int32_t>(at + kRiffResourceHeaderSize + nameLength), IDataStream::kBegin);
+            // Room for the data first: the tile engine releases what it can.
+            ITileManager::instance()->memory_prep(static_cast<unsigned long long>(dataSize));
             Handle h = NewHandle(dataSize);
             if (!h) break;
             if (data_pos_out) *data_pos_out = in->tellg();
