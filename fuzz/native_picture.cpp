@@ -1,5 +1,6 @@
 // Picture decoding: any bytes either decode to a whole image or to none, PNG or JPEG alike; a
-// decoded image encodes to PNG and decodes back to the same pixels.
+// decoded image encodes to PNG and decodes back to the same pixels, and to JPEG and decodes back
+// to an image of its size.
 #include <vector>
 
 #include "fuzz_support.h"
@@ -19,6 +20,12 @@ void CheckImage(CGImage* image) {
     CGImage* back = DecodePNG(png.data(), png.size());
     fuzzsupport::Check(back && back->rgba == image->rgba, "an encoded image decodes to the same pixels");
     CGImageRelease(back);
+    std::vector<unsigned char> jpeg;
+    fuzzsupport::Check(EncodeJPEG(*image, 90, jpeg), "a decoded image encodes as JPEG");
+    CGImage* again = DecodeJPEG(jpeg.data(), jpeg.size());
+    fuzzsupport::Check(again && again->width == image->width && again->height == image->height,
+                       "an encoded JPEG decodes to an image of its size");
+    CGImageRelease(again);
     NativePicture picture(image);
     (void)picture.getRawBitmap();
     (void)picture.getSinglePixel(0, 0);

@@ -128,16 +128,16 @@ unsigned remove_color(unsigned a, unsigned b, unsigned short w) {
 }
 
 unsigned colormix1(unsigned a, unsigned b, unsigned short w) {
-  const short* abs = pBSR->absorptionTable;
-  const unsigned char* den = pBSR->densityTable;
+  const short* abs = pBSR->absorption_table;
+  const unsigned char* den = pBSR->density_table;
   auto mix = [&](int x, int y) { return den[abs[x] + ((abs[y] * static_cast<int>(w)) >> 16)]; };
   return pack(0, mix(chan(a, 16), chan(b, 16)), mix(chan(a, 8), chan(b, 8)),
               mix(chan(a, 0), chan(b, 0)));
 }
 
 unsigned colormix3(unsigned a, unsigned b, unsigned short w) {
-  const short* abs = pBSR->absorptionTable;
-  const unsigned char* den = pBSR->densityTable;
+  const short* abs = pBSR->absorption_table;
+  const unsigned char* den = pBSR->density_table;
   auto mix = [&](int x, int y) { return den[abs[x] + ((abs[y] * static_cast<int>(w)) >> 13)]; };
   return pack(0, mix(chan(a, 16), chan(b, 16)), mix(chan(a, 8), chan(b, 8)),
               mix(chan(a, 0), chan(b, 0)));
@@ -151,9 +151,9 @@ void SetColorMixTableProvider(const ColorMixTableProvider& provider) {
 bool load_colormix_tables() {
   // The brush engine's state must exist; without it there is nowhere to keep the tables.
   if (pBSR == nullptr) return false;
-  pBSR->absorptionTable = table_provider.absorption();
-  pBSR->densityTable = table_provider.density();
-  return pBSR->absorptionTable != nullptr && pBSR->densityTable != nullptr;
+  pBSR->absorption_table = table_provider.absorption();
+  pBSR->density_table = table_provider.density();
+  return pBSR->absorption_table != nullptr && pBSR->density_table != nullptr;
 }
 
 unsigned TransMix(unsigned p, unsigned q, int w) {

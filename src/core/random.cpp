@@ -105,3 +105,17 @@ void forget_seeding() {
   classic_seeded = false;
 }
 }  // namespace random_testing
+
+void fill_airrand_table(int32_t* table, int count, bool full) {
+  for (int i = 0; i < count; ++i) {
+    if (full) {
+      table[i] = FixRand();
+      continue;
+    }
+    int r;
+    do {
+      r = FixRand() & 0x7FFF;
+    } while (r > 21845);
+    table[i] = r + 5461;
+  }
+}

@@ -1,5 +1,7 @@
 #include "document/canvas_transforms.h"
 
+#include "document/document_host.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -153,4 +155,9 @@ void OrientRect4(const rect4* in, rect4* out) {
         c[j + 1] = k;
     }
     *out = {c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y};
+}
+
+void convert_to_global(canvas* document, Point* point) {
+    if (!document || !point) return;
+    GetDocumentHost().local_to_global(document, point);
 }

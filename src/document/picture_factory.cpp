@@ -5,6 +5,7 @@
 #include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/masks.h"
 #include "document/picture_bounds.h"
 #include "document/undo.h"
@@ -41,40 +42,8 @@ std::string file_part(const std::string& path) {
     auto k = path.find_last_of('/');
     return k == std::string::npos ? path : path.substr(k + 1);
 }
-std::string folder_part(const std::string& path) {
-    auto k = path.find_last_of('/');
-    return k == std::string::npos ? std::string() : path.substr(0, k);
-}
 
 }  // namespace
-
-canvas::canvas(bool cm) : colour_managed(cm) {
-    is_document = 1;
-    initqueue(&undo_queue);
-    initqueue(&redo_queue);
-    initqueue(&mask_list);
-}
-
-canvas::~canvas() {
-    if (meta_group) {
-        delete meta_group;
-        meta_group = nullptr;
-    }
-    current_undo = current_redo = nullptr;
-    // Entries reach into the document's databases; they go first.
-    for (queue* q : {&undo_queue, &redo_queue}) {
-        while (!emptyqueue(q)) {
-            queue* e = q->next;
-            remqueue(e);
-            delete base_undo_stack_entry::FromQueue(e);
-        }
-    }
-    destroy_ghost_info(this);
-    release_mask_params(this);  // while this is still a document: the mask list goes too
-    if (main_buffer == this) main_buffer = nullptr;
-}
-
-void canvas::Dispose() { delete this; }
 
 canvas* make_picture_givendb(int16_t height, int16_t width, const std::string& path, const picture_database& db,
                              uint32_t fill, bool busy, bool colour_managed) {
@@ -89,7 +58,7 @@ canvas* make_picture_givendb(int16_t height, int16_t width, const std::string& p
     doc->width = width;
     doc->bounds = Rect{doc->bounds.top, doc->bounds.left, static_cast<int16_t>(doc->bounds.top + height),
                        static_cast<int16_t>(doc->bounds.left + width)};
-    doc->mask_list_value = 1;
+    doc->name_counters[7] = 1;
     if (db.ref && db.ref->database) {
         doc->pd = db;
     } else {
@@ -100,22 +69,28 @@ canvas* make_picture_givendb(int16_t height, int16_t width, const std::string& p
         if (busy) cursor(-1);
         return nullptr;
     }
+    doc->window_rect = Rect{100, 100, 300, 300};
+    doc->view_rotation[0] = doc->view_rotation[3] = 0x10000;
+    doc->view_rotation[1] = doc->view_rotation[2] = 0;
+    doc->picture_centre = CFixedPoint2(width * 32768, height * 32768);
+    doc->window_centre = CFixedPoint2(200 * 65536, 200 * 65536);
     doc->zoom = 0x10000;
-    doc->view_matrix[0] = doc->view_matrix[3] = 0x10000;
-    doc->view_matrix[1] = doc->view_matrix[2] = 0;
-    doc->window_anchor = CFixedPoint2(13107200, 13107200);
-    doc->picture_anchor = CFixedPoint2(width * 32768, height * 32768);
-    doc->transforms.Init(doc->picture_anchor, doc->window_anchor, doc->zoom, doc->view_matrix);
-    doc->view_pairs[0] = doc->view_pairs[1] = 100;
-    doc->view_pairs[2] = doc->view_pairs[3] = 300;
-    doc->setFileName(file_part(path));
-    doc->setPathPOSIX(folder_part(path));
+    doc->view_angle = 0;
+    doc->transforms.Init(doc->picture_centre, doc->window_centre, doc->zoom, doc->view_rotation);
+    doc->name = file_part(path);
+    doc->setFullPathPOSIX(path);
     doc->selected = 1;
     doc->set_selected_cruiser(nullptr);
+    doc->header_word_a = 256;
+    doc->header_word_b = 7;
     doc->resolution = 72.0f;
-    doc->settings_pair[0] = 256;
-    doc->settings_pair[1] = 7;
-    doc->setting_one = 1;
+    const LayerHost& host = GetLayerHost();
+    doc->width_units = doc->height_units = host.unit_preference();
+    doc->resolution_units = 1;
+    doc->ruler_settings = host.make_ruler_settings();
+    doc->guides = host.make_guides();
+    doc->thumbnails = host.make_thumbnails(doc);
+    doc->symmetry.ResetData(height, width);
     if (!ensure_display_state()) {
         dispose_cruiser(doc);
         if (busy) cursor(-1);
@@ -217,7 +192,7 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
     if (discard || resize) {
         if (!emptyqueue(&doc->friskets)) host.free_frisket_queue(&doc->friskets);
         initqueue(&doc->friskets);
-        doc->floating_picture = nullptr;
+        doc->set_selected_cruiser(nullptr);
         while (!emptyqueue(&doc->children)) {
             queue* q = doc->children.next;
             remqueue(q);
@@ -248,7 +223,7 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
     }
     if (discard || resize) {
         initqueue(&doc->mask_list);
-        doc->mask_list_value = 1;
+        doc->name_counters[7] = 1;
         initqueue(&doc->channels);
     }
     return doc;

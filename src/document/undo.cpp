@@ -12,6 +12,7 @@
 #include "document/undo_host.h"
 #include "platform/file_types.h"
 #include "raster/rip.h"
+#include "undo_internal.h"
 
 namespace {
 
@@ -30,18 +31,53 @@ base_undo_stack_entry* oldest(queue* q) {
     return emptyqueue(q) ? nullptr : base_undo_stack_entry::FromQueue(q->prev);
 }
 
+// The entries the memory callback must leave alone right now: the one tiles are being copied
+// into, and the one being undone or redone (the engine may ask for memory during either).
+enum BusyRole { kBeingFilled, kBeingApplied, kBusyRoles };
+base_undo_stack_entry* g_busy[kBusyRoles] = {};
+
+// Marks an entry busy in one role for the life of the mark.
+class BusyMark {
+public:
+    BusyMark(BusyRole role, base_undo_stack_entry* e) : role_(role), previous_(g_busy[role]) { g_busy[role] = e; }
+    ~BusyMark() { g_busy[role_] = previous_; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    BusyRole role_;
+    base_undo_stack_entry* previous_;
+};
+
+// Whether `e` is `busy` or a group holding it.
+bool holds(base_undo_stack_entry* e, base_undo_stack_entry* busy) {
+    if (!busy) return false;
+    if (e == busy) return true;
+    if (!e->is_group) return false;
+    queue* children = &static_cast<group_undo_stack_entry*>(e)->children;
+    for (queue* q = children->next; q && q != children; q = q->next)
+        if (holds(base_undo_stack_entry::FromQueue(q), busy)) return true;
+    return false;
+}
+
+bool is_busy(base_undo_stack_entry* e) {
+    for (base_undo_stack_entry* busy : g_busy)
+        if (holds(e, busy)) return true;
+    return false;
+}
+
 void drop_floating_selection(canvas* doc, short code) {
-    if (in_no_drop_set(code) || !doc->floating_picture) return;
+    if (in_no_drop_set(code) || !doc->floating_picture()) return;
     const DocumentHost& host = GetDocumentHost();
-    if (host.get_cruiser_type(doc->floating_picture) != 9) return;
-    host.drop_floater_on_layer(doc, doc->floating_picture, false);
+    if (host.get_cruiser_type(doc->floating_picture()) != 9) return;
+    host.drop_floater_on_layer(doc, doc->floating_picture(), false);
 }
 
 // Steps shared by every opener after the drop of a floating selection; false when the
 // document suppresses undo.
 bool prologue(canvas* doc) {
     done_with_undo();
-    if (doc->undo_suppressed) return false;
+    if (doc->undo_suspended) return false;
     if (doc->meta_undo_depth < 1) {
         doc->clean_redo_stack();
         doc->clean_undo_stack();
@@ -66,8 +102,8 @@ picture* floating_item(cruiser* item) {
 
 bool open_floating(canvas* doc, picture* item, bool mask, short code) {
     done_with_undo();
-    if (doc->undo_suppressed) return false;
-    item->new_layer = 0;
+    if (doc->undo_suspended) return false;
+    item->floater_flag = 0;
     if (doc->meta_undo_depth < 1) {
         doc->clean_redo_stack();
         doc->clean_undo_stack();
@@ -89,14 +125,88 @@ undo_stack_entry* newest_undo_entry(canvas* doc) {
 
 // ---- canvas history ----
 
-void canvas::clean_redo_stack() {
-    queue* q = get_redo_stack();
+base_undo_stack_entry* canvas::get_latest_undo() const {
+    return emptyqueue(undo_queue_in_use) ? nullptr : base_undo_stack_entry::FromQueue(undo_queue_in_use->next);
+}
+
+base_undo_stack_entry* canvas::get_latest_redo() const {
+    return emptyqueue(redo_queue_in_use) ? nullptr : base_undo_stack_entry::FromQueue(redo_queue_in_use->next);
+}
+
+namespace {
+
+// The newest entry of a queue; inside a group, the group's newest entry.
+base_undo_stack_entry* newest_committed(const queue* q) {
+    if (emptyqueue(const_cast<queue*>(q))) return nullptr;
+    base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(q->next);
+    if (!e->is_group) return e;
+    queue* inner = &static_cast<group_undo_stack_entry*>(e)->children;
+    return emptyqueue(inner) ? nullptr : base_undo_stack_entry::FromQueue(inner->next);
+}
+
+queue* open_group_entries(const canvas* doc) {
+    if (!doc->meta_undo || !doc->meta_undo->group) return nullptr;
+    queue* q = &doc->meta_undo->group->children;
+    return emptyqueue(q) ? nullptr : q;
+}
+
+void drop_all(queue* q, bool oldest_first, void (*dispose)(base_undo_stack_entry*)) {
     while (!emptyqueue(q)) {
-        queue* e = q->next;
+        queue* e = oldest_first ? q->prev : q->next;
         remqueue(e);
-        dispose_redo_stack_entry(base_undo_stack_entry::FromQueue(e));
+        dispose(base_undo_stack_entry::FromQueue(e));
     }
 }
+
+}  // namespace
+
+base_undo_stack_entry* canvas::get_latest_commited_undo() const { return newest_committed(&undo_queue); }
+base_undo_stack_entry* canvas::get_latest_commited_redo() const { return newest_committed(&redo_queue); }
+
+base_undo_stack_entry* canvas::get_latest_active_undo() const {
+    if (queue* q = open_group_entries(this)) return base_undo_stack_entry::FromQueue(q->next);
+    return get_latest_commited_undo();
+}
+
+base_undo_stack_entry* canvas::get_latest_active_redo() const {
+    if (queue* q = open_group_entries(this)) return base_undo_stack_entry::FromQueue(q->prev);
+    return get_latest_commited_redo();
+}
+
+namespace {
+
+// Whether `q` is the head of one of a document's history lists (its two queues, the open
+// compound group, or a group entry in either queue) rather than an entry.
+bool is_history_head(canvas* doc, queue* q) {
+    if (!doc) return false;
+    if (q == &doc->undo_queue || q == &doc->redo_queue) return true;
+    if (doc->meta_undo && doc->meta_undo->group && q == &doc->meta_undo->group->children) return true;
+    for (queue* head : {&doc->undo_queue, &doc->redo_queue})
+        for (queue* n = head->next; n && n != head; n = n->next) {
+            base_undo_stack_entry* g = base_undo_stack_entry::FromQueue(n);
+            if (g->is_group && q == &static_cast<group_undo_stack_entry*>(g)->children) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+base_undo_stack_entry* canvas::get_undo_of(base_undo_stack_entry* e) {
+    if (!e) return nullptr;
+    int others = 0;
+    for (queue* q = e->next; q && q != e; q = q->next) ++others;
+    if (others <= 2) return e;
+    canvas* doc = e->is_group ? canvas::main_buffer : static_cast<undo_stack_entry*>(e)->canvas;
+    if (!doc) doc = canvas::main_buffer;
+    queue* older = e->next;
+    if (is_history_head(doc, older)) return nullptr;
+    base_undo_stack_entry* candidate = base_undo_stack_entry::FromQueue(older);
+    return candidate->is_group ? nullptr : candidate;
+}
+
+base_undo_stack_entry* canvas::get_second_latest_active_undo() const { return get_undo_of(get_latest_active_undo()); }
+
+void canvas::clean_redo_stack() { drop_all(&redo_queue, false, dispose_redo_stack_entry); }
 
 void canvas::clean_undo_stack() {
     queue* q = &undo_queue;
@@ -107,30 +217,16 @@ void canvas::clean_undo_stack() {
     }
 }
 
-void canvas::startMetaUndo(short code, short) {
-    if (meta_undo_depth == 0) {
-        clean_redo_stack();
-        clean_undo_stack();
-        meta_group = new group_undo_stack_entry(code);
-        current_undo = &meta_group->children;
-        current_redo = &meta_group->children;
+void canvas::removeLastRedo() {
+    if (base_undo_stack_entry* e = oldest(&redo_queue)) {
+        remqueue(e);
+        dispose_redo_stack_entry(e);
     }
-    ++meta_undo_depth;
 }
 
-void canvas::finalizeMetaUndo(bool keep) {
-    if (meta_undo_depth <= 0) return;
-    if (--meta_undo_depth > 0) return;
-    group_undo_stack_entry* g = meta_group;
-    meta_group = nullptr;
-    current_undo = current_redo = nullptr;
-    if (g) {
-        if (keep)
-            insqueue(&undo_queue, g);
-        else
-            delete g;
-    }
-    update_save_undo_redo_state();
+void canvas::dispose_undo_redo() {
+    drop_all(&undo_queue, true, dispose_undo_stack_entry);
+    drop_all(&redo_queue, true, dispose_redo_stack_entry);
 }
 
 // ---- Opening ----
@@ -147,8 +243,8 @@ bool init_undo(canvas* doc, bool mask_target, short code, mask_entry* entry) {
 bool init_floating_undo(canvas* doc, layer* item, bool mask_target, short code, mask_entry* entry, bool wet) {
     if (!doc) return false;
     done_with_undo();
-    if (doc->undo_suppressed || !item) return false;
-    item->new_layer = 0;
+    if (doc->undo_suspended || !item) return false;
+    item->floater_flag = 0;
     if (doc->meta_undo_depth < 1) {
         doc->clean_redo_stack();
         doc->clean_undo_stack();
@@ -176,7 +272,7 @@ bool init_operations_undo(short code, canvas* doc) {
     if (!e) return false;
     e->init_other_stack_entry(doc, doc->get_undo_stack(), 30, code, false);
     e->canvas = doc;
-    e->neighbour = doc->floating_picture;
+    e->neighbour = doc->floating_picture();
     return true;
 }
 
@@ -188,7 +284,7 @@ bool init_layer_mask_undo(canvas* doc, picture* item, short code) {
     if (!e) return false;
     e->init_other_stack_entry(doc, doc->get_undo_stack(), 40, code, false);
     e->floater = item;
-    e->detached_layer_mask = item->mask;
+    e->detached_layer_mask = item->layer_mask;
     IPictureDatabase* src = item->pd.get();
     const int cols = src->tiles_across, rows = src->tiles_down;
     unsigned* row = new (std::nothrow) unsigned[static_cast<size_t>(240) * (cols > 0 ? cols : 1)];
@@ -219,7 +315,7 @@ bool save_tiles(IPictureDatabase* db, IPictureDatabase* saved, int first_row, in
 }  // namespace
 
 void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
-    if (!doc || !target || doc->undo_suppressed) return;
+    if (!doc || !target || doc->undo_suspended) return;
     undo_stack_entry* e = newest_undo_entry(doc);
     if (!e) return;
     Rect c = clip_to(target, r);
@@ -249,14 +345,14 @@ void save_pixels_for_undo(canvas* doc, picture* target, Rect* r, bool mask) {
 void background_undo_save(canvas* doc, Rect* r, bool mask) { save_pixels_for_undo(doc, doc, r, mask); }
 
 void save_frisket_undo(canvas* doc) {
-    if (!doc || doc->undo_suppressed) return;
+    if (!doc || doc->undo_suspended) return;
     undo_stack_entry* e = newest_undo_entry(doc);
     if (!e) {
         ++undo_errors_in_operation;
         return;
     }
     const DocumentHost& host = GetDocumentHost();
-    picture* source = e->layer_entry ? doc->floating_picture : doc;
+    picture* source = e->layer_entry ? doc->floating_picture() : doc;
     if (e->saved_paths.prev) {
         if (!emptyqueue(&e->saved_paths)) host.free_frisket_queue(&e->saved_paths);
         e->saved_paths = {nullptr, nullptr};
@@ -270,20 +366,28 @@ void save_frisket_undo(canvas* doc) {
     e->saved_value_2 = doc->marquee_flag;
 }
 
-bool save_selection_undo(canvas* doc, Rect* r, short code) {
-    if (!doc) return false;
-    Rect area = r ? *r : doc->bounds;
-    if (!save_for_undo_inner(doc, &area, false, code)) return false;
-    if (aborted) return true;
+namespace {
+
+// The selection's flags, paths and marquee into the newest entry, after its pixels were saved.
+void record_selection(canvas* doc) {
     undo_stack_entry* e = newest_undo_entry(doc);
-    if (!e) return true;
+    if (!e) return;
     e->mask_target = true;
     e->saved_path_rect = doc->frisket_rect;
     e->saved_value_3 = doc->selection_display;
     e->saved_value_2 = doc->marquee_flag;
-    if (emptyqueue(&doc->friskets)) return true;
+    if (emptyqueue(&doc->friskets)) return;
     save_frisket_undo(doc);
     if (doc->marquee_flag) e->saved_selection_rect = doc->marquee_rect;
+}
+
+}  // namespace
+
+bool save_selection_undo(canvas* doc, Rect* r, short code) {
+    if (!doc) return false;
+    Rect area = r ? *r : doc->bounds;
+    if (!save_for_undo_inner(doc, &area, false, code)) return false;
+    if (!aborted) record_selection(doc);
     return true;
 }
 
@@ -426,10 +530,39 @@ bool save_floating_for_undo(canvas* doc, cruiser* item, Rect* r, short code) {
     return save_floating_for_undo_inner(doc, item, r, false, code);
 }
 bool save_floating_for_undo_inner(canvas* doc, Rect* r, bool mask, short code) {
-    return save_floating_for_undo_inner(doc, doc ? doc->floating_picture : nullptr, r, mask, code);
+    return save_floating_for_undo_inner(doc, doc ? doc->floating_picture() : nullptr, r, mask, code);
 }
 bool save_floating_for_undo(canvas* doc, Rect* r, short code) {
-    return save_floating_for_undo_inner(doc, doc ? doc->floating_picture : nullptr, r, false, code);
+    return save_floating_for_undo_inner(doc, doc ? doc->floating_picture() : nullptr, r, false, code);
+}
+
+// ---- A transform of several layers ----
+
+void initialize_transform_undo(canvas* doc, const std::vector<std::pair<cruiser*, bool>>& items, short code,
+                               float progress, float progress_step) {
+    if (!doc) return;
+    doc->startMetaUndo(code, 0);
+    for (const auto& [item, flag] : items) {
+        (void)flag;
+        undo_detail::make_current(doc, item);
+        if (picture* p = floating_item(doc->floating_picture)) {
+            Rect whole{0, 0, p->height, p->width};
+            if (open_floating(doc, p, false, code)) save_pixels_for_undo(doc, p, &whole, false);
+        }
+        progress += progress_step;
+        if (GetDocumentHost().wk_fraction(progress, true)) break;  // cancelled
+    }
+    Rect bounds = doc->bounds;
+    if (!save_for_undo_inner(doc, &bounds, false, code)) return;
+    if (!aborted) record_selection(doc);
+}
+
+void finalize_transform_undo(canvas* doc) {
+    if (doc) doc->finalizeMetaUndo(true);
+}
+
+void cancel_transform_undo(canvas* doc) {
+    if (doc) doc->finalizeMetaUndo(false);
 }
 
 int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPictureDatabase* undo) {
@@ -448,17 +581,19 @@ int touch_tile(IPictureDatabase* db, short column, short row, bool for_undo, IPi
         ++undo_errors_in_operation;
         return 1;
     }
+    BusyMark filling(kBeingFilled, e);
     if (db) db->TouchTile(undo, column, row);
     return 0;
 }
 
 void touch_wet_undo(IPictureDatabase* db, short column, short row) {
     canvas* doc = canvas::main_buffer;
-    if (!doc || doc->undo_suppressed) return;
+    if (!doc || doc->undo_suspended) return;
     undo_stack_entry* e = newest_undo_entry(doc);
     IPictureDatabase* saved = nullptr;
     if (e) saved = e->saved_aux[0].valid() ? e->saved_aux[0].get() : e->undo_tiles.get();
     if (e && saved && saved->valid) {
+        BusyMark filling(kBeingFilled, e);
         if (db) db->TouchTile(saved, column, row);
     } else {
         ++undo_errors_in_operation;
@@ -507,12 +642,12 @@ void update_undo_levels(short levels) {
 bool dispose_oldest_undo() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
-    // The newest undo entry may be the one an operation is filling right now (the engine asks
-    // for memory while it copies tiles into it), so it is never taken from under it.
+    // An entry tiles are being copied into, or one being undone or redone, is never taken from
+    // under its user; any other entry may go, the newest included.
     base_undo_stack_entry* e = oldest(&doc->undo_queue);
-    if (e && e == base_undo_stack_entry::FromQueue(doc->undo_queue.next)) e = nullptr;
+    if (e && is_busy(e)) e = nullptr;
     if (!e) e = oldest(&doc->redo_queue);
-    if (!e) return false;
+    if (!e || is_busy(e)) return false;
     remqueue(e);
     dispose_undo_stack_entry(e);
     return true;
@@ -556,7 +691,7 @@ void finish_command(canvas* doc) {
     update_save_undo_redo_state();
     h.update_cut_copy_paste_state();
     h.autopaint_set_stop_state();
-    --doc->undo_in_progress;
+    --doc->undo_redo_depth;
 }
 
 bool tool_accepts() {
@@ -572,11 +707,14 @@ void undo(bool dispose, bool) {
     done_with_undo();
     if (emptyqueue(&doc->undo_queue)) return;
     do_pf_rerender = false;
-    ++doc->undo_in_progress;
+    ++doc->undo_redo_depth;
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
     const int cls = notification_class(e);
     bool wet = false;
-    e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    {
+        BusyMark applying(kBeingApplied, e);
+        e->undo(dispose, &doc->redo_queue, nullptr, &wet, true);
+    }
     notify(doc, cls);
     finish_command(doc);
 }
@@ -585,11 +723,14 @@ void redo() {
     canvas* doc = canvas::main_buffer;
     if (!doc || emptyqueue(&doc->redo_queue) || !tool_accepts()) return;
     do_pf_rerender = false;
-    ++doc->undo_in_progress;
+    ++doc->undo_redo_depth;
     base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->redo_queue.next);
     const int cls = notification_class(e);
     bool wet = false;
-    e->redo(&doc->undo_queue, nullptr, &wet);
+    {
+        BusyMark applying(kBeingApplied, e);
+        e->redo(&doc->undo_queue, nullptr, &wet);
+    }
     notify(doc, cls);
     finish_command(doc);
 }
@@ -617,7 +758,7 @@ undo_stack_entry* get_undo_checkpoint() {
 bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
     canvas* doc = canvas::main_buffer;
     if (!checkpoint || !doc) return false;
-    ++doc->undo_in_progress;
+    ++doc->undo_redo_depth;
     int undone = 0;
     auto roll_back_newest = [&] {
         base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(doc->undo_queue.next);
@@ -649,7 +790,7 @@ bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
         GetDocumentHost().inval_back(doc, nullptr, nullptr, true, false, nullptr);
         GetUndoHost().draw_picture(doc);
     }
-    --doc->undo_in_progress;
+    --doc->undo_redo_depth;
     return undone > 0;
 }
 

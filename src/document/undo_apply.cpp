@@ -110,10 +110,6 @@ void hand_wet_layer_on(undo_stack_entry* from, queue* q, picture* wet) {
 
 void SetUndoHost(const UndoHost& host) { g_undo_host = host; }
 
-void undo_host_default::set_floating_picture(canvas* doc, cruiser* item, bool, bool) {
-    doc->selected_cruiser = item;
-    doc->floating_picture = dynamic_cast<picture*>(item);
-}
 const UndoHost& GetUndoHost() { return g_undo_host; }
 
 // ---- Shared helpers ----
@@ -146,7 +142,7 @@ void swap_queue_heads(queue& a, queue& b) {
 
 cruiser* current_item(canvas* doc) {
     if (!doc) return nullptr;
-    return doc->selected_cruiser ? doc->selected_cruiser : doc->floating_picture;
+    return doc->selected_cruiser;
 }
 
 void make_current(canvas* doc, cruiser* item) {
@@ -176,7 +172,7 @@ void recompute_group_if_group(cruiser* item) {
 
 void update_save_undo_redo_state() {
     canvas* doc = canvas::main_buffer;
-    if (!doc || (doc->flag_word & 0x4000)) {
+    if (!doc || (doc->flags & 0x4000)) {
         g_RedoState = false;
         g_UndoState = false;
         g_SaveState = false;
@@ -431,8 +427,8 @@ void exchange_dropped(undo_stack_entry* e, bool put_back) {
         e->kind = 9;
         make_current(doc, e->neighbour);
         if (auto* p = dynamic_cast<picture*>(e->neighbour); p && p->bordered) {
-            doc->item_flags[0] = p->protect;
-            doc->item_flags[1] = p->inverted;
+            doc->current_item_protect = p->item_protect;
+            doc->current_item_inverted = p->item_inverted;
         }
     }
     redo_floating_picture();
@@ -577,33 +573,10 @@ void undo_friskets(undo_stack_entry* e, bool trace_from_mask, bool) {
 
 // ---- Enclosing groups ----
 
-cruiser* ocg_pic = nullptr;
-cruiser_group* flt_outermost_pic = nullptr;
-bool flt_aborted = false;
-
-void floater_traverse(cruiser_group* group, short depth) {
-    if (!group || !group->children.next) return;
-    for (queue* q = group->children.next; q != &group->children; q = q->next) {
-        if (flt_aborted) return;
-        auto* c = static_cast<cruiser*>(base_cruiser::FromQueue(q));
-        if (depth == 0) flt_outermost_pic = nullptr;
-        if (c == ocg_pic) {
-            flt_aborted = true;
-            return;
-        }
-        auto* g = (c->kind == kItemGroup || c->kind == kItemRaster) ? dynamic_cast<cruiser_group*>(c) : nullptr;
-        if (g && !emptyqueue(&g->children)) {
-            if (depth == 0) flt_outermost_pic = g;
-            floater_traverse(g, static_cast<short>(depth + 1));
-        }
-    }
-}
-
 cruiser_group* undo_outermost_enclosing_group(cruiser_group* root, cruiser_group* item) {
-    ocg_pic = item;
-    flt_outermost_pic = nullptr;
-    flt_aborted = false;
     if (!root || !item) return nullptr;
-    floater_traverse(root, 0);
+    ocg_pic = item;
+    flo_list_traverse_init();
+    flo_list_traverse_deep(root, ocg_proc, 1, nullptr);
     return flt_aborted ? flt_outermost_pic : nullptr;
 }

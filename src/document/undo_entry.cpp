@@ -135,7 +135,7 @@ undo_stack_entry::~undo_stack_entry() {
     // A mask still worn by a live layer is the layer's (a layer-mask entry notes the mask it
     // opened on), so only a mask the layer no longer wears goes with the entry.
     const bool floater_live = floater && !is_detached_item_kind(kind) && kind != 12;
-    const layer_mask* worn = floater_live ? floater->mask : nullptr;
+    const layer_mask* worn = floater_live ? floater->layer_mask : nullptr;
     if (undo_plugin_limit == this) undo_plugin_limit = nullptr;
     if (redo_plugin_limit == this) redo_plugin_limit = nullptr;
     layer_entry = tiles_only = false;
@@ -303,8 +303,8 @@ bool undo_stack_entry::init_other_stack_entry(canvas_ptr doc, queue* q, short k,
     picture = doc;
     saved_bounds = doc->bounds;
     layer_entry = tiles_only = false;
-    saved_item_flags[0] = doc->item_flags[0];
-    saved_item_flags[1] = doc->item_flags[1];
+    saved_item_flags[0] = doc->current_item_protect;
+    saved_item_flags[1] = doc->current_item_inverted;
     mask_target = false;
     floater = neighbour = nullptr;
     attached_handle = nullptr;

@@ -34,15 +34,14 @@ void take_item_out(undo_stack_entry* e) {
     canvas* doc = e->canvas;
     cruiser* item = e->neighbour;
     if (!item) return;
-    cruiser_group* g = outermost_enclosing_group(item);
+    cruiser_group* g = outermost_enclosing_group_deep(item);
     e->predecessor_link = predecessor(item);
     e->neighbour = nullptr;
     e->floater = item;
-    e->saved_item_flags[0] = doc->item_flags[0];
-    e->saved_item_flags[1] = doc->item_flags[1];
+    e->saved_item_flags[0] = doc->current_item_protect;
+    e->saved_item_flags[1] = doc->current_item_inverted;
     unlink_item(item);
-    if (doc->selected_cruiser == item) doc->selected_cruiser = nullptr;
-    if (doc->floating_picture == item) doc->floating_picture = nullptr;
+    if (doc->selected_cruiser == item) doc->set_selected_cruiser(nullptr);
     recompute_group_if_group(g);
     make_current(doc, g);
     redo_floating_picture();
@@ -57,13 +56,13 @@ void put_item_back(undo_stack_entry* e) {
     queue* place = remembered_place(e);
     if (!place) return;
     make_current(doc, item);
-    doc->item_flags[0] = e->saved_item_flags[0];
-    doc->item_flags[1] = e->saved_item_flags[1];
+    doc->current_item_protect = e->saved_item_flags[0];
+    doc->current_item_inverted = e->saved_item_flags[1];
     insert_behind(place, item);
     e->neighbour = item;
     e->predecessor_link = nullptr;
     e->floater = nullptr;
-    recompute_group_if_group(outermost_enclosing_group(current_item(doc)));
+    recompute_group_if_group(outermost_enclosing_group_deep(current_item(doc)));
     redo_floating_picture();
     e->kind = e->kind == 7 ? 6 : 3;
 }
@@ -81,7 +80,7 @@ void kind_5(undo_stack_entry* e) {
     cruiser* item = e->floater;
     queue* place = remembered_place(e);
     if (!item || !place) return;
-    cruiser_group* g = outermost_enclosing_group(item);
+    cruiser_group* g = outermost_enclosing_group_deep(item);
     queue* noted = predecessor(item);
     unlink_item(item);
     insert_behind(place, item);
@@ -96,7 +95,7 @@ void kind_8(undo_stack_entry* e) {
     cruiser* out = e->neighbour;
     cruiser* in = e->floater;
     if (!out || !in) return;
-    cruiser_group* g = outermost_enclosing_group(out);
+    cruiser_group* g = outermost_enclosing_group_deep(out);
     queue* place = predecessor(out);
     const bool was_current = current_item(doc) == out;
     unlink_item(out);
@@ -128,8 +127,8 @@ void kind_11(undo_stack_entry* e) {
     recompute_group_if_group(p);
     make_current(doc, p);
     if (auto* pic = dynamic_cast<picture*>(p); pic && pic->bordered) {
-        doc->item_flags[0] = pic->protect;
-        doc->item_flags[1] = pic->inverted;
+        doc->current_item_protect = pic->item_protect;
+        doc->current_item_inverted = pic->item_inverted;
     }
     redo_floating_picture();
 }
@@ -231,50 +230,55 @@ void kind_16(undo_stack_entry* e) {
         }
     }
     if (auto* p = dynamic_cast<picture*>(item); p && p->bordered) {
-        const uint8_t protect = p->protect, inverted = p->inverted;
-        p->protect = as_flag(e->saved_item_flags[0]);
-        p->inverted = as_flag(e->saved_item_flags[1]);
+        const uint8_t protect = p->item_protect, inverted = p->item_inverted;
+        p->item_protect = as_flag(e->saved_item_flags[0]);
+        p->item_inverted = as_flag(e->saved_item_flags[1]);
         e->saved_item_flags[0] = as_flag(protect);
         e->saved_item_flags[1] = as_flag(inverted);
     }
     recompute_group_if_group(item);
-    recompute_group_if_group(outermost_enclosing_group(item));
+    recompute_group_if_group(outermost_enclosing_group_deep(item));
     mask_list_reset();
     flo_reset();
 }
 
+// Exchanges a stored 16-bit value with a field of another width.
+template <class T>
+void exchange_value(T& field, int16_t& stored) {
+    const T live = field;
+    field = static_cast<T>(stored);
+    stored = static_cast<int16_t>(live);
+}
+
 void kind_17_to_20(undo_stack_entry* e) {
-    cruiser* item = e->neighbour;
-    if (!item) return;
+    // Masking, opacity, feather and methods belong to items with pixels.
+    auto* p = dynamic_cast<picture*>(e->neighbour);
+    if (!p) return;
     const UndoHost& h = H();
     switch (e->kind) {
         case 17: {
-            const uint8_t protect = item->protect, inverted = item->inverted;
-            item->protect = as_flag(e->saved_value_1);
-            item->inverted = as_flag(e->saved_value_2);
+            const uint8_t protect = p->item_protect, inverted = p->item_inverted;
+            p->item_protect = as_flag(e->saved_value_1);
+            p->item_inverted = as_flag(e->saved_value_2);
             e->saved_value_1 = as_flag(protect);
             e->saved_value_2 = as_flag(inverted);
             h.update_short_dispatcher(192, static_cast<short>(get_item_mask_value()), false);
             break;
         }
         case 18:
-            std::swap(item->opacity, e->saved_value_1);
-            h.set_floater_opacity(item->opacity);
+            exchange_value(p->opacity, e->saved_value_1);
+            h.set_floater_opacity(p->opacity);
             break;
         case 19:
-            if (auto* p = dynamic_cast<picture*>(item)) {
-                std::swap(p->feather, e->saved_int);
-                h.set_floater_feather(p->feather);
-                h.new_feather_value(p, p->feather, false);
-            }
+            std::swap(p->feather, e->saved_int);
+            h.set_floater_feather(p->feather);
+            h.new_feather_value(p, p->feather, false);
             break;
         case 20:
-            std::swap(item->composite_method, e->saved_value_1);
-            if (h.SetAlgorithm(item->composite_method))
-                h.update_short_dispatcher(185, item->composite_method, false);
-            std::swap(item->depth_method, e->saved_value_2);
-            if (h.SetDepthAlgorithm(item->depth_method))
-                h.update_short_dispatcher(184, item->depth_method, false);
+            std::swap(p->composite_method, e->saved_value_1);
+            if (h.SetAlgorithm(p->composite_method)) h.update_short_dispatcher(185, p->composite_method, false);
+            std::swap(p->depth_method, e->saved_value_2);
+            if (h.SetDepthAlgorithm(p->depth_method)) h.update_short_dispatcher(184, p->depth_method, false);
             break;
     }
 }
@@ -332,13 +336,13 @@ void kind_32(undo_stack_entry* e) {
         auto* r = static_cast<shape_attr_swap*>(q);
         shape* s = r->item;
         if (!s) continue;
-        std::swap(s->flag_word, r->flag_word);
+        std::swap(s->flags, r->flags);
         std::swap(s->bytes[0], r->bytes[0]);
         std::swap(s->bytes[1], r->bytes[1]);
         for (int i = 0; i < 4; ++i) std::swap(s->values[i], r->values[i]);
         std::swap(s->words[0], r->value);
-        std::swap(s->words_2[0], r->words[0]);
-        std::swap(s->words_2[1], r->words[1]);
+        std::swap(s->fill_opacity, r->opacities[0]);
+        std::swap(s->stroke_opacity, r->opacities[1]);
         if (r->name) {
             std::string live = s->name;
             s->name = static_cast<std::string>(*r->name);
@@ -397,12 +401,12 @@ void layer_mask_kinds(undo_stack_entry* e) {
     const UndoHost& h = H();
     switch (e->kind) {
         case 36:
-            e->detached_layer_mask = item->mask;
-            item->mask = nullptr;
+            e->detached_layer_mask = item->layer_mask;
+            item->layer_mask = nullptr;
             e->kind = 37;
             break;
         case 37:
-            item->mask = e->detached_layer_mask;
+            item->layer_mask = e->detached_layer_mask;
             e->detached_layer_mask = nullptr;
             e->kind = 36;
             break;
@@ -414,10 +418,10 @@ void layer_mask_kinds(undo_stack_entry* e) {
             h.apply_layer_mask(item);
             // A mask the layer still wears moves to the entry. The one the entry held from the
             // previous round was replaced by a mask made anew from the transparency, so it goes.
-            if (item->mask) {
-                if (e->detached_layer_mask && e->detached_layer_mask != item->mask) delete e->detached_layer_mask;
-                e->detached_layer_mask = item->mask;
-                item->mask = nullptr;
+            if (item->layer_mask) {
+                if (e->detached_layer_mask && e->detached_layer_mask != item->layer_mask) delete e->detached_layer_mask;
+                e->detached_layer_mask = item->layer_mask;
+                item->layer_mask = nullptr;
             }
             e->kind = 38;
             break;
@@ -432,7 +436,7 @@ void kind_40(undo_stack_entry* e) {
     canvas* doc = e->canvas;
     auto* p = dynamic_cast<picture*>(e->floater);
     if (!p) return;
-    std::swap(p->mask, e->detached_layer_mask);
+    std::swap(p->layer_mask, e->detached_layer_mask);
     IPictureDatabase* live = p->pd.get();
     IPictureDatabase* saved = e->saved_pixels.get();
     if (live && saved && p->pd.valid() && e->saved_pixels.valid()) {

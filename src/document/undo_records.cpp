@@ -66,7 +66,7 @@ R* make_record(undo_stack_entry* e) {
 
 // Before a shape's geometry changes: copies of the control-point block and the geometry words.
 void copy_points(shape* s, shape_data_swap* r) {
-    const long size = 40L * std::max<int>(s->value_1, 0) + 40;
+    const long size = 40L * std::max<int>(s->point_count, 0) + 40;
     r->points = NewHandleClear(size);
     if (!r->points || !s->control_points) return;
     // A block shorter than its count says is copied as far as it goes; the rest stays zero.
@@ -112,7 +112,7 @@ trans_record* add_undo_trans(cruiser* item, short delta_h, short delta_v) {
     if (!r) return nullptr;
     r->delta_h = delta_h;
     r->delta_v = delta_v;
-    r->mask_rect = item && item->mask ? item->mask->bounds : Rect{0, 0, 0, 0};
+    r->mask_rect = item && item->layer_mask ? item->layer_mask->bounds : Rect{0, 0, 0, 0};
     append(e, r, kRecordTrans, item);
     return r;
 }
@@ -246,8 +246,8 @@ shape_data_swap* add_shape_data_swap(shape* s) {
     auto* r = make_record<shape_data_swap>(e);
     if (!r) return nullptr;
     r->item = s;
-    r->flag_word = s->flag_word;
-    r->count = s->value_1;
+    r->flags = s->flags;
+    r->count = s->point_count;
     copy_points(s, r);
     r->bounds = s->bounds;
     std::memcpy(r->geometry, s->wide, sizeof r->geometry);
@@ -263,13 +263,13 @@ shape_attr_swap* add_shape_attr_swap(shape* s) {
     if (!r) return nullptr;
     r->name = new (std::nothrow) TKVStringUTF8();
     r->item = s;
-    r->flag_word = s->flag_word;
+    r->flags = s->flags;
     r->bytes[0] = s->bytes[0];
     r->bytes[1] = s->bytes[1];
     std::memcpy(r->values, s->values, sizeof r->values);
     r->value = s->words[0];
-    r->words[0] = s->words_2[0];
-    r->words[1] = s->words_2[1];
+    r->opacities[0] = s->fill_opacity;
+    r->opacities[1] = s->stroke_opacity;
     if (r->name) *r->name = s->name;
     if (!e->string_records.prev) initqueue(&e->string_records);
     insqueue(e->string_records.prev, r);
@@ -288,8 +288,8 @@ void apply_attribute_swaps(undo_stack_entry* e, bool from_tail) {
         auto* r = static_cast<shape_data_swap*>(q);
         shape* s = r->item;
         if (!s) return;
-        std::swap(s->flag_word, r->flag_word);
-        std::swap(s->value_1, r->count);
+        std::swap(s->flags, r->flags);
+        std::swap(s->point_count, r->count);
         std::swap(s->control_points, r->points);
         s->origin_h = r->bounds.left;
         s->origin_v = r->bounds.top;
@@ -470,7 +470,7 @@ void record_tail(undo_stack_entry* e, bool tree_changed) {
     cruiser* previous = e->neighbour;
     e->neighbour = current_item(doc);
     if (previous && e->neighbour && previous != e->neighbour && e->op_code != 78 && !tree_changed)
-        std::swap(previous->mask, e->neighbour->mask);
+        std::swap(previous->layer_mask, e->neighbour->layer_mask);
     cruiser* now = current_item(doc);
     if (!now || now->kind != kItemText) deselect_all_items(doc);
     make_current(doc, e->get_outmost_closed_enclosing_group(previous));
@@ -557,7 +557,7 @@ void resize_exchange(undo_stack_entry* e) {
         picture* p = r->target;
         if (r->mask) {
             exchange_snapshot(r->mask->db, r->pd);
-            if (p && p->mask) std::swap(p->mask->bounds, r->layer_mask_bounds);
+            if (p && p->layer_mask) std::swap(p->layer_mask->bounds, r->layer_mask_bounds);
             continue;
         }
         if (!p) continue;

@@ -348,9 +348,24 @@ void DetermineRotatedPixelExtents(int first, int end, int32_t x0, int32_t y0, in
     *out_y = y;
 }
 
+namespace {
+
+// A reduction forks threads of its own only when it outlasts the fork by far (a few million
+// source pixels, over a millisecond) and the caller is not already one of several threads; the
+// rows then go out a few at a time, so a thread slowed by other work on the machine holds up no
+// one. One tile's reduction (at most 57,600 source pixels, some tens of microseconds) therefore
+// runs on its caller: a view spreads whole tiles over the threads instead.
+constexpr long kForkReductionSourcePixels = 1L << 22;
+
+bool fork_reduction(int R, int g) {
+    return static_cast<long>(R) * R * g * g >= kForkReductionSourcePixels && !omp_in_parallel();
+}
+
+}  // namespace
+
 void reduce_canvas_tile(const uint32_t* src, int srcRow, uint32_t* dst, int R, int g) {
     const unsigned g2 = static_cast<unsigned>(g * g);
-#pragma omp parallel for schedule(static) if (R >= 30)
+#pragma omp parallel for schedule(dynamic, 4) if (fork_reduction(R, g))
     for (int r = 0; r < R; ++r) {
         for (int c = 0; c < R; ++c) {
             unsigned sr = 0, sg = 0, sb = 0;
@@ -369,7 +384,7 @@ void reduce_canvas_tile(const uint32_t* src, int srcRow, uint32_t* dst, int R, i
 
 void reduce_layer_tile(const uint32_t* src, int srcRow, uint32_t* dst, int R, int g) {
     const unsigned g2 = static_cast<unsigned>(g * g);
-#pragma omp parallel for schedule(static) if (R >= 30)
+#pragma omp parallel for schedule(dynamic, 4) if (fork_reduction(R, g))
     for (int r = 0; r < R; ++r) {
         for (int c = 0; c < R; ++c) {
             unsigned T = 0, N = 0, sr = 0, sg = 0, sb = 0;
@@ -391,7 +406,7 @@ void reduce_layer_tile(const uint32_t* src, int srcRow, uint32_t* dst, int R, in
 
 void reduce_mask_tile(const uint8_t* src, int srcRowBytes, uint8_t* dst, int dstRowBytes, int R, int f) {
     const unsigned f2 = static_cast<unsigned>(f * f);
-#pragma omp parallel for schedule(static) if (R >= 30)
+#pragma omp parallel for schedule(dynamic, 4) if (fork_reduction(R, f))
     for (int r = 0; r < R; ++r) {
         for (int c = 0; c < R; ++c) {
             unsigned s = 0;

@@ -161,13 +161,85 @@ bool TrashInto(std::string const& trash, std::string const& item, std::string co
     return false;
 }
 
-mode_t CurrentUmask() {
-    mode_t m = ::umask(022);
-    ::umask(m);
-    return m;
+// An existing regular file keeps its permissions when replaced; a new one gets those of a new
+// file under the process's umask.
+mode_t ReplacementMode(std::string const& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
 }
 
 }  // namespace
+
+// Read from the process's status rather than by umask(), which sets the mask while reading it
+// and so races with files other threads create meanwhile.
+unsigned CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned mask = 0;
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                std::fclose(status);
+                return mask & 0777;
+            }
+        }
+        std::fclose(status);
+    }
+    return 022;
+}
+
+bool ReadWholeFile(TKVStringUTF8 const& path, std::vector<unsigned char>& out, uintmax_t maxBytes) {
+    const std::string name = Native(path);
+    if (!Usable(name)) return false;
+    // Non-blocking, so that a FIFO or device under the name cannot stall the open; only regular
+    // files are read.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
+// Writes to a temporary name beside the target and renames it over the target, so that a failed
+// write never leaves a cut file where the old one was.
+bool WriteWholeFile(TKVStringUTF8 const& path, unsigned char const* bytes, size_t length) {
+    const std::string name = Native(path);
+    if (!Usable(name)) return false;
+    std::string temp = name + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // mkstemp makes the file private: give it the permissions the target should have.
+    if (ok) ok = ::fchmod(fd, ReplacementMode(name)) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), name.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
 
 bool DeleteRecursively(TKVStringUTF8 const& path) {
     std::string native = WithoutTrailingSlash(Native(path));

@@ -69,34 +69,37 @@ int ConicTo(FT_Vector const* control, FT_Vector const* to, void* user) {
 
 }  // namespace
 
+int BuildGlyphOutline(FT_FaceRec_* face, uint16_t character, float size, TOutlineBeginProc begin,
+                      TOutlineLineToProc lineTo, TOutlineBezierToProc bezierTo, TOutlineEndProc end,
+                      TKVCharacterMetrics& metrics, void* context) {
+    if (!face) return kKVErrGeneric;
+    // A lone surrogate unit stands for no character.
+    FT_UInt glyph = (character >= 0xD800 && character <= 0xDFFF) ? 0 : FT_Get_Char_Index(face, character);
+    if (glyph == 0 || face->units_per_EM == 0 ||
+        FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return 0;
+    Walk walk{begin, lineTo, bezierTo, end, context, size / static_cast<float>(face->units_per_EM)};
+    // The path starts at the glyph origin before the glyph's own contours, so receivers always
+    // see this move first (also for a glyph without contours, such as a space).
+    if (begin) begin(TOutlinePoint{0.0f, 0.0f}, false, context);
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = MoveTo;
+    funcs.line_to = LineTo;
+    funcs.conic_to = ConicTo;
+    funcs.cubic_to = CubicTo;
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) != 0) return kKVErrGeneric;
+    if (walk.open && end) end(context);
+    metrics.fAdvanceWidth = static_cast<float>(face->glyph->advance.x) * walk.scale;
+    return 0;
+}
+
 int SysDepBuildOutline(uint16_t character, TKVFont const& font, TOutlineBeginProc begin, TOutlineLineToProc lineTo,
                        TOutlineCurveToProc, TOutlineBezierToProc bezierTo, TOutlineEndProc end,
                        TKVCharacterMetrics& metrics, void* context) {
-    namespace FF = Vimbo::Tessary::Utility::FontFace;
-    FT_Face face = FF::Open(font.Name());
+    FT_Face face = Vimbo::Tessary::Utility::FontFace::Open(font.Name());
     if (!face) return kKVErrGeneric;
-    int result = 0;
-    // A lone surrogate unit stands for no character.
-    FT_UInt glyph = (character >= 0xD800 && character <= 0xDFFF) ? 0 : FT_Get_Char_Index(face, character);
-    if (glyph != 0 && face->units_per_EM != 0 &&
-        FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        Walk walk{begin, lineTo, bezierTo, end, context, font.GetSize() / static_cast<float>(face->units_per_EM)};
-        // The path starts at the glyph origin before the glyph's own contours, so receivers
-        // always see this move first (also for a glyph without contours, such as a space).
-        if (begin) begin(TOutlinePoint{0.0f, 0.0f}, false, context);
-        FT_Outline_Funcs funcs{};
-        funcs.move_to = MoveTo;
-        funcs.line_to = LineTo;
-        funcs.conic_to = ConicTo;
-        funcs.cubic_to = CubicTo;
-        if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &walk) == 0) {
-            if (walk.open && end) end(context);
-            metrics.fAdvanceWidth = static_cast<float>(face->glyph->advance.x) * walk.scale;
-        } else {
-            result = kKVErrGeneric;
-        }
-    }
+    const int result = BuildGlyphOutline(face, character, font.GetSize(), begin, lineTo, bezierTo, end, metrics, context);
     FT_Done_Face(face);
     return result;
 }

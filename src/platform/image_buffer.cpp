@@ -1,14 +1,7 @@
 #include "platform/image_buffer.h"
 
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +14,7 @@
 #include "core/color_math.h"
 #include "core/memory_blocks.h"
 #include "platform/folder_iter.h"
+#include "platform/kv_file.h"
 #include "platform/native_picture.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -82,82 +76,6 @@ void rotateAbout(double s, double c, int64_t cx, int64_t cy, int64_t x, int64_t 
 
 // Pictures whose sides do not fit comfortably in an int are outside what the rotation serves.
 constexpr unsigned long kMaxRotateSide = 1ul << 24;
-
-bool readWholeFile(TKVStringUTF8 const& path, std::vector<unsigned char>& out) {
-    const std::string name = static_cast<std::string>(path);
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    // Non-blocking, so that a FIFO or device under a picture's name cannot stall the open; only
-    // regular files are read.
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uintmax_t>(st.st_size) > kMaxImageFileBytes) {
-        ::close(fd);
-        return false;
-    }
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    out.resize(done);
-    return true;
-}
-
-// The process's file-creation mask, read without changing it (umask() both reads and sets).
-mode_t currentUmask() {
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned mask = 0;
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                std::fclose(status);
-                return static_cast<mode_t>(mask & 0777);
-            }
-        }
-        std::fclose(status);
-    }
-    return 022;
-}
-
-mode_t pictureFileMode(std::string const& target) {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 07777;
-    return 0666 & ~currentUmask();
-}
-
-// Writes to a temporary name beside the target and renames it over the target, so that a failed
-// write never leaves a cut file where a picture was.
-bool writeWholeFile(TKVStringUTF8 const& path, unsigned char const* bytes, size_t length) {
-    const std::string name = static_cast<std::string>(path);
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    std::string temp = name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < length) {
-        const ssize_t n = ::write(fd, bytes + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // mkstemp makes the file private; a picture keeps the permissions of the file it replaces,
-    // or gets those of a new file under the process's umask.
-    if (ok) ok = ::fchmod(fd, pictureFileMode(name)) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), name.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
 
 }  // namespace
 
@@ -341,7 +259,7 @@ bool ImageBuffer::fromCGImage(CGImage const* image) {
 
 bool ImageBuffer::loadFile(TKVStringUTF8 const& path) {
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(path, bytes)) return false;
+    if (!ReadWholeFile(path, bytes, kMaxImageFileBytes)) return false;
     // PNG first, then JPEG; no other format is tried.
     CGImage* image = DecodePNG(bytes.data(), bytes.size());
     if (!image) image = DecodeJPEG(bytes.data(), bytes.size());
@@ -417,7 +335,7 @@ bool ImageBuffer::encode(bool jpeg, std::unique_ptr<unsigned char[]>& bytes, uns
 bool ImageBuffer::writeFile(bool jpeg, TKVStringUTF8 const& path) const {
     std::unique_ptr<unsigned char[]> bytes;
     unsigned long length = 0;
-    return encode(jpeg, bytes, length) && writeWholeFile(path, bytes.get(), length);
+    return encode(jpeg, bytes, length) && WriteWholeFile(path, bytes.get(), length);
 }
 
 bool ImageBuffer::saveToPNG(TKVStringUTF8 const& path) const { return writeFile(false, path); }

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "host/file_ref.h"
 #include "host/xattr.h"
 #include "platform/app_paths.h"
 #include "platform/file_type.h"
@@ -625,6 +626,17 @@ void TKVFile::JustPathFromPathName(TKVStringUTF8& path) {
 void TKVFile::CleanPathName(TKVStringUTF8& path) {
     path.Replace(TKVStringUTF8("\\"), TKVStringUTF8("/"), 0);
     path.Replace(TKVStringUTF8(":"), TKVStringUTF8("/"), 0);
+}
+
+KVErr FSRefFromFullPathname(TKVStringUTF8 const& path, FSRef& ref) {
+    const std::string native = Native(path);
+    struct stat st;
+    if (!Usable(native, path)) return ErrnoToKVErr(ENOENT);
+    if (::stat(native.c_str(), &st) != 0) return ErrnoToKVErr(errno);
+    ref.path = native;
+    ref.device = static_cast<uint64_t>(st.st_dev);
+    ref.inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
 }
 
 int VolumeNameFromFullPathname(TKVStringUTF8 const& path, TKVStringUTF8& out) {

@@ -6,13 +6,18 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
+
+#include "platform/drawing.h"
+#include "platform/image_effects.h"
 
 CGImage* CGImageCreateRGBA(int width, int height) {
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t(1) << 28)) return nullptr;
@@ -44,23 +49,40 @@ namespace Vimbo::Tessary::Utility {
 
 // ---- codecs ----
 
-CGImage* DecodePNG(const unsigned char* data, size_t size) {
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
+namespace {
+
+CGImage* decodeFailed(DecodeFailure* failure, DecodeFailure why) {
+    if (failure) *failure = why;
+    return nullptr;
+}
+
+bool tooLarge(uint64_t width, uint64_t height, size_t maxPixels) {
+    return width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || width * height > maxPixels;
+}
+
+}  // namespace
+
+CGImage* DecodePNG(const unsigned char* data, size_t size, size_t maxPixels, DecodeFailure* failure) {
+    if (failure) *failure = DecodeFailure::None;
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return decodeFailed(failure, DecodeFailure::NotThisFormat);
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return nullptr;
+    if (!png_image_begin_read_from_memory(&png, data, size)) return decodeFailed(failure, DecodeFailure::Damaged);
     png.format = PNG_FORMAT_RGBA;
-    CGImage* image = CGImageCreateRGBA(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (!image || png.width > INT32_MAX || png.height > INT32_MAX) {
+    if (tooLarge(png.width, png.height, std::min(maxPixels, kMaxDecodedPixels))) {
         png_image_free(&png);
-        CGImageRelease(image);
-        return nullptr;
+        return decodeFailed(failure, DecodeFailure::TooLarge);
+    }
+    CGImage* image = CGImageCreateRGBA(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!image) {
+        png_image_free(&png);
+        return decodeFailed(failure, DecodeFailure::OutOfMemory);
     }
     if (!png_image_finish_read(&png, nullptr, image->rgba.data(), 0, nullptr)) {
         png_image_free(&png);
         CGImageRelease(image);
-        return nullptr;
+        return decodeFailed(failure, DecodeFailure::Damaged);
     }
     return image;
 }
@@ -70,8 +92,7 @@ namespace {
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
-    bool inImage = false;  // reading the image data (a progressive image is read whole at the start)
-    bool inRows = false;   // reading rows (of a single-scan image)
+    bool ranOut = false;  // the data ended before the end marker
 };
 
 void jpegFail(j_common_ptr cinfo) {
@@ -81,27 +102,55 @@ void jpegFail(j_common_ptr cinfo) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
-// Warnings are ignored, except that the data ran out inside the image data (the file ends, or a
-// marker such as the end marker comes early): the library would then make up the rest of the image
-// (any size its header claims) from nothing. Running out in the last two rows of blocks is
-// forgiven: the decoder reads a row of blocks ahead of the rows it gives out, so a file missing
-// only its end marker would otherwise be refused.
+// Warnings are ignored, except where data the image needs is missing: the decoder needed bits of
+// a scan that were not there (the file was cut inside it, or a marker such as the end marker
+// came early) or could not find a restart marker. The library would then make up the rest of the
+// image (any size its header claims) from nothing. Data that merely ran out is noted; whether it
+// ran out inside the image is judged when the image is read.
 void jpegDecodeWarning(j_common_ptr common, int level) {
     auto* err = reinterpret_cast<JpegError*>(common->err);
+    if (level >= 0) return;
     const int code = err->mgr.msg_code;
-    if (level >= 0 || !err->inImage || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER)) return;
-    if (err->inRows) {
-        auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
-        const JDIMENSION lastBlockRows = 2 * static_cast<JDIMENSION>(cinfo->max_v_samp_factor) * DCTSIZE;
-        if (cinfo->output_scanline + lastBlockRows >= cinfo->output_height) return;
+    if (code == JWRN_JPEG_EOF) err->ranOut = true;
+    if (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) longjmp(err->jump, 1);
+}
+
+// After the data ran out: whether every scan the image needs was read whole. A progressive image
+// is whole when every coefficient of every component had its last refinement. Images of several
+// sequential scans, and arithmetic-coded ones (whose decoder pads silently), cannot show where
+// they were cut and are refused.
+bool wholeAfterRunningOut(j_decompress_ptr cinfo) {
+    if (cinfo->arith_code) return false;
+    if (!cinfo->progressive_mode) return !jpeg_has_multiple_scans(cinfo);
+    if (!cinfo->coef_bits) return false;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo->coef_bits[c][k] != 0) return false;
+    return true;
+}
+
+// The decoder's own memory beyond the output image: a progressive image keeps every coefficient
+// (two bytes per sample); room for three full-size components plus working space.
+long jpegMemoryLimit(size_t maxPixels) {
+    const uint64_t bytes = uint64_t(maxPixels) * 6 + (uint64_t(16) << 20);
+    return static_cast<long>(std::min<uint64_t>(bytes, uint64_t(LONG_MAX)));
+}
+
+void copyRow(const JSAMPLE* row, JDIMENSION width, uint8_t* out) {
+    for (JDIMENSION x = 0; x < width; ++x) {
+        out[4 * x] = row[3 * x];
+        out[4 * x + 1] = row[3 * x + 1];
+        out[4 * x + 2] = row[3 * x + 2];
+        out[4 * x + 3] = 255;
     }
-    longjmp(err->jump, 1);
 }
 
 }  // namespace
 
-CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
-    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return nullptr;
+CGImage* DecodeJPEG(const unsigned char* data, size_t size, size_t maxPixels, DecodeFailure* failure) {
+    if (failure) *failure = DecodeFailure::None;
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return decodeFailed(failure, DecodeFailure::NotThisFormat);
+    maxPixels = std::min(maxPixels, kMaxDecodedPixels);
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -111,42 +160,40 @@ CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
     // buffer comes from its pool), so no local object changes between setjmp and longjmp.
     CGImage* volatile image = nullptr;
     if (setjmp(err.jump)) {
+        const int code = err.mgr.msg_code;
         jpeg_destroy_decompress(&cinfo);
         CGImageRelease(image);
-        return nullptr;
+        const bool memory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
+        return decodeFailed(failure, memory ? DecodeFailure::OutOfMemory : DecodeFailure::Damaged);
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = jpegMemoryLimit(maxPixels);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    err.inImage = true;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3) {
+    if (tooLarge(cinfo.image_width, cinfo.image_height, maxPixels)) {
         jpeg_destroy_decompress(&cinfo);
-        return nullptr;
+        return decodeFailed(failure, DecodeFailure::TooLarge);
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);  // a multi-scan image is read whole here
+    if (cinfo.output_components != 3 || (err.ranOut && !wholeAfterRunningOut(&cinfo))) {
+        jpeg_destroy_decompress(&cinfo);
+        return decodeFailed(failure, DecodeFailure::Damaged);
     }
     image = CGImageCreateRGBA(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     if (!image) {
         jpeg_destroy_decompress(&cinfo);
-        return nullptr;
+        return decodeFailed(failure, DecodeFailure::OutOfMemory);
     }
     JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                  cinfo.output_width * 3, 1);
-    err.inRows = true;
     while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = static_cast<int>(cinfo.output_scanline);
+        const size_t y = cinfo.output_scanline;
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;  // suspended: no more data
-        const JSAMPLE* row = rows[0];
-        uint8_t* out = image->rgba.data() + static_cast<size_t>(y) * cinfo.output_width * 4;
-        for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-            out[4 * x] = row[3 * x];
-            out[4 * x + 1] = row[3 * x + 1];
-            out[4 * x + 2] = row[3 * x + 2];
-            out[4 * x + 3] = 255;
-        }
+        copyRow(rows[0], cinfo.output_width, image->rgba.data() + y * cinfo.output_width * 4);
     }
-    err.inImage = false;  // a missing end marker after the last row is forgiven
-    jpeg_finish_decompress(&cinfo);
+    if (cinfo.output_scanline < cinfo.output_height) longjmp(err.jump, 1);
+    jpeg_finish_decompress(&cinfo);  // a missing end marker after the last row is forgiven
     jpeg_destroy_decompress(&cinfo);
     return image;
 }
@@ -166,7 +213,7 @@ bool EncodePNG(const CGImage& image, std::vector<unsigned char>& out) {
     return true;
 }
 
-bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out) {
+bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out, JpegScans scans) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -189,6 +236,7 @@ bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& o
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (scans == JpegScans::Progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* in = image.rgba.data() + static_cast<size_t>(cinfo.next_scanline) * image.width * 4;
@@ -221,8 +269,9 @@ CGImage* copyImage(const CGImage* image) {
 }
 
 CGImage* decodeEither(const unsigned char* data, size_t size, bool pngFirst) {
-    CGImage* image = pngFirst ? DecodePNG(data, size) : DecodeJPEG(data, size);
-    if (!image) image = pngFirst ? DecodeJPEG(data, size) : DecodePNG(data, size);
+    CGImage* image = pngFirst ? DecodePNG(data, size, kMaxInterfacePixels) : DecodeJPEG(data, size, kMaxInterfacePixels);
+    if (!image)
+        image = pngFirst ? DecodeJPEG(data, size, kMaxInterfacePixels) : DecodePNG(data, size, kMaxInterfacePixels);
     return image;
 }
 
@@ -256,57 +305,6 @@ std::vector<unsigned char> readFile(const std::string& path, bool& ok) {
     return bytes;
 }
 
-// Straight colour over straight colour (source over), `a` the source's effective alpha 0..1.
-void blend(uint8_t* dst, const uint8_t* src, float a) {
-    const float sa = src[3] / 255.0f * a;
-    const float da = dst[3] / 255.0f;
-    const float oa = sa + da * (1 - sa);
-    for (int c = 0; c < 3; ++c) {
-        const float v = oa > 0 ? (src[c] * sa + dst[c] * da * (1 - sa)) / oa : 0;
-        dst[c] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-    }
-    dst[3] = static_cast<uint8_t>(std::clamp(std::lround(oa * 255), 0L, 255L));
-}
-
-// A soft glow of the image's outline in one colour under the image itself.
-CGImage* glow(const CGImage* src, uint8_t r, uint8_t g, uint8_t b, int radius, float shrink) {
-    if (!src) return nullptr;
-    const int w = src->width, h = src->height;
-    std::vector<float> mask(static_cast<size_t>(w) * h, 0.0f), tmp(mask.size());
-    // The outline, scaled about the centre, feeds the blur.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int sx = static_cast<int>((x - w / 2.0f) / shrink + w / 2.0f);
-            const int sy = static_cast<int>((y - h / 2.0f) / shrink + h / 2.0f);
-            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
-                mask[static_cast<size_t>(y) * w + x] = src->rgba[(static_cast<size_t>(sy) * w + sx) * 4 + 3] / 255.0f;
-        }
-    for (int pass = 0; pass < 2; ++pass) {  // two box passes each way approximate a Gaussian
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float s = 0;
-                for (int k = -radius; k <= radius; ++k) s += mask[static_cast<size_t>(y) * w + std::clamp(x + k, 0, w - 1)];
-                tmp[static_cast<size_t>(y) * w + x] = s / (2 * radius + 1);
-            }
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float s = 0;
-                for (int k = -radius; k <= radius; ++k) s += tmp[static_cast<size_t>(std::clamp(y + k, 0, h - 1)) * w + x];
-                mask[static_cast<size_t>(y) * w + x] = s / (2 * radius + 1);
-            }
-    }
-    CGImage* out = CGImageCreateRGBA(w, h);
-    if (!out) return nullptr;
-    for (size_t i = 0; i < mask.size(); ++i) {
-        uint8_t* p = out->rgba.data() + i * 4;
-        p[0] = r, p[1] = g, p[2] = b;
-        // A gamma lift makes the faint edge of the blur visible.
-        p[3] = static_cast<uint8_t>(std::clamp(std::lround(std::pow(mask[i], 0.6f) * 255), 0L, 255L));
-        blend(p, src->rgba.data() + i * 4, 1.0f);
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---- the picture ----
@@ -318,6 +316,19 @@ NativePicture::NativePicture(const NativePicture* other) {
 }
 
 NativePicture::NativePicture(CGImage* image) { takeCopy(image); }
+
+// A new picture that takes over an image just made for it (a decoder's, an effect's), so that
+// its pixels are held once; an empty picture for no image.
+NativePicture* NativePicture::adopt(CGImage* image) {
+    auto* picture = new NativePicture();
+    if (image && image->refCount == 1) {
+        picture->mImage = image;
+    } else {
+        picture->takeCopy(image);
+        CGImageRelease(image);
+    }
+    return picture;
+}
 
 NativePicture& NativePicture::operator=(NativePicture& other) {
     if (&other != this) {
@@ -337,7 +348,12 @@ void NativePicture::takeCopy(const CGImage* image) {
 }
 
 void NativePicture::releaseRaw() const {
-    mContext.reset();
+    if (mContext) {
+        void* pixels = CGBitmapContextGetData(mContext);
+        CGContextRelease(mContext);
+        std::free(pixels);
+    }
+    mContext = nullptr;
     mRaw = nullptr;
     mRawSize = -1;
 }
@@ -349,7 +365,7 @@ NativePicture* NativePicture::Clone() const {
 }
 
 int NativePicture::InitNativeBitmap() {
-    mContext.release();  // forgotten, not freed, as the caller asked
+    mContext = nullptr;  // forgotten, not freed, as the caller asked
     mImage = nullptr;
     mRaw = nullptr;
     mRawSize = -1;
@@ -370,11 +386,11 @@ void NativePicture::DisposeNativeBitmap(CGImage*& image) {
 NativePicture* NativePicture::Load(const unsigned char* data, int size, int width, int height, int rowPixels,
                                    bool hasAlpha, bool invertAlpha, bool alphaLast) {
     if (!data || size <= 0) return nullptr;
-    std::vector<uint8_t> copy(data, data + size);
     CGImage* image = nullptr;
     if (width <= 0 || height <= 0) {
-        image = decodeEither(copy.data(), copy.size(), false);
+        image = decodeEither(data, static_cast<size_t>(size), false);
     } else {
+        std::vector<uint8_t> copy(data, data + size);
         if (!alphaLast) {
             // Little-endian raster pixels (blue, green, red, top byte) become top byte first.
             for (size_t i = 0; i + 3 < copy.size(); i += 4) {
@@ -386,9 +402,7 @@ NativePicture* NativePicture::Load(const unsigned char* data, int size, int widt
         image = fromRaw(copy.data(), size, width, height, rowPixels, hasAlpha, alphaLast);
     }
     if (!image) return nullptr;
-    auto* picture = new NativePicture(image);
-    CGImageRelease(image);
-    return picture;
+    return adopt(image);
 }
 
 NativePicture* NativePicture::LoadThumbnail(const unsigned char* data, int size, int width, int height, int rowPixels) {
@@ -396,9 +410,7 @@ NativePicture* NativePicture::LoadThumbnail(const unsigned char* data, int size,
     CGImage* image = (width <= 0 || height <= 0) ? decodeEither(data, static_cast<size_t>(size), false)
                                                  : fromRaw(data, size, width, height, rowPixels, false, true);
     if (!image) return nullptr;
-    auto* picture = new NativePicture(image);
-    CGImageRelease(image);
-    return picture;
+    return adopt(image);
 }
 
 NativePicture* NativePicture::Load(const TKVStringUTF8& path, int size, bool byWidth) {
@@ -433,9 +445,7 @@ NativePicture* NativePicture::Load(const TKVStringUTF8& path, int size, bool byW
     if (!ok || bytes.empty()) return nullptr;
     CGImage* image = decodeEither(bytes.data(), bytes.size(), true);
     if (!image) return nullptr;
-    auto* picture = new NativePicture(image);
-    CGImageRelease(image);
-    return picture;
+    return adopt(image);
 }
 
 int NativePicture::SetResolution(int size, bool byWidth) {
@@ -459,20 +469,17 @@ int NativePicture::SetResolution(int size, bool byWidth) {
 bool NativePicture::makeRaw() const {
     if (mRaw) return true;
     if (!mImage) return false;
-    const size_t count = static_cast<size_t>(mImage->width) * mImage->height;
-    mRawSize = static_cast<int>(count * 4);
-    mContext.reset(new (std::nothrow) uint8_t[count * 4]);
-    if (!mContext) return false;
-    // Drawn into a cleared opaque context: colour multiplied by alpha over black, fourth byte 0.
-    const uint8_t* in = mImage->rgba.data();
-    uint8_t* out = mContext.get();
-    for (size_t i = 0; i < count; ++i, in += 4, out += 4) {
-        out[0] = static_cast<uint8_t>((in[0] * in[3] + 127) / 255);
-        out[1] = static_cast<uint8_t>((in[1] * in[3] + 127) / 255);
-        out[2] = static_cast<uint8_t>((in[2] * in[3] + 127) / 255);
-        out[3] = 0;
+    if (!mContext) {
+        int size = -1;
+        mContext = CreateARGBBitmapContext(mImage, size);
+        if (!mContext) return false;
+        mRawSize = size;
     }
-    mRaw = reinterpret_cast<uint32_t*>(mContext.get());
+    // Drawn into a cleared opaque context: colour multiplied by alpha over black, fourth byte 0.
+    const CGRect whole = CGRectMake(0, 0, mImage->width, mImage->height);
+    CGContextClearRect(mContext, whole);
+    CGContextDrawImage(mContext, whole, mImage);
+    mRaw = static_cast<uint32_t*>(CGBitmapContextGetData(mContext));
     return true;
 }
 
@@ -502,42 +509,18 @@ bool NativePicture::operator!=(const NativePicture& other) const {
     return std::memcmp(mRaw, other.mRaw, static_cast<size_t>(mRawSize)) != 0;
 }
 
-NativePicture* NativePicture::getHoverGlow() const {
-    CGImage* g = glow(mImage, 255, 150, 20, 3, 1.0f);
-    auto* p = new NativePicture(g);
-    CGImageRelease(g);
-    return p;
-}
+// ---- derived pictures ----
 
-NativePicture* NativePicture::getSelectedGlow() const {
-    CGImage* g = glow(mImage, 40, 110, 255, 4, 0.94f);
-    auto* p = new NativePicture(g);
-    CGImageRelease(g);
-    return p;
-}
+NativePicture* NativePicture::getHoverGlow() const { return adopt(CreateHoverGlowEffect(mImage)); }
 
-NativePicture* NativePicture::getDisabled(float alpha) const {
-    CGImage* img = copyImage(mImage);
-    if (img) {
-        const float a = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);
-        for (size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = static_cast<uint8_t>(std::lround(img->rgba[i] * a));
-    }
-    auto* p = new NativePicture(img);
-    CGImageRelease(img);
-    return p;
-}
+NativePicture* NativePicture::getSelectedGlow() const { return adopt(CreateSelectedGlowEffect(mImage)); }
+
+NativePicture* NativePicture::getDisabled(float alpha) const { return adopt(CreateDisabledEffect(mImage, alpha)); }
 
 NativePicture* NativePicture::getColorized(const unsigned int& colour) const {
-    CGImage* img = copyImage(mImage);
-    if (img) {
-        const int add[3] = {static_cast<int>((colour >> 16) & 255), static_cast<int>((colour >> 8) & 255),
-                            static_cast<int>(colour & 255)};
-        for (size_t i = 0; i < img->rgba.size(); i += 4)
-            for (int c = 0; c < 3; ++c) img->rgba[i + c] = static_cast<uint8_t>(std::min(255, img->rgba[i + c] + add[c]));
-    }
-    auto* p = new NativePicture(img);
-    CGImageRelease(img);
-    return p;
+    return adopt(colorizeImage(static_cast<float>((colour >> 16) & 255) / 255.0f,
+                                   static_cast<float>((colour >> 8) & 255) / 255.0f,
+                                   static_cast<float>(colour & 255) / 255.0f, mImage));
 }
 
 NativePicture* NativePicture::Crop(const NativePicture* source, int width, int height) {
@@ -568,28 +551,24 @@ NativePicture* NativePicture::Crop(const NativePicture* source, int top, int lef
 
 void NativePicture::ApplyOverlay(const NativePicture* overlay, float scale, float alpha) {
     if (!overlay || !mImage) return;
-    CGImage* buffer = copyImage(mImage);
+    unsigned char* pixels = nullptr;
+    CGContext* context = CreateBitmapContext(mImage->width, mImage->height, &pixels);
+    if (!context) return;
+    const float W = static_cast<float>(mImage->width), H = static_cast<float>(mImage->height);
+    CGContextDrawImage(context, CGRectMake(0, 0, W, H), mImage);
+    CGContextSetAlpha(context, alpha);
     const CGImage* over = overlay->mImage;
     if (over && over->width > 0) {
-        const float W = static_cast<float>(mImage->width), H = static_cast<float>(mImage->height);
         const float w = W * scale;
-        const float h = w * over->height / over->width;
-        const float x0 = (W - w) / 2, y0 = (H - h) / 2;
-        const float a = std::clamp(std::isnan(alpha) ? 0.0f : alpha, 0.0f, 1.0f);
-        if (w > 0 && h > 0) {
-            for (int y = std::max(0, static_cast<int>(std::floor(y0))); y < std::min(mImage->height, static_cast<int>(std::ceil(y0 + h))); ++y)
-                for (int x = std::max(0, static_cast<int>(std::floor(x0))); x < std::min(mImage->width, static_cast<int>(std::ceil(x0 + w))); ++x) {
-                    const float u = (x + 0.5f - x0) / w, v = (y + 0.5f - y0) / h;
-                    if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-                    const int sx = std::min(over->width - 1, static_cast<int>(u * over->width));
-                    const int sy = std::min(over->height - 1, static_cast<int>(v * over->height));
-                    blend(buffer->rgba.data() + (static_cast<size_t>(y) * mImage->width + x) * 4,
-                          over->rgba.data() + (static_cast<size_t>(sy) * over->width + sx) * 4, a);
-                }
-        }
+        const float h = w * static_cast<float>(over->height) / static_cast<float>(over->width);
+        CGContextDrawImage(context, CGRectMake((W - w) / 2, (H - h) / 2, w, h), over);
     }
+    CGImage* result = CGBitmapContextCreateImage(context);
+    CGContextRelease(context);
+    std::free(pixels);
+    if (!result) return;
     DisposeNativeBitmap();
-    mImage = buffer;
+    mImage = result;
 }
 
 bool NativePicture::SaveToBuffer(const std::wstring& mimeType, unsigned char** data, unsigned long* length) const {

@@ -36,16 +36,9 @@ void RRandomData::buildAirrand() {
     table = new int32_t[kTableSize];
     cursors = new int32_t*[n];
     n_cursors = n;
-    int step = kTableSize / n;
-    for (int t = 0; t < n; ++t) cursors[t] = table + t * step;
+    for (int t = 0; t < n; ++t) cursors[t] = table + airrand_cursor_start(t, n, kTableSize);
     table_end = table + kTableSize;
-    for (int i = 0; i < kTableSize; ++i) {
-        int r;
-        do {
-            r = FixRand() & 0x7FFF;
-        } while (r > 21845);
-        table[i] = r + 5461;
-    }
+    fill_airrand_table(table, kTableSize, false);
 }
 
 // A thread number outside the table's slots reads through slot 0 rather than past the array.

@@ -159,18 +159,17 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
     int held = 0;
     for (int c = c0; c <= c1; ++c) {
         ITileControl* s = slot(c, r);
-        ITile* t = nullptr;
-        // A constant slot gets a tile of its own: the caller may write through the segment,
-        // and a shared constant tile must never be changed.
-        if (raster_sync::load(s->flags) & kSlotConstant) {
+        // A resident tile is handed out as it is, also a shared constant one: a read-only scan
+        // dirties nothing. A writer loads its tiles with the write intent first (as saving them
+        // for undo does), which gives a constant slot a tile of its own. A constant slot with
+        // nothing resident gets its own tile here, since the caller may write through it.
+        ITile* t = pinned_resident(s);
+        if (t)
+            raster_sync::stamp(t);
+        else if ((raster_sync::load(s->flags) & kSlotConstant) && !raster_sync::slot_tile(s))
             t = load(c, r, true, false, false, true);
-        } else {
-            t = pinned_resident(s);
-            if (t)
-                raster_sync::stamp(t);
-            else
-                t = load(c, r, false, false, true, true);
-        }
+        else
+            t = load(c, r, false, false, true, true);  // also a shared constant tile other slots own
         if (!t) break;
         it.held_[held++] = t;
         const int from = c == c0 ? x % 240 : 0;

@@ -116,8 +116,8 @@ TEST(ColorMix, SubtractiveMixThroughTables) {
   EXPECT_FALSE(load_colormix_tables());
   SetColorMixTableProvider({&fake_abs, &fake_den});
   ASSERT_TRUE(load_colormix_tables());
-  EXPECT_EQ(state.absorptionTable, g_abs);
-  EXPECT_EQ(state.densityTable, g_den);
+  EXPECT_EQ(state.absorption_table, g_abs);
+  EXPECT_EQ(state.density_table, g_den);
 
   // a = (0, 200, 255, 100): absorptions 55, 0, 155; b = (0, 155, 0, 255): 100, 255, 0.
   const unsigned a = px(9, 200, 255, 100), b = px(0, 155, 0, 255);

@@ -28,7 +28,7 @@ TEST_F(ItemsTest, BadDocumentSizesGiveNothing) {
             EXPECT_EQ(doc->height, c.h);
             EXPECT_EQ(doc->pd->tiles_across, (c.w + 239) / 240);
             EXPECT_EQ(doc->file_name, "y.tsy");
-            EXPECT_EQ(doc->folder, "/x");
+            EXPECT_EQ(doc->folder_path, "/x/");
             dispose_picture(doc);
         }
     }

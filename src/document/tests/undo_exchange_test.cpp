@@ -144,12 +144,12 @@ TEST_F(UndoExchangeTest, EnableStatesFollowTheQueues) {
         }
         for (int i = 0; i < c.undo_entries + c.redo_entries; ++i) Open(29);
         for (int i = 0; i < c.redo_entries; ++i) undo(false);
-        doc->flag_word = c.flags;
+        doc->flags = c.flags;
         update_save_undo_redo_state();
         EXPECT_EQ(undo_state_enabled(), c.undo) << c.undo_entries << c.redo_entries << c.flags;
         EXPECT_EQ(redo_state_enabled(), c.redo);
         EXPECT_EQ(save_state_enabled(), c.save);
-        doc->flag_word = 0;
+        doc->flags = 0;
     }
     canvas::main_buffer = nullptr;
     update_save_undo_redo_state();
@@ -198,7 +198,7 @@ TEST_F(UndoExchangeTest, NotificationClassDecidesWhatIsRefreshed) {
                  {2, true, 1, 0},   {1, true, 0, 1}};
     for (const Case& c : cases) {
         if (c.group) {
-            doc->startMetaUndo(c.kind, 0);
+            doc->startMetaUndo(0, c.kind);
             Open(29);
             doc->finalizeMetaUndo(true);
         } else {
@@ -212,10 +212,11 @@ TEST_F(UndoExchangeTest, NotificationClassDecidesWhatIsRefreshed) {
 }
 
 TEST_F(UndoExchangeTest, GroupUndoesNewestChildFirstAndRedoesOldestFirst) {
-    cruiser* item = AddItem("a");
+    layer* item = make_picture_scrap(10, 10, 0, false);
+    insqueue(doc->children.prev, item);
     item->opacity = 10;
-    doc->startMetaUndo(2, 0);
-    for (int16_t next : {20, 30, 40}) {
+    doc->startMetaUndo(0, 2);
+    for (uint16_t next : {20, 30, 40}) {
         undo_stack_entry* e = Open(18);
         e->neighbour = item;
         e->saved_value_1 = item->opacity;
@@ -290,7 +291,7 @@ TEST_F(UndoExchangeTest, CheckpointsRollBackWithoutFillingTheRedoQueue) {
     EXPECT_EQ(Now(), states[2]);
     EXPECT_EQ(countqueue(&doc->undo_queue), 2);
     EXPECT_TRUE(emptyqueue(&doc->redo_queue));
-    EXPECT_EQ(doc->undo_in_progress, 0);
+    EXPECT_EQ(doc->undo_redo_depth, 0);
 
     // Back to before everything.
     EXPECT_TRUE(revert_to_undo_checkpoint(marker));
@@ -332,7 +333,7 @@ TEST_F(UndoExchangeTest, RollbackSurvivesTheMemoryCallbackDroppingTheCheckpoint)
     SetDocumentHost(d);
     EXPECT_TRUE(revert_to_undo_checkpoint(cp));
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
-    EXPECT_EQ(doc->undo_in_progress, 0);
+    EXPECT_EQ(doc->undo_redo_depth, 0);
     // The two newer entries were undone; the checkpoint's own change stays.
     EXPECT_NE(Now(), start);
     EXPECT_EQ(Now(), Pattern(W, H, 30));
@@ -345,7 +346,7 @@ TEST_F(UndoExchangeTest, CheckpointInAnEmptyCompoundOperationRollsNothingBack) {
     ASSERT_TRUE(save_for_undo(doc, &r, 1));
     Write(doc->pd.get(), W, H, Pattern(W, H, 40));
     const auto now = Now();
-    doc->startMetaUndo(5, 0);
+    doc->startMetaUndo(0, 5);
     undo_stack_entry* cp = get_undo_checkpoint();
     EXPECT_NE(cp, undo_checkpoint_marker(doc));
     EXPECT_FALSE(revert_to_undo_checkpoint(cp));
@@ -576,7 +577,7 @@ TEST_F(UndoExchangeTest, EnclosingGroupSearches) {
     EXPECT_EQ(undo_outermost_enclosing_group(doc, top_layer), nullptr);
     EXPECT_EQ(find_tightest_enclosing_group(doc, deep), inner);
     EXPECT_EQ(find_tightest_enclosing_group(doc, top), doc);
-    EXPECT_EQ(outermost_enclosing_group(deep), outer);
+    EXPECT_EQ(outermost_enclosing_group_deep(deep), outer);
 
     undo_stack_entry e;
     e.canvas = doc;
@@ -691,10 +692,10 @@ TEST_F(UndoExchangeTest, TransAndTextRecords) {
 TEST_F(UndoExchangeTest, ShapeRecordsCopyAndExchangeGeometryAndAttributes) {
     auto* s = new shape();
     insqueue(doc->children.prev, s);
-    s->value_1 = 5;
+    s->point_count = 5;
     s->control_points = NewHandleClear(240);
     std::memset(*s->control_points, 0x5A, 240);
-    s->flag_word = 0x11;
+    s->flags = 0x11;
     s->bounds = Rect{1, 2, 3, 4};
     s->name = "star";
     s->values[2] = 77;
@@ -713,14 +714,14 @@ TEST_F(UndoExchangeTest, ShapeRecordsCopyAndExchangeGeometryAndAttributes) {
     // One geometry record is enough for the exchange.
     remqueue(second);
     delete second;
-    s->flag_word = 0x22;
+    s->flags = 0x22;
     s->bounds = Rect{10, 20, 30, 40};
     undo(false);
-    EXPECT_EQ(s->flag_word, 0x11u);
+    EXPECT_EQ(s->flags, 0x11u);
     EXPECT_EQ(s->bounds.right, 4);
     EXPECT_EQ(s->origin_h, 2);
     redo();
-    EXPECT_EQ(s->flag_word, 0x22u);
+    EXPECT_EQ(s->flags, 0x22u);
     EXPECT_EQ(s->bounds.right, 40);
 
     // Attribute exchange of kind 32.
@@ -772,7 +773,7 @@ TEST_F(UndoExchangeTest, PluginPictureGeometryRecordExchangesSizeAndBounds) {
     insqueue(doc->children.prev, l);
     insqueue(doc->children.prev, around);
     l->bounds = Rect{0, 0, 300, 500};
-    doc->floating_picture = around;
+    doc->set_selected_cruiser(around);
     const auto before = Pattern(500, 300, 4);
     Write(l->pd.get(), 500, 300, before);
     ASSERT_TRUE(init_operations_undo(77, doc));
@@ -800,7 +801,6 @@ TEST_F(UndoExchangeTest, PluginPictureGeometryRecordExchangesSizeAndBounds) {
     EXPECT_EQ(l->width, 400);
     EXPECT_EQ(Read(l->pd.get(), 500, 300), after);
     EXPECT_TRUE(SameRect(around->bounds, Rect{5, 6, 205, 406}));
-    doc->floating_picture = nullptr;
     doc->selected_cruiser = nullptr;
 }
 
@@ -814,7 +814,7 @@ TEST_F(UndoExchangeTest, LayerMaskEntriesAlternateAndOwnTheMaskTheyHold) {
     static int made, operations;
     made = operations = 0;
     h.new_layer_mask_from_trans = [](cruiser* c) {
-        c->mask = new layer_mask();
+        c->layer_mask = new layer_mask();
         ++made;
     };
     h.apply_layer_mask = [](cruiser*) {};
@@ -825,15 +825,15 @@ TEST_F(UndoExchangeTest, LayerMaskEntriesAlternateAndOwnTheMaskTheyHold) {
     SetUndoHost(h);
 
     auto* worn = new layer_mask();
-    l->mask = worn;
+    l->layer_mask = worn;
     undo_stack_entry* e = Open(36);
     e->floater = l;
     undo(false);  // the new mask goes
-    EXPECT_EQ(l->mask, nullptr);
+    EXPECT_EQ(l->layer_mask, nullptr);
     EXPECT_EQ(e->detached_layer_mask, worn);
     EXPECT_EQ(e->kind, 37);
     redo();
-    EXPECT_EQ(l->mask, worn);
+    EXPECT_EQ(l->layer_mask, worn);
     EXPECT_EQ(e->detached_layer_mask, nullptr);
     EXPECT_EQ(e->kind, 36);
 
@@ -842,15 +842,15 @@ TEST_F(UndoExchangeTest, LayerMaskEntriesAlternateAndOwnTheMaskTheyHold) {
     for (int round = 0; round < 3; ++round) {
         undo(false);
         EXPECT_EQ(f->kind, 38);
-        EXPECT_EQ(l->mask, nullptr);
+        EXPECT_EQ(l->layer_mask, nullptr);
         EXPECT_NE(f->detached_layer_mask, nullptr);
         redo();
         EXPECT_EQ(f->kind, 39);
-        EXPECT_NE(l->mask, nullptr);
+        EXPECT_NE(l->layer_mask, nullptr);
     }
     EXPECT_EQ(made, 3);
     EXPECT_EQ(operations, 8);
-    layer_mask* last = l->mask;
+    layer_mask* last = l->layer_mask;
     dispose_redo_stack_entry(nullptr);
     // Dropping the entries frees what they hold but not the mask the layer wears.
     while (!emptyqueue(&doc->undo_queue)) {
@@ -858,9 +858,9 @@ TEST_F(UndoExchangeTest, LayerMaskEntriesAlternateAndOwnTheMaskTheyHold) {
         remqueue(x);
         dispose_undo_stack_entry(x);
     }
-    EXPECT_EQ(l->mask, last);
+    EXPECT_EQ(l->layer_mask, last);
     delete last;
-    l->mask = nullptr;
+    l->layer_mask = nullptr;
 }
 
 // ---- Document size ----

@@ -7,6 +7,7 @@
 #include "document/undo_entry.h"
 #include "document/undo_tiles.h"
 #include "document/view_sampling.h"
+#include "platform/file_types.h"
 #include "document_fixture.h"
 
 namespace {
@@ -132,17 +133,22 @@ TEST_F(UndoTest, UndoLevelsAreClampedAndTrimOldestFirst) {
     EXPECT_EQ(max_undo_vector, 255);
 }
 
-TEST_F(UndoTest, MemoryCallbackNeverTakesTheEntryBeingFilled) {
-    // The engine may ask for memory while tiles are copied into the newest entry: that entry stays.
-    Step(7, 0, 10);
-    EXPECT_FALSE(dispose_oldest_undo());
-    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
-    undo_stack_entry* filling = newest_undo_entry(doc);
+TEST_F(UndoTest, MemoryCallbackMayTakeTheNewestEntryWhenNothingFillsIt) {
+    // One large entry and no redo: once its operation has copied its tiles, the engine's request
+    // for memory gets that entry (it is only kept while tiles are copied into it or it is applied).
+    const std::vector<uint32_t> before = Now();
+    Step(7, 0, 700);
+    const std::vector<uint32_t> after = Now();
     Step(8, 0, 10);
-    EXPECT_NE(newest_undo_entry(doc), filling);
-    EXPECT_TRUE(dispose_oldest_undo());  // the older one goes
+    EXPECT_TRUE(dispose_oldest_undo());  // the older one goes first
     EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_TRUE(dispose_oldest_undo());  // then the newest
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
     EXPECT_FALSE(dispose_oldest_undo());
+    // Nothing is left to undo, and the pixels stay as the last step left them.
+    undo(false);
+    EXPECT_NE(Now(), before);
+    EXPECT_EQ(Now()[size_t(500) * W], after[size_t(500) * W]);
 }
 
 TEST_F(UndoTest, ReducedViewTilesFollowUndoAndRedo) {
@@ -193,7 +199,7 @@ TEST_F(UndoTest, MemoryPressureDropsTheOldestEntryAndKeepsTheOthersIntact) {
 }
 
 TEST_F(UndoTest, SuppressedDocumentOpensNothing) {
-    doc->undo_suppressed = 1;
+    doc->undo_suspended = 1;
     EXPECT_FALSE(init_undo(doc, false, 1, nullptr));
     EXPECT_FALSE(init_other_undo(doc, 5, 1, false));
     EXPECT_TRUE(emptyqueue(&doc->undo_queue));
@@ -235,7 +241,7 @@ TEST_F(UndoTest, LayerEntriesRestoreTheLayer) {
 
 TEST_F(UndoTest, CompoundOperationsUndoAsOneGroup) {
     std::vector<uint32_t> before = Now();
-    doc->startMetaUndo(1, 0);
+    doc->startMetaUndo(0, 1);
     Step(41, 0, 300);
     Step(42, 200, 700);
     doc->finalizeMetaUndo(true);
@@ -250,7 +256,7 @@ TEST_F(UndoTest, CompoundOperationsUndoAsOneGroup) {
 // The engine may ask for memory while a group's children are redone; the group being redone must
 // not be what the callback drops.
 TEST_F(UndoTest, MemoryCallbackDuringGroupRedoLeavesTheGroupAlone) {
-    doc->startMetaUndo(1, 0);
+    doc->startMetaUndo(0, 1);
     Step(43, 0, 300);
     Step(44, 200, 700);
     doc->finalizeMetaUndo(true);
@@ -397,3 +403,103 @@ TEST_F(SelectionUndoTest, FlipSnapshotHandsTheOriginalsToTheEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+class TransformUndoTest : public SelectionUndoTest {
+protected:
+    void SetUp() override {
+        SelectionUndoTest::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            layer* l = make_picture_scrap(static_cast<int16_t>(LH[i]), static_cast<int16_t>(LW[i]), 0xFF000000u, false);
+            ASSERT_NE(l, nullptr);
+            Write(l->pd.get(), LW[i], LH[i], Pattern(LW[i], LH[i], 20 + i));
+            insqueue(&doc->children, l);
+            layers[i] = l;
+            items.push_back({l, false});
+        }
+        cancel_after = -1;
+        reports = 0;
+        DocumentHost host = GetDocumentHost();
+        host.wk_fraction = [](float, bool) { return ++reports == cancel_after; };
+        SetDocumentHost(host);
+        aborted = 0;
+    }
+    void TearDown() override {
+        aborted = 0;
+        SelectionUndoTest::TearDown();
+    }
+
+    // Every pixel of the three layers and the document.
+    std::vector<std::vector<uint32_t>> All() {
+        std::vector<std::vector<uint32_t>> out;
+        for (int i = 0; i < 3; ++i) out.push_back(Read(layers[i]->pd.get(), LW[i], LH[i]));
+        out.push_back(Now());
+        return out;
+    }
+    // The transform's change: new pixels over many tiles of every layer and of the document.
+    void Transform() {
+        for (int i = 0; i < 3; ++i) Write(layers[i]->pd.get(), LW[i], LH[i], Pattern(LW[i], LH[i], 60 + i));
+        Write(doc->pd.get(), W, H, Pattern(W, H, 70));
+    }
+    static int GroupSize(canvas* d) {
+        auto* g = static_cast<group_undo_stack_entry*>(base_undo_stack_entry::FromQueue(d->undo_queue.next));
+        return g->is_group ? countqueue(&g->children) : -1;
+    }
+
+    static constexpr int LW[3] = {500, 250, 730}, LH[3] = {300, 481, 260};
+    layer* layers[3] = {};
+    std::vector<std::pair<cruiser*, bool>> items;
+    static inline int cancel_after = -1, reports = 0;
+};
+
+}  // namespace
+
+TEST_F(TransformUndoTest, OneGroupRestoresEveryLayerAndTheDocument) {
+    AddPath(5);
+    const auto before = All();
+    initialize_transform_undo(doc, items, 185, 0.0f, 0.25f);
+    Transform();
+    finalize_transform_undo(doc);
+    EXPECT_EQ(reports, 3);
+    ASSERT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_EQ(GroupSize(doc), 4);  // three layer entries and the document's
+    undo_stack_entry* document_entry =
+        static_cast<undo_stack_entry*>(base_undo_stack_entry::FromQueue(
+            static_cast<group_undo_stack_entry*>(base_undo_stack_entry::FromQueue(doc->undo_queue.next))->children.next));
+    EXPECT_TRUE(document_entry->mask_target);  // the selection was recorded with the document
+    EXPECT_EQ(countqueue(&document_entry->saved_paths), 1);
+    const auto after = All();
+    undo(false);
+    EXPECT_EQ(All(), before);
+    redo();
+    EXPECT_EQ(All(), after);
+}
+
+TEST_F(TransformUndoTest, CancelCancelledProgressAbortedAndNullDocument) {
+    initialize_transform_undo(doc, items, 185, 0.0f, 0.25f);
+    cancel_transform_undo(doc);
+    EXPECT_TRUE(emptyqueue(&doc->undo_queue));
+
+    cancel_after = 2;  // the user cancels while the second layer is reported
+    reports = 0;
+    initialize_transform_undo(doc, items, 185, 0.0f, 0.25f);
+    finalize_transform_undo(doc);
+    EXPECT_EQ(reports, 2);
+    ASSERT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_EQ(GroupSize(doc), 3);  // two layer entries and the document's
+
+    cancel_after = -1;
+    aborted = 1;
+    initialize_transform_undo(doc, {}, 185, 0.0f, 0.25f);
+    finalize_transform_undo(doc);
+    EXPECT_EQ(GroupSize(doc), 1);
+    auto* g = static_cast<group_undo_stack_entry*>(base_undo_stack_entry::FromQueue(doc->undo_queue.next));
+    EXPECT_FALSE(static_cast<undo_stack_entry*>(base_undo_stack_entry::FromQueue(g->children.next))->mask_target);
+
+    const int entries = countqueue(&doc->undo_queue);
+    initialize_transform_undo(nullptr, items, 185, 0.0f, 0.25f);
+    finalize_transform_undo(nullptr);
+    cancel_transform_undo(nullptr);
+    EXPECT_EQ(countqueue(&doc->undo_queue), entries);
+}

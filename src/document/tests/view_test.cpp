@@ -401,3 +401,32 @@ TEST(CanvasTransformsTest, OrientRect4SortsCorners) {
 }
 
 }  // namespace
+
+TEST_F(ViewTest, ConvertToGlobalGoesThroughTheWindow) {
+    canvas* doc = make_picture(10, 10, "/tmp/global.tsy", 0x00FFFFFF, false, false);
+    ASSERT_NE(doc, nullptr);
+    Point p{10, 20};
+    convert_to_global(doc, &p);  // no window: unchanged
+    EXPECT_EQ(p.v, 10);
+    EXPECT_EQ(p.h, 20);
+    static canvas* seen;
+    seen = nullptr;
+    DocumentHost host;
+    host.local_to_global = [](canvas* d, Point* q) {
+        seen = d;
+        q->v = static_cast<int16_t>(q->v + 100);
+        q->h = static_cast<int16_t>(q->h + 300);
+    };
+    SetDocumentHost(host);
+    convert_to_global(doc, &p);
+    EXPECT_EQ(seen, doc);
+    EXPECT_EQ(p.v, 110);
+    EXPECT_EQ(p.h, 320);
+    seen = nullptr;
+    convert_to_global(nullptr, &p);
+    convert_to_global(doc, nullptr);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(p.v, 110);
+    SetDocumentHost(DocumentHost{});
+    dispose_picture(doc);
+}

@@ -33,8 +33,8 @@ TEST(MorvaneMixingTables, SubtractiveMixesThroughTheCore) {
   pBSR = &state;
   Morvane::InstallColorMixTables();
   ASSERT_TRUE(load_colormix_tables());
-  EXPECT_EQ(state.absorptionTable, Morvane::getAbsorptionTable());
-  EXPECT_EQ(state.densityTable, Morvane::getDensityTable());
+  EXPECT_EQ(state.absorption_table, Morvane::getAbsorptionTable());
+  EXPECT_EQ(state.density_table, Morvane::getDensityTable());
 
   const unsigned white = 0x00FFFFFF, cyan = 0x0000FFFF, yellow = 0x00FFFF00;
   // Mixing with white changes nothing; cyan and yellow pigments make green.

@@ -94,9 +94,12 @@ TEST(FontObject, CloneCopiesTheDefinitionOnly) {
     EXPECT_EQ(copyFont->m_MatchTag, 9u);
     EXPECT_EQ(copyFont->m_KerningBase, 0.0f);
     EXPECT_EQ(copyFont->Kerning(), nullptr);
-    // No callbacks came along: outlining emits nothing through them.
+    // No font of this name is installed: outlining the copy fails and measures nothing. (That a
+    // copy takes no callbacks is shown with an installed font in the glyph outline tests.)
     TKVCharacterMetrics metrics;
-    copyFont->BuildOutline('A', metrics, nullptr);
+    metrics.fAdvanceWidth = -1;
+    EXPECT_EQ(copyFont->BuildOutline('A', metrics, nullptr), static_cast<int>(0x80010001u));
+    EXPECT_EQ(metrics.fAdvanceWidth, -1.0f);
 
     // Assigning over a font drops its kerning source.
     font->CopyData(copy);

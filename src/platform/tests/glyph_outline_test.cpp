@@ -140,6 +140,22 @@ TEST_F(GlyphOutline, StoredCallbacksAreDroppedByTheExplicitForm) {
     EXPECT_GT(metrics.fAdvanceWidth, 0.0f);  // the advance is still measured
 }
 
+TEST_F(GlyphOutline, ClonesDoNotTakeTheStoredCallbacks) {
+    font->SetCallBacks(Begin, Line, Quad, Cubic, Close);
+    IKVFont* copy = nullptr;
+    font->Clone(&copy);
+    auto* copyFont = dynamic_cast<TKVFont*>(copy);
+    ASSERT_NE(copyFont, nullptr);
+    Recorder r;
+    TKVCharacterMetrics metrics;
+    EXPECT_EQ(copyFont->BuildOutline('H', metrics, &r), 0);
+    EXPECT_TRUE(r.calls.empty());            // nothing reaches the source's receivers
+    EXPECT_GT(metrics.fAdvanceWidth, 0.0f);  // yet the glyph was found and measured
+    EXPECT_EQ(font->BuildOutline('H', metrics, &r), 0);
+    EXPECT_EQ(r.calls.substr(0, 2), "MM");   // the source's own still fire: origin, first contour
+    copy->Release();
+}
+
 TEST_F(GlyphOutline, CharactersWithoutOutlines) {
     struct Case {
         uint16_t character;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "host/file_ref.h"
 #include "host/xattr.h"
 #include "platform/app_paths.h"
 #include "platform/file_type.h"
@@ -485,6 +486,34 @@ TEST_F(FileTest, TrashFollowsTheFreedesktopLayout) {
     EXPECT_NE(info.find("gone%20file.txt\nDeletionDate="), std::string::npos);
 }
 
+TEST_F(FileTest, WholeFilesReadUpToTheirLimitAndWriteByRename) {
+    const std::string path = (root / "whole.bin").string();
+    const unsigned char bytes[] = {1, 2, 3, 0, 5};
+    ASSERT_TRUE(WriteWholeFile(TKVStringUTF8(path), bytes, sizeof bytes));
+    std::vector<unsigned char> read;
+    EXPECT_FALSE(ReadWholeFile(TKVStringUTF8(path), read, sizeof bytes - 1));  // one byte over
+    ASSERT_TRUE(ReadWholeFile(TKVStringUTF8(path), read, sizeof bytes));
+    EXPECT_EQ(read, std::vector<unsigned char>(bytes, bytes + sizeof bytes));
+    EXPECT_FALSE(ReadWholeFile(TKVStringUTF8(root.string()), read, 1 << 20));  // a folder
+    // A replaced file keeps its permissions; nothing but the target is left in the folder.
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(WriteWholeFile(TKVStringUTF8(path), bytes, 2));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadAll(root / "whole.bin"), std::string("\x01\x02", 2));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+    EXPECT_FALSE(WriteWholeFile(TKVStringUTF8((root / "missing" / "x").string()), bytes, 1));
+}
+
+TEST(FileModes, UmaskIsReadWithoutChangingIt) {
+    const mode_t old = ::umask(027);
+    EXPECT_EQ(CurrentUmask(), 027u);
+    EXPECT_EQ(CurrentUmask(), 027u);  // still set after the first look
+    ::umask(old);
+    EXPECT_EQ(CurrentUmask(), static_cast<unsigned>(old));
+}
+
 TEST_F(FileTest, FolderIteration) {
     std::unique_ptr<FileIterator> empty(FileIterator::Create(TKVStringUTF8(root.string())));
     EXPECT_EQ(Utf8(empty->First()), "");
@@ -572,3 +601,29 @@ TEST(AppPathsTest, XdgLocations) {
 }
 
 }  // namespace
+
+TEST_F(FileTest, FileReferencesFromFullPaths) {
+    const fs::path file = root / "ref.txt";
+    std::ofstream(file) << "x";
+    FSRef ref;
+    ASSERT_EQ(FSRefFromFullPathname(TKVStringUTF8(file.string().c_str()), ref), 0);
+    EXPECT_EQ(ref.path, file.string());
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(ref.inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_EQ(ref.device, static_cast<uint64_t>(st.st_dev));
+    // Failures keep the reference as it was and give the mapped status.
+    const std::string longName(300, 'a'), longPath = "/" + std::string(5000, 'b');
+    const struct {
+        std::string path;
+        KVErr status;
+    } cases[] = {{(root / "missing").string(), kKVErrNotFound},
+                 {"", kKVErrNotFound},
+                 {(root / longName).string(), kKVErrGeneric},
+                 {longPath, kKVErrGeneric}};
+    for (const auto& c : cases) {
+        FSRef kept = ref;
+        EXPECT_EQ(FSRefFromFullPathname(TKVStringUTF8(c.path.c_str()), kept), c.status) << c.path.size();
+        EXPECT_EQ(kept.path, ref.path);
+    }
+}

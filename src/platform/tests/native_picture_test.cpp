@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <stdio.h>
 #include <jpeglib.h>
 
@@ -8,9 +9,11 @@
 #include <csetjmp>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "platform/image_effects.h"
 #include "platform/native_picture.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +73,41 @@ bool ReadJpeg(const std::vector<unsigned char>& bytes, int& w, int& h, std::vect
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
+}
+
+std::vector<unsigned char> WriteJpeg(const CGImage& image, bool progressive) {
+    using namespace Vimbo::Tessary::Utility;
+    std::vector<unsigned char> out;
+    EXPECT_TRUE(EncodeJPEG(image, 75, out, progressive ? JpegScans::Progressive : JpegScans::Sequential));
+    return out;
+}
+
+CGImage* Noise(int w, int h) {
+    CGImage* image = CGImageCreateRGBA(w, h);
+    uint32_t s = 12345;
+    for (size_t i = 0; i < image->rgba.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        image->rgba[i] = (i % 4 == 3) ? 255 : uint8_t(s >> 24);
+    }
+    return image;
+}
+
+// Writes a new width and height into the frame header (baseline or progressive).
+void SetFrameSize(std::vector<unsigned char>& jpeg, unsigned width, unsigned height) {
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
+            return;
+        }
+    ADD_FAILURE() << "no frame header";
+}
+
+// Where the first scan's data starts (after its header).
+size_t FirstScanData(const std::vector<unsigned char>& jpeg) {
+    for (size_t i = 2; i + 4 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+    return jpeg.size();
 }
 
 }  // namespace
@@ -242,15 +280,28 @@ TEST(NativePicture, PixelAccessCropsAndOverlays) {
     EXPECT_EQ(after & 0xFFFFFFu, 0x0000FFu);  // red in the first byte
     EXPECT_EQ(pic->getSinglePixel(2, 2), Gradient(100, 50, false)->getSinglePixel(2, 2));  // outside the overlay
 
+    // The variants are the effects' images.
+    auto same = [](const NativePicture* p, CGImage* effect) {
+        const bool equal = effect && p->image() && p->image()->width == effect->width &&
+                           p->image()->height == effect->height && p->image()->rgba == effect->rgba;
+        CGImageRelease(effect);
+        return equal;
+    };
     std::unique_ptr<NativePicture> dim(pic->getDisabled(0.5f));
     EXPECT_EQ(dim->image()->rgba[3], 128);
+    EXPECT_TRUE(same(dim.get(), CreateDisabledEffect(pic->image(), 0.5f)));
     std::unique_ptr<NativePicture> tint(pic->getColorized(0x000A0000u));
     EXPECT_EQ(tint->image()->rgba[0], 10);
+    EXPECT_TRUE(same(tint.get(), colorizeImage(10 / 255.0f, 0, 0, pic->image())));
     std::unique_ptr<NativePicture> glow(pic->getHoverGlow());
-    EXPECT_EQ(glow->getWidth(), 100);
+    EXPECT_TRUE(same(glow.get(), CreateHoverGlowEffect(pic->image())));
+    std::unique_ptr<NativePicture> selected(pic->getSelectedGlow());
+    EXPECT_TRUE(same(selected.get(), CreateSelectedGlowEffect(pic->image())));
     NativePicture none;
     std::unique_ptr<NativePicture> noGlow(none.getSelectedGlow());
     EXPECT_FALSE(noGlow->Valid());
+    std::unique_ptr<NativePicture> nanDim(pic->getDisabled(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FALSE(nanDim->Valid());
 }
 
 TEST(NativePicture, FolderOfResolutionsPicksBySize) {
@@ -279,4 +330,83 @@ TEST(NativePicture, FolderOfResolutionsPicksBySize) {
     file.FromUTF8((dir / "readme.txt").c_str());
     EXPECT_EQ(NativePicture::Load(file, 0, true), nullptr);
     fs::remove_all(dir);
+}
+
+// Headers that claim huge pictures are refused from the header, before the decoder or we reserve
+// memory of that size; native pictures, being interface images, have a smaller limit.
+TEST(NativePicture, HugeClaimedSizesAreRefusedBeforeDecoding) {
+    using namespace Vimbo::Tessary::Utility;
+    CGImage* small = Noise(16, 16);
+    std::vector<unsigned char> progressive = WriteJpeg(*small, true);
+    ASSERT_FALSE(progressive.empty());
+    SetFrameSize(progressive, 65500, 65500);
+    DecodeFailure why = DecodeFailure::None;
+    EXPECT_EQ(DecodeJPEG(progressive.data(), progressive.size(), kMaxDecodedPixels, &why), nullptr);
+    EXPECT_EQ(why, DecodeFailure::TooLarge);
+    std::vector<unsigned char> wide = WriteJpeg(*small, false);
+    SetFrameSize(wide, 5000, 5000);  // within the general limit, past the interface one
+    EXPECT_EQ(DecodeJPEG(wide.data(), wide.size(), kMaxInterfacePixels, &why), nullptr);
+    EXPECT_EQ(why, DecodeFailure::TooLarge);
+    EXPECT_EQ(NativePicture::Load(wide.data(), int(wide.size()), 0, 0, 0, false, false, false), nullptr);
+
+    // A PNG whose header says 16,384 x 16,384: refused as a native picture from its header.
+    auto png = Encode(*Gradient(4, 4, false), L"image/png");
+    png[16] = 0, png[17] = 0, png[18] = 0x40, png[19] = 0;  // width
+    png[20] = 0, png[21] = 0, png[22] = 0x40, png[23] = 0;  // height
+    const uLong crc = crc32(crc32(0, nullptr, 0), png.data() + 12, 17);
+    png[29] = uint8_t(crc >> 24), png[30] = uint8_t(crc >> 16), png[31] = uint8_t(crc >> 8), png[32] = uint8_t(crc);
+    EXPECT_EQ(DecodePNG(png.data(), png.size(), kMaxInterfacePixels, &why), nullptr);
+    EXPECT_EQ(why, DecodeFailure::TooLarge);
+    EXPECT_EQ(NativePicture::Load(png.data(), int(png.size()), 0, 0, 0, false, false, false), nullptr);
+    const fs::path file = fs::temp_directory_path() / ("tessary_huge_" + std::to_string(::getpid()) + ".png");
+    { std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size())); }
+    EXPECT_EQ(NativePicture::Load(TKVStringUTF8(file.c_str()), 0, true), nullptr);
+    fs::remove(file);
+    EXPECT_EQ(DecodePNG(nullptr, 0, kMaxDecodedPixels, &why), nullptr);
+    EXPECT_EQ(why, DecodeFailure::NotThisFormat);
+    CGImageRelease(small);
+}
+
+// One rule for every JPEG: a file cut inside its image data is refused, however small the image
+// and whatever its kind; a file missing only its end marker after the last row or scan is taken.
+TEST(NativePicture, JpegCutInsideItsDataIsRefusedMissingEndMarkerIsForgiven) {
+    using namespace Vimbo::Tessary::Utility;
+    for (int side : {8, 16, 64}) {
+        for (bool progressive : {false, true}) {
+            SCOPED_TRACE(std::to_string(side) + (progressive ? " progressive" : " baseline"));
+            CGImage* image = Noise(side, side);
+            const std::vector<unsigned char> jpeg = WriteJpeg(*image, progressive);
+            CGImageRelease(image);
+            ASSERT_GT(jpeg.size(), 4u);
+            const unsigned char frame[2] = {0xFF, static_cast<unsigned char>(progressive ? 0xC2 : 0xC0)};
+            ASSERT_NE(std::search(jpeg.begin(), jpeg.end(), frame, frame + 2), jpeg.end());
+            CGImage* whole = DecodeJPEG(jpeg.data(), jpeg.size());
+            ASSERT_NE(whole, nullptr);
+            CGImage* noEnd = DecodeJPEG(jpeg.data(), jpeg.size() - 2);
+            ASSERT_NE(noEnd, nullptr);
+            EXPECT_EQ(noEnd->rgba, whole->rgba);
+            CGImageRelease(noEnd);
+            CGImageRelease(whole);
+            const size_t data = FirstScanData(jpeg);
+            ASSERT_LT(data, jpeg.size());
+            const size_t step = std::max<size_t>(1, (jpeg.size() - 2 - data) / 60);
+            CGImage* reference = DecodeJPEG(jpeg.data(), jpeg.size());
+            std::vector<size_t> cuts;
+            for (size_t n = data; n + 8 < jpeg.size(); n += step) cuts.push_back(n);
+            for (size_t n = jpeg.size() - 8; n < jpeg.size() - 2; ++n) cuts.push_back(n);
+            for (size_t n : cuts) {
+                DecodeFailure why = DecodeFailure::None;
+                CGImage* cut = DecodeJPEG(jpeg.data(), n, kMaxDecodedPixels, &why);
+                // Within the last bytes a cut may take only the padding after the last bits the
+                // image needs: the image is then whole.
+                const bool whole = cut && n + 8 >= jpeg.size() && cut->rgba == reference->rgba;
+                EXPECT_TRUE(!cut || whole) << "cut at " << n << " of " << jpeg.size();
+                if (!cut) {
+                    EXPECT_EQ(why, DecodeFailure::Damaged) << n;
+                }
+                CGImageRelease(cut);
+            }
+            CGImageRelease(reference);
+        }
+    }
 }

@@ -111,17 +111,6 @@ TEST_F(PlatformUtilities, TickCountIsTheHostClock) {
     SetTickCountSource(nullptr);
 }
 
-void Callback(int) {}
-
-TEST(PlatformUtilitiesPointers, ConversionsReturnTheirArgument) {
-    void (*f)(int) = &Callback;
-    EXPECT_EQ(MachOFunctionPointerForCFMFunctionPointer(f), f);
-    EXPECT_EQ(CFMFunctionPointerForMachOFunctionPointer(f), f);
-    void (*none)(int) = nullptr;
-    EXPECT_EQ(MachOFunctionPointerForCFMFunctionPointer(none), nullptr);
-    EXPECT_EQ(CFMFunctionPointerForMachOFunctionPointer(nullptr), nullptr);
-}
-
 TEST(PlatformUtilitiesLaunch, TheUrlIsOneArgumentAndNoShellReadsIt) {
     const fs::path dir = fs::temp_directory_path() / ("launch_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);

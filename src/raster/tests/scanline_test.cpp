@@ -98,6 +98,31 @@ TEST_F(ScanLineTest, ConstantSlotIsMaterialisedAndWritesGoInPlace) {
     EXPECT_EQ(manager()->get_free_tile(gft_reuse, 0), nullptr);
 }
 
+TEST_F(ScanLineTest, ReadingAResidentConstantTileDirtiesNothing) {
+    Db db = Make(960, 240, 0x44u);
+    ITileControl* s = db->slot(1, 0);
+    ASSERT_NE(db->load_tile(1, 0, false, false, true), nullptr);  // a read: the constant tile is resident
+    ASSERT_NE(s->tile, nullptr);
+    ASSERT_TRUE(s->flags & kSlotConstant);
+    std::vector<unsigned> buf(10);
+    ScanLineIter it;
+    db->pb_get_scanline(7, 240, 240, buf.data(), it);
+    EXPECT_EQ(*it[239], 0x44u);
+    it.ReleaseTiles();
+    EXPECT_TRUE(s->flags & kSlotConstant);
+    ASSERT_NE(s->tile, nullptr);
+    EXPECT_FALSE(s->tile->flags & kTileDirty);
+    // A writer takes its tile with the write intent first; its writes then land in its own tile.
+    ASSERT_NE(db->load_tile(1, 0, true, false, false), nullptr);
+    EXPECT_FALSE(s->flags & kSlotConstant);
+    db->pb_get_scanline(7, 240, 240, buf.data(), it);
+    *it[3] = 9u;
+    it.ReleaseTiles();
+    EXPECT_EQ(db->GetPixel(7, 243), 9u);
+    EXPECT_EQ(db->GetPixel(7, 3), 0x44u);
+    EXPECT_EQ(db->GetPixel(7, 483), 0x44u);
+}
+
 TEST_F(ScanLineTest, LongRunsUseHeapStorage) {
     Db db = Make(30000, 1, 0x1u);
     std::vector<unsigned> buf(10);

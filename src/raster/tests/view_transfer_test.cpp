@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "raster/raster_color.h"
 #include "raster/rip.h"
 #include "raster/view_transfer.h"
 
@@ -101,32 +100,31 @@ TEST_F(ViewTransferTest, FrameSamplesEveryStepthPixel) {
 TEST_F(ViewTransferTest, OverlaysOfTheTopByte) {
     const unsigned c = 0x00336699u;  // colour bytes of the picture pixel
     auto px = [&](unsigned t) { return t << 24 | c; };
-    auto mix = [](unsigned b, unsigned w) { return RIP_mix_colors(b, kRed, static_cast<unsigned short>(w)); };
+    // The mixed words are worked by hand from the mixing rule: each colour byte x moves toward
+    // red's as x + (((y - x) * (w >> 1) + 16,383) >> 15).
     struct Case {
         ViewTransferProc proc;
         const char* name;
         unsigned t, want;
     } cases[] = {
         {tile_to_view_frisket, "frisket", 0, kRed},
-        {tile_to_view_frisket, "frisket", 128, mix(c, 32639)},
-        {tile_to_view_frisket, "frisket", 1, mix(c, 257 * 254)},
+        {tile_to_view_frisket, "frisket", 128, 0x0099334Du},        // w 32,639
+        {tile_to_view_frisket, "frisket", 1, 0x00FE0001u},          // w 257 x 254: nearly red
         {tile_to_view_frisket, "frisket", 255, px(255)},
-        {tile_to_view_tfrisket, "tfrisket", 0, mix(c, 32768)},
-        {tile_to_view_tfrisket, "tfrisket", 254, mix(c, 129)},
+        {tile_to_view_tfrisket, "tfrisket", 0, 0x0099334Cu},        // w 32,768
+        {tile_to_view_tfrisket, "tfrisket", 254, 0x00336699u},      // w 129 moves nothing
         {tile_to_view_tfrisket, "tfrisket", 255, px(255)},
         {tile_to_view_frisket_inverted, "frisket_inverted", 0, px(0)},
-        {tile_to_view_frisket_inverted, "frisket_inverted", 100, mix(c, 257 * 100)},
+        {tile_to_view_frisket_inverted, "frisket_inverted", 100, 0x00833E5Du},    // w 257 x 100
         {tile_to_view_frisket_inverted, "frisket_inverted", 255, kRed},
         {tile_to_view_tfrisket_inverted, "tfrisket_inverted", 0, px(0)},
-        {tile_to_view_tfrisket_inverted, "tfrisket_inverted", 200, mix(c, 129 * 200)},
-        {tile_to_view_tfrisket_inverted, "tfrisket_inverted", 255, mix(c, 32768)},
+        {tile_to_view_tfrisket_inverted, "tfrisket_inverted", 200, 0x00833E5Du},  // w 129 x 200
+        {tile_to_view_tfrisket_inverted, "tfrisket_inverted", 255, 0x0099334Cu},
         {tile_to_view_mask, "mask", 0, 0},
         {tile_to_view_mask, "mask", 0x5A, 0x5A5A5Au},
         {tile_to_view_mask, "mask", 255, 0xFFFFFFu},
     };
     for (const Case& k : cases) EXPECT_EQ(One(k.proc, px(k.t)), k.want) << k.name << " T=" << k.t;
-    // Where the overlay mixes, the colour really moves toward red.
-    EXPECT_EQ(mix(c, 32639), 0x0099334Du);
 }
 
 TEST_F(ViewTransferTest, TransferTables) {
@@ -143,7 +141,7 @@ TEST_F(ViewTransferTest, TransferTables) {
         red[768 + i] = static_cast<unsigned char>(i ^ 0x0F);   // alpha
     }
     const unsigned c = 0x00204080u, tc = 0x00DF2080u;  // c through the tables
-    auto mix = [](unsigned b, unsigned d, unsigned w) { return RIP_mix_colors(b, d, static_cast<unsigned short>(w)); };
+    // Mixed words worked by hand, as in the overlays above.
     struct Case {
         ViewTransferProc proc;
         const char* name;
@@ -151,14 +149,14 @@ TEST_F(ViewTransferTest, TransferTables) {
     } cases[] = {
         {tile_to_view_transfer, "transfer", 0x80, tc},  // top byte 0 whatever T
         {tile_to_view_transfer_frisket, "transfer_frisket", 0, kRed},
-        {tile_to_view_transfer_frisket, "transfer_frisket", 128, mix(tc, kRed, 32639)},
+        {tile_to_view_transfer_frisket, "transfer_frisket", 128, 0x00EF1040u},
         {tile_to_view_transfer_frisket, "transfer_frisket", 255, tc},
-        {tile_to_view_transfer_tfrisket, "transfer_tfrisket", 0, mix(tc, kRed, 32768)},
+        {tile_to_view_transfer_tfrisket, "transfer_tfrisket", 0, 0x00EF1040u},
         {tile_to_view_transfer_frisket_inverted, "transfer_frisket_inverted", 255, kRed},
         {tile_to_view_transfer_frisket_inverted, "transfer_frisket_inverted", 0, tc},
-        {tile_to_view_transfer_tfrisket_inverted, "transfer_tfrisket_inverted", 3, mix(tc, kRed, 129 * 3)},
+        {tile_to_view_transfer_tfrisket_inverted, "transfer_tfrisket_inverted", 3, 0x00DF207Fu},  // blue only
         {tile_to_view_btransfer_frisket_inverted, "btransfer", 0, tc},
-        {tile_to_view_btransfer_frisket_inverted, "btransfer", 64, mix(tc, 0x40000000u | c, 257 * 64)},
+        {tile_to_view_btransfer_frisket_inverted, "btransfer", 64, 0x00AF2880u},  // tc half way to p
         {tile_to_view_btransfer_frisket_inverted, "btransfer", 255, 0xFF000000u | c},  // p, top byte included
         {tile_to_view_mask_transfer, "mask_transfer", 0x30, 0x3F3F3Fu},
     };
@@ -172,10 +170,9 @@ TEST_F(ViewTransferTest, TracingSources) {
     const unsigned p = 0x00204060u, q = 0x00A0C0E0u, avg = 0x006080A0u;
     EXPECT_EQ(One(tile_to_view_tracing_frisket, p, 0xFF000000u | q), kRed);
     EXPECT_EQ(One(tile_to_view_tracing_frisket, 0xFF000000u | p, q), 0x7F000000u | avg);
-    EXPECT_EQ(One(tile_to_view_tracing_tfrisket, p, q), RIP_mix_colors(avg, kRed, 32768));
+    EXPECT_EQ(One(tile_to_view_tracing_tfrisket, p, q), 0x00AF4050u);  // avg half way to red
     EXPECT_EQ(One(tile_to_view_tracing_frisket_inverted, 0xFF000000u | p, q), kRed);
-    EXPECT_EQ(One(tile_to_view_tracing_tfrisket_inverted, 0x10000000u | p, q),
-              RIP_mix_colors(0x08000000u | avg, kRed, 129 * 16));
+    EXPECT_EQ(One(tile_to_view_tracing_tfrisket_inverted, 0x10000000u | p, q), 0x00657C9Bu);  // w 129 x 16
     // Half the picture plus the other sources whole.
     EXPECT_EQ(One(tile_to_view_tracing3, 0x80808080u, 0x10101010u, 0x01020304u), 0x51525354u);
     EXPECT_EQ(One(tile_to_view_tracing4, 0x80808080u, 0x10101010u, 0x01020304u, 0x20000000u), 0x71525354u);

@@ -70,3 +70,12 @@ namespace random_testing {
 // from the tick count. For tests only.
 void forget_seeding();
 }  // namespace random_testing
+
+// The airbrush random tables of the raster engine and the brush engine: fills `count` entries
+// from the classic state, each a raw FixRand value (full) or a value 5,461 to 27,306 drawn
+// uniformly (one sixth to five sixths of 32,768).
+void fill_airrand_table(int32_t* table, int count, bool full);
+// Where thread t's cursor starts in a table of `count` entries read by `threads` threads.
+inline int airrand_cursor_start(int thread, int threads, int count) {
+  return thread * (count / (threads < 1 ? 1 : threads));
+}

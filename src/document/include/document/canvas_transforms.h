@@ -42,6 +42,12 @@ public:
     void window_rect_to_picture_rect(const Rect* in, Rect* out) const;
 };
 
+class canvas;
+
+// A point of the document window's local coordinates to global screen coordinates, in place,
+// through the window (nothing changes for a null point or document, or without a window).
+void convert_to_global(canvas* document, Point* point);
+
 // 16.16 to whole pixels: (v + 15) >> 16, kept as a 16-bit value.
 inline int16_t fixed_to_pixel(int32_t v) {
     return static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(v) + 15u) >> 16);

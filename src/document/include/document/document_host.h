@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/door.h"
+#include "core/qd_point.h"
 #include "core/rect.h"
 
 struct queue;
@@ -16,6 +17,9 @@ class Mip;
 class DigitalWet;
 
 // The defaults of the doors that do work of their own.
+// The Layers panel's type of an item (the real one serves as the door's default).
+int GetCruiserType(cruiser* item);
+
 namespace document_host_default {
 void dispose_mask_params(picture* p);
 inline bool accept_state_change(int) { return true; }
@@ -42,7 +46,7 @@ struct DocumentHost {
     bool (*display_item_marquee)() = kDoNothing;
     // The floating-selection class of an item (9: a floating selection not yet dropped) and its
     // drop into its layer (defaults: never a floating selection; nothing dropped).
-    int (*get_cruiser_type)(cruiser* item) = kDoNothing;
+    int (*get_cruiser_type)(cruiser* item) = GetCruiserType;
     bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = kDoNothing;
     // Closing an entry: underpainting and the navigator (defaults: nothing to do).
     void (*apply_underpainting)() = kDoNothing;
@@ -58,6 +62,12 @@ struct DocumentHost {
     // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
     void (*layers_changed)(canvas* doc) = kDoNothing;
     void (*thumbnail_dirty)(canvas* doc) = kDoNothing;
+    // The document window's local-to-global conversion of a point, in place (default: no window,
+    // the point unchanged).
+    void (*local_to_global)(canvas* doc, Point* point) = kDoNothing;
+    // Progress of a long operation as a fraction, shown when asked; true when the user cancelled
+    // (default: never cancelled).
+    bool (*wk_fraction)(float fraction, bool show) = kDoNothing;
     // Owned objects of other subsystems (defaults: none are ever attached).
     void (*delete_digital_wet)(DigitalWet* wet) = kDoNothing;
 };

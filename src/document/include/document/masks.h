@@ -36,6 +36,8 @@ class picture;
 // Releases a picture's channels and, for a document, its mask list (through the channel
 // services when installed).
 void release_mask_params(picture* p);
+// Disposes an item's layer mask, if any, and clears the item's pointer.
+void dispose_layer_mask(cruiser* item);
 
 // Entry types of the mask list.
 enum : uint8_t { kMaskEntryChannel = 2, kMaskEntryLayerChannel = 3, kMaskEntryLayerMask = 4 };

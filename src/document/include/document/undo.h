@@ -1,6 +1,9 @@
 #pragma once
 // Opening undo entries, saving pixels into the open entry, and the history around them. All of
 // it runs on the main thread and acts on the document given or on `canvas::main_buffer`.
+#include <utility>
+#include <vector>
+
 #include "core/rect.h"
 
 struct queue;
@@ -21,6 +24,16 @@ bool init_floating_undo(canvas* doc, layer* item, bool mask_target, short code, 
 bool init_other_undo(canvas* doc, short kind, short code, bool with_fd);
 bool init_operations_undo(short code, canvas* doc);
 bool init_layer_mask_undo(canvas* doc, picture* item, short code);
+
+// A compound entry for transforming several layers (only the item pointers of `items` are read):
+// each raster layer's whole area, then the document's bounds and its selection, each in an entry
+// of one group; `progress` advances by `progress_step` per layer, reported through the progress
+// door, which may cancel the rest of the layers. Closed by finalize (the group becomes one entry
+// of the history) or cancel (the group is dropped).
+void initialize_transform_undo(canvas* doc, const std::vector<std::pair<cruiser*, bool>>& items, short code,
+                               float progress, float progress_step);
+void finalize_transform_undo(canvas* doc);
+void cancel_transform_undo(canvas* doc);
 
 // ---- Saving into the open entry ----
 bool save_for_undo(canvas* doc, Rect* r, short code);

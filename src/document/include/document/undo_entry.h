@@ -158,6 +158,8 @@ public:
     queue* predecessor_link;
     // The item made current by the group exchanges (it may be a group, which is no picture).
     cruiser* item_current;
+    // The name of the step, given by a compound operation.
+    std::wstring undo_name;
 
     undo_stack_entry();
     ~undo_stack_entry() override;
@@ -225,7 +227,4 @@ void undo_friskets(undo_stack_entry* e, bool trace_from_mask, bool);
 // raster item holding items; null when `item` is directly under `root` or not found. Not
 // re-entrant: the search keeps its state in the three globals below.
 cruiser_group* undo_outermost_enclosing_group(cruiser_group* root, cruiser_group* item);
-void floater_traverse(cruiser_group* group, short depth);
-extern cruiser* ocg_pic;
-extern cruiser_group* flt_outermost_pic;
-extern bool flt_aborted;
+

@@ -31,8 +31,12 @@ struct plugin_data_record;
 using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_header* token, char** text, bool);
 
 // The defaults of the doors that do work of their own.
+// The real services of the layer code serve as the defaults of their doors.
+void set_floating_picture(canvas* doc, cruiser* item, bool deselect_others, bool finish_watercolour);
+void set_floater_opacity_door(int opacity);
+void set_floater_feather(int feather);
+
 namespace undo_host_default {
-void set_floating_picture(canvas* doc, cruiser* item, bool, bool);
 void add_delta_group(cruiser* group, int dh, int dv);
 void translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect);
 bool assure_eol(char** text);
@@ -93,14 +97,14 @@ struct UndoHost {
     // ---- Layers, channels and the Layers panel ----
     // Default: the document's current item becomes `item` (its picture form, when it has one,
     // the floating picture).
-    void (*set_floating_picture)(canvas* doc, cruiser* item, bool, bool) = undo_host_default::set_floating_picture;
+    void (*set_floating_picture)(canvas* doc, cruiser* item, bool, bool) = ::set_floating_picture;
     void (*redo_floating_picture)() = kDoNothing;
     void (*flo_reset)(bool) = kDoNothing;
     void (*mask_list_reset)() = kDoNothing;
     // Default: the group and every member move by the delta.
     void (*add_delta_group)(cruiser* group, int dh, int dv) = undo_host_default::add_delta_group;
-    void (*set_floater_opacity)(int opacity) = kDoNothing;
-    void (*set_floater_feather)(int feather) = kDoNothing;
+    void (*set_floater_opacity)(int opacity) = set_floater_opacity_door;
+    void (*set_floater_feather)(int feather) = ::set_floater_feather;
     void (*new_feather_value)(picture* p, int feather, bool) = kDoNothing;
     bool (*SetAlgorithm)(short method) = kDoNothing;
     bool (*SetDepthAlgorithm)(short method) = kDoNothing;

@@ -99,7 +99,7 @@ struct text_curve_record : item_record {
 // of the control-point block (40 bytes a point plus 40).
 struct shape_data_swap : undo_record {
     shape* item = nullptr;
-    uint32_t flag_word = 0;
+    uint32_t flags = 0;
     int16_t count = 0;
     char** points = nullptr;
     Rect bounds{0, 0, 0, 0};
@@ -110,12 +110,12 @@ struct shape_data_swap : undo_record {
 // Attributes of one shape (`string_records`, oldest first).
 struct shape_attr_swap : undo_record {
     shape* item = nullptr;
-    uint32_t flag_word = 0;
+    uint32_t flags = 0;
     TKVStringUTF8* name = nullptr;
     uint8_t bytes[2] = {0, 0};
     int32_t values[4] = {0, 0, 0, 0};
     int16_t value = 0;
-    int16_t words[2] = {0, 0};
+    uint16_t opacities[2] = {0xFFFF, 0xFFFF};  // fill, stroke
     ~shape_attr_swap() override;
 };
 

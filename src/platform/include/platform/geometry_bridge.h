@@ -5,25 +5,9 @@
 // its origin, except where a rule says "measured from the frame's top edge".
 #include <cstddef>
 
+#include "platform/cg_geometry.h"
 #include "platform/color_value.h"
 #include "platform/screen_rect.h"
-
-// The window system's double-precision geometry.
-#ifndef TESSARY_CGGEOMETRY_DEFINED
-#define TESSARY_CGGEOMETRY_DEFINED
-struct CGPoint {
-    double x = 0;
-    double y = 0;
-};
-struct CGSize {
-    double width = 0;
-    double height = 0;
-};
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-};
-#endif
 
 // Program rectangle (x, H - height - y, width, height) of a window-system one, each truncated
 // toward zero; H is frame's height.

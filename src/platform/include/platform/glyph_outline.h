@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class TKVFont;
+struct FT_FaceRec_;
 
 struct TOutlinePoint {
     float x = 0;
@@ -36,3 +37,7 @@ struct TKVCharacterMetrics {
 int SysDepBuildOutline(uint16_t character, TKVFont const& font, TOutlineBeginProc begin, TOutlineLineToProc lineTo,
                        TOutlineCurveToProc curveTo, TOutlineBezierToProc bezierTo, TOutlineEndProc end,
                        TKVCharacterMetrics& metrics, void* context);
+// The same from an open FreeType face at `size` points.
+int BuildGlyphOutline(FT_FaceRec_* face, uint16_t character, float size, TOutlineBeginProc begin,
+                      TOutlineLineToProc lineTo, TOutlineBezierToProc bezierTo, TOutlineEndProc end,
+                      TKVCharacterMetrics& metrics, void* context);

@@ -3,10 +3,14 @@
 // opens its contents for reading and writing, and carries four-character type and
 // creator codes. Linux files have no type or creator: they are derived from the name's
 // extension and kept in an extended attribute where the file system has them.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/kv_string.h"
 #include "platform/kv_unknown.h"
+
+struct FSRef;
 
 // The program's status codes (0 success).
 inline constexpr KVErr kKVErrGeneric = static_cast<KVErr>(0x80010001u);
@@ -187,9 +191,20 @@ private:
     int fFd = -1;
 };
 
+// The file reference of an existing item at a full path (its path and identity); the mapped
+// status of the system's answer otherwise (a missing or empty path: not found).
+KVErr FSRefFromFullPathname(TKVStringUTF8 const& path, FSRef& ref);
 // Resolves the volume name of a colon-free path: the text before the first "/".
 int VolumeNameFromFullPathname(TKVStringUTF8 const& path, TKVStringUTF8& out);
 // Deletes a folder tree (or a file); true on success.
 bool DeleteRecursively(TKVStringUTF8 const& path);
 // Moves an item into the user's trash (freedesktop.org layout); true on success.
 bool MoveToTrash(TKVStringUTF8 const& path);
+// Reads a regular file whole; false when it is missing, not a regular file or larger than
+// `maxBytes` (a FIFO or device under the name does not stall the call).
+bool ReadWholeFile(TKVStringUTF8 const& path, std::vector<unsigned char>& out, uintmax_t maxBytes);
+// Writes a file whole through a temporary name renamed over the target, so a failure leaves the
+// old file; a replaced file keeps its permissions, a new one gets those of the umask.
+bool WriteWholeFile(TKVStringUTF8 const& path, unsigned char const* bytes, size_t length);
+// The process's file-creation mask (permission bits), read without changing it.
+unsigned CurrentUmask();

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cg_image.h"
 #include "platform/kv_string.h"
 
-// The platform image: straight (not premultiplied) 8-bit red, green, blue and alpha per pixel,
-// rows packed. Shared by reference count, like the platform's own images.
-struct CGImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4 bytes
-    int refCount = 1;
-};
-CGImage* CGImageCreateRGBA(int width, int height);  // zero-filled; null for a bad size
-CGImage* CGImageRetain(CGImage* image);
-void CGImageRelease(CGImage* image);
+struct CGContext;
 
 namespace Vimbo::Tessary::Utility {
 
@@ -74,11 +65,12 @@ public:
     const CGImage* image() const { return mImage; }
 
 private:
+    static NativePicture* adopt(CGImage* image);
     void takeCopy(const CGImage* image);
     void releaseRaw() const;
     bool makeRaw() const;
 
-    mutable std::unique_ptr<uint8_t[]> mContext;  // the drawing buffer behind the raw copy
+    mutable CGContext* mContext = nullptr;  // the bitmap context whose pixels are the raw copy
     std::vector<PictureReference> mReferences;
     CGImage* mImage = nullptr;
     mutable uint32_t* mRaw = nullptr;
@@ -86,10 +78,24 @@ private:
 };
 
 // Decoders and encoders the pictures use, over libpng and libjpeg. Decoders answer null for bytes
-// that are not a whole image of their format.
-CGImage* DecodePNG(const unsigned char* data, size_t size);
-CGImage* DecodeJPEG(const unsigned char* data, size_t size);
+// that are not a whole image of their format, and say why through `failure` when it is given.
+// An image of more than `maxPixels` pixels is refused from its header, before anything of its
+// size is allocated. A JPEG cut inside its image data is refused; one missing only its end
+// marker after the last row (or the last scan) is taken.
+enum class DecodeFailure { None, NotThisFormat, TooLarge, Damaged, OutOfMemory };
+// The most pixels any decoded image may have (1 GiB of pixels).
+constexpr size_t kMaxDecodedPixels = size_t(1) << 28;
+// Native pictures are interface images (icons, previews, thumbnails): at most 4096 x 4096 pixels'
+// worth (64 MiB decoded).
+constexpr size_t kMaxInterfacePixels = size_t(4096) * 4096;
+CGImage* DecodePNG(const unsigned char* data, size_t size, size_t maxPixels = kMaxDecodedPixels,
+                   DecodeFailure* failure = nullptr);
+CGImage* DecodeJPEG(const unsigned char* data, size_t size, size_t maxPixels = kMaxDecodedPixels,
+                    DecodeFailure* failure = nullptr);
 bool EncodePNG(const CGImage& image, std::vector<unsigned char>& out);
-bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out);
+// Sequential (one scan, what the pictures save) or progressive (several scans).
+enum class JpegScans { Sequential, Progressive };
+bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out,
+                JpegScans scans = JpegScans::Sequential);
 
 }  // namespace Vimbo::Tessary::Utility

@@ -1,0 +1,51 @@
+// The engine's start-up: copies of the host tables, the one-time initialisation and the
+// termination.
+#include <cstring>
+
+#include "engine/brush_definition.h"
+#include "engine/brush_object.h"
+#include "engine/host_tables.h"
+#include "engine/vector_procs.h"
+
+TessaryGlobalContext glbTessary;
+TessaryGlobalFunctions glbFunc;
+IRIP* rip = nullptr;
+
+BrushStateRec* BEInit(TessaryGlobalContext& context, TessaryGlobalFunctions& functions) {
+  std::memcpy(static_cast<void*>(&glbTessary), &context, sizeof(glbTessary));
+  std::memcpy(static_cast<void*>(&glbFunc), &functions, sizeof(glbFunc));
+  pBSR = glbTessary.BSR;
+  InitVectorProcTables();
+  return pBSR;
+}
+
+namespace {
+
+// The variant the engine starts with: a small round pen with nothing else switched on.
+void reset_to_neutral_variant(BrushDefinition& d) {
+  d.version_number = 0.0f;
+  d.variant_name.bytes[0] = 0;
+  d.dab_type = 0;
+  d.dab_flags = 0;
+  d.brush_source = 0;
+  d.stroke_type = 0;
+  d.pen_type = 0;
+  d.behavior_flags = 0;
+  d.pen_control_flags = 0;
+  d.radius = 4.0f;
+  d.min_radius_fraction = 1.0f;
+  d.radius_log = 1.01f;
+  d.thinness = 1.0f;
+}
+
+}  // namespace
+
+bool BrushEngine_brush_init(IRIP& facade) {
+  rip = &facade;
+  CBrushInit();
+  reset_to_neutral_variant(*glbTessary.bdef);
+  InitDeformableMediaWeights();
+  return true;
+}
+
+void BrushEngine_brush_terminate() {}
