@@ -99,10 +99,10 @@ void rasterise_tile(Fixture& f, const CanvasTransforms& ct, int32_t zoom, bool h
     CFixedPoint2 pp;
     ct.window_point_to_picture_fixed(&wp, &pp);
     const size_t k = size_t(r) * f.across + c;
-    RasterizeTile(kRasterCanvas, ct.window_to_picture, win, pp.x, pp.y, f.canvas_tiles[k], nullptr, nullptr, nullptr,
+    RasterizeTile(kRasterCanvas, ct.to_picture, win, pp.x, pp.y, f.canvas_tiles[k], nullptr, nullptr, nullptr,
                   tileRect, kTileSide, valid, f.display.data(), dest, span, nullptr, nullptr, nullptr, nullptr,
                   nullptr, zoom, hq, nullptr, nullptr, nullptr, nullptr);
-    RasterizeTile(kRasterLayer, ct.window_to_picture, win, pp.x, pp.y, f.layer_tiles[k], nullptr, nullptr, nullptr,
+    RasterizeTile(kRasterLayer, ct.to_picture, win, pp.x, pp.y, f.layer_tiles[k], nullptr, nullptr, nullptr,
                   tileRect, kTileSide, valid, f.display.data(), dest, span, nullptr, nullptr, nullptr, nullptr,
                   nullptr, zoom, hq, nullptr, nullptr, nullptr, nullptr);
 }

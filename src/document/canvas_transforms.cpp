@@ -26,7 +26,6 @@ CFixedPoint2 to_fixed(const Point& p) {
             static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(p.v)) << 16)};
 }
 
-Point to_point(const CFixedPoint2& p) { return {fixed_to_pixel(p.y), fixed_to_pixel(p.x)}; }
 
 void rect_to_rect4(const COffsetAffine2D& m, const Rect& r, rect4& out) {
     CFixedPoint2 c[4] = {to_fixed({r.top, r.left}), to_fixed({r.top, r.right}), to_fixed({r.bottom, r.left}),
@@ -35,94 +34,115 @@ void rect_to_rect4(const COffsetAffine2D& m, const Rect& r, rect4& out) {
     out = {c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y};
 }
 
+// The affine map of a fixed point in double precision, truncated as the 32-bit form does but
+// without its wrap-around, so far-off corners stay far off.
+void exact_transform(const COffsetAffine2D& m, double x, double y, double& ox, double& oy) {
+    const double u = x - m.srcX, w = y - m.srcY;
+    ox = std::trunc((m.a * u + m.c * w) / 65536.0) + m.destX;
+    oy = std::trunc((m.b * u + m.d * w) / 65536.0) + m.destY;
+}
+
+int16_t clamp16(double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); }
+int16_t pixel_of(double fixed) { return clamp16(std::floor((fixed + 15.0) / 65536.0)); }
+
+// Bounding pixel rectangle of the four transformed corners; edges clamp to 16 bits.
+void clamped_bounds(const COffsetAffine2D& m, const Rect& r, Rect* out) {
+    const double xs[2] = {r.left * 65536.0, r.right * 65536.0}, ys[2] = {r.top * 65536.0, r.bottom * 65536.0};
+    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    for (int i = 0; i < 4; ++i) {
+        double x, y;
+        exact_transform(m, xs[i & 1], ys[i >> 1], x, y);
+        if (i == 0 || x < minx) minx = x;
+        if (i == 0 || x > maxx) maxx = x;
+        if (i == 0 || y < miny) miny = y;
+        if (i == 0 || y > maxy) maxy = y;
+    }
+    *out = Rect{pixel_of(miny), pixel_of(minx), clamp16(std::floor((maxy + 15.0) / 65536.0) + 1),
+                clamp16(std::floor((maxx + 15.0) / 65536.0) + 1)};
+}
+
+Point point_via(const COffsetAffine2D& m, double x, double y) {
+    double ox, oy;
+    exact_transform(m, x, y, ox, oy);
+    return Point{pixel_of(oy), pixel_of(ox)};
+}
+
 }  // namespace
 
 void CanvasTransforms::Init(const CFixedPoint2& P, const CFixedPoint2& W, int32_t z, const int32_t m[4]) {
     const double zd = z;
-    picture_to_window.Init(through_float(m[0] * zd / 65536.0), through_float(m[2] * zd / 65536.0),
+    to_window.Init(through_float(m[0] * zd / 65536.0), through_float(m[2] * zd / 65536.0),
                            through_float(m[1] * zd / 65536.0), through_float(m[3] * zd / 65536.0), W.x, W.y, P.x,
                            P.y);
     // A zero zoom would divide by zero; the inverse then collapses to nothing.
     auto inv = [zd](int32_t v) { return zd == 0.0 ? 0 : through_float(v / zd * 65536.0); };
-    window_to_picture.Init(inv(m[0]), inv(m[1]), inv(m[2]), inv(m[3]), P.x, P.y, W.x, W.y);
+    to_picture.Init(inv(m[0]), inv(m[1]), inv(m[2]), inv(m[3]), P.x, P.y, W.x, W.y);
 }
 
 void CanvasTransforms::picture_fixed_to_window_fixed(const CFixedPoint2* in, CFixedPoint2* out) const {
     CFixedPoint2 p = *in;
-    picture_to_window.Transform(p);
+    to_window.Transform(p);
     *out = p;
 }
 void CanvasTransforms::picture_fixed_to_window_fixed_vector(const CFixedVector2* in, CFixedVector2* out) const {
     CFixedVector2 v = *in;
-    picture_to_window.VecTransform(v);
+    to_window.VecTransform(v);
     *out = v;
 }
 void CanvasTransforms::picture_point_to_window_fixed(const Point* in, CFixedPoint2* out) const {
     CFixedPoint2 p = to_fixed(*in);
-    picture_to_window.Transform(p);
+    to_window.Transform(p);
     *out = p;
 }
 void CanvasTransforms::picture_fixed_to_window_point(const CFixedPoint2* in, Point* out) const {
-    CFixedPoint2 p = *in;
-    picture_to_window.Transform(p);
-    *out = to_point(p);
+    *out = point_via(to_window, in->x, in->y);
 }
 void CanvasTransforms::picture_point_to_window_point(const Point* in, Point* out) const {
-    CFixedPoint2 p = to_fixed(*in);
-    picture_to_window.Transform(p);
-    *out = to_point(p);
+    *out = point_via(to_window, in->h * 65536.0, in->v * 65536.0);
 }
 void CanvasTransforms::picture_rect_to_window_rect4(const Rect* in, rect4* out) const {
     rect4 r;
-    rect_to_rect4(picture_to_window, *in, r);
+    rect_to_rect4(to_window, *in, r);
     *out = r;
 }
 void CanvasTransforms::picture_rect_to_window_rect(const Rect* in, Rect* out) const {
-    rect4 r;
-    rect_to_rect4(picture_to_window, *in, r);
-    Rect4Bounds(&r, out);
+    clamped_bounds(to_window, *in, out);
 }
 void CanvasTransforms::picture_fixed_to_window_real64(const CFixedPoint2* in, double out[2]) const {
     double p[2] = {static_cast<double>(in->x), static_cast<double>(in->y)};
-    picture_to_window.Transform(p);
+    to_window.Transform(p);
     out[0] = p[0];
     out[1] = p[1];
 }
 
 void CanvasTransforms::window_fixed_to_picture_fixed(const CFixedPoint2* in, CFixedPoint2* out) const {
     CFixedPoint2 p = *in;
-    window_to_picture.Transform(p);
+    to_picture.Transform(p);
     *out = p;
 }
 void CanvasTransforms::window_fixed_to_picture_fixed_vector(const CFixedVector2* in, CFixedVector2* out) const {
     CFixedVector2 v = *in;
-    window_to_picture.VecTransform(v);
+    to_picture.VecTransform(v);
     *out = v;
 }
 void CanvasTransforms::window_fixed_to_picture_point(const CFixedPoint2* in, Point* out) const {
-    CFixedPoint2 p = *in;
-    window_to_picture.Transform(p);
-    *out = to_point(p);
+    *out = point_via(to_picture, in->x, in->y);
 }
 void CanvasTransforms::window_point_to_picture_fixed(const Point* in, CFixedPoint2* out) const {
     CFixedPoint2 p = to_fixed(*in);
-    window_to_picture.Transform(p);
+    to_picture.Transform(p);
     *out = p;
 }
 void CanvasTransforms::window_point_to_picture_point(const Point* in, Point* out) const {
-    CFixedPoint2 p = to_fixed(*in);
-    window_to_picture.Transform(p);
-    *out = to_point(p);
+    *out = point_via(to_picture, in->h * 65536.0, in->v * 65536.0);
 }
 void CanvasTransforms::window_rect_to_picture_rect4(const Rect* in, rect4* out) const {
     rect4 r;
-    rect_to_rect4(window_to_picture, *in, r);
+    rect_to_rect4(to_picture, *in, r);
     *out = r;
 }
 void CanvasTransforms::window_rect_to_picture_rect(const Rect* in, Rect* out) const {
-    rect4 r;
-    rect_to_rect4(window_to_picture, *in, r);
-    Rect4Bounds(&r, out);
+    clamped_bounds(to_picture, *in, out);
 }
 
 void Rect4Bounds(const rect4* r, Rect* out) {
@@ -132,8 +152,8 @@ void Rect4Bounds(const rect4* r, Rect* out) {
     Rect o;
     o.top = fixed_to_pixel(miny);
     o.left = fixed_to_pixel(minx);
-    o.bottom = static_cast<int16_t>(static_cast<uint16_t>(fixed_to_pixel(maxy)) + 1u);
-    o.right = static_cast<int16_t>(static_cast<uint16_t>(fixed_to_pixel(maxx)) + 1u);
+    o.bottom = clamp16(fixed_to_pixel(maxy) + 1.0);
+    o.right = clamp16(fixed_to_pixel(maxx) + 1.0);
     *out = o;
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/layer_controls.h"
 #include "document/layer_host.h"
 #include "document/layer_tree.h"
 #include "document/undo_host.h"
@@ -103,4 +104,92 @@ void redo_flo_list() {
     GetUndoHost().update_void_dispatcher(191, false);
     host.update_layer_corner_info(false);
     host.set_align_to_path_enabled(host.can_align_to_path());
+}
+
+// ---- Cursor over the document ----
+
+bool cmd_key_was_down = false;
+int16_t direct_selection_subtool_index = 0;
+
+namespace {
+
+// Tool numbers and their cursors while the command key is up.
+enum : int16_t {
+    kToolLasso = 6,
+    kToolShapePen = 11,
+    kToolQuickCurve = 12,
+    kToolShapeA = 13,
+    kToolShapeB = 14,
+    kToolText = 15,
+    kToolDirectSelection = 16,
+    kToolScissors = 17,
+    kToolAddPoint = 18,
+    kToolRemovePoint = 19,
+    kToolCornerPoint = 20,
+};
+constexpr int kNormalCursor = -1;
+constexpr int kDirectSelectionCursor = 144;
+constexpr int kTextCursor = 98;
+constexpr int kCrossCursor = 2;
+
+struct ToolCursor {
+    int16_t tool;
+    int cursor;
+};
+constexpr ToolCursor kToolCursors[] = {
+    {kToolLasso, 212},        {kToolShapeA, kCrossCursor}, {kToolShapeB, kCrossCursor},
+    {kToolAddPoint, kCrossCursor}, {kToolDirectSelection, kDirectSelectionCursor},
+    {kToolScissors, 145},     {kToolCornerPoint, 147},
+};
+
+int cursor_without_command(int16_t tool, const floater_cursor_event& event) {
+    const LayerHost& host = GetLayerHost();
+    if (tool == kToolShapePen || tool == kToolQuickCurve) return host.set_shapes_cursor(event.platform_event);
+    if (tool == kToolText) {
+        canvas* doc = canvas::main_buffer;
+        cruiser* current = doc ? doc->selected_cruiser : nullptr;
+        if (current && current->kind == kItemText &&
+            host.point_inside_text_box(static_cast<text_cruiser*>(current), event.point))
+            return kTextCursor;
+        return kCrossCursor;
+    }
+    for (const ToolCursor& tc : kToolCursors)
+        if (tc.tool == tool) return tc.cursor;
+    return kNormalCursor;
+}
+
+// The top-most selected item of the main document (panel order).
+cruiser* topmost_selected() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return nullptr;
+    CruiserIterator it(&doc->children, true, false);
+    while (cruiser* c = it.prev_item())
+        if (c->selected) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+void set_floater_cursor_and_palettes(const floater_cursor_event& event) {
+    const LayerHost& host = GetLayerHost();
+    const int16_t tool = host.current_tool_number();
+    const bool command = (event.modifiers & kCommandKeyModifier) != 0;
+    const auto set_cursor = GetDocumentHost().set_cursor;
+    if (command && cmd_key_was_down && tool != kToolScissors && tool != kToolAddPoint && tool != kToolRemovePoint)
+        return;
+    if (!command) {
+        set_cursor(cursor_without_command(tool, event));
+        return;
+    }
+    if (tool == kToolShapePen) host.set_shapes_cursor(event.platform_event);
+    const int cursor = direct_selection_subtool_index == 0 ? kDirectSelectionCursor : kNormalCursor;
+    set_cursor(cursor);
+    if (cruiser* top = topmost_selected(); top && top->kind == kItemShape) {
+        auto* s = static_cast<shape*>(top);
+        set_shape_linewidth(s->stroke_width());
+        set_floater_opacity(s->fill_opacity);
+        host.update_bool_dispatcher(kFillCategory, (top->flags & CRUISER_SHAPE_FILL) != 0, false);
+    }
+    cmd_key_was_down = true;
+    set_cursor(cursor);
 }

@@ -2,6 +2,8 @@
 
 #include "document/current_layer.h"
 #include "document/items.h"
+#include "platform/indexed_string.h"
+#include "platform/kv_string.h"
 
 namespace {
 LayerHost g_host;
@@ -23,4 +25,12 @@ void insert_new_layer(canvas* doc, layer* item, bool above_current) {
 void make_floater_current(canvas* doc, cruiser* item, bool select, bool, bool) {
     if (!doc || !select) return;
     set_floating_picture(doc, item, true, true);
+}
+
+bool default_index_string(short list, short index, std::string& out) {
+    if (!IndexStringExists(list, index)) return false;
+    TKVStringUTF8 text;
+    GetIndexString(text, list, index);
+    out = text.StrGet() ? text.StrGet() : "";
+    return true;
 }

@@ -541,11 +541,11 @@ bool save_floating_for_undo(canvas* doc, Rect* r, short code) {
 void initialize_transform_undo(canvas* doc, const std::vector<std::pair<cruiser*, bool>>& items, short code,
                                float progress, float progress_step) {
     if (!doc) return;
-    doc->startMetaUndo(code, 0);
+    doc->startMetaUndo(0, code);
     for (const auto& [item, flag] : items) {
         (void)flag;
         undo_detail::make_current(doc, item);
-        if (picture* p = floating_item(doc->floating_picture)) {
+        if (picture* p = floating_item(doc->floating_picture())) {
             Rect whole{0, 0, p->height, p->width};
             if (open_floating(doc, p, false, code)) save_pixels_for_undo(doc, p, &whole, false);
         }

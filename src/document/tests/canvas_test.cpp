@@ -58,7 +58,7 @@ TEST_F(CanvasTest, ConstructorAndFactoryValues) {
         EXPECT_FLOAT_EQ(plain.clone_prefs.tracing_amount, 0.5f);
         EXPECT_EQ(plain.perspective_guides.flags[4], 1);
         EXPECT_EQ(plain.is_document, 1);
-        EXPECT_EQ(plain.transforms.picture_to_window.a, 0);
+        EXPECT_EQ(plain.transforms.to_window.a, 0);
     }
     {
         canvas managed(true);

@@ -6,7 +6,9 @@
 
 #include "document/current_layer.h"
 #include "document/document_host.h"
+#include "document/undo_host.h"
 #include "document/items.h"
+#include "document/layer_controls.h"
 #include "document/layer_host.h"
 #include "document/layer_tree.h"
 #include "document/masks.h"
@@ -38,21 +40,21 @@ protected:
     cruiser* Add(const char* name, cruiser_group* parent = nullptr, int16_t kind = kItemRaster) {
         cruiser* c = kind == kItemShape ? static_cast<cruiser*>(new shape()) : new layer();
         c->kind = kind;
-        c->name = name;
+        c->name = std::string(name);
         queue* list = parent ? &parent->children : &doc->children;
         insqueue(list->prev, c);
         return c;
     }
     cruiser_group* AddGroup(const char* name, cruiser_group* parent = nullptr) {
         cruiser_group* g = make_empty_cruiser_group();
-        g->name = name;
+        g->name = std::string(name);
         queue* list = parent ? &parent->children : &doc->children;
         insqueue(list->prev, g);
         return g;
     }
     static std::string Names(CruiserIterator& it, bool forward) {
         std::string s;
-        while (cruiser* c = forward ? it.next_item() : it.prev_item()) s += c->name;
+        while (cruiser* c = forward ? it.next_item() : it.prev_item()) s.append(c->name.data(), c->name.size());
         return s;
     }
 
@@ -209,7 +211,7 @@ TEST_F(TreeTest, ATreeTwentyDeepIsWalkedCompletely) {
 
 TEST_F(TreeTest, ForAllWalks) {
     static std::string seen;
-    auto note = [](cruiser* c) { seen += c->name; };
+    auto note = [](cruiser* c) { seen.append(c->name.data(), c->name.size()); };
     G->open = 0;
     G->selected = 1;
     D->selected = 1;
@@ -617,6 +619,70 @@ TEST_F(CurrentLayerTest, ActiveItemAndPanelTypes) {
     canvas::main_buffer = nullptr;
     set_active_cruiser(A);
     EXPECT_EQ(doc->selected_cruiser, B);
+}
+
+TEST_F(CurrentLayerTest, CursorOverTheDocument) {
+    static std::vector<int> cursors;
+    static int16_t tool;
+    cursors.clear();
+    DocumentHost d;
+    d.set_cursor = [](int id) { cursors.push_back(id); };
+    SetDocumentHost(d);
+    LayerHost h = GetLayerHost();
+    h.current_tool_number = [] { return tool; };
+    SetLayerHost(h);
+    cmd_key_was_down = false;
+    direct_selection_subtool_index = 0;
+    struct Case {
+        int16_t tool;
+        int cursor;
+    } cases[] = {{6, 212}, {13, 2}, {18, 2}, {15, 2}, {16, 144}, {17, 145}, {20, 147}, {3, -1}, {-1, -1}};
+    for (const Case& c : cases) {
+        tool = c.tool;
+        cursors.clear();
+        set_floater_cursor_and_palettes(floater_cursor_event{});
+        EXPECT_EQ(cursors, (std::vector<int>{c.cursor})) << c.tool;
+    }
+    // The command key with a selected shape on top loads its attributes once.
+    auto* s = static_cast<shape*>(Add("S", nullptr, kItemShape));
+    s->selected = 1;
+    s->stroke_width() = 3 << 16;
+    s->fill_opacity = 0x4000;
+    tool = 16;
+    cursors.clear();
+    floater_cursor_event e;
+    e.modifiers = kCommandKeyModifier;
+    set_floater_cursor_and_palettes(e);
+    EXPECT_EQ(cursors, (std::vector<int>{144, 144}));
+    EXPECT_EQ(local_lineWidth, 3 << 16);
+    EXPECT_EQ(static_cast<int>(floater_opacity), 0x4000);
+    EXPECT_TRUE(cmd_key_was_down);
+    cursors.clear();
+    set_floater_cursor_and_palettes(e);
+    EXPECT_TRUE(cursors.empty());
+    tool = 17;
+    set_floater_cursor_and_palettes(e);
+    EXPECT_FALSE(cursors.empty());
+    cmd_key_was_down = false;
+    floater_opacity = 0xFFFF;
+    local_lineWidth = 0;
+}
+
+TEST_F(CurrentLayerTest, RedoFloListRefreshesTheLayerDisplays) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    LayerHost h = GetLayerHost();
+    h.init_flo_list = [] { calls.push_back("list"); };
+    h.update_layer_corner_info = [](bool) { calls.push_back("corner"); };
+    h.can_align_to_path = [] { return true; };
+    h.set_align_to_path_enabled = [](bool on) { calls.push_back(on ? "align on" : "align off"); };
+    SetLayerHost(h);
+    UndoHost u;
+    u.update_void_dispatcher = [](short category, bool) { calls.push_back(std::to_string(category)); };
+    SetUndoHost(u);
+    redo_flo_list();
+    EXPECT_EQ(calls, (std::vector<std::string>{"list", "191", "corner", "align on"}));
+    SetUndoHost(UndoHost{});
 }
 
 }  // namespace

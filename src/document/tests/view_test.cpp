@@ -42,7 +42,7 @@ void Rasterise(int16_t mode, IPictureDatabase* db, int width, int height, const 
             Point wp{win.top, win.left};
             CFixedPoint2 pp;
             ct.window_point_to_picture_fixed(&wp, &pp);
-            RasterizeTile(mode, ct.window_to_picture, win, pp.x, pp.y, t.data(), nullptr, nullptr, nullptr, tileRect,
+            RasterizeTile(mode, ct.to_picture, win, pp.x, pp.y, t.data(), nullptr, nullptr, nullptr, tileRect,
                           240, valid, dest, destRect, span, nullptr, nullptr, nullptr, nullptr, nullptr, zoom, hq,
                           nullptr, nullptr, nullptr, nullptr);
         }
@@ -381,14 +381,14 @@ TEST(CanvasTransformsTest, AnchorsAndRounding) {
 
     CanvasTransforms big;
     big.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 33554432, m);
-    EXPECT_EQ(big.picture_to_window.a, 33554432);
+    EXPECT_EQ(big.to_window.a, 33554432);
     // Scales beyond the 32-bit range saturate instead of overflowing.
     CanvasTransforms tiny;
     tiny.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 1, m);
-    EXPECT_EQ(tiny.window_to_picture.a, INT32_MAX);
+    EXPECT_EQ(tiny.to_picture.a, INT32_MAX);
     const int32_t flipped[4] = {-0x10000, 0, 0, -0x10000};
     tiny.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 1, flipped);
-    EXPECT_EQ(tiny.window_to_picture.a, INT32_MIN);
+    EXPECT_EQ(tiny.to_picture.a, INT32_MIN);
 }
 
 TEST(CanvasTransformsTest, OrientRect4SortsCorners) {

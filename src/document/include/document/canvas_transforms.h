@@ -16,8 +16,8 @@ struct rect4 {
 
 class CanvasTransforms {
 public:
-    COffsetAffine2D window_to_picture;
-    COffsetAffine2D picture_to_window;
+    COffsetAffine2D to_picture;
+    COffsetAffine2D to_window;
 
     // The picture anchor lands on the window anchor; the picture is scaled by `zoom` and rotated
     // by the 16.16 matrix (row by row) around it.
@@ -48,9 +48,10 @@ class canvas;
 // through the window (nothing changes for a null point or document, or without a window).
 void convert_to_global(canvas* document, Point* point);
 
-// 16.16 to whole pixels: (v + 15) >> 16, kept as a 16-bit value.
-inline int16_t fixed_to_pixel(int32_t v) {
-    return static_cast<int16_t>(static_cast<int32_t>(static_cast<uint32_t>(v) + 15u) >> 16);
+// 16.16 to whole pixels: floor((v + 15) / 65536), clamped (never wrapped) to 16 bits.
+inline int16_t fixed_to_pixel(int64_t v) {
+    const int64_t p = (v + 15) >> 16;
+    return static_cast<int16_t>(p < -32768 ? -32768 : (p > 32767 ? 32767 : p));
 }
 
 // Bounding pixel rectangle of a rect4 (exclusive bottom and right).
@@ -58,6 +59,9 @@ void Rect4Bounds(const rect4* r, Rect* out);
 // Bounding 16.16 rectangle of a rect4, unchanged coordinates.
 struct long_rect {
     int32_t top, left, bottom, right;
+};
+struct long_point {
+    int32_t v, h;
 };
 void longrect4Bounds(const rect4* r, long_rect* out);
 // The four corners sorted by ascending y, equal y by ascending x (stable).

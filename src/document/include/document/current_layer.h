@@ -1,5 +1,6 @@
 #pragma once
 // The current layer of a document and the global active item.
+#include <cstdint>
 class canvas;
 class cruiser;
 
@@ -17,3 +18,18 @@ void set_active_cruiser(cruiser* item);
 void reset_active_cruiser();
 // Refreshes everything that shows the layer list.
 void redo_flo_list();
+
+// A pointer move over a document, as the cursor routine reads it.
+struct floater_cursor_event {
+    uint16_t modifiers = 0;            // 0x100: the command key
+    int32_t point[2] = {0, 0};         // document point, 16.16 (x, y)
+    const void* platform_event = nullptr;  // handed on to the shape tools
+};
+inline constexpr uint16_t kCommandKeyModifier = 0x100;
+
+extern bool cmd_key_was_down;
+extern int16_t direct_selection_subtool_index;
+
+// Sets the cursor of the current tool at the event and, with the command key, loads the
+// top-most selected shape's attributes into the shape controls.
+void set_floater_cursor_and_palettes(const floater_cursor_event& event);

@@ -425,6 +425,37 @@ public:
     void setPaperFrom(const Paper& from);
     void setFlowMapFrom(const FlowMap& map);
 
+    // ---- Coordinates: picture (document pixels), window (edit area) and raster (the view's
+    // rotated raster). Fixed values are 16.16 (x, y); fixed24 values are 24.8. Integer results
+    // clamp to their 16-bit fields. ----
+    void _picture_point_to_window_point(Point* in, Point* out);
+    void _window_point_to_picture_point(Point* in, Point* out);
+    void _picture_point_to_window_fixed(Point* in, int* out);
+    void _window_point_to_picture_fixed(Point* in, int* out);
+    void _picture_fixed_to_window_fixed(int* in, int* out);
+    void _window_fixed_to_picture_fixed(int* in, int* out);
+    void _picture_fixed_to_window_point(int* in, Point* out);
+    void _window_fixed_to_picture_point(int* in, Point* out);
+    void _window_fixed_to_picture_fixed_vector(int* in, int* out);
+    void _picture_rect_to_window_rect(Rect* in, Rect* out);
+    void _window_rect_to_picture_rect(Rect* in, Rect* out);
+    void _picture_rect_to_window_rect4(Rect* in, int* out);
+    void _window_rect_to_picture_rect4(Rect* in, int* out);
+    void _screen_bounding_rect(Rect* in, Rect* out);
+    void _screen_bounding_rect_noclip(Rect* in, Rect* out);
+    int _window_scale(int v);
+    int _picture_scale(int v);
+    int _one_pixel() const;
+    int _at_least_one_pixel();
+    void _picture_to_window_pair(short* h, short* v);
+    void _picture_fixed_to_raster_long(int* in, long_point* out);
+    void _picture_fixed_to_raster_fixed24(int* in, int* out);
+    void _raster_long_to_picture_fixed(long_point* in, int* out);
+    void _raster_fixed24_to_picture_fixed(int* in, int* out);
+    void _raster_bounding_longrect(Rect* in, long_rect* out);
+    void _picture_rect_to_raster_longrect4(Rect* in, int* out);
+    void SnapToGrid(Point* point, int* fixed_out, int* snapped_copy);
+
     // ---- Selected-layer list ----
     std::vector<cruiser*>& GetSelectedLayers();
     void SelectAllInsideGroup(cruiser_group* group);

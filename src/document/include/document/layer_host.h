@@ -32,11 +32,14 @@ class frisket_backup;
 struct AutoPaintingSettings;
 struct multiframe_file;
 struct session_channel;
+struct token_header;
+using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_header* token, char** text, bool);
 
 // The least the two doors below need: the new layer is linked on top of the document (or just
 // above its current layer, inside that layer's list); the floater becomes the current layer.
 void insert_new_layer(canvas* doc, layer* item, bool above_current);
 void make_floater_current(canvas* doc, cruiser* item, bool select, bool extend, bool with_undo);
+bool default_index_string(short list, short index, std::string& out);
 
 struct LayerHost {
     // ---- Objects of other subsystems a document owns (defaults: none are ever made) ----
@@ -129,6 +132,18 @@ struct LayerHost {
     bool (*can_align_to_path)() = [] { return false; };
     void (*set_align_to_path_enabled)(bool) = [](bool) {};
 
+    // ---- Coordinates ----
+    // Snaps a picture 16.16 point (x, y) to the grid in place (default: no grid).
+    void (*snap_point_to_grid)(int32_t* fixed_point) = [](int32_t*) {};
+
+    // ---- Tools and cursors ----
+    // The current tool's number (-1: none).
+    int16_t (*current_tool_number)() = [] { return static_cast<int16_t>(-1); };
+    // The shape tools' cursor number at an event (default: the normal cursor, -1).
+    int (*set_shapes_cursor)(const void* platform_event) = [](const void*) { return -1; };
+    // Whether a 16.16 document point lies inside a text layer's text box.
+    bool (*point_inside_text_box)(text_cruiser*, const int32_t* point) = [](text_cruiser*, const int32_t*) { return false; };
+
     // ---- Layer controls ----
     void (*update_fixed_dispatcher)(short category, int value, bool force) = [](short, int, bool) {};
     void (*update_bool_dispatcher)(short category, bool value, bool force) = [](short, bool, bool) {};
@@ -138,6 +153,8 @@ struct LayerHost {
     void (*feather_selection)(int32_t radius) = [](int32_t) {};
 
     // ---- Layer creation and conversion ----
+    // An entry of a numbered string list (default: the program's string tables).
+    bool (*index_string)(short list, short index, std::string& out) = default_index_string;
     // The document's selection rectangle when it has a selection or a floating selection.
     bool (*selection_bounds)(canvas*, Rect* out) = [](canvas*, Rect*) { return false; };
     // Makes an item the document's selected floater (default: it becomes the current layer).
@@ -166,6 +183,13 @@ struct LayerHost {
     // A script-editor row for a value at a token offset: kind 0 a short field, 1 a fixed-point
     // slider, with its label of the script-editor string list and its range.
     void (*add_sl_row)(short kind, short label, int offset, int low, int high) = [](short, short, int, int, int) {};
+
+    // The header argument of the token being played or printed (default 0).
+    short (*token_argument)(token_header*) = [](token_header*) { return static_cast<short>(0); };
+    // A second keyword for a token that sets the header argument; the extra flags of a token.
+    void (*register_keyword_alternate)(const char* keyword, ScriptTokenProc proc, bool argument) =
+        [](const char*, ScriptTokenProc, bool) {};
+    void (*register_token_flags)(short token, short extra) = [](short, short) {};
 
     // ---- Selection paths of a picture ----
     // Gives every path of a list (and of the path groups in it) a feather.
