@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "document/document_host.h"
+#include "document/items.h"
 #include "formats/riff_container.h"
 #include "platform/record_byte_order.h"
 
@@ -15,11 +16,6 @@ NativeFileHost& host() {
     return h;
 }
 
-// The save-uncompressed choice of each open document, while no document field holds it.
-std::map<const canvas*, bool>& uncompressedChoices() {
-    static std::map<const canvas*, bool> m;
-    return m;
-}
 
 }  // namespace
 
@@ -65,14 +61,12 @@ void file_error(const char* key, const std::string& path) {
 
 bool save_uncompressed(canvas* doc) {
     if (host().save_uncompressed) return host().save_uncompressed(doc);
-    auto it = uncompressedChoices().find(doc);
-    return it != uncompressedChoices().end() && it->second;
+    return doc && doc->save_uncompressed;
 }
 
 void set_save_uncompressed(canvas* doc, bool uncompressed) {
     if (host().set_save_uncompressed) return host().set_save_uncompressed(doc, uncompressed);
-    if (uncompressed) uncompressedChoices()[doc] = true;
-    else uncompressedChoices().erase(doc);
+    if (doc) doc->save_uncompressed = uncompressed;
 }
 
 bool pack_setting(canvas* doc, uint32_t type, NativeBytes& out) {

@@ -232,10 +232,12 @@ void ApplyProperties(Reader& r, RIFF_IO_Block* b, cruiser* item) {
             const int32_t feather = load<int32_t>(p, 0);
             if (pic && feather > 0) pic->feathered = 1, pic->feather = feather;
             const int16_t composite = load<int16_t>(p, 12);
-            item->composite_method = composite >= 0 && composite < 26 ? composite : 0;
-            item->opacity = load<int16_t>(p, 30);
             const int16_t depthMethod = p.size() >= 348 ? load<int16_t>(p, 346) : 0;
-            item->depth_method = depthMethod >= 0 && depthMethod < 4 ? depthMethod : 0;
+            if (pic) {
+                pic->composite_method = composite >= 0 && composite < 26 ? composite : 0;
+                pic->opacity = load<uint16_t>(p, 30);
+                pic->depth_method = depthMethod >= 0 && depthMethod < 4 ? depthMethod : 0;
+            }
             if (!native_host::feature("LayerGroups")) level = 1;
         }
         item->name = from_counted(&p[32], 256);
@@ -263,11 +265,11 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
     Append(r, l);
     r.lastItem = l;
     DefaultName(r, l);
-    l->protect = (h.flags & kRiffItemMask) != 0;
-    l->inverted = (h.flags & kRiffItemMaskInverted) != 0;
-    l->layer_flags[3] = (h.flags & kRiffImageMask) != 0;
-    l->layer_flags[2] = (h.flags & kRiffImageMaskInverted) != 0;
-    l->opacity = static_cast<int16_t>(h.resolution_int);
+    l->item_protect = (h.flags & kRiffItemMask) != 0;
+    l->item_inverted = (h.flags & kRiffItemMaskInverted) != 0;
+    l->image_protect = (h.flags & kRiffImageMask) != 0;
+    l->image_inverted = (h.flags & kRiffImageMaskInverted) != 0;
+    l->opacity = h.resolution_int;
     if (h.attr_word > 0) l->feathered = 1, l->feather = h.attr_word;
     if (!r.growRow(h.width)) return Fail(kAlertNoMemory);
     if (!ri_chunk(b, 0) || !ReadColourRows(r, b, l)) return Fail(kAlertDamagedFile);
@@ -392,15 +394,6 @@ Stop ReadItems(Reader& r, RIFF_IO_Block*& b) {
     return Stop::None;
 }
 
-void DisposeMasks(cruiser_group* g) {
-    if (!g->children.next) return;
-    for (queue* q = g->children.next; q != &g->children; q = q->next) {
-        auto* c = static_cast<cruiser*>(base_cruiser::FromQueue(q));
-        delete c->mask;
-        c->mask = nullptr;
-        if (auto* sub = dynamic_cast<cruiser_group*>(c)) DisposeMasks(sub);
-    }
-}
 
 
 canvas* MakeDocument(Reader& r, RIFF_IO_Block* b, const std::string& path) {
@@ -413,7 +406,6 @@ canvas* MakeDocument(Reader& r, RIFF_IO_Block* b, const std::string& path) {
 
 void dispose_read_document(canvas* doc) {
     if (!doc) return;
-    DisposeMasks(doc);
     native_host::set_save_uncompressed(doc, false);
     if (canvas::main_buffer == doc) canvas::main_buffer = nullptr;
     dispose_cruiser(doc);
@@ -449,8 +441,8 @@ bool read_layer_mask(canvas*, cruiser* item, const Rect&, RIFF_IO_Block* b) {
         for (int x = 0; x < h.width; ++x) values[size_t(x)] = static_cast<unsigned char>(px[size_t(x)] >> 8);
         native_rows::write_mask_row(mask, y, h.width, values.data());
     }
-    delete item->mask;
-    item->mask = mask;
+    delete item->layer_mask;
+    item->layer_mask = mask;
     return true;
 }
 
@@ -486,15 +478,13 @@ canvas* open_RIFF(IDataStream* in, const std::string& path, const OpenRiffOption
         if (found && flags.size() >= 4) {
             const uint32_t word = get32(flags.data());
             if (word & 0x1000000u) doc->flag_word |= 0x40;
-            if (word & 0x4000000u) doc->colour_managed = false;
         }
         const NativeBytes profile = GetResource(b, RiffType("PRFL"), 0, &found);
         if (found) native_host::unpack_setting(doc, RiffType("PRFL"), profile);
     }
     native_host::set_save_uncompressed(doc, b->uncompressed);
     doc->resolution = b->resolution;
-    doc->settings_pair[0] = b->map_size;
-    doc->settings_pair[1] = b->format;
+    doc->stored_format = b->format;
     native_host::progress_begin(kProgressOpening);
     bool anySelection = false;
     Stop stop = ReadDocumentBlock(r, b, &anySelection);

@@ -188,7 +188,7 @@ void write_resources(canvas* doc, RIFF_IO_Block* block, bool withPreview) {
     WriteSetting(doc, block, RiffType("PRFL"), nullptr);
     const bool flag40 = (doc->flag_word & 0x40) != 0;
     NativeBytes profile;
-    const bool embedded = doc->colour_managed && native_host::pack_setting(doc, RiffType("PRFL"), profile);
+    const bool embedded = native_host::pack_setting(doc, RiffType("PRFL"), profile);
     if (flag40 || !embedded) {
         unsigned char cflg[4];
         put32(cflg, (flag40 ? 0x1000000u : 0) | (!embedded ? 0x4000000u : 0));

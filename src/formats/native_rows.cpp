@@ -7,10 +7,6 @@
 #include "raster/database_handle.h"
 #include "raster/tile.h"
 
-namespace {
-constexpr int kMaskTileWidth = kTileSide * 4;  // packed mask values per tile row
-}
-
 namespace native_rows {
 
 namespace {

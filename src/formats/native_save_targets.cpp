@@ -38,7 +38,7 @@ void WriteTypeAndCreator(const std::string& path, uint32_t type, uint32_t creato
     file->SetFileInfo(info);
 }
 
-mode_t CurrentUmask() {
+mode_t FileCreationMask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
@@ -101,7 +101,7 @@ bool NativeSaveFile::commit() {
     if (ok) {
         // The new file keeps the permissions of the file it replaces, else the usual ones.
         struct stat old {};
-        const mode_t mode = ::stat(fTarget.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~CurrentUmask();
+        const mode_t mode = ::stat(fTarget.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~FileCreationMask();
         ::chmod(fTemporary.c_str(), mode);
         ok = ::rename(fTemporary.c_str(), fTarget.c_str()) == 0;
     }

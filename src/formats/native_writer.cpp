@@ -218,10 +218,10 @@ NativeBytes LayerProperties(cruiser* item, int16_t level) {
     auto* pic = dynamic_cast<picture*>(item);
     if (raster && pic) store<int32_t>(r, 0, pic->feather);
     r[8] = item->selected;
-    if (raster) {
-        store<int16_t>(r, 12, item->composite_method);
-        store<int16_t>(r, 30, item->opacity);
-        store<int16_t>(r, 346, item->depth_method);
+    if (raster && pic) {
+        store<int16_t>(r, 12, pic->composite_method);
+        store<uint16_t>(r, 30, pic->opacity);
+        store<int16_t>(r, 346, pic->depth_method);
     }
     store<int16_t>(r, 28, level);
     const NativeBytes name = counted(item->name, 255);
@@ -235,12 +235,12 @@ uint16_t ItemFlags(cruiser* item, bool uncompressed, bool hasRows) {
     if (item->selected) f |= kRiffSelected;
     if (item->kind == kItemWatercolor) f |= kRiffWetOrWatercolor;
     if (item->kind == kItemLiquidInk) f |= kRiffLiquidInk;
-    if (IsRasterLike(item)) {
-        if (item->protect) f |= kRiffItemMask;
-        if (item->inverted) f |= kRiffItemMaskInverted;
-        if (auto* l = dynamic_cast<layer*>(item); l && item->kind == kItemRaster) {
-            if (l->layer_flags[3]) f |= kRiffImageMask;
-            if (l->layer_flags[2]) f |= kRiffImageMaskInverted;
+    if (auto* p = dynamic_cast<picture*>(item); p && IsRasterLike(item)) {
+        if (p->item_protect) f |= kRiffItemMask;
+        if (p->item_inverted) f |= kRiffItemMaskInverted;
+        if (item->kind == kItemRaster) {
+            if (p->image_protect) f |= kRiffImageMask;
+            if (p->image_inverted) f |= kRiffImageMaskInverted;
         }
     }
     return f;
@@ -386,7 +386,7 @@ bool WriteItems(Writer& w, const std::vector<TreeItem>& items) {
         // A block that could not be written ends the save: the file is incomplete.
         if (!b) return false;
         const bool more = i + 1 < items.size();
-        layer_mask* mask = item->mask;
+        ::layer_mask* mask = item->layer_mask;
         if (mask && mask->db.valid()) {
             ro_close(b, true);
             if (!write_layer_mask(w.out, mask, w.uncompressed, more)) return false;
@@ -497,9 +497,7 @@ bool write_layer_mask(IDataStream* stream, layer_mask* mask, bool uncompressed, 
 }
 
 std::string native_document_path(const canvas* doc) {
-    if (!doc) return {};
-    if (doc->folder.empty()) return doc->file_name;
-    return doc->folder + "/" + doc->file_name;
+    return doc ? doc->getFullPathPOSIX() : std::string();
 }
 
 namespace {

@@ -49,16 +49,16 @@ protected:
         layer* a = AddLayer(doc, g, Rect{100, 230, 400, 700}, "Lower", 2);
         a->opacity = 77;
         a->composite_method = 3;
-        a->protect = 1;
+        a->item_protect = 1;
         layer* b = AddLayer(doc, g, Rect{-20, 470, 300, 1010}, "Upper layer", 3);
         b->selected = 1;
         b->feathered = 1;
         b->feather = 5;
-        b->mask = new layer_mask();
-        b->mask->bounds = Rect{0, 480, 250, 961};
-        b->mask->represents = 9;
-        b->mask->flag = 2;
-        FillMask(b->mask, b, 481, 250, 5);
+        b->layer_mask = new ::layer_mask();
+        b->layer_mask->bounds = Rect{0, 480, 250, 961};
+        b->layer_mask->represents = 9;
+        b->layer_mask->flag = 2;
+        FillMask(b->layer_mask, b, 481, 250, 5);
         const char* names[2] = {"Alpha 1", nullptr};
         for (int i = 0; i < 2; ++i) {
             auto* c = new user_mask();
@@ -111,17 +111,17 @@ protected:
             EXPECT_EQ(y->name, x->name);
             EXPECT_EQ(y->opacity, x->opacity);
             EXPECT_EQ(y->composite_method, x->composite_method);
-            EXPECT_EQ(y->protect, x->protect);
+            EXPECT_EQ(y->item_protect, x->item_protect);
             EXPECT_EQ(y->selected, x->selected);
             EXPECT_EQ(y->feathered, x->feathered);
             EXPECT_EQ(y->feather, x->feather);
             EXPECT_EQ(std::memcmp(&y->bounds, &x->bounds, sizeof(Rect)), 0);
             EXPECT_EQ(Pixels(y), Pixels(x)) << i;
         }
-        layer_mask* ma = la[1]->mask;
-        layer_mask* mb = lb[1]->mask;
+        ::layer_mask* ma = la[1]->layer_mask;
+        ::layer_mask* mb = lb[1]->layer_mask;
         ASSERT_NE(mb, nullptr);
-        EXPECT_EQ(la[0]->mask, nullptr);
+        EXPECT_EQ(la[0]->layer_mask, nullptr);
         EXPECT_EQ(std::memcmp(&mb->bounds, &ma->bounds, sizeof(Rect)), 0);
         EXPECT_EQ(mb->represents, ma->represents);
         EXPECT_EQ(mb->flag, ma->flag);

@@ -42,9 +42,9 @@ protected:
         FillMask(c, doc, 60, 50, 2);
         insqueue(doc->channels.prev, c);
         layer* l = AddLayer(doc, doc, Rect{5, 5, 40, 45}, "L", 2);
-        l->mask = new layer_mask();
-        l->mask->bounds = Rect{5, 5, 30, 30};
-        FillMask(l->mask, l, 25, 25, 3);
+        l->layer_mask = new ::layer_mask();
+        l->layer_mask->bounds = Rect{5, 5, 30, 30};
+        FillMask(l->layer_mask, l, 25, 25, 3);
         auto* g = new cruiser_group();
         g->kind = kItemGroup;
         insqueue(doc->children.prev, g);
