@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libexpat1-dev libsqlite3-dev sqlite3 libpng-dev libjpeg-dev zlib1g-dev
+  libexpat1-dev libsqlite3-dev sqlite3 libpng-dev libjpeg-dev libjpeg-turbo-progs zlib1g-dev
   libpixman-1-dev libicu-dev libcairo2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev libgl-dev

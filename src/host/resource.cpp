@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/endian_flipper.h"
+
 namespace {
 
 struct OpenResource {
@@ -176,6 +178,10 @@ Handle handleOf(OpenFile& f, size_t index) {
             return nullptr;
         }
         if (!r.record.data.empty()) std::memcpy(*r.handle, r.record.data.data(), r.record.data.size());
+        // Stored records are big-endian; the flipper of the type, when one is installed, brings
+        // the handed-out copy to host order.
+        CoreEndianFlipData(kCoreEndianResourceManagerDomain, r.record.type, r.record.id, *r.handle,
+                           static_cast<uint32_t>(r.record.data.size()), false);
         f.byHandle[r.handle] = index;
     }
     return r.handle;

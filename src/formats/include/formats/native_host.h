@@ -1,0 +1,99 @@
+#pragma once
+// What the native document file needs of modules that come after it: alerts, edition features,
+// progress, the packers of item kinds with modules of their own (shapes, text, plug-in layers,
+// liquid-ink parameters, selection paths), and the document settings other modules own. Every
+// door has a default that does the least the file needs; the application installs the real ones
+// at start-up and tests install fakes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class canvas;
+class cruiser;
+class layer;
+class shape;
+class text_cruiser;
+class cruiser_plugin;
+class CloneSourceImage;
+class IDataStream;
+
+using NativeBytes = std::vector<unsigned char>;
+
+// A clone-source image held by a document: its name and its pixels (rows x columns).
+struct NativeCloneSource {
+    std::string name;
+    int16_t rows = 0, columns = 0;
+    std::vector<uint32_t> pixels;
+};
+
+struct NativeFileHost {
+    // Alerts by number: stop alerts and caution alerts (default: the document host's stop alert).
+    void (*stop_alert)(short id) = nullptr;
+    void (*caution_alert)(short id, short string_id) = nullptr;
+    // An edition feature by name (default: the file types "ft_...", "LayerGroups" and
+    // "PluginsCode" on, others off).
+    bool (*feature_enabled)(const char* name) = nullptr;
+    // Progress: level start with its title index in string list 1, value 0..65535 (false: the
+    // user cancelled), end (defaults: no meter, never cancelled).
+    void (*progress_begin)(short title_index) = nullptr;
+    bool (*progress_update)(int32_t value) = nullptr;
+    void (*progress_end)() = nullptr;
+
+    // The document's save-uncompressed choice (default: kept per document by this module).
+    bool (*save_uncompressed)(canvas* doc) = nullptr;
+    void (*set_save_uncompressed)(canvas* doc, bool uncompressed) = nullptr;
+
+    // Item kinds with modules of their own. Packers answer false when they cannot pack; makers
+    // answer null when they cannot make the item (the reader then gives the item's alert).
+    bool (*pack_shape)(shape* item, NativeBytes& out) = nullptr;
+    shape* (*unpack_shape)(IDataStream* in, int16_t* level) = nullptr;
+    bool (*pack_text)(text_cruiser* item, NativeBytes& text, std::string& utf8, int16_t* level) = nullptr;
+    text_cruiser* (*make_text)(canvas* doc, int32_t h, int32_t v, const NativeBytes& text, const std::string& utf8) = nullptr;
+    bool (*pack_plugin)(cruiser_plugin* item, NativeBytes& out) = nullptr;
+    cruiser_plugin* (*make_plugin)(canvas* doc, const NativeBytes& record) = nullptr;
+    // Liquid-ink parameters of a layer (54 bytes, host order) and their restore.
+    bool (*pack_liquid_ink)(layer* item, NativeBytes& out) = nullptr;
+    void (*unpack_liquid_ink)(layer* item, const NativeBytes& record) = nullptr;
+    // A layer's selection paths in their packed form, and their install.
+    bool (*pack_friskets)(layer* item, NativeBytes& out) = nullptr;
+    void (*unpack_friskets)(layer* item, const NativeBytes& record) = nullptr;
+    // The document's clone-source images (default: none) and their restore.
+    std::vector<NativeCloneSource> (*clone_sources)(canvas* doc) = nullptr;
+    void (*add_clone_source)(canvas* doc, NativeCloneSource&& image) = nullptr;
+
+    // Document settings records owned by other modules, by resource type ('FSPG', 'MOSA',
+    // 'RULR', 'GUID', 'EIMP', 'GGIO', '3PPG', 'APST', 'LGIO', 'SPIO', 'CSPR', 'CSCN', 'PRFL'):
+    // `pack` fills the record in host order and answers false when the document has none;
+    // `unpack` applies a record read back (already in host order). Defaults: no records.
+    bool (*pack_setting)(canvas* doc, uint32_t type, NativeBytes& out) = nullptr;
+    void (*unpack_setting)(canvas* doc, uint32_t type, const NativeBytes& record) = nullptr;
+    // The 512-pixel preview of a document as packed 0x00RRGGBB pixels (default: none).
+    bool (*document_preview)(canvas* doc, int max_side, int* width, int* height, std::vector<uint32_t>& pixels) = nullptr;
+    // The framework's file error message: a key of the "Error Messages" table and the file's
+    // path (default: nothing shown).
+    void (*show_file_error)(const char* key, const std::string& path) = nullptr;
+    // The current paper colour the reader starts from (default 0xFFFFFF).
+    uint32_t (*current_paper_color)() = nullptr;
+};
+
+void SetNativeFileHost(const NativeFileHost& host);
+
+// Start-up of the native file: installs the record byte-order flippers for the resource reader
+// and makes the container's work buffers. False stops start-up.
+bool native_file_startup();
+const NativeFileHost& GetNativeFileHost();
+
+// Calls through the doors with their defaults.
+namespace native_host {
+void stop_alert(short id);
+void caution_alert(short id, short string_id);
+bool feature(const char* name);
+void progress_begin(short title);
+bool progress(int32_t value);
+void progress_end();
+void file_error(const char* key, const std::string& path);
+bool save_uncompressed(canvas* doc);
+void set_save_uncompressed(canvas* doc, bool uncompressed);
+bool pack_setting(canvas* doc, uint32_t type, NativeBytes& out);
+void unpack_setting(canvas* doc, uint32_t type, const NativeBytes& record);
+}  // namespace native_host

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "formats/native_save_targets.h"
+#include "native_test_support.h"
+
+namespace {
+
+int32_t Get32(const std::basic_string<unsigned char>& f, size_t at) {
+    return static_cast<int32_t>(uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+class NativeItems : public NativeFileTest {
+protected:
+    canvas* Reopen(canvas* doc) {
+        CMemoryDataStream file;
+        EXPECT_EQ(write_RIFF(&file, doc, true, false), 0);
+        written = file.bytes();
+        CMemoryDataStream in(written.data(), written.size());
+        return Keep(open_RIFF(&in, "", OpenRiffOptions{}));
+    }
+    std::basic_string<unsigned char> written;
+};
+
+TEST_F(NativeItems, GroupsAreSkippedWithOneAlertWhenTheEditionHasNone) {
+    canvas* doc = Keep(make_picture(60, 60, "", 0xFFFFFFFFu, false, false));
+    for (int k = 0; k < 2; ++k) {
+        auto* g = new cruiser_group();
+        g->kind = kItemGroup;
+        insqueue(doc->children.prev, g);
+        AddLayer(doc, g, Rect{0, 0, 10, 10}, "in group " + std::to_string(k), uint32_t(k));
+    }
+    NativeFileHost host = GetNativeFileHost();
+    host.feature_enabled = [](const char* name) { return std::string(name) != "LayerGroups"; };
+    SetNativeFileHost(host);
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(alerts, std::vector<short>{kAlertUnsupportedLayer});
+    const auto items = Children(back);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->name, "in group 0");
+    EXPECT_EQ(items[1]->name, "in group 1");
+}
+
+TEST_F(NativeItems, NestingFollowsTheStoredLevels) {
+    // Group [A, Group [B], C], D
+    canvas* doc = Keep(make_picture(60, 60, "", 0xFFFFFFFFu, false, false));
+    auto* outer = new cruiser_group();
+    outer->kind = kItemGroup;
+    outer->name = "outer";
+    insqueue(doc->children.prev, outer);
+    AddLayer(doc, outer, Rect{0, 0, 5, 5}, "A", 1);
+    auto* inner = new cruiser_group();
+    inner->kind = kItemGroup;
+    inner->name = "inner";
+    insqueue(outer->children.prev, inner);
+    AddLayer(doc, inner, Rect{1, 1, 6, 6}, "B", 2);
+    AddLayer(doc, outer, Rect{2, 2, 7, 7}, "C", 3);
+    AddLayer(doc, doc, Rect{3, 3, 8, 8}, "D", 4);
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    auto top = Children(back);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0]->name, "outer");
+    EXPECT_EQ(top[1]->name, "D");
+    auto mid = Children(static_cast<cruiser_group*>(top[0]));
+    ASSERT_EQ(mid.size(), 3u);
+    EXPECT_EQ(mid[0]->name, "A");
+    EXPECT_EQ(mid[1]->name, "inner");
+    EXPECT_EQ(mid[2]->name, "C");
+    auto low = Children(static_cast<cruiser_group*>(mid[1]));
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low[0]->name, "B");
+    EXPECT_EQ(top[0]->bounds.bottom, 7) << "group bounds are recomputed";
+}
+
+TEST_F(NativeItems, CloneSourcesAndImpastoTakeTheirChunkIndices) {
+    static std::vector<NativeCloneSource> given, received;
+    given.clear();
+    received.clear();
+    NativeCloneSource small{"small", 2, 3, std::vector<uint32_t>(6, 0x00112233u)};
+    NativeCloneSource large{"large", 8, 12, {}};
+    for (int i = 0; i < 8 * 12; ++i) large.pixels.push_back(uint32_t(i));
+    given = {small, large};
+    NativeFileHost host = GetNativeFileHost();
+    host.clone_sources = [](canvas*) { return given; };
+    host.add_clone_source = [](canvas*, NativeCloneSource&& image) { received.push_back(std::move(image)); };
+    SetNativeFileHost(host);
+
+    canvas* doc = Keep(make_picture(6, 7, "", 0x00FFFFFFu, false, false));
+    doc->background_color = 0x00ABCDEF;
+    auto* c = new user_mask();
+    FillMask(c, doc, 7, 6, 1);
+    insqueue(doc->channels.prev, c);
+    picture_database::new_database(doc->dd, doc, 7, 6, 32768, tile_data_integer, true, 0.0, 0.0);
+    std::vector<uint32_t> depth(7);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 7; ++x) depth[size_t(x)] = uint32_t(0xFF080000u + y * 100 + x);
+        doc->dd->pb_put(static_cast<short>(y), 0, 7, depth.data());
+    }
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    // Table: channel at 3, 4 empty, impasto at 5, images at 6 and 7.
+    const size_t table = size_t(Get32(written, 26));
+    auto format = [&](int i) { return int(written[table + 8 * size_t(i)] << 8 | written[table + 8 * size_t(i) + 1]); };
+    auto offset = [&](int i) { return Get32(written, table + 8 * size_t(i) + 4); };
+    EXPECT_EQ(format(3), kRiffMask);
+    EXPECT_EQ(offset(4), 0);
+    EXPECT_EQ(format(5), kRiffDepth);
+    EXPECT_EQ(format(6), kRiffPixels);
+    EXPECT_EQ(format(7), kRiffPixels);
+    EXPECT_EQ(offset(8), 0);
+    RIFF_IO_Block* b = ri_open(nullptr, 256, 0);
+    EXPECT_EQ(b, nullptr);
+    CMemoryDataStream in(written.data(), written.size());
+    b = ri_open(&in, 256, 0);
+    Handle name = ri_GetResource(b, RiffType("CSNM"), 6);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(*name, "small");
+    DisposeHandle(name);
+    name = ri_GetResource(b, RiffType("CSNM"), 7);
+    ASSERT_NE(name, nullptr);
+    DisposeHandle(name);
+    ri_close(b);
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].name, "small");
+    // Centred: rows 2..3, columns 2..4; the rest paper.
+    const auto& s = received[0].pixels;
+    EXPECT_EQ(s[0], 0x00ABCDEFu);
+    EXPECT_EQ(s[2 * 7 + 2], 0x00112233u);
+    EXPECT_EQ(s[3 * 7 + 4], 0x00112233u);
+    EXPECT_EQ(s[3 * 7 + 5], 0x00ABCDEFu);
+    EXPECT_EQ(s[4 * 7 + 2], 0x00ABCDEFu);
+    // A larger image is cut to its centre: first row 1, first column 2.
+    EXPECT_EQ(received[1].pixels[0], uint32_t(1 * 12 + 2));
+    ASSERT_TRUE(back->dd.valid());
+    std::vector<uint32_t> got(7);
+    back->dd->pb_get(5, 0, 7, got.data());
+    EXPECT_EQ(got[6], 0xFF080000u + 506);
+}
+
+TEST_F(NativeItems, AFailureInTheLayerWalkLeavesTheSavedFile) {
+    const std::string target = folder + "/walk.rif";
+    canvas* doc = Keep(make_picture(30, 30, target, 0xFFFFFFFFu, false, false));
+    AddLayer(doc, doc, Rect{0, 0, 10, 10}, "first", 1);
+    ASSERT_EQ(write_RIFF(nullptr, doc, true, false), 0);
+    const std::string saved = ReadAll(target);
+    auto* text = new text_cruiser();
+    insqueue(doc->children.prev, text);
+    AddLayer(doc, doc, Rect{0, 0, 10, 10}, "after the text", 2);
+    // Without a text packer the item is left out and the save goes on.
+    EXPECT_EQ(write_RIFF(nullptr, doc, true, false), 0);
+    const std::string withoutText = ReadAll(target);
+    EXPECT_NE(withoutText, saved);
+    // A packer that runs out of memory ends the save: the file stays as it was.
+    NativeFileHost host = GetNativeFileHost();
+    host.pack_text = [](text_cruiser*, NativeBytes&, std::string&, int16_t*) { return false; };
+    SetNativeFileHost(host);
+    EXPECT_EQ(write_RIFF(nullptr, doc, true, false), 1);
+    EXPECT_EQ(ReadAll(target), withoutText);
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename().string().find(".tsry-"), std::string::npos) << e.path();
+}
+
+TEST_F(NativeItems, ItemsOfLaterModulesNeedTheirMakers) {
+    canvas* doc = Keep(make_picture(20, 20, "", 0xFFFFFFFFu, false, false));
+    auto* s = new shape();
+    insqueue(doc->children.prev, s);
+    NativeFileHost host = GetNativeFileHost();
+    host.pack_shape = [](shape*, NativeBytes& out) {
+        out = {0, 4, 1, 2};
+        return true;
+    };
+    SetNativeFileHost(host);
+    alerts.clear();
+    EXPECT_EQ(Reopen(doc), nullptr);
+    EXPECT_EQ(alerts, std::vector<short>{kAlertCannotMakeItem});
+    // With its maker the shape comes back from the bytes after its header.
+    static std::vector<unsigned char> seen;
+    host.unpack_shape = [](IDataStream* in, int16_t* level) -> shape* {
+        seen.assign(4, 0);
+        in->read(seen.data(), 4);
+        *level = 1;
+        return new shape();
+    };
+    SetNativeFileHost(host);
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(seen, (std::vector<unsigned char>{0, 4, 1, 2}));
+    ASSERT_EQ(Children(back).size(), 1u);
+    EXPECT_EQ(Children(back)[0]->kind, kItemShape);
+}
+
+TEST_F(NativeItems, LiquidInkRecordsOfBothGenerationsReadTheSame) {
+    static NativeBytes got;
+    NativeFileHost host = GetNativeFileHost();
+    host.unpack_liquid_ink = [](layer*, const NativeBytes& r) { got = r; };
+    SetNativeFileHost(host);
+    NativeBytes record(54);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<unsigned char>(i + 1);
+    host.pack_liquid_ink = [](layer*, NativeBytes& out) {
+        out.resize(54);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i + 1);
+        return true;
+    };
+    SetNativeFileHost(host);
+    canvas* doc = Keep(make_picture(20, 20, "", 0xFFFFFFFFu, false, false));
+    layer* l = AddLayer(doc, doc, Rect{0, 0, 4, 4}, "ink", 1);
+    l->kind = kItemLiquidInk;
+    ASSERT_NE(Reopen(doc), nullptr);
+    EXPECT_EQ(got, record);
+    // The previous generation stored 53 bytes least significant byte first.
+    NativeBytes old(record.begin(), record.begin() + 53);
+    NativeBytes converted = old;
+    convert_v9_LIPR_to_v10(converted.data(), 53);
+    EXPECT_EQ(converted[0], old[3]);
+    EXPECT_EQ(converted[32], old[33]);
+    EXPECT_EQ(converted[38], old[38]) << "bytes 38 and 39 stay";
+    EXPECT_EQ(converted[52], old[52]);
+}
