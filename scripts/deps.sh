@@ -9,6 +9,7 @@ packages=(
   libexpat1-dev libsqlite3-dev sqlite3 libpng-dev libjpeg-dev zlib1g-dev
   libpixman-1-dev libicu-dev libcairo2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev
 )
 
 missing=()

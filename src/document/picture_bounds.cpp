@@ -24,7 +24,7 @@ bool tile_box(IPictureDatabase* db, int c, int r, uint32_t mask, int& t, int& l,
         return true;
     }
     // Main thread: nothing else loads tiles while this one is read.
-    ITile* tile = db->load_tile(static_cast<short>(c), static_cast<short>(r), false, false, true);
+    ITile* tile = db->load_tile_read_only(static_cast<short>(c), static_cast<short>(r));
     if (!tile) return false;
     const uint32_t* d = tile->data;
     t = l = 240;

@@ -9,6 +9,7 @@
 #include "document/masks.h"
 #include "engine/brush_definition.h"
 #include "engine/clone_mapping.h"
+#include "engine/expressions.h"
 #include "engine/host_tables.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 CBrushFactory g_factories[kBrushTypeCount] = {};
 void (*g_deformable_initializer)() = nullptr;
 
-int32_t full_strength(int, bool, int, float, BrushTrackingState*) { return 0x10000; }
-AnimationFractionProc g_animation_fraction = full_strength;
 
 const BrushDefinition& definition() { return *glbTessary.bdef; }
 
@@ -42,6 +41,10 @@ constexpr int kBrushTypeOfDab[31] = {-1, -1, -1, -1, -1, 0,  1,  6,  7,  2,  3, 
 
 }  // namespace
 
+int32_t document_view_rotation() {
+  return document_rotation(glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr);
+}
+
 float CBrush::SetUpFeature(float, float) { return definition().feature_size; }
 
 void CBrush::ConvertTrackingState(BrushTrackingState* state, CStrokeData* data) {
@@ -55,8 +58,7 @@ void CBrush::ConvertTrackingState(BrushTrackingState* state, CStrokeData* data) 
   data->tilt = p.tilt * (kTwoPi / 4.0f) / 65536.0f;
   data->wheel = p.wheel / 65536.0f;
   data->rotation = p.rotation * kTwoPi / 65536.0f;
-  canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
-  int32_t angle = document_rotation(doc);
+  int32_t angle = document_view_rotation();
   if (angle != 0) {
     data->bearing = wrap_turn(data->bearing - angle / 65536.0f);
     data->rotation = wrap_turn(data->rotation - angle / 65536.0f);
@@ -138,8 +140,8 @@ CPixel CBrush::WellStrokeInitialize(BrushSavePnt* point, CPixel color, bool from
 CPixel CBrush::WellPreprocess(CPixel paint, CPixel well, float resat, BrushTrackingState* state) {
   if (resat == 1.0f) return paint;
   const BrushDefinition& d = definition();
-  float f = g_animation_fraction(d.resat_animator, (d.behavior_flags & kBehaviorResaturationInvert) != 0, 11,
-                                 d.direction_resaturation, state) /
+  float f = get_animation_fraction(d.resat_animator, (d.behavior_flags & kBehaviorResaturationInvert) != 0,
+                                   d.direction_resaturation, kTreatScalar, state, kControlResaturation) /
             65536.0f * resat;
   f = std::fmin(std::fmax(f, 0.0f), 1.0f);
   return mix_colors_float(well, paint, f);
@@ -148,8 +150,8 @@ CPixel CBrush::WellPreprocess(CPixel paint, CPixel well, float resat, BrushTrack
 CPixel CBrush::WellPostprocess(CPixel paint, CPixel well, BrushTrackingState* state) {
   const BrushDefinition& d = definition();
   if (d.bleed == 0.0f) return paint;
-  float f = g_animation_fraction(d.bleed_animator, (d.behavior_flags & kBehaviorBleedInvert) != 0, 10,
-                                 d.direction_bleed, state) /
+  float f = get_animation_fraction(d.bleed_animator, (d.behavior_flags & kBehaviorBleedInvert) != 0,
+                                   d.direction_bleed, kTreatScalar, state, kControlBleed) /
             65536.0f * d.bleed;
   if (f == 0.0f) return paint;
   return mix_colors_float(paint, well, f);
@@ -188,7 +190,6 @@ void InitDeformableMediaWeights() {
   if (g_deformable_initializer) g_deformable_initializer();
 }
 
-void SetAnimationFractionProc(AnimationFractionProc proc) { g_animation_fraction = proc ? proc : full_strength; }
 
 void rendered_brush_update() {
   const BrushDefinition& d = definition();

@@ -5,6 +5,7 @@
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
 #include "engine/host_tables.h"
+#include "engine/tile_walker.h"
 #include "engine/vector_procs.h"
 
 TessaryGlobalContext glbTessary;
@@ -45,7 +46,7 @@ bool BrushEngine_brush_init(IRIP& facade) {
   CBrushInit();
   reset_to_neutral_variant(*glbTessary.bdef);
   InitDeformableMediaWeights();
-  return true;
+  return allocate_store_contexts();
 }
 
-void BrushEngine_brush_terminate() {}
+void BrushEngine_brush_terminate() { dispose_store_contexts(); }

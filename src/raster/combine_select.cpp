@@ -12,62 +12,57 @@ struct Family {
     CombineProc mask_flat_alpha;
 };
 
-#define RIP_FAMILY(name)                                                                                    \
-    Family {                                                                                                \
-        {{RIP_fc_##name##_mask_flat, RIP_fc_##name##_mask_norm, RIP_fc_##name##_mask_inv},                  \
-         {RIP_fc_##name##_invmask_flat, RIP_fc_##name##_invmask_norm, RIP_fc_##name##_invmask_inv},         \
-         {RIP_fc_##name##_unmask_flat, RIP_fc_##name##_unmask_norm, RIP_fc_##name##_unmask_inv}},           \
-            RIP_fc_##name##_mask_flat_alpha                                                                 \
-    }
+#define RIP_FAMILY_MODE(family, mode) RIP_fc_##family##_##mode,
+#define RIP_FAMILY_ENTRY(family) Family{{RIP_COMBINE_MODES(RIP_FAMILY_MODE, family)}, RIP_fc_##family##_mask_flat_alpha},
+#define RIP_FAMILY_ID(family) k_##family,
 
-const Family kOpacity = RIP_FAMILY(opacity);
+enum FamilyId { RIP_COMBINE_FAMILIES(RIP_FAMILY_ID) kFamilyCount, kNoFamily = kFamilyCount };
+const Family kFamilyProcs[kFamilyCount] = {RIP_COMBINE_FAMILIES(RIP_FAMILY_ENTRY)};
 // Full opacity: no premultiplied form of its own, the normal one serves.
-const Family kMax{{{RIP_fc_max_mask_flat, RIP_fc_max_mask_norm, RIP_fc_max_mask_inv},
-                   {RIP_fc_max_invmask_flat, RIP_fc_max_invmask_norm, RIP_fc_max_invmask_inv},
-                   {RIP_fc_max_unmask_flat, RIP_fc_max_unmask_norm, RIP_fc_max_unmask_inv}},
-                  RIP_fc_opacity_mask_flat_alpha};
+const Family kMax{{RIP_COMBINE_MODES(RIP_FAMILY_MODE, max)}, RIP_fc_opacity_mask_flat_alpha};
+
+#undef RIP_FAMILY_ID
+#undef RIP_FAMILY_ENTRY
+#undef RIP_FAMILY_MODE
 
 constexpr int kMethodCodes = 26;
-const Family kNone{};
 // By method code; codes without a family select nothing. 0 and 8 are decided by the opacity.
-const Family kFamilies[kMethodCodes] = {
-    kNone,                         // 0 normal
-    RIP_FAMILY(dye),               // 1
-    RIP_FAMILY(colorize),          // 2
-    RIP_FAMILY(rev),               // 3
-    RIP_FAMILY(mul),               // 4
-    RIP_FAMILY(zb),                // 5
-    RIP_FAMILY(psc),               // 6
-    kNone,                         // 7
-    kNone,                         // 8 normal
-    RIP_FAMILY(dissolve),          // 9
-    kNone,                         // 10
-    RIP_FAMILY(mul),               // 11
-    RIP_FAMILY(screen),            // 12
-    RIP_FAMILY(overlay),           // 13
-    RIP_FAMILY(soft_light),        // 14
-    RIP_FAMILY(hard_light),        // 15
-    kNone,                         // 16
-    RIP_FAMILY(darken),            // 17
-    RIP_FAMILY(lighten),           // 18
-    RIP_FAMILY(difference),        // 19
-    kNone,                         // 20
-    RIP_FAMILY(hue),               // 21
-    RIP_FAMILY(saturation),        // 22
-    RIP_FAMILY(color),             // 23
-    RIP_FAMILY(luminosity),        // 24
-    RIP_FAMILY(gelcover),          // 25
+constexpr FamilyId kFamilyOfMethod[kMethodCodes] = {
+    kNoFamily,      // 0 normal
+    k_dye,          // 1
+    k_colorize,     // 2
+    k_rev,          // 3
+    k_mul,          // 4
+    k_zb,           // 5
+    k_psc,          // 6
+    kNoFamily,      // 7
+    kNoFamily,      // 8 normal
+    k_dissolve,     // 9
+    kNoFamily,      // 10
+    k_mul,          // 11
+    k_screen,       // 12
+    k_overlay,      // 13
+    k_soft_light,   // 14
+    k_hard_light,   // 15
+    kNoFamily,      // 16
+    k_darken,       // 17
+    k_lighten,      // 18
+    k_difference,   // 19
+    kNoFamily,      // 20
+    k_hue,          // 21
+    k_saturation,   // 22
+    k_color,        // 23
+    k_luminosity,   // 24
+    k_gelcover,     // 25
 };
-
-#undef RIP_FAMILY
 
 constexpr short kDissolveCode = 9;
 constexpr short kGelCoverCode = 25;
 
 const Family* family_of(short method, unsigned short opacity) {
-    if (method == 0 || method == 8) return opacity == 65535 ? &kMax : &kOpacity;
-    if (method < 0 || method >= kMethodCodes || !kFamilies[method].modes[0][0]) return nullptr;
-    return &kFamilies[method];
+    if (method == 0 || method == 8) return opacity == 65535 ? &kMax : &kFamilyProcs[k_opacity];
+    if (method < 0 || method >= kMethodCodes || kFamilyOfMethod[method] == kNoFamily) return nullptr;
+    return &kFamilyProcs[kFamilyOfMethod[method]];
 }
 
 // Every slot the facade's setters cover (the caller's own inside a parallel region, all of them

@@ -122,7 +122,7 @@ void IPictureDatabase::FillExtraData(int width, int height, int value) {
         for (int c = 0; c < tiles_across; ++c) {
             const int x0 = c * kTileSide, y0 = r * kTileSide;
             if (x0 + kTileSide <= width && y0 + kTileSide <= height) continue;
-            ITile* t = acquire_tile(c, r, true);
+            ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
             if (!t) continue;
             for (int y = 0; y < kTileSide; ++y) {
                 uint32_t* p = t->data + y * kTileSide;

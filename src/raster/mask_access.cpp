@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMaskTileWidth = kTileSide * 4;  // 960 mask pixels per tile row
-
 inline uint8_t* tile_bytes(ITile* t) { return reinterpret_cast<uint8_t*>(t->data); }
 
 // Byte `k` of a value in memory order.
@@ -40,12 +38,9 @@ bool for_mask_row(IPictureDatabase* db, int y, int x, int count, Part part) {
         x + count > db->tiles_across * kMaskTileWidth)
         return false;
     const int r = y / kTileSide, row_offset = (y % kTileSide) * kMaskTileWidth;
-    int pos = x, k = 0;
-    while (k < count) {
-        const int n = std::min(count - k, kMaskTileWidth - pos % kMaskTileWidth);
-        part(pos / kMaskTileWidth, r, row_offset + pos % kMaskTileWidth, n, k);
-        pos += n, k += n;
-    }
+    raster_access::for_each_tile_part(x, count, kMaskTileWidth, [&](int c, int offset, int n, int done) {
+        part(c, r, row_offset + offset, n, done);
+    });
     return true;
 }
 
@@ -54,13 +49,10 @@ bool for_mask_column(IPictureDatabase* db, int y, int x, int count, Part part) {
     if (!db->valid || !db->slots || y < 0 || x < 0 || count < 0 || x >= db->tiles_across * kMaskTileWidth ||
         y + count > db->tiles_down * kTileSide)
         return false;
-    const int c = x / kMaskTileWidth;
-    int pos = y, k = 0;
-    while (k < count) {
-        const int n = std::min(count - k, kTileSide - pos % kTileSide);
-        part(c, pos / kTileSide, (pos % kTileSide) * kMaskTileWidth + x % kMaskTileWidth, n, k);
-        pos += n, k += n;
-    }
+    const int c = x / kMaskTileWidth, column_offset = x % kMaskTileWidth;
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int r, int offset, int n, int done) {
+        part(c, r, offset * kMaskTileWidth + column_offset, n, done);
+    });
     return true;
 }
 
@@ -70,7 +62,7 @@ void IPictureDatabase::pb_put_mask(short y, short x, short count, unsigned* buf,
     if (!buf || !channel_ok(channel)) return;
     const uint8_t flip = invert ? 0xFF : 0x00;
     for_mask_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(*channel_of(buf, k + i, channel) ^ flip);
@@ -96,7 +88,7 @@ void IPictureDatabase::pb_get_mask(short y, short x, short count, unsigned* buf,
             for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = v;
             return;
         }
-        ITile* t = acquire_tile(c, r, false);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
         if (!t) return;
         const uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = static_cast<uint8_t>(p[i] ^ flip);
@@ -107,7 +99,7 @@ void IPictureDatabase::pb_get_mask(short y, short x, short count, unsigned* buf,
 void IPictureDatabase::pb_put_mask_column(short y, short x, short count, unsigned* buf, short channel) {
     if (!buf || !channel_ok(channel)) return;
     for_mask_column(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) p[i * kMaskTileWidth] = *channel_of(buf, k + i, channel);
@@ -132,7 +124,7 @@ void IPictureDatabase::pb_get_mask_column(short y, short x, short count, unsigne
             for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = v;
             return;
         }
-        ITile* t = acquire_tile(c, r, false);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
         if (!t) return;
         const uint8_t* p = tile_bytes(t) + off;
         for (int i = 0; i < n; ++i) *channel_of(buf, k + i, channel) = p[i * kMaskTileWidth];
@@ -143,7 +135,7 @@ void IPictureDatabase::pb_get_mask_column(short y, short x, short count, unsigne
 void IPictureDatabase::pb_put_mask_packed(short y, short x, short count, unsigned char* bytes) {
     if (!bytes) return;
     for_mask_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         std::memcpy(tile_bytes(t) + off, bytes + k, static_cast<size_t>(n));
         raster_sync::unpin(t);
@@ -168,7 +160,7 @@ void IPictureDatabase::pb_get_mask_packed(short y, short x, short count, unsigne
             std::memset(bytes + k, invert ? 255 - v : v, static_cast<size_t>(n));
             return;
         }
-        ITile* t = acquire_tile(c, r, false);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
         if (!t) return;
         const uint8_t* p = tile_bytes(t) + off;
         if (invert)
@@ -189,12 +181,9 @@ void for_pixel_row(IPictureDatabase* db, int y, int x, int count, Part part) {
         x + count > db->tiles_across * kTileSide)
         return;
     const int r = y / kTileSide, row_offset = (y % kTileSide) * kTileSide;
-    int pos = x, k = 0;
-    while (k < count) {
-        const int n = std::min(count - k, kTileSide - pos % kTileSide);
-        part(pos / kTileSide, r, row_offset + pos % kTileSide, n, k);
-        pos += n, k += n;
-    }
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int offset, int n, int done) {
+        part(c, r, row_offset + offset, n, done);
+    });
 }
 
 }  // namespace
@@ -202,7 +191,7 @@ void for_pixel_row(IPictureDatabase* db, int y, int x, int count, Part part) {
 void IPictureDatabase::pb_put_alpha(short y, short x, short count, unsigned* src) {
     if (!src) return;
     for_pixel_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint32_t* p = t->data + off;
         for (int i = 0; i < n; ++i) p[i] = (p[i] & 0x00FFFFFFu) | (src[k + i] & 0xFF000000u);
@@ -213,7 +202,7 @@ void IPictureDatabase::pb_put_alpha(short y, short x, short count, unsigned* src
 void IPictureDatabase::pb_put_nomask(short y, short x, short count, unsigned* src) {
     if (!src) return;
     for_pixel_row(this, y, x, count, [&](int c, int r, int off, int n, int k) {
-        ITile* t = acquire_tile(c, r, true);
+        ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
         if (!t) return;
         uint32_t* p = t->data + off;
         for (int i = 0; i < n; ++i) p[i] = (p[i] & 0xFF000000u) | (src[k + i] & 0x00FFFFFFu);
@@ -231,7 +220,7 @@ void IPictureDatabase::invert_mask_database(int height, int width) {
         const int y1 = std::min(rows, r * kTileSide + kTileSide);
         for (int c = 0; c <= last_col; ++c) {
             const int n = (c == (width - 1) / kMaskTileWidth) ? (width - 1) % kMaskTileWidth + 1 : kMaskTileWidth;
-            ITile* t = acquire_tile(c, r, true);
+            ITile* t = acquire_tile(c, r, TileLoad::Intent::Write);
             if (!t) continue;
             for (int y = r * kTileSide; y < y1; ++y) {
                 uint8_t* p = tile_bytes(t) + (y - r * kTileSide) * kMaskTileWidth;
@@ -248,7 +237,7 @@ unsigned IPictureDatabase::GetMaskPixel(short y, short x) {
     const int c = x / kMaskTileWidth, r = y / kTileSide;
     ITileControl* s = slot(c, r);
     if (raster_sync::load(s->flags) & kSlotConstant) return static_cast<unsigned>(value_byte(s->value, x % 4)) << 24;
-    ITile* t = acquire_tile(c, r, false);
+    ITile* t = acquire_tile(c, r, TileLoad::Intent::Read);
     if (!t) return 0;
     unsigned v = tile_bytes(t)[(y % kTileSide) * kMaskTileWidth + x % kMaskTileWidth];
     raster_sync::unpin(t);

@@ -43,7 +43,9 @@ bool copy_stored_contents(ITileManager* m, ITileControl* ss, ITile* t) {
 
 }  // namespace
 
-ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin) {
+ITile* IPictureDatabase::load(int c, int r, TileLoad how) {
+    const bool for_write = how.intent == TileLoad::Intent::Write, no_fill = how.fill == TileLoad::Fill::No;
+    const bool keep_caches = how.caches == TileLoad::Caches::Keep, pin = how.pin == TileLoad::Pin::Yes;
     if (!valid || !slots || c < 0 || r < 0 || c >= tiles_across || r >= tiles_down) return nullptr;
     ITileControl* s = slot(c, r);
     ITileManager* m = ITileManager::instance();
@@ -101,10 +103,10 @@ ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool k
         const bool mirrors = constant && !for_write && (shared_constant || !no_fill);
         raster_sync::store(t->flags, mirrors ? kTileConstant : 0u);
         t->database = this;
-        t->top = static_cast<int16_t>(r * 240);
-        t->left = static_cast<int16_t>(c * 240);
-        t->bottom = static_cast<int16_t>(r * 240 + 240);
-        t->right = static_cast<int16_t>(c * 240 + 240);
+        t->top = static_cast<int16_t>(r * kTileSide);
+        t->left = static_cast<int16_t>(c * kTileSide);
+        t->bottom = static_cast<int16_t>(r * kTileSide + kTileSide);
+        t->right = static_cast<int16_t>(c * kTileSide + kTileSide);
         raster_sync::set_slot_tile(s, t);
         raster_sync::touch(t);
         // A constant tile stays shareable while it mirrors a constant slot.
@@ -139,8 +141,13 @@ ITile* IPictureDatabase::load(int c, int r, bool for_write, bool no_fill, bool k
     return result;
 }
 
+ITile* IPictureDatabase::load_tile(short c, short r, TileLoad how) { return load(c, r, how); }
+
 ITile* IPictureDatabase::load_tile(short c, short r, bool for_write, bool no_fill, bool keep_caches) {
-    return load(c, r, for_write, no_fill, keep_caches, false);
+    using L = TileLoad;
+    return load(c, r,
+                {for_write ? L::Intent::Write : L::Intent::Read, no_fill ? L::Fill::No : L::Fill::Yes,
+                 keep_caches ? L::Caches::Keep : L::Caches::MarkStale, L::Pin::No});
 }
 
 ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) {
@@ -157,16 +164,17 @@ ITile* IPictureDatabase::GetLoadTile(short r, short c, bool dirty, ITile* hold) 
     }
     // A tile that was locked already (a grabbed one, say) stays locked afterwards.
     const uint32_t before = hold ? raster_sync::fetch_or(hold->flags, kTileLocked) : kTileLocked;
-    ITile* t = load(c, r, dirty, false, false, false);
+    ITile* t = load(c, r, dirty ? TileLoad::Writing(TileLoad::Pin::No) : TileLoad{});
     if (!(before & kTileLocked)) raster_sync::fetch_and(hold->flags, ~kTileLocked);
     return t;
 }
 
 // One tile's part of a row: n values from (y, x), all inside one tile of the grid.
-inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, bool write) {
+inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, TileLoad::Intent intent) {
+    const bool write = intent == TileLoad::Intent::Write;
     // Both are inside the grid, so never negative: unsigned division is the cheaper one.
     const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
-    const unsigned c = ux / 240, r = uy / 240;
+    const unsigned c = ux / kTileSide, r = uy / kTileSide;
     ITileControl* s = &slots[r * static_cast<unsigned>(tiles_across) + c];
     if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
         fill_words(buf, n, s->value);
@@ -177,10 +185,10 @@ inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, 
         raster_sync::touch(t);
         if (write) mark_written(s, t);
     } else {
-        t = load(static_cast<int>(c), static_cast<int>(r), write, false, !write, true);
+        t = load(static_cast<int>(c), static_cast<int>(r), TileLoad::With(intent, TileLoad::Pin::Yes));
         if (!t) return;
     }
-    uint32_t* p = t->data + (uy - r * 240) * 240 + (ux - c * 240);
+    uint32_t* p = t->data + (uy - r * kTileSide) * kTileSide + (ux - c * kTileSide);
     if (write)
         std::memcpy(p, buf, static_cast<size_t>(n) * 4);
     else
@@ -188,8 +196,9 @@ inline void IPictureDatabase::copy_row_part(int y, int x, int n, unsigned* buf, 
     raster_sync::unpin(t);
 }
 
-inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, bool write) {
-    const int c = x / 240, r = y / 240;
+inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* buf, TileLoad::Intent intent) {
+    const bool write = intent == TileLoad::Intent::Write;
+    const int c = x / kTileSide, r = y / kTileSide;
     ITileControl* s = slot(c, r);
     if (!write && (raster_sync::load(s->flags) & kSlotConstant)) {
         fill_words(buf, n, s->value);
@@ -200,14 +209,14 @@ inline void IPictureDatabase::copy_column_part(int y, int x, int n, unsigned* bu
         raster_sync::touch(t);
         if (write) mark_written(s, t);
     } else {
-        t = load(c, r, write, false, !write, true);
+        t = load(c, r, TileLoad::With(intent, TileLoad::Pin::Yes));
         if (!t) return;
     }
-    uint32_t* p = t->data + (y % 240) * 240 + (x % 240);
+    uint32_t* p = t->data + (y % kTileSide) * kTileSide + (x % kTileSide);
     if (write)
-        for (int i = 0; i < n; ++i) p[i * 240] = buf[i];
+        for (int i = 0; i < n; ++i) p[i * kTileSide] = buf[i];
     else
-        for (int i = 0; i < n; ++i) buf[i] = p[i * 240];
+        for (int i = 0; i < n; ++i) buf[i] = p[i * kTileSide];
     raster_sync::unpin(t);
 }
 
@@ -231,34 +240,26 @@ int IPictureDatabase::missing_tiles_in_column(int c, int r0, int r1) {
 
 // Runs outside the grid copy nothing (the buffer keeps its values), as pb_put does.
 void IPictureDatabase::pb_get(short y, short x, short count, unsigned* dst) {
-    if (!valid || !slots || !dst || count <= 0 || y < 0 || x < 0 || y >= tiles_down * 240 ||
-        x + count > tiles_across * 240)
+    if (!valid || !slots || !dst || count <= 0 || y < 0 || x < 0 || y >= tiles_down * kTileSide ||
+        x + count > tiles_across * kTileSide)
         return;
     const unsigned first = static_cast<unsigned>(x), last = first + static_cast<unsigned>(count) - 1;
-    if (last / 240 > first / 240) {
-        int missing = missing_tiles_in_row(y / 240, static_cast<int>(first / 240), static_cast<int>(last / 240));
+    if (last / kTileSide > first / kTileSide) {
+        int missing = missing_tiles_in_row(y / kTileSide, static_cast<int>(first / kTileSide), static_cast<int>(last / kTileSide));
         if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
     }
-    unsigned pos = first;
-    int left = count;
-    while (left > 0) {
-        int n = std::min(left, static_cast<int>(240 - pos % 240));
-        copy_row_part(y, static_cast<int>(pos), n, dst, false);
-        dst += n, pos += static_cast<unsigned>(n), left -= n;
-    }
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int, int, int n, int done) {
+        copy_row_part(y, x + done, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 void IPictureDatabase::pb_put(short y, short x, short count, unsigned* src) {
-    if (!valid || !slots || !src || y < 0 || y >= tiles_down * 240 || x < 0 || count < 0 ||
-        x + count > tiles_across * 240)
+    if (!valid || !slots || !src || y < 0 || y >= tiles_down * kTileSide || x < 0 || count < 0 ||
+        x + count > tiles_across * kTileSide)
         return;
-    unsigned pos = static_cast<unsigned>(x);
-    int left = count;
-    while (left > 0) {
-        int n = std::min(left, static_cast<int>(240 - pos % 240));
-        copy_row_part(y, static_cast<int>(pos), n, src, true);
-        src += n, pos += static_cast<unsigned>(n), left -= n;
-    }
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int, int, int n, int done) {
+        copy_row_part(y, x + done, n, src + done, TileLoad::Intent::Write);
+    });
 }
 
 void IPictureDatabase::pb_get_extended(short y, short x_in, short count_in, unsigned* dst) {
@@ -270,47 +271,39 @@ void IPictureDatabase::pb_get_extended(short y, short x_in, short count_in, unsi
         dst += n, count -= n, x = 0;
         if (count <= 0) return;
     }
-    if (!valid || !slots || y < 0 || y / 240 >= tiles_down || x / 240 >= tiles_across) {
+    if (!valid || !slots || y < 0 || y / kTileSide >= tiles_down || x / kTileSide >= tiles_across) {
         fill_words(dst, count, background);
         return;
     }
-    while (count > 0) {
-        int n = std::min(count, 240 - x % 240);
-        if (x / 240 >= tiles_across)
-            fill_words(dst, n, background);
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int, int n, int done) {
+        if (c >= tiles_across)
+            fill_words(dst + done, n, background);
         else
-            copy_row_part(y, x, n, dst, false);
-        dst += n, x += n, count -= n;
-    }
+            copy_row_part(y, x + done, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 void IPictureDatabase::pb_get_column(short y, short x, short count, unsigned* dst) {
-    if (!valid || !slots || !dst || count <= 0 || x < 0 || y < 0 || x >= tiles_across * 240 ||
-        y + count > tiles_down * 240)
+    if (!valid || !slots || !dst || count <= 0 || x < 0 || y < 0 || x >= tiles_across * kTileSide ||
+        y + count > tiles_down * kTileSide)
         return;
-    int r0 = y / 240, r1 = (y + count - 1) / 240;
+    int r0 = y / kTileSide, r1 = (y + count - 1) / kTileSide;
     if (r1 > r0) {
-        int missing = missing_tiles_in_column(x / 240, r0, r1);
+        int missing = missing_tiles_in_column(x / kTileSide, r0, r1);
         if (missing > 0) ITileManager::instance()->virtual_reserve_pages(static_cast<short>(missing));
     }
-    int pos = y, left = count;
-    while (left > 0) {
-        int n = std::min(left, 240 - pos % 240);
-        copy_column_part(pos, x, n, dst, false);
-        dst += n, pos += n, left -= n;
-    }
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int, int, int n, int done) {
+        copy_column_part(y + done, x, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 void IPictureDatabase::pb_put_column(short y, short x, short count, unsigned* src) {
-    if (!valid || !slots || !src || count <= 0 || x < 0 || y < 0 || x >= tiles_across * 240 ||
-        y + count > tiles_down * 240)
+    if (!valid || !slots || !src || count <= 0 || x < 0 || y < 0 || x >= tiles_across * kTileSide ||
+        y + count > tiles_down * kTileSide)
         return;
-    int pos = y, left = count;
-    while (left > 0) {
-        int n = std::min(left, 240 - pos % 240);
-        copy_column_part(pos, x, n, src, true);
-        src += n, pos += n, left -= n;
-    }
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int, int, int n, int done) {
+        copy_column_part(y + done, x, n, src + done, TileLoad::Intent::Write);
+    });
 }
 
 void IPictureDatabase::pb_get_column_extended(short y_in, short x, short count_in, unsigned* dst) {
@@ -322,26 +315,24 @@ void IPictureDatabase::pb_get_column_extended(short y_in, short x, short count_i
         dst += n, count -= n, y = 0;
         if (count <= 0) return;
     }
-    if (!valid || !slots || x < 0 || x / 240 >= tiles_across || y / 240 >= tiles_down) {
+    if (!valid || !slots || x < 0 || x / kTileSide >= tiles_across || y / kTileSide >= tiles_down) {
         fill_words(dst, count, background);
         return;
     }
-    while (count > 0) {
-        int n = std::min(count, 240 - y % 240);
-        if (y / 240 >= tiles_down)
-            fill_words(dst, n, background);
+    raster_access::for_each_tile_part(y, count, kTileSide, [&](int r, int, int n, int done) {
+        if (r >= tiles_down)
+            fill_words(dst + done, n, background);
         else
-            copy_column_part(y, x, n, dst, false);
-        dst += n, y += n, count -= n;
-    }
+            copy_column_part(y + done, x, n, dst + done, TileLoad::Intent::Read);
+    });
 }
 
 namespace {
 
 // Tile rows or columns [first, last] a rectangle edge pair touches inside a grid of n tiles.
 void rect_tiles(int lo, int hi, int n, int& first, int& last) {
-    first = std::max(lo / 240, 0);
-    last = std::min((hi - 1) / 240, n - 1);
+    first = std::max(lo / kTileSide, 0);
+    last = std::min((hi - 1) / kTileSide, n - 1);
 }
 
 }  // namespace
@@ -349,7 +340,7 @@ void rect_tiles(int lo, int hi, int n, int& first, int& last) {
 void IPictureDatabase::pb_get_rect(Rect* rect, unsigned* dst) {
     if (!valid || !slots || !rect || !dst) return;
     const int top = rect->top, left = rect->left, bottom = rect->bottom, right = rect->right;
-    if (left / 240 >= tiles_across || (right - 1) / 240 < 0 || top / 240 >= tiles_down || (bottom - 1) / 240 < 0)
+    if (left / kTileSide >= tiles_across || (right - 1) / kTileSide < 0 || top / kTileSide >= tiles_down || (bottom - 1) / kTileSide < 0)
         return;
     if (right <= left || bottom <= top) return;
     const int width = right - left;
@@ -358,13 +349,13 @@ void IPictureDatabase::pb_get_rect(Rect* rect, unsigned* dst) {
     rect_tiles(left, right, tiles_across, c0, c1);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            ITile* t = load(c, r, false, false, true, true);
+            ITile* t = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));
             if (!t) return;
-            int y0 = std::max(top, r * 240), y1 = std::min(bottom, r * 240 + 240);
-            int x0 = std::max(left, c * 240), x1 = std::min(right, c * 240 + 240);
+            int y0 = std::max(top, r * kTileSide), y1 = std::min(bottom, r * kTileSide + kTileSide);
+            int x0 = std::max(left, c * kTileSide), x1 = std::min(right, c * kTileSide + kTileSide);
             for (int y = y0; y < y1; ++y)
                 std::memcpy(dst + static_cast<long>(y - top) * width + (x0 - left),
-                            t->data + (y - r * 240) * 240 + (x0 - c * 240), static_cast<size_t>(x1 - x0) * 4);
+                            t->data + (y - r * kTileSide) * kTileSide + (x0 - c * kTileSide), static_cast<size_t>(x1 - x0) * 4);
             raster_sync::unpin(t);
         }
     }
@@ -373,7 +364,7 @@ void IPictureDatabase::pb_get_rect(Rect* rect, unsigned* dst) {
 void IPictureDatabase::pb_put_rect(Rect* rect, unsigned* src) {
     if (!valid || !slots || !rect || !src) return;
     const int top = rect->top, left = rect->left, bottom = rect->bottom, right = rect->right;
-    if (left / 240 >= tiles_across || (right - 1) / 240 < 0 || top / 240 >= tiles_down || (bottom - 1) / 240 < 0)
+    if (left / kTileSide >= tiles_across || (right - 1) / kTileSide < 0 || top / kTileSide >= tiles_down || (bottom - 1) / kTileSide < 0)
         return;
     if (right <= left || bottom <= top) return;
     const int width = right - left;
@@ -382,12 +373,12 @@ void IPictureDatabase::pb_put_rect(Rect* rect, unsigned* src) {
     rect_tiles(left, right, tiles_across, c0, c1);
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
-            ITile* t = load(c, r, true, false, false, true);
+            ITile* t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
             if (!t) return;
-            int y0 = std::max(top, r * 240), y1 = std::min(bottom, r * 240 + 240);
-            int x0 = std::max(left, c * 240), x1 = std::min(right, c * 240 + 240);
+            int y0 = std::max(top, r * kTileSide), y1 = std::min(bottom, r * kTileSide + kTileSide);
+            int x0 = std::max(left, c * kTileSide), x1 = std::min(right, c * kTileSide + kTileSide);
             for (int y = y0; y < y1; ++y)
-                std::memcpy(t->data + (y - r * 240) * 240 + (x0 - c * 240),
+                std::memcpy(t->data + (y - r * kTileSide) * kTileSide + (x0 - c * kTileSide),
                             src + static_cast<long>(y - top) * width + (x0 - left), static_cast<size_t>(x1 - x0) * 4);
             raster_sync::unpin(t);
         }
@@ -395,8 +386,8 @@ void IPictureDatabase::pb_put_rect(Rect* rect, unsigned* src) {
 }
 
 unsigned IPictureDatabase::GetPixel(short y, short x) {
-    if (!valid || !slots || y < 0 || x < 0 || y >= tiles_down * 240 || x >= tiles_across * 240) return 0;
+    if (!valid || !slots || y < 0 || x < 0 || y >= tiles_down * kTileSide || x >= tiles_across * kTileSide) return 0;
     unsigned v = 0;
-    copy_row_part(y, x, 1, &v, false);
+    copy_row_part(y, x, 1, &v, TileLoad::Intent::Read);
     return v;
 }

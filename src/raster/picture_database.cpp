@@ -10,7 +10,7 @@
 namespace {
 
 // Largest grid whose positions still fit the signed 16-bit coordinates.
-constexpr int kMaxTilesPerSide = (32767 + 239) / 240;
+constexpr int kMaxTilesPerSide = (32767 + (kTileSide - 1)) / kTileSide;
 
 // Takes the slot's tile away from the manager's reach: waits while another thread writes it
 // back or hands it over, and returns it held (or null when the slot has none any more).
@@ -103,7 +103,7 @@ bool IPictureDatabase::new_database(short width, short height, unsigned bg, tile
     range_max = rmax;
     set_range_defaults(this);
     if (width < 0 || height < 0) return false;
-    int across = (width + 239) / 240, down = (height + 239) / 240;
+    int across = (width + (kTileSide - 1)) / kTileSide, down = (height + (kTileSide - 1)) / kTileSide;
     ITileControl* array = new (std::nothrow) ITileControl[static_cast<size_t>(across) * down + 1];
     if (!array) return false;
     slots = array;
@@ -162,10 +162,10 @@ bool IPictureDatabase::resize_database(short top, short left, short bottom, shor
             to->full_bounds = from->full_bounds;
             if (t) {
                 __atomic_store_n(&t->owner, to, __ATOMIC_RELEASE);
-                t->top = static_cast<int16_t>(nr * 240);
-                t->left = static_cast<int16_t>(nc * 240);
-                t->bottom = static_cast<int16_t>(nr * 240 + 240);
-                t->right = static_cast<int16_t>(nc * 240 + 240);
+                t->top = static_cast<int16_t>(nr * kTileSide);
+                t->left = static_cast<int16_t>(nc * kTileSide);
+                t->bottom = static_cast<int16_t>(nr * kTileSide + kTileSide);
+                t->right = static_cast<int16_t>(nc * kTileSide + kTileSide);
                 raster_sync::release_claim(t);
             }
             from->Clear();
@@ -201,16 +201,16 @@ void IPictureDatabase::ClearTiles() {
 
 std::string IPictureDatabase::GetDataAsText(int width, int height, bool mode) {
     std::string out;
-    for (int r = 0; r * 240 <= height && r < tiles_down; ++r) {
-        for (int c = 0; c * 240 <= width && c < tiles_across; ++c) {
-            ITile* t = load(c, r, true, false, false, true);
+    for (int r = 0; r * kTileSide <= height && r < tiles_down; ++r) {
+        for (int c = 0; c * kTileSide <= width && c < tiles_across; ++c) {
+            ITile* t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
             out += "Tile: " + std::to_string(c) + "," + std::to_string(r) + "\n";
             if (!t) {
                 out += "Null Tile!";
                 continue;
             }
-            int w = (c == width / 240) ? width % 240 : 240;
-            int h = (r == height / 240) ? height % 240 : 240;
+            int w = (c == width / kTileSide) ? width % kTileSide : kTileSide;
+            int h = (r == height / kTileSide) ? height % kTileSide : kTileSide;
             out += t->GetDataAsText(w, h, mode);
             raster_sync::unpin(t);
         }
@@ -278,10 +278,10 @@ void IPictureDatabase::FindTileDataBounds(ITile* tile, FindTileDataBoundsMode mo
         return;
     }
     if (!tile->data) return;
-    int t = 0, l = 0, b = 239, r = 239;
+    int t = 0, l = 0, b = kTileSide - 1, r = kTileSide - 1;
     uint32_t full = kBoundsWholeTile, alpha;
     if (mode != kFindAlphaBounds) {
-        if (!search_box(tile->data, background, 0xFFFFFFFFu, 0, 0, 239, 239, t, l, b, r)) {
+        if (!search_box(tile->data, background, 0xFFFFFFFFu, 0, 0, kTileSide - 1, kTileSide - 1, t, l, b, r)) {
             s->alpha_bounds = s->full_bounds = kBoundsEmpty;
             return;
         }

@@ -117,7 +117,7 @@ ScanLineIter::operator unsigned*() { return index_ < count_ && pos_ ? pos_ : &du
 
 void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsigned* buf, ScanLineIter& it) {
     int count = count_in, x = x_in;
-    it.Init(count > 0 ? static_cast<unsigned>(count / 240 + 2) : 2u);
+    it.Init(count > 0 ? static_cast<unsigned>(count / kTileSide + 2) : 2u);
     if (count <= 0 || !buf) {
         it.start();
         return;
@@ -140,7 +140,7 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
         }
     }
     // Wholly outside the grid.
-    if (!valid || !slots || y < 0 || y / 240 >= tiles_down || x / 240 >= tiles_across) {
+    if (!valid || !slots || y < 0 || y / kTileSide >= tiles_down || x / kTileSide >= tiles_across) {
         longfilllong(buf + m, count, static_cast<int>(background));
         it.starts_[0] = buf;
         it.ends_[0] = buf + m + count;
@@ -150,14 +150,16 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
     }
     // Right of the grid.
     int C = 0;
-    if ((x + count - 1) / 240 >= tiles_across) {
-        C = x + count - tiles_across * 240;
+    if ((x + count - 1) / kTileSide >= tiles_across) {
+        C = x + count - tiles_across * kTileSide;
         longfilllong(buf + m, C, static_cast<int>(background));
         count -= C;
     }
-    const int c0 = x / 240, c1 = (x + count - 1) / 240, r = y / 240, row = (y % 240) * 240;
+    const int r = y / kTileSide, row = (y % kTileSide) * kTileSide;
     int held = 0;
-    for (int c = c0; c <= c1; ++c) {
+    bool stopped = false;
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int offset, int n, int) {
+        if (stopped) return;
         ITileControl* s = slot(c, r);
         // A resident tile is handed out as it is, also a shared constant one: a read-only scan
         // dirties nothing. A writer loads its tiles with the write intent first (as saving them
@@ -167,17 +169,18 @@ void IPictureDatabase::pb_get_scanline(short y, short x_in, short count_in, unsi
         if (t)
             raster_sync::stamp(t);
         else if ((raster_sync::load(s->flags) & kSlotConstant) && !raster_sync::slot_tile(s))
-            t = load(c, r, true, false, false, true);
+            t = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
         else
-            t = load(c, r, false, false, true, true);  // also a shared constant tile other slots own
-        if (!t) break;
+            t = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));  // also a shared constant tile other slots own
+        if (!t) {
+            stopped = true;  // nothing past a tile that could not be had is handed out
+            return;
+        }
         it.held_[held++] = t;
-        const int from = c == c0 ? x % 240 : 0;
-        const int to = c == c1 ? (x + count - 1) % 240 : 239;
-        it.starts_[segs] = t->data + row + from;
-        it.ends_[segs] = t->data + row + to + 1;
+        it.starts_[segs] = t->data + row + offset;
+        it.ends_[segs] = t->data + row + offset + n;
         ++segs;
-    }
+    });
     it.held_[held] = nullptr;
     if (C > 0) {
         it.starts_[segs] = buf + m;
@@ -192,9 +195,9 @@ ITile* IPictureDatabase::load_unaligned_tile(Rect* rect, bool force_copy) {
     if (!valid || !slots || !rect) return nullptr;
     const int left = rect->left, top = rect->top;
     // Rounded down also for negative corners.
-    const int w = left >= 0 ? left / 240 : -((-left + 239) / 240);
-    const int n = top >= 0 ? top / 240 : -((-top + 239) / 240);
-    const int dx = left - w * 240, dy = top - n * 240;
+    const int w = left >= 0 ? left / kTileSide : -((-left + (kTileSide - 1)) / kTileSide);
+    const int n = top >= 0 ? top / kTileSide : -((-top + (kTileSide - 1)) / kTileSide);
+    const int dx = left - w * kTileSide, dy = top - n * kTileSide;
     if (dx == 0 && dy == 0 && !force_copy) {
         if (w < 0 || n < 0 || w >= tiles_across || n >= tiles_down) return nullptr;
         return load_tile_read_only(static_cast<short>(w), static_cast<short>(n));
@@ -211,10 +214,10 @@ ITile* IPictureDatabase::load_unaligned_tile(Rect* rect, bool force_copy) {
     struct Quad {
         int c, r, sx, sy, dx, dy, w, h;
     } quads[4] = {
-        {w, n, dx, dy, 0, 0, 240 - dx, 240 - dy},
-        {w + 1, n, 0, dy, 240 - dx, 0, dx, 240 - dy},
-        {w, n + 1, dx, 0, 0, 240 - dy, 240 - dx, dy},
-        {w + 1, n + 1, 0, 0, 240 - dx, 240 - dy, dx, dy},
+        {w, n, dx, dy, 0, 0, kTileSide - dx, kTileSide - dy},
+        {w + 1, n, 0, dy, kTileSide - dx, 0, dx, kTileSide - dy},
+        {w, n + 1, dx, 0, 0, kTileSide - dy, kTileSide - dx, dy},
+        {w + 1, n + 1, 0, 0, kTileSide - dx, kTileSide - dy, dx, dy},
     };
     for (const Quad& q : quads) {
         if (q.w <= 0 || q.h <= 0) continue;
@@ -228,23 +231,23 @@ ITile* IPictureDatabase::load_unaligned_tile(Rect* rect, bool force_copy) {
             fill = s->value;
         }
         if (!constant) {
-            src = acquire_tile(q.c, q.r, false);
+            src = acquire_tile(q.c, q.r, TileLoad::Intent::Read);
             if (!src) {
                 raster_sync::fetch_and(out->flags, ~kTileLocked);
                 return nullptr;
             }
         }
         if (first) {
-            corner = constant ? fill : src->data[q.sy * 240 + q.sx];
+            corner = constant ? fill : src->data[q.sy * kTileSide + q.sx];
             first = false;
         }
         for (int yy = 0; yy < q.h; ++yy) {
-            uint32_t* d = out->data + (q.dy + yy) * 240 + q.dx;
+            uint32_t* d = out->data + (q.dy + yy) * kTileSide + q.dx;
             if (constant) {
                 longfilllong(d, q.w, static_cast<int>(fill));
                 if (fill != corner) all_equal = false;
             } else {
-                const uint32_t* p = src->data + (q.sy + yy) * 240 + q.sx;
+                const uint32_t* p = src->data + (q.sy + yy) * kTileSide + q.sx;
                 std::memcpy(d, p, static_cast<size_t>(q.w) * 4);
                 for (int i = 0; all_equal && i < q.w; ++i)
                     if (p[i] != corner) all_equal = false;

@@ -337,7 +337,8 @@ void ITileManager::free_tile_in_temp_file(ITileControl* slot) {
 bool ITileManager::write_tile(ITile* tile, ITileControl* slot) {
     const uint32_t* d = tile->data;
     uint32_t v = d[0];
-    bool constant = d[1] == v && d[239] == v && d[57360] == v && d[57599] == v && d[28800] == v;
+    bool constant = d[1] == v && d[kTileSide - 1] == v && d[kTileValues - kTileSide] == v &&
+                    d[kTileValues - 1] == v && d[kTileValues / 2] == v;
     for (int i = 0; constant && i < kTileValues; ++i) constant = d[i] == v;
     IPictureDatabase* db = tile->database;
 

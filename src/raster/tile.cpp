@@ -101,7 +101,8 @@ std::string ITile::GetDataAsText(int columns, int rows, bool checksum) {
 
 // ---- ITileControl ----
 
-const long ITileControl::cache_type_to_size[4] = {57600, 14400, 3600, 900};
+// Bytes of a tile reduced by 2, 4, 8 and 16 on each side.
+const long ITileControl::cache_type_to_size[4] = {kTileBytes / 4, kTileBytes / 16, kTileBytes / 64, kTileBytes / 256};
 
 ITileControl::ITileControl()
     : alpha_bounds(kBoundsWholeTile),

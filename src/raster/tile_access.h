@@ -1,7 +1,29 @@
 #pragma once
-// The resident-tile fast path shared by the row, column, mask and scan-line accessors.
+// The resident-tile fast path shared by the row, column, mask and scan-line accessors, and the
+// one walker over the tile parts of a run.
+#include <algorithm>
+
 #include "raster/picture_database.h"
 #include "tile_sync.h"
+
+namespace raster_access {
+
+// A run of `count` values from position `from` along a row or a column, cut where a tile ends
+// (every `side` values: kTileSide, or kMaskTileWidth along a row of a mask plane).
+// `part(tile, offset, n, done)` is called for each piece, in order, with the index of its tile
+// along the run, its first value's offset inside that tile, its length, and the number of
+// values of the run before it.
+template <typename Part>
+inline void for_each_tile_part(int from, int count, int side, Part&& part) {
+    for (int pos = from, done = 0; done < count;) {
+        const int offset = pos % side, n = std::min(count - done, side - offset);
+        part(pos / side, offset, n, done);
+        pos += n;
+        done += n;
+    }
+}
+
+}  // namespace raster_access
 
 // The row and column paths meet a resident tile far more often than anything else; these keep
 // that case free of calls.
@@ -29,7 +51,8 @@ inline void mark_written(ITileControl* s, ITile* t) {
 
 }  // namespace raster_access
 
-inline ITile* IPictureDatabase::acquire_tile(int c, int r, bool write) {
+inline ITile* IPictureDatabase::acquire_tile(int c, int r, TileLoad::Intent intent) {
+    const bool write = intent == TileLoad::Intent::Write;
     ITileControl* s = slot(c, r);
     ITile* t = pinned_resident(s);
     if (t) {
@@ -37,5 +60,5 @@ inline ITile* IPictureDatabase::acquire_tile(int c, int r, bool write) {
         if (write) raster_access::mark_written(s, t);
         return t;
     }
-    return load(c, r, write, false, !write, true);
+    return load(c, r, TileLoad::With(intent, TileLoad::Pin::Yes));
 }

@@ -38,6 +38,10 @@ int16_t clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32767, 32767
 
 bool comp_tile_da(ITileControl const* a, ITileControl const* b) { return a->swap_offset > b->swap_offset; }
 
+// An undo tile about to receive a copy: written, its old contents not read in, pinned.
+constexpr TileLoad kReplaceForUndo{TileLoad::Intent::Write, TileLoad::Fill::No, TileLoad::Caches::MarkStale,
+                                   TileLoad::Pin::Yes};
+
 // Copies the pinned document tile into `ut`, the pinned undo tile at the same place, with the
 // slot's bound words. False when the undo tile has lost its contents.
 static bool copy_tile_for_undo(IPictureDatabase* doc, IPictureDatabase* undo, int c, int r, ITile* doc_tile,
@@ -69,11 +73,11 @@ bool IPictureDatabase::alias_db(bool alias, IPictureDatabase* undo_db, int first
             if (alias) {
                 if (!ITileControl::alias_tile_for_undo(ds, us)) return false;
             } else if (!save_constant(ds, us)) {
-                ITile* dt = load(c, r, false, false, true, true);
+                ITile* dt = load(c, r, TileLoad::Reading(TileLoad::Pin::Yes));
                 if (!dt) return false;
                 // Both tiles stay pinned until the copy is done: neither load may recycle the
                 // other, nor another thread's request either of them.
-                ITile* ut = undo_db->load(c, r, true, true, false, true);
+                ITile* ut = undo_db->load(c, r, kReplaceForUndo);
                 const bool ok = ut && copy_tile_for_undo(this, undo_db, c, r, dt, ut);
                 if (ut) raster_sync::unpin(ut);
                 raster_sync::unpin(dt);
@@ -111,13 +115,13 @@ void IPictureDatabase::TouchTile(IPictureDatabase* undo_db, short c, short r) {
     ITileControl* us = inside(undo_db, c, r) ? undo_db->slot(c, r) : nullptr;
     if (us && !is_saved(us) && save_constant(ds, us)) {
         mark_saved(us);
-        load_tile(c, r, true, false, false);
+        load_tile(c, r, TileLoad::Writing(TileLoad::Pin::No));
         return;
     }
-    ITile* dt = load(c, r, true, false, false, true);
+    ITile* dt = load(c, r, TileLoad::Writing(TileLoad::Pin::Yes));
     if (!dt) return;
     if (us && !is_saved(us)) {
-        if (ITile* ut = undo_db->load(c, r, true, true, false, true)) {
+        if (ITile* ut = undo_db->load(c, r, kReplaceForUndo)) {
             if (copy_tile_for_undo(this, undo_db, c, r, dt, ut)) mark_saved(us);
             raster_sync::unpin(ut);
         }
@@ -145,10 +149,10 @@ void IPictureDatabase::swap_tile_identities(short c, short r, IPictureDatabase* 
         if (!t) return;
         __atomic_store_n(&t->owner, s, __ATOMIC_RELEASE);
         t->database = db;
-        t->top = static_cast<int16_t>(row * 240);
-        t->left = static_cast<int16_t>(col * 240);
-        t->bottom = static_cast<int16_t>(row * 240 + 240);
-        t->right = static_cast<int16_t>(col * 240 + 240);
+        t->top = static_cast<int16_t>(row * kTileSide);
+        t->left = static_cast<int16_t>(col * kTileSide);
+        t->bottom = static_cast<int16_t>(row * kTileSide + kTileSide);
+        t->right = static_cast<int16_t>(col * kTileSide + kTileSide);
     };
     repoint(tb, a, this, c, r);
     repoint(ta, b, other, c2, r2);
@@ -156,15 +160,15 @@ void IPictureDatabase::swap_tile_identities(short c, short r, IPictureDatabase* 
 
 void IPictureDatabase::SwapTileArrays(IPictureDatabase* undo_db, bool mask, Rect& changed) {
     if (!valid || !slots || !undo_db || !undo_db->slots) return;
-    const int width = mask ? 960 : 240;
+    const int width = mask ? kMaskTileWidth : kTileSide;
     for (int r = 0; r < undo_db->tiles_down; ++r) {
         for (int c = 0; c < undo_db->tiles_across; ++c) {
             if (!is_saved(undo_db->slot(c, r)) || !inside(this, c, r)) continue;
             swap_tile_identities(static_cast<short>(c), static_cast<short>(r), undo_db, static_cast<short>(c),
                                  static_cast<short>(r));
-            changed.top = std::min(changed.top, clamp16(r * 240));
+            changed.top = std::min(changed.top, clamp16(r * kTileSide));
             changed.left = std::min(changed.left, clamp16(c * width));
-            changed.bottom = std::max(changed.bottom, clamp16(r * 240 + 240));
+            changed.bottom = std::max(changed.bottom, clamp16(r * kTileSide + kTileSide));
             changed.right = std::max(changed.right, clamp16(c * width + width));
         }
     }
@@ -174,24 +178,20 @@ void IPictureDatabase::pb_get_combined(IPictureDatabase* document, short y, shor
     if (!dst || count <= 0 || !valid || !slots || !document || !document->valid || !document->slots || y < 0 ||
         x < 0)
         return;
-    const int W = std::min(tiles_across, document->tiles_across) * 240;
-    const int H = std::min(tiles_down, document->tiles_down) * 240;
+    const int W = std::min(tiles_across, document->tiles_across) * kTileSide;
+    const int H = std::min(tiles_down, document->tiles_down) * kTileSide;
     if (y >= H || x + count > W) return;
-    const int r = y / 240;
-    int pos = x, left = count;
-    while (left > 0) {
-        const int n = std::min(left, 240 - pos % 240);
-        const int c = pos / 240;
+    const int r = y / kTileSide, row_offset = (y % kTileSide) * kTileSide;
+    raster_access::for_each_tile_part(x, count, kTileSide, [&](int c, int offset, int n, int done) {
         IPictureDatabase* src = is_saved(slot(c, r)) ? this : document;
         ITileControl* s = src->slot(c, r);
         if (raster_sync::load(s->flags) & kSlotConstant) {
-            longfilllong(dst, n, static_cast<int>(s->value));
-        } else if (ITile* t = src->acquire_tile(c, r, false)) {
-            std::memcpy(dst, t->data + (y % 240) * 240 + pos % 240, static_cast<size_t>(n) * 4);
+            longfilllong(dst + done, n, static_cast<int>(s->value));
+        } else if (ITile* t = src->acquire_tile(c, r, TileLoad::Intent::Read)) {
+            std::memcpy(dst + done, t->data + row_offset + offset, static_cast<size_t>(n) * 4);
             raster_sync::unpin(t);
         }
-        dst += n, pos += n, left -= n;
-    }
+    });
 }
 
 Rect IPictureDatabase::GetUndoneRect() {
@@ -201,10 +201,10 @@ Rect IPictureDatabase::GetUndoneRect() {
             for (int c = 0; c < tiles_across; ++c) {
                 if (!is_saved(slot(c, r))) continue;
                 if (!load_tile_read_only(static_cast<short>(c), static_cast<short>(r))) continue;
-                top = std::min(top, r * 240);
-                left = std::min(left, c * 240);
-                bottom = std::max(bottom, r * 240 + 240);
-                right = std::max(right, c * 240 + 240);
+                top = std::min(top, r * kTileSide);
+                left = std::min(left, c * kTileSide);
+                bottom = std::max(bottom, r * kTileSide + kTileSide);
+                right = std::max(right, c * kTileSide + kTileSide);
             }
     }
     return Rect{clamp16(top), clamp16(left), clamp16(bottom), clamp16(right)};

@@ -154,7 +154,7 @@ bool start_nested(session_channel* ch, playback_state* state, const std::string&
     unsigned char pname[256];
     pname[0] = static_cast<unsigned char>(name.size() > 255 ? 255 : name.size());
     std::memcpy(pname + 1, name.data(), pname[0]);
-    const short number = host.lookup_named_script ? host.lookup_named_script(ch, pname) : -1;
+    const short number = host.lookup_named_script(ch, pname);
     if (number < 0) return true;
     playback_init(number, state->mode);
     return true;
@@ -165,7 +165,7 @@ bool start_nested(session_channel* ch, playback_state* state, const std::string&
 void map_reference(playback_state* state, const Rect& r) {
     void* document = scripting_current_document();
     bool marquee = false;
-    if (!scripting_is_selection(document, &marquee) || !marquee || !scripting_host().selection_rect) {
+    if (!scripting_is_selection(document, &marquee) || !marquee) {
         state->mapped = 0;
         return;
     }
@@ -185,10 +185,10 @@ void map_reference(playback_state* state, const Rect& r) {
 void reseed(int32_t core, const int32_t* brush) {
     start_rnd();  // marks the generator as going, so it continues from the seed below
     seed = core;
-    if (brush && scripting_host().set_new_brush_seed) scripting_host().set_new_brush_seed(*brush);
+    if (brush) scripting_host().set_new_brush_seed(*brush);
 }
 
-int32_t brush_seed() { return scripting_host().get_new_brush_seed ? scripting_host().get_new_brush_seed() : 0; }
+int32_t brush_seed() { return scripting_host().get_new_brush_seed(); }
 
 }  // namespace
 
@@ -373,7 +373,7 @@ bool proc_script_version_number(short mode, session_channel* ch, token_header*, 
         state->script_version = version;
         state->newer_script = 1;
         rerecord(kTokenScriptVersion, &version, 2, kPayloadShorts);
-        if (version >= 6 && scripting_host().assure_brush_file) scripting_host().assure_brush_file();
+        if (version >= 6) scripting_host().assure_brush_file();
         return true;
     }
     case kScriptList:

@@ -5,6 +5,7 @@
 
 #include "core/memory_blocks.h"
 #include "core/qd_point.h"
+#include "core/queue.h"
 #include "core/rect.h"
 #include "host/ticks.h"
 #include "platform/file_types.h"
@@ -40,20 +41,20 @@ const ScriptingHost& host() { return scripting_host(); }
 void restore_symmetry_and_invalidate() {
     void* document = scripting_current_document();
     if (!document) return;
-    if (host().restore_symmetry) host().restore_symmetry();
-    if (host().invalidate_document) host().invalidate_document(document);
+    host().restore_symmetry();
+    host().invalidate_document(document);
 }
 
 void capture_thumbnail_if_blank(playback_state* top) {
     if (!scripting_current_document() || !top->channel || top->channel->kind != kChannelLibrary) return;
-    if (host().needs_thumbnail && host().needs_thumbnail(top->channel)) save_session_thumbnail(top->channel, nullptr);
+    if (host().needs_thumbnail(top->channel)) save_session_thumbnail(top->channel, nullptr);
 }
 
 void pop_one() {
     playback_state* top = global_pbs;
     session_term(top->channel);
     playback_suspend_broadcasting = top->saved_suspend;
-    if (save_frames_on_playback && host().frame_page_up) host().frame_page_up();
+    if (save_frames_on_playback) host().frame_page_up();
     global_pbs = top->enclosing;
     if (!global_pbs) {
         sFullPlayback = false;
@@ -77,7 +78,7 @@ bool stop_levels(bool all) {
 }
 
 playback_state* new_state(short mode) {
-    if (host().save_symmetry) host().save_symmetry();
+    host().save_symmetry();
     auto* state = reinterpret_cast<playback_state*>(NewPtrClear(sizeof(playback_state)));
     if (!state) return nullptr;
     state->target_canvas = scripting_current_document();
@@ -86,7 +87,7 @@ playback_state* new_state(short mode) {
 }
 
 bool finish_push(playback_state* state, session_channel* channel, unsigned char* name) {
-    if (host().suppress_stroke_preview) host().suppress_stroke_preview(true);
+    host().suppress_stroke_preview(true);
     state->enclosing = global_pbs;
     state->channel = channel;
     global_pbs = state;
@@ -104,7 +105,7 @@ bool finish_push(playback_state* state, session_channel* channel, unsigned char*
     }
     bool marquee = false;
     if (scripting_is_selection(state->target_canvas, &marquee) && marquee) state->mapped = 1;
-    if (!host().start_frame_output || !host().start_frame_output()) {
+    if (!host().start_frame_output()) {
         stop_levels(true);
         return false;
     }
@@ -113,7 +114,7 @@ bool finish_push(playback_state* state, session_channel* channel, unsigned char*
 
 bool advance_frame(playback_state* state) {
     void* doc = state->target_canvas;
-    if (!save_frames_on_playback || !doc || !host().document_changed || !host().document_changed(doc)) return false;
+    if (!save_frames_on_playback || !doc || !host().document_changed(doc)) return false;
     const uint32_t now = static_cast<uint32_t>(TickCount());
     if (now < state->last_frame_ticks + static_cast<uint32_t>(frame_time_delta)) return false;
     return true;
@@ -128,16 +129,16 @@ Check check_preconditions(uint16_t flags, void* doc) {
         return Check::kAbort;
     }
     const ScriptingHost& h = host();
-    const auto floating = [&] { return doc && h.is_floating && h.is_floating(doc); };
+    const auto floating = [&] { return doc && h.is_floating(doc); };
     bool marquee = false;
     if ((flags & TOKEN_NEEDS_FLOATING) && !floating()) return Check::kSkip;
     if ((flags & TOKEN_NEEDS_SELECTION_OR_FLOATING) && !scripting_is_selection(doc, &marquee) && !floating())
         return Check::kSkip;
     if ((flags & TOKEN_NEEDS_SELECTION) && !(scripting_is_selection(doc, &marquee) && !marquee)) return Check::kSkip;
-    if ((flags & TOKEN_NEEDS_CLIPBOARD) && (!h.clipboard_empty || h.clipboard_empty())) return Check::kSkip;
-    if ((flags & TOKEN_NEEDS_LAYERS) && (!doc || !h.layers_empty || h.layers_empty(doc))) return Check::kSkip;
+    if ((flags & TOKEN_NEEDS_CLIPBOARD) && (h.clipboard_empty())) return Check::kSkip;
+    if ((flags & TOKEN_NEEDS_LAYERS) && (!doc || h.layers_empty(doc))) return Check::kSkip;
     if ((flags & TOKEN_NEEDS_WATERCOLOR_LAYER) &&
-        (!doc || !h.current_layer_is_watercolour || !h.current_layer_is_watercolour(doc)))
+        (!doc || !h.current_layer_is_watercolour(doc)))
         return Check::kSkip;
     return Check::kPlay;
 }
@@ -247,7 +248,7 @@ bool playback_init(short script_no, short mode) {
         DisposePtr(reinterpret_cast<Ptr>(state));
         return false;
     }
-    if (host().layers_initialize) host().layers_initialize();
+    host().layers_initialize();
     return finish_push(state, ch, name);
 }
 
@@ -269,14 +270,14 @@ bool playback_step(playback_state* state, bool pump_events) {
     g_step_end = PlaybackEnd::kScriptEnd;
     bool frame_advanced = false;
     if (advance_frame(state)) {
-        if (!host().frame_page_up || !host().frame_page_up()) return false;
+        if (!host().frame_page_up()) return false;
         if (state->mapped && host().new_frame_select_all) host().new_frame_select_all();
         state->last_frame_ticks = static_cast<uint32_t>(TickCount());
         frame_advanced = true;
     }
     CallMemoryPrep(kStepRoom);
     if (pump_events) {
-        if (host().pump_events) host().pump_events();
+        host().pump_events();
         if (test_abort()) return false;
     }
     if (in_playback_stop || !global_pbs) return false;
@@ -360,9 +361,9 @@ namespace {
 
 void after_step_or_stop() {
     if (!global_pbs) {
-        if (host().session_finished) host().session_finished();
+        host().session_finished();
     } else if (single_stepping && !single_stepping_continue) {
-        if (host().session_exit_playback_single_step) host().session_exit_playback_single_step();
+        host().session_exit_playback_single_step();
     }
 }
 
@@ -370,7 +371,7 @@ void after_step_or_stop() {
 
 bool handleScriptStepEvent() {
     if (!sFullPlayback) return false;
-    if (host().erase_ghost) host().erase_ghost();
+    host().erase_ghost();
     if (!playback_step(global_pbs, false)) {
         restore_symmetry_and_invalidate();
         if (!in_playback_stop && global_pbs) stop_levels(true);
@@ -441,6 +442,34 @@ void xform_double_pnt(playback_state* s, double* p) {
     const int32_t y16 = static_cast<int32_t>(std::trunc(p[1] * 65536.0 + 0.5));
     p[0] = map_fixed(x16, s->ref_origin_x, s->scale_x, s->target_origin_x) * kTwoToMinus16;
     p[1] = map_fixed(y16, s->ref_origin_y, s->scale_y, s->target_origin_y) * kTwoToMinus16;
+}
+
+namespace {
+FrisketDoor g_frisket;
+}
+
+void SetFrisketDoor(const FrisketDoor& door) { g_frisket = door; }
+
+void xform_frisket(playback_state* s, frisket* path) {
+    if (!path || !g_frisket.point_count || !g_frisket.points) return;
+    const short lock = g_frisket.lock ? g_frisket.lock(path) : 0;
+    const int count = g_frisket.point_count(path);
+    int* points = count >= 0 ? g_frisket.points(path) : nullptr;
+    if (points) {
+        for (int i = 0; i <= count; ++i) xform_fixed_pnt(s, points + 2 * i);
+    }
+    if (g_frisket.unlock) g_frisket.unlock(path, lock);
+    queue* subpaths = g_frisket.subpaths ? g_frisket.subpaths(path) : nullptr;
+    if (!subpaths || emptyqueue(subpaths)) return;
+    for (queue* q = subpaths->next; q != subpaths; q = q->next) xform_frisket(s, reinterpret_cast<frisket*>(q));
+}
+
+void xform_frisket_queue(playback_state* s, queue* paths) {
+    if (!paths || emptyqueue(paths) || !g_frisket.flags) return;
+    for (queue* q = paths->next; q != paths; q = q->next) {
+        auto* path = reinterpret_cast<frisket*>(q);
+        if (g_frisket.flags(path) & kFrisketSelected) xform_frisket(s, path);
+    }
 }
 
 // ---- Layer paths ----

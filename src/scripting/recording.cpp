@@ -103,7 +103,7 @@ void write_header_tokens(session_channel* ch) {
     write_date_token(ch, kTokenStartTime);
     void* document = scripting_current_document();
     bool marquee = false;
-    if (document && scripting_is_selection(document, &marquee) && marquee && scripting_host().selection_rect) {
+    if (document && scripting_is_selection(document, &marquee) && marquee) {
         Rect r{};
         scripting_host().selection_rect(document, &r);
         int16_t values[4] = {r.top, r.left, r.bottom, r.right};
@@ -115,11 +115,11 @@ void write_header_tokens(session_channel* ch) {
 void write_initial_state(session_channel* ch) {
     start_rnd();
     const ScriptingHost& host = scripting_host();
-    int32_t seeds[2] = {seed, host.get_new_brush_seed ? host.get_new_brush_seed() : 0};
+    int32_t seeds[2] = {seed, host.get_new_brush_seed()};
     put_header(ch, kTokenStartRandom, 0, 16);
     token_put_inner(ch, reinterpret_cast<char*>(seeds), 8, kPayloadLongs3);
     record_state_stuff_direct(ch);
-    if (host.record_colours) host.record_colours(ch);
+    host.record_colours(ch);
     if (scripting_current_document() && host.record_symmetry) host.record_symmetry();
 }
 
@@ -149,19 +149,21 @@ bool name_recording(session_channel* ch, bool ask_name) {
     }
 }
 
-struct AlwaysRecordingListener : IDataListener {
+// The listener of the always-on recording option, under the names the stored layouts expect.
+class Absolutely_Random_ClassName_2484gAlwaysRecordingChannel : public IDataListener {
+public:
     void onSourceChanged(const IDataSource*) override;
 };
 
 DataSource<bool>& always_option() {
-    static DataSource<bool> option("scripting-alway-recording", false);
-    static AlwaysRecordingListener listener;
+    static DataSource<bool> gAlwaysRecordingChannel("scripting-alway-recording", false);
+    static Absolutely_Random_ClassName_2484gAlwaysRecordingChannel Absolutely_Random_Name_2484gAlwaysRecordingChannel;
     static bool attached = false;
     if (!attached) {
         attached = true;
-        option.registerForChangeNotifications(&listener, false);
+        gAlwaysRecordingChannel.registerForChangeNotifications(&Absolutely_Random_Name_2484gAlwaysRecordingChannel, false);
     }
-    return option;
+    return gAlwaysRecordingChannel;
 }
 
 void begin_always_recording() {
@@ -174,7 +176,7 @@ void begin_always_recording() {
     always_chan->flags |= SC_ALWAYS;
 }
 
-void AlwaysRecordingListener::onSourceChanged(const IDataSource*) {
+void Absolutely_Random_ClassName_2484gAlwaysRecordingChannel::onSourceChanged(const IDataSource*) {
     if (!script_library_available()) return;
     if (!always_option().getValue()) {
         end_recording_session(always_chan, true);
@@ -303,7 +305,6 @@ bool ask_script_name(std::wstring& name, bool ask) {
     if (!ask) return true;
     const ScriptingHost& host = scripting_host();
     for (;;) {
-        if (!host.run_name_dialog) return false;
         std::wstring edited = name;
         if (host.run_name_dialog(edited) != 1) return false;
         if (edited.empty()) continue;
@@ -311,7 +312,7 @@ bool ask_script_name(std::wstring& name, bool ask) {
             name = edited;
             return true;
         }
-        if (host.name_warning) host.name_warning();
+        host.name_warning();
     }
 }
 
@@ -321,11 +322,11 @@ void delete_last_recording(session_channel* ch) {
 }
 
 void record_state_stuff() {
-    if (scripting_host().record_state) scripting_host().record_state(nullptr);
+    scripting_host().record_state(nullptr);
 }
 
 void record_state_stuff_direct(session_channel* ch) {
-    if (scripting_host().record_state) scripting_host().record_state(ch);
+    scripting_host().record_state(ch);
 }
 
 bool always_recording_option() { return always_option().getValue(); }
@@ -338,16 +339,16 @@ void start_always_recording() {
 
 void terminate_scripts() {
     if (full_recording) {
-        if (global_pbs && global_pbs->stroke_active && scripting_host().stroke_end_playback)
+        if (global_pbs && global_pbs->stroke_active)
             scripting_host().stroke_end_playback();
         end_recording_session(rec_chan, true);
         rec_chan = nullptr;
         full_recording = false;
     } else if (play_paused || isFullPlayback()) {
-        if (global_pbs && global_pbs->stroke_active && scripting_host().stroke_end_playback)
+        if (global_pbs && global_pbs->stroke_active)
             scripting_host().stroke_end_playback();
         playback_stop(true);
-        if (scripting_host().session_finished) scripting_host().session_finished();
+        scripting_host().session_finished();
     }
     end_recording_session(always_chan, true);
     always_chan = nullptr;
@@ -360,7 +361,7 @@ void delete_expired_sessions() {
     Vimbo::Tessary::Utility::DateTime::GetTime(&now);
     unsigned seconds = 0;
     Vimbo::Tessary::Utility::DateTime::DateToSeconds(&now, &seconds);
-    const int16_t days = scripting_host().auto_script_keep_days ? scripting_host().auto_script_keep_days() : 7;
+    const int16_t days = scripting_host().auto_script_keep_days();
     g_library.delete_expired(seconds, static_cast<uint32_t>(std::max<int16_t>(days, 0)) * kSecondsPerDay);
 }
 

@@ -132,6 +132,14 @@ const SimpleParameterDoor& simple_parameters() { return g_simple; }
 bool IsSimpleParam(short number) { return g_simple.is_simple_param && g_simple.is_simple_param(number); }
 
 bool initialize_scripts() {
+    // The tables of an earlier run are not used again: give them back.
+    DisposePtr(reinterpret_cast<Ptr>(to_table));
+    DisposePtr(reinterpret_cast<Ptr>(pn_table));
+    DisposePtr(reinterpret_cast<Ptr>(kw_table));
+    to_table = nullptr;
+    pn_table = nullptr;
+    kw_table = nullptr;
+    n_kw_table = 0;
     if (!(to_table = fresh_table<to_table_entry>(kTokenCount))) return false;
     if (!(pn_table = fresh_table<pn_table_entry>(kParamCount))) return false;
     if (!(kw_table = fresh_table<kw_table_entry>(kKeywordLimit))) return false;

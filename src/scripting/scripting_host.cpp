@@ -14,41 +14,42 @@ ScriptingHost g_host;
 void SetScriptingHost(const ScriptingHost& host) { g_host = host; }
 const ScriptingHost& scripting_host() { return g_host; }
 
-void stop_alert(short number) {
-    if (g_host.stop_alert) return g_host.stop_alert(number);
-    std::fprintf(stderr, "Alert: stop alert %d\n", number);
-}
+namespace scripting_host_default {
 
-short stop_alert(short number, short index, const TKVStringUTF8& text, short type) {
-    if (g_host.stop_alert_text) return g_host.stop_alert_text(number, index, text, type);
+void stop_alert(short number) { std::fprintf(stderr, "Alert: stop alert %d\n", number); }
+
+short stop_alert_text(short number, short index, const TKVStringUTF8& text, short) {
     std::fprintf(stderr, "Alert: stop alert %d (%d) %s\n", number, index, text.GetUTF8());
     return 0;
 }
 
+void error(const char* text) { std::fprintf(stderr, "Alert: %s\n", text); }
+void error_scripting(int number) { std::fprintf(stderr, "Alert: scripting error %d\n", number); }
+
+}  // namespace scripting_host_default
+
+void stop_alert(short number) { g_host.stop_alert(number); }
+
+short stop_alert(short number, short index, const TKVStringUTF8& text, short type) {
+    return g_host.stop_alert_text(number, index, text, type);
+}
+
 void ParamText(const std::string& p0, const std::string& p1, const std::string& p2, const std::string& p3) {
-    if (g_host.param_text) g_host.param_text(p0, p1, p2, p3);
+    g_host.param_text(p0, p1, p2, p3);
 }
 
-void error(const char* text) {
-    if (g_host.error) return g_host.error(text);
-    std::fprintf(stderr, "Alert: %s\n", text);
-}
-
-void error_scripting(int number) {
-    if (g_host.error_scripting) return g_host.error_scripting(number);
-    std::fprintf(stderr, "Alert: scripting error %d\n", number);
-}
-
-void* scripting_current_document() { return g_host.current_document ? g_host.current_document() : nullptr; }
+void error(const char* text) { g_host.error(text); }
+void error_scripting(int number) { g_host.error_scripting(number); }
+void* scripting_current_document() { return g_host.current_document(); }
 
 bool scripting_is_selection(void* document, bool* marquee) {
     if (marquee) *marquee = false;
-    if (!document || !g_host.is_selection) return false;
+    if (!document) return false;
     return g_host.is_selection(document, marquee);
 }
 
 int GetScriptVersionNumber() {
-    const std::string text = g_host.major_version_string ? g_host.major_version_string() : std::string("12");
+    const std::string text = g_host.major_version_string();
     int value = 0;
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c))) break;

@@ -123,7 +123,6 @@ void report_line_error(int16_t code, short message) {
 
 void progress(std::istream& in, double scale) {
     const ScriptingHost& host = scripting_host();
-    if (!host.wk_fraction) return;
     const std::streamoff at = in.tellg();
     double f = at >= 0 ? static_cast<double>(at) * scale : kProgressFull;
     if (f > kProgressFull) f = kProgressFull;
@@ -170,7 +169,7 @@ bool import_stream(session_channel* channel, std::istream& in) {
     const ScriptingHost& host = scripting_host();
     TKVStringUTF8 title;
     GetIndexString(title, 1, 242);
-    if (host.wk_start) host.wk_start(title.GetUTF8());
+    host.wk_start(title.GetUTF8());
     lnumber = 0;
     err_abort = false;
     err_code = 0;
@@ -193,7 +192,7 @@ bool import_stream(session_channel* channel, std::istream& in) {
             break;
         }
     }
-    if (host.wk_done) host.wk_done();
+    host.wk_done();
     term_scriptin_hash_table();
     term_scriptin_stream();
     return result;

@@ -64,7 +64,7 @@ ExportEnd export_channel(session_channel* ch, double size, FILE* out, bool blank
     const ScriptingHost& host = scripting_host();
     TKVStringUTF8 title;
     GetIndexString(title, 1, 241);
-    if (host.wk_start) host.wk_start(title.GetUTF8());
+    host.wk_start(title.GetUTF8());
     ExportEnd end = ExportEnd::kSessionEnd;
     for (;;) {
         token_header header;
@@ -74,17 +74,15 @@ ExportEnd export_channel(session_channel* ch, double size, FILE* out, bool blank
             if (cut) end = ExportEnd::kDamaged;
             break;
         }
-        if (host.wk_fraction) {
-            double f = get_session_offset(ch) * scale;
-            host.wk_fraction(static_cast<unsigned short>(f > kProgressFull ? kProgressFull : f), true);
-        }
+        const double f = get_session_offset(ch) * scale;
+        host.wk_fraction(static_cast<unsigned short>(f > kProgressFull ? kProgressFull : f), true);
         if (!print_token(ch, &header, &end)) break;
     }
     if (end == ExportEnd::kDamaged) error_scripting(kScriptErrorDamagedToken);
     if (blank_line_at_end) script_output("\n");
     session_term(ch);
     session_free(ch);
-    if (host.wk_done) host.wk_done();
+    host.wk_done();
     return end;
 }
 

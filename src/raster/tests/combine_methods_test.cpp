@@ -41,21 +41,20 @@ struct Member {
     uint32_t (*weight)(uint32_t ts, uint32_t td, uint32_t op);
 };
 
+// The weight each masking mode applies.
+uint32_t weight_mask_flat(uint32_t ts, uint32_t, uint32_t op) { return ((65535 - 257 * ts) * op) >> 16; }
+uint32_t weight_mask_norm(uint32_t ts, uint32_t td, uint32_t op) { return ((255 - ts) * td * op) >> 16; }
+uint32_t weight_mask_inv(uint32_t ts, uint32_t td, uint32_t op) { return ((255 - ts) * (255 - td) * op) >> 16; }
+uint32_t weight_invmask_flat(uint32_t ts, uint32_t, uint32_t op) { return (257 * ts * op) >> 16; }
+uint32_t weight_invmask_norm(uint32_t ts, uint32_t td, uint32_t op) { return (ts * td * op) >> 16; }
+uint32_t weight_invmask_inv(uint32_t ts, uint32_t td, uint32_t op) { return (ts * (255 - td) * op) >> 16; }
+uint32_t weight_unmask_flat(uint32_t, uint32_t, uint32_t op) { return op; }
+uint32_t weight_unmask_norm(uint32_t, uint32_t td, uint32_t op) { return (257 * td * op) >> 16; }
+uint32_t weight_unmask_inv(uint32_t, uint32_t td, uint32_t op) { return ((65535 - 257 * td) * op) >> 16; }
+
 // The nine integer members of a family with the weight each applies.
-#define MEMBERS(m)                                                                                              \
-    {                                                                                                           \
-        {RIP_fc_##m##_mask_flat, [](uint32_t ts, uint32_t, uint32_t op) { return ((65535 - 257 * ts) * op) >> 16; }}, \
-        {RIP_fc_##m##_mask_norm, [](uint32_t ts, uint32_t td, uint32_t op) { return ((255 - ts) * td * op) >> 16; }}, \
-        {RIP_fc_##m##_mask_inv,                                                                                  \
-         [](uint32_t ts, uint32_t td, uint32_t op) { return ((255 - ts) * (255 - td) * op) >> 16; }},           \
-        {RIP_fc_##m##_invmask_flat, [](uint32_t ts, uint32_t, uint32_t op) { return (257 * ts * op) >> 16; }},  \
-        {RIP_fc_##m##_invmask_norm, [](uint32_t ts, uint32_t td, uint32_t op) { return (ts * td * op) >> 16; }}, \
-        {RIP_fc_##m##_invmask_inv,                                                                               \
-         [](uint32_t ts, uint32_t td, uint32_t op) { return (ts * (255 - td) * op) >> 16; }},                   \
-        {RIP_fc_##m##_unmask_flat, [](uint32_t, uint32_t, uint32_t op) { return op; }},                          \
-        {RIP_fc_##m##_unmask_norm, [](uint32_t, uint32_t td, uint32_t op) { return (257 * td * op) >> 16; }},   \
-        {RIP_fc_##m##_unmask_inv, [](uint32_t, uint32_t td, uint32_t op) { return ((65535 - 257 * td) * op) >> 16; }}, \
-    }
+#define MEMBER(family, mode) {RIP_fc_##family##_##mode, weight_##mode},
+#define MEMBERS(family) {RIP_COMBINE_MODES(MEMBER, family)}
 
 struct MixFamily {
     const char* name;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "raster/combine.h"
 #include "raster/rip.h"
 
@@ -23,6 +27,33 @@ protected:
 };
 
 void NoteCoords(int, int) {}
+
+// Every procedure of the families' list is reachable: some method code, opacity and choice of
+// masking flags selects it, so no family or mode is left out of the selection table or wired twice.
+TEST_F(CombineSelectTest, EveryListedProcedureIsSelectable) {
+    std::set<CombineProc> selected;
+    for (short method = -1; method <= 26; ++method)
+        for (unsigned short op : {1000, 65535})
+            for (int flags = 0; flags < 32; ++flags) {
+                rip()->float_combine_setup(op, false, method, flags & 1, flags & 2, flags & 4, flags & 8, flags & 16,
+                                           false);
+                selected.insert(IRIP::float_combine_proc[0]);
+            }
+    std::vector<std::pair<const char*, CombineProc>> listed;
+#define LISTED_MODE(family, mode) listed.emplace_back(#family "_" #mode, RIP_fc_##family##_##mode);
+#define LISTED_FAMILY(family) \
+    RIP_COMBINE_MODES(LISTED_MODE, family) listed.emplace_back(#family "_mask_flat_alpha", RIP_fc_##family##_mask_flat_alpha);
+    RIP_COMBINE_FAMILIES(LISTED_FAMILY)
+    RIP_COMBINE_MODES(LISTED_MODE, max)
+#undef LISTED_FAMILY
+#undef LISTED_MODE
+    EXPECT_EQ(listed.size(), 20u * 10u + 9u);
+    std::set<CombineProc> distinct;
+    for (const auto& [name, proc] : listed) {
+        EXPECT_TRUE(selected.count(proc)) << name;
+        EXPECT_TRUE(distinct.insert(proc).second) << name << " is listed twice";
+    }
+}
 
 TEST_F(CombineSelectTest, MethodCodesAndModesPickTheirProcedure) {
     struct Case {

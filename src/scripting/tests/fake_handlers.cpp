@@ -1,6 +1,9 @@
 #include "fake_handlers.h"
 
+#include <array>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <cstring>
 
 #include "platform/kv_string.h"
@@ -23,8 +26,6 @@ void header(session_channel* ch, short token, short n) {
     token_header h{token, 0, static_cast<int32_t>(8 + n)};
     token_put_inner(ch, reinterpret_cast<char*>(&h), 8, kPayloadHeader);
 }
-
-bool fake_proc(short mode, session_channel* ch, token_header* h, char** text, bool);
 
 bool parse(session_channel* ch, char** text, short token) {
     switch (token) {
@@ -96,25 +97,37 @@ bool read_payload(session_channel* ch, token_header* h, std::string* line) {
     return true;
 }
 
-bool fake_proc(short mode, session_channel* ch, token_header* h, char** text, bool) {
-    static const short tokens[] = {kFakeMove, kFakeNote, kFakeFail, kFakeFloating, kFakeDocument, kFakeReal, kFakeNest};
+constexpr short kFakeTokens[] = {kFakeMove, kFakeNote, kFakeFail, kFakeFloating, kFakeDocument, kFakeReal, kFakeNest};
+
+// One handler per token, so that parse mode knows its token without looking at the line.
+bool fake_token(short token, short mode, session_channel* ch, token_header* h, char** text);
+
+template <short Token>
+bool fake_for(short mode, session_channel* ch, token_header* h, char** text, bool) {
+    return fake_token(Token, mode, ch, h, text);
+}
+
+template <size_t... I>
+constexpr std::array<script_proc, sizeof...(I)> make_procs(std::index_sequence<I...>) {
+    return {fake_for<kFakeTokens[I]>...};
+}
+constexpr auto kFakeProcs = make_procs(std::make_index_sequence<std::size(kFakeTokens)>());
+
+bool fake_proc(short mode, session_channel*, token_header*, char**, bool) {
+    if (mode != kScriptRegister) return true;
+    for (size_t i = 0; i < std::size(kFakeTokens); ++i) {
+        const short t = kFakeTokens[i];
+        register_keyword(keyword_of(t), kFakeProcs[i]);
+        const short flags = t == kFakeFloating ? TOKEN_NEEDS_FLOATING : t == kFakeDocument ? TOKEN_NEEDS_DOCUMENT : 0;
+        register_token(t, kFakeProcs[i], flags);
+    }
+    return true;
+}
+
+bool fake_token(short token, short mode, session_channel* ch, token_header* h, char** text) {
     std::string line;
     switch (mode) {
-    case kScriptRegister:
-        for (short t : tokens) {
-            register_keyword(keyword_of(t), fake_proc);
-            const short flags = t == kFakeFloating ? TOKEN_NEEDS_FLOATING : t == kFakeDocument ? TOKEN_NEEDS_DOCUMENT : 0;
-            register_token(t, fake_proc, flags);
-        }
-        return true;
-    case kScriptParse: {
-        // The keyword just read is in front of the cursor.
-        for (short t : tokens) {
-            const size_t n = std::strlen(keyword_of(t));
-            if (std::strncmp(*text - n, keyword_of(t), n) == 0) return parse(ch, text, t);
-        }
-        return false;
-    }
+    case kScriptParse: return parse(ch, text, token);
     case kScriptPrint:
         if (!read_payload(ch, h, &line)) return false;
         script_output((line + "\n").c_str());
@@ -138,17 +151,24 @@ bool fake_proc(short mode, session_channel* ch, token_header* h, char** text, bo
     }
 }
 
+bool fake_param(short mode, session_channel* ch, token_header* h, char** text, bool);
+
+bool fake_check_parse(short mode, session_channel* ch, token_header* h, char** text, bool alternate) {
+    if (mode != kScriptParse) return fake_param(mode, ch, h, text, alternate);
+    input_checkbox(ch, *text, kFakeShortParam);
+    return !err_abort;
+}
+
 bool fake_param(short mode, session_channel* ch, token_header* h, char** text, bool) {
     switch (mode) {
     case kScriptRegister:
         register_keyword("fake_opacity", fake_param);
-        register_keyword("fake_check", fake_param);
+        register_keyword("fake_check", fake_check_parse);
         register_parameter_number(kFakeLongParam, fake_param, true);
-        register_parameter_number(kFakeShortParam, fake_param, false);
+        register_parameter_number(kFakeShortParam, fake_check_parse, false);
         return true;
     case kScriptParse:
-        if (std::strncmp(*text - 10, "fake_check", 10) == 0) input_checkbox(ch, *text, kFakeShortParam);
-        else input_long_parameter(ch, *text, kFakeLongParam, kSliderDecimal);
+        input_long_parameter(ch, *text, kFakeLongParam, kSliderDecimal);
         return !err_abort;
     case kScriptPrint:
     case kScriptPlay: {

@@ -272,3 +272,82 @@ TEST_F(PlaybackTest, LayerPathsSelectLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, StopRequestEndsEveryLevel) {
+    fake_nested_script() = StreamBuilder().move(7, 7).move(8, 8).bytes();
+    ASSERT_TRUE(start(StreamBuilder().token(kFakeNest).move(2, 2).bytes()));
+    handleScriptStepEvent();
+    EXPECT_EQ(playback_depth(), 2);
+    handleScriptStopEvent();
+    EXPECT_EQ(global_pbs, nullptr);
+    EXPECT_FALSE(isFullPlayback());
+    EXPECT_EQ(fake().finished, 1);
+    EXPECT_TRUE(playback_stop(false));  // nothing plays: still a clean stop
+}
+
+}  // namespace
+
+// A selection path as the document keeps it, for the mapping door.
+struct frisket {
+    queue link;
+    uint16_t flags;
+    int count;
+    std::vector<int> points;
+    queue subpaths;
+};
+
+namespace {
+
+TEST(PlaybackMapping, SelectionPathsAndTheirSubpaths) {
+    FrisketDoor door;
+    door.flags = [](frisket* f) { return f->flags; };
+    door.point_count = [](frisket* f) { return f->count; };
+    door.points = [](frisket* f) { return f->points.data(); };
+    door.subpaths = [](frisket* f) { return &f->subpaths; };
+    SetFrisketDoor(door);
+    frisket outer{{}, kFrisketSelected, 1, {1 << 16, 2 << 16, 3 << 16, 4 << 16}, {}};
+    frisket inner{{}, 0, 0, {5 << 16, 6 << 16}, {}};
+    frisket unselected{{}, 0, 0, {7 << 16, 8 << 16}, {}};
+    initqueue(&outer.subpaths);
+    initqueue(&inner.subpaths);
+    initqueue(&unselected.subpaths);
+    insqueue(outer.subpaths.prev, &inner.link);
+    queue paths;
+    initqueue(&paths);
+    insqueue(paths.prev, &outer.link);
+    insqueue(paths.prev, &unselected.link);
+    playback_state s{};
+    s.scale_x = 0x20000;
+    s.scale_y = 0x10000;
+    s.target_origin_y = 10 << 16;
+    xform_frisket_queue(&s, &paths);
+    EXPECT_EQ(outer.points, (std::vector<int>{2 << 16, 12 << 16, 6 << 16, 14 << 16}));
+    EXPECT_EQ(inner.points, (std::vector<int>{10 << 16, 16 << 16}));
+    EXPECT_EQ(unselected.points, (std::vector<int>{7 << 16, 8 << 16}));
+    SetFrisketDoor(FrisketDoor{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, TwelveOpenScriptsRefuseAThirteenth) {
+    std::vector<Bytes> scripts(kMaxNestedScripts, StreamBuilder().move(1, 1).bytes());
+    TKVStringUTF8 name("level");
+    for (auto& s : scripts) ASSERT_TRUE(playback_init(s.data(), s.size(), name));
+    EXPECT_EQ(playback_depth(), kMaxNestedScripts);
+    Bytes nested{5, 'i', 'n', 'n', 'e', 'r'};
+    token_header h{47, 0, 14};
+    EXPECT_FALSE(proc_playback(kScriptPlay, reader_over(nested), &h, reinterpret_cast<char**>(global_pbs), false));
+    EXPECT_EQ(fake().alerts, std::vector<int>{kAlertTooDeep});
+    // Below the limit, a memory script's nested script is passed over.
+    playback_stop(false);
+    fake().alerts.clear();
+    EXPECT_TRUE(proc_playback(kScriptPlay, reader_over(nested), &h, reinterpret_cast<char**>(global_pbs), false));
+    EXPECT_TRUE(fake().alerts.empty());
+    EXPECT_EQ(playback_depth(), kMaxNestedScripts - 1);
+}
+
+}  // namespace

@@ -225,3 +225,21 @@ TEST_F(RecordingTest, LayerPathsOfTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordingTest, AlwaysOnRecordingNeedsTheScriptLibrary) {
+    set_always_recording_option(true);  // no library: the listener does nothing
+    EXPECT_EQ(always_chan, nullptr);
+    start_always_recording();  // memory only: alert 11, the channel stays listed and recording
+    ASSERT_NE(always_chan, nullptr);
+    EXPECT_EQ(fake().alerts, std::vector<int>{11});
+    EXPECT_EQ(always_chan->flags & SC_RECORDING, SC_RECORDING);
+    terminate_scripts();
+    EXPECT_EQ(always_chan, nullptr);
+    EXPECT_TRUE(emptyqueue(&session_channels));
+    set_always_recording_option(false);
+    EXPECT_FALSE(always_recording_option());
+}
+
+}  // namespace

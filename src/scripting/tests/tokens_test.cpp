@@ -19,7 +19,9 @@ TEST_F(ScriptingTest, HeaderIsStoredBigEndian) {
     token_header h{12, 0, 22};
     channel_write_stored(ch, stored_header(h).data(), 8);
     EXPECT_EQ(written(ch), (Bytes{0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x16}));
-    token_end(ch);
+    token_end(ch);  // the trimmed handle stays with the channel for its owner
+    EXPECT_EQ(GetHandleSize(ch->buffer), 8);
+    session_term(ch);
     session_free(ch);
 }
 

@@ -101,11 +101,8 @@ void SetDeformableMediaInitializer(void (*initializer)());
 // Makes the object of the current dab type current for every copy and sets it up.
 void rendered_brush_update();
 
-// The animation fraction of an expression (16.16), through the hook the expression code
-// installs; without one every expression is at full strength.
-using AnimationFractionProc = int32_t (*)(int animator, bool invert, int controller, float direction,
-                                          BrushTrackingState* state);
-void SetAnimationFractionProc(AnimationFractionProc proc);
+// The view rotation of the document painted into, 16.16 radians (0 when not rotated).
+int32_t document_view_rotation();
 
 // Colour mixing of the brush objects.
 CPixel NewBrushMix(CPixel paint, CPixel dest, int amount, bool depth, BlendMode mode);

@@ -28,6 +28,28 @@ enum FindTileDataBoundsEdge : uint8_t {
 
 class ScanLineIter;
 
+// How a tile is loaded, named rather than passed as a row of booleans.
+struct TileLoad {
+    // A write marks the tile dirty and gives a constant slot a tile of its own.
+    enum class Intent : uint8_t { Read, Write };
+    // No: the contents are about to be replaced, so they are not read in.
+    enum class Fill : uint8_t { Yes, No };
+    // What becomes of the slot's derived (reduced) caches.
+    enum class Caches : uint8_t { MarkStale, Keep };
+    // Yes: the tile comes back pinned for the caller, who unpins it.
+    enum class Pin : uint8_t { No, Yes };
+
+    Intent intent = Intent::Read;
+    Fill fill = Fill::Yes;
+    Caches caches = Caches::MarkStale;
+    Pin pin = Pin::No;
+
+    // The usual pairs: a read keeps the caches, a write makes them stale.
+    static constexpr TileLoad Reading(Pin p) { return {Intent::Read, Fill::Yes, Caches::Keep, p}; }
+    static constexpr TileLoad Writing(Pin p) { return {Intent::Write, Fill::Yes, Caches::MarkStale, p}; }
+    static constexpr TileLoad With(Intent i, Pin p) { return i == Intent::Write ? Writing(p) : Reading(p); }
+};
+
 class IPictureDatabase {
 public:
     uint8_t valid = 0;
@@ -60,9 +82,11 @@ public:
 
     ITileControl* slot(int c, int r) { return &slots[r * tiles_across + c]; }
 
-    // Tile access.
+    // Tile access. The three flags of `load_tile` are the published form; the options form says
+    // the same by name.
     ITile* load_tile(short c, short r, bool for_write, bool no_fill, bool keep_caches);
-    ITile* load_tile_read_only(short c, short r) { return load_tile(c, r, false, false, true); }
+    ITile* load_tile(short c, short r, TileLoad how);
+    ITile* load_tile_read_only(short c, short r) { return load_tile(c, r, TileLoad::Reading(TileLoad::Pin::No)); }
     ITile* GetLoadTile(short r, short c, bool dirty, ITile* hold);
     void preload_tile(short, short) {}
     void preload_tile(short, short, short, short) {}
@@ -120,15 +144,15 @@ private:
     // A tile of the grid for a transfer, pinned for the caller: a resident one is stamped (and
     // marked written when `write`), any other is loaded with that intent. Null when it cannot
     // be had.
-    ITile* acquire_tile(int c, int r, bool write);
-    // The load procedure; on success the tile comes back pinned for the caller when `pin` is set.
-    ITile* load(int c, int r, bool for_write, bool no_fill, bool keep_caches, bool pin);
+    ITile* acquire_tile(int c, int r, TileLoad::Intent intent);
+    // The load procedure; on success the tile comes back pinned for the caller when asked.
+    ITile* load(int c, int r, TileLoad how);
     // A resident tile of the slot, pinned, or null (then the caller loads).
     ITile* pinned_resident(ITileControl* s);
     void release_slots(ITileControl* array, int count);
     void set_all_constant();
-    void copy_row_part(int y, int x, int n, unsigned* buf, bool write);
-    void copy_column_part(int y, int x, int n, unsigned* buf, bool write);
+    void copy_row_part(int y, int x, int n, unsigned* buf, TileLoad::Intent intent);
+    void copy_column_part(int y, int x, int n, unsigned* buf, TileLoad::Intent intent);
     int missing_tiles_in_row(int r, int c0, int c1);
     int missing_tiles_in_column(int c, int r0, int r1);
 };

@@ -17,6 +17,8 @@ class IPictureDatabase;
 inline constexpr int kTileSide = 240;
 inline constexpr int kTileValues = kTileSide * kTileSide;            // 57,600
 inline constexpr std::size_t kTileBytes = kTileValues * sizeof(uint32_t);  // 230,400
+// A tile of a mask plane packs four 8-bit mask pixels per value: 960 mask pixels per row.
+inline constexpr int kMaskTileWidth = kTileSide * 4;
 
 // Tile flag bits (ITile::flags).
 inline constexpr uint32_t kTileFree = 0x1;

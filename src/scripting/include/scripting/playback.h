@@ -8,6 +8,8 @@
 class TKVStringUTF8;
 struct Point;
 struct Rect;
+struct frisket;
+struct queue;
 
 struct playback_state {
     playback_state* enclosing;
@@ -74,6 +76,23 @@ void xform_Rect(playback_state* state, Rect* rect);
 void xform_delta_x(playback_state* state, short* dx);
 void xform_delta_y(playback_state* state, short* dy);
 void xform_double_pnt(playback_state* state, double* point);
+// Selection paths: every stored point (16.16 x then y) of the path and of its sub-paths; the
+// queue form maps only the selected paths (flag 0x2000) of a queue.
+void xform_frisket(playback_state* state, frisket* path);
+void xform_frisket_queue(playback_state* state, queue* paths);
+
+// The selection path record belongs to the document; its fields reach playback through this door
+// (none until installed: paths are left as they are).
+struct FrisketDoor {
+    uint16_t (*flags)(frisket* path) = nullptr;
+    int (*point_count)(frisket* path) = nullptr;  // the points are count + 1; none when negative
+    int* (*points)(frisket* path) = nullptr;      // valid while locked
+    short (*lock)(frisket* path) = nullptr;       // temp_lock_frisket
+    void (*unlock)(frisket* path, short state) = nullptr;
+    queue* (*subpaths)(frisket* path) = nullptr;
+};
+void SetFrisketDoor(const FrisketDoor& door);
+inline constexpr uint16_t kFrisketSelected = 0x2000;
 
 bool set_float_path(char* text);
 bool float_select_path(void* group, char* text);

@@ -1,0 +1,38 @@
+// The program's entry point. Every argument after the program's name is a file handed over to
+// open once the start-up has finished; the window system sees none of them.
+#include <omp.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "app/environment.h"
+#include "app/features.h"
+#include "desktop/desktop_application.h"
+#include "platform/string_table.h"
+
+namespace {
+
+// The program's resources sit in ../resources beside its folder unless the environment names them.
+void locateResources() {
+    if (const char* dir = std::getenv("TESSARY_RESOURCE_DIR"); dir && *dir) return;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return;
+    std::string exe(buf, static_cast<size_t>(n));
+    std::string folder = exe.substr(0, exe.rfind('/')) + "/../resources";
+    ::setenv("TESSARY_RESOURCE_DIR", folder.c_str(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace Vimbo::Tessary;
+    SetProcessFloatingPointMode();
+    locateResources();
+    setPlatformEnviroment(ProductEnvironment());
+    FeatureSet features;
+    staticFeaturesInitialize(features);
+    setFeaturesEnabled(features);
+    return callNSApplicationEntryPoint(argc, const_cast<const char**>(argv));
+}

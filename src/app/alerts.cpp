@@ -1,0 +1,200 @@
+#include "app/alerts.h"
+
+#include <cstdio>
+
+#include "app/framework/answers.h"
+#include "app/quorvel_bridge.h"
+#include "platform/app_paths.h"
+#include "platform/file_types.h"
+#include "platform/indexed_string.h"
+#include "platform/string_table.h"
+
+using namespace Vimbo::Tessary::Framework;
+
+CParamText g_Params;
+TKVStringUTF8 gAlertLogPathName;
+
+namespace {
+
+enum class Kind { Stop, Caution, Note };
+
+// What a numbered alert shows, by kind and type: a style for `show`, or a prompt.
+struct AlertForm {
+    short type;
+    int style[3];  // per kind; 0 shows nothing
+    bool prompt;
+    const char* buttons[3];
+};
+
+constexpr AlertForm kForms[] = {
+    {0, {1, 1, 1}, false, {"", "", ""}},
+    {1, {2, 2, 0}, false, {"", "", ""}},
+    {2, {5, 5, 0}, false, {"", "", ""}},
+    {3, {9, 0, 0}, true, {"DontSave", "Save", "Cancel"}},
+    {4, {0, 5, 0}, true, {"Build", "Cancel", ""}},
+    {5, {0, 5, 0}, true, {"LoadNozzle", "Cancel", ""}},
+};
+
+std::wstring table(const std::wstring& key) {
+    return Vimbo::Tessary::Utility::String::Table::instance()->getString(L"Str#", key);
+}
+
+std::wstring widen(const std::string& s) { return static_cast<std::wstring>(TKVStringUTF8(s)); }
+
+void replaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with) {
+    for (std::size_t pos = text.find(what); pos != std::wstring::npos; pos = text.find(what, pos + with.size()))
+        text.replace(pos, what.size(), with);
+}
+
+short showText(const std::wstring& text, int style) {
+    if (!QuorvelBridge::sInstance) {
+        // No framework to show it: keep the text where it can be found.
+        LogAlertMessage(text);
+        return kDefaultAnswer;
+    }
+    return Quorvel<IMessageBox>().show(text, style);
+}
+
+short numberedAlert(Kind kind, short msg, short index, const TKVStringUTF8& text, short type) {
+    std::string key = std::to_string(msg);
+    std::wstring body;
+    if (text.IsEmpty()) {
+        key += "_" + std::to_string(index);
+        body = table(widen(key));
+    } else {
+        body = static_cast<std::wstring>(text);
+    }
+    g_Params.Parse(body);
+    if (NoAlerts()) {
+        LogAlertMessage(body);
+        return kDefaultAnswer;
+    }
+    for (const AlertForm& form : kForms) {
+        if (form.type != type) continue;
+        int style = form.style[static_cast<int>(kind)];
+        if (style == 0) return 0;
+        if (!form.prompt) return showText(body, style);
+        if (!QuorvelBridge::sInstance) return showText(body, style);
+        return Quorvel<IMessageBox>().showPrompt(key, style, form.buttons[0], form.buttons[1], form.buttons[2]);
+    }
+    return 0;
+}
+
+std::wstring pluginText(int code) {
+    std::wstring text = table(L"pluginAlert");
+    const wchar_t* marks[4] = {L"{1}", L"{2}", L"{3}", L"{4}"};
+    for (int i = 0; i < 4; ++i) {
+        unsigned char byte = static_cast<unsigned char>(static_cast<unsigned>(code) >> (24 - 8 * i));
+        replaceAll(text, marks[i], std::wstring(1, static_cast<wchar_t>(byte)));
+    }
+    return text;
+}
+
+short logOrShow(const std::wstring& text) {
+    if (NoAlerts()) {
+        LogAlertMessage(text);
+        return kDefaultAnswer;
+    }
+    return showText(text, 1);
+}
+
+}  // namespace
+
+CParamText::CParamText() = default;
+
+void CParamText::Set(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStringUTF8& p2,
+                     const TKVStringUTF8& p3) {
+    mParams[0] = static_cast<std::wstring>(p0);
+    mParams[1] = static_cast<std::wstring>(p1);
+    mParams[2] = static_cast<std::wstring>(p2);
+    mParams[3] = static_cast<std::wstring>(p3);
+}
+
+void CParamText::Parse(std::wstring& text) const {
+    static const std::wstring unset = widen(kUnset);
+    for (int i = 0; i < 4; ++i) {
+        if (mParams[i] == unset) continue;
+        replaceAll(text, L"^" + std::to_wstring(i), mParams[i]);
+    }
+}
+
+void CParamText::Parse(TKVStringUTF8& text) const {
+    std::wstring wide = static_cast<std::wstring>(text);
+    Parse(wide);
+    text = wide;
+}
+
+void _ParamText(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStringUTF8& p2, const TKVStringUTF8& p3) {
+    g_Params.Set(p0, p1, p2, p3);
+}
+
+short stop_alert(short index) { return stop_alert(1, index, TKVStringUTF8(), 0); }
+short stop_alert(short msg, short index, const TKVStringUTF8& text, short type) {
+    return numberedAlert(Kind::Stop, msg, index, text, type);
+}
+short caution_alert(short msg, short index, const TKVStringUTF8& text, short type) {
+    return numberedAlert(Kind::Caution, msg, index, text, type);
+}
+short note_alert(short msg, short index, const TKVStringUTF8& text, short type) {
+    return numberedAlert(Kind::Note, msg, index, text, type);
+}
+
+short note_alert_plugin(short, int code, char* message) {
+    std::wstring text = pluginText(code);
+    if (message && *message) text += widen(message);
+    return logOrShow(text);
+}
+
+int unimplemented_msg(short, int code, char* name) {
+    std::wstring format;
+    GetIndexString(format, 27, 3);
+    std::wstring formatted = format;
+    replaceAll(formatted, L"%s", name ? widen(name) : std::wstring());
+    std::wstring text = pluginText(code);
+    if (!formatted.empty()) text += formatted;
+    logOrShow(text);
+    return kUnimplemented;
+}
+
+int zubUnimplemented() {
+    char name[] = "CALLBACK";
+    return unimplemented_msg(0, kUnimplemented, name);
+}
+
+int zubUnimplementedSilent() { return kUnimplemented; }
+
+void error(const char* text) {
+    if (NoAlerts()) {
+        log_alert_message(text ? text : "");
+        return;
+    }
+    stop_alert(0, 0, TKVStringUTF8(text ? text : ""), 0);
+}
+
+void error_scripting(int index) {
+    std::wstring text;
+    GetIndexString(text, 32, static_cast<short>(index));
+    showText(text, 1);
+}
+
+TKVStringUTF8& GetAlertLogPathName() {
+    if (gAlertLogPathName.IsEmpty()) {
+        TKVStringUTF8 folder = Vimbo::Tessary::Utility::AppPaths::UserDataFolder();
+        Vimbo::Tessary::Utility::AppPaths::EnsureFolder(folder);
+        gAlertLogPathName = folder + TKVStringUTF8("alert_log.txt");
+    }
+    return gAlertLogPathName;
+}
+
+void log_alert_message(const char* text) {
+    std::FILE* file = std::fopen(GetAlertLogPathName().GetFileSystemUTF8(), "a");
+    if (!file) return;
+    std::fprintf(file, "Alert: %s", text ? text : "");
+    std::fputs("\n", file);
+    std::fclose(file);
+}
+
+void LogAlertMessage(const std::wstring& text) {
+    std::string bytes = static_cast<std::string>(TKVStringUTF8(text));
+    log_alert_message(bytes.c_str());
+}

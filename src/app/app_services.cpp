@@ -1,0 +1,337 @@
+#include "app/app_services.h"
+
+#include <filesystem>
+
+#include "app/alerts.h"
+#include "app/app_defaults.h"
+#include "app/application.h"
+#include "app/environment.h"
+#include "app/features.h"
+#include "app/progress.h"
+#include "binding/binding_host.h"
+#include "binding/data_source_registry.h"
+#include "host/event_record.h"
+#include "host/memory.h"
+#include "host/xattr.h"
+#include "platform/kv_file.h"
+#include "platform/file_types.h"
+#include "platform/kv_string.h"
+#include "platform/screen_rect.h"
+#include "platform/settings_db.h"
+#include "platform/string_table.h"
+
+using namespace Vimbo::Tessary;
+namespace DB = Vimbo::Tessary::DataBinding;
+
+namespace Vimbo::Tessary::Framework {
+
+namespace {
+std::wstring env(const char* key) { return getEnvVariableW(key); }
+std::wstring wide(const TKVStringUTF8& s) { return static_cast<std::wstring>(s); }
+TKVStringUTF8 utf8(const std::wstring& s) { return TKVStringUTF8(s); }
+}  // namespace
+
+class AppServicesImpl final : public ICombinedServices {
+public:
+    // IAppServices
+    void addLogLine(std::wstring) override {}
+    bool checkOS(const char*) override { return true; }
+    bool memoryPrepare(unsigned long) override { return true; }
+
+    // IResourceServices
+    Utility::String::Table* stringTable() override { return Utility::String::Table::instance(); }
+    UIItemResourceMap* getUIItemResourceMap() override { return nullptr; }
+    bool getLocalizedResource(const TKVStringUTF8& name, TKVStringUTF8& path, bool flag) override {
+        return Vimbo::Tessary::getLocalizedResource(name, path, flag);
+    }
+    short UpdateByOstAndUniqueId(void** handle, unsigned int type, const TKVStringUTF8& name) override {
+        try {
+            short id = static_cast<short>(TessarySettings::GetUniquId(type));
+            return TessarySettings::UpdateByOstAndId(reinterpret_cast<Handle>(handle), type, id, name) ? id : -1;
+        } catch (...) {
+            return -1;
+        }
+    }
+    bool GetByOstAndId(unsigned int type, short id, void**& handle, unsigned long& size) override {
+        try {
+            Handle h = TessarySettings::GetByOstAndId(type, id);
+            handle = reinterpret_cast<void**>(h);
+            size = h ? static_cast<unsigned long>(GetHandleSize(h)) : 0;
+            return h != nullptr;
+        } catch (...) {
+            handle = nullptr;
+            size = 0;
+            return false;
+        }
+    }
+    void** NewResourceHandle(const unsigned long& size) override {
+        return reinterpret_cast<void**>(NewHandle(static_cast<::Size>(size)));
+    }
+    void DisposeResourceHandle(void** handle) override { DisposeHandle(reinterpret_cast<Handle>(handle)); }
+    bool ExistsByOstAndId(unsigned int type, short id) override {
+        try {
+            return TessarySettings::ExistsByOstAndId(type, id);
+        } catch (...) {
+            return false;
+        }
+    }
+    bool UpdateByOstAndId(void** handle, unsigned int type, short id, const TKVStringUTF8& name) override {
+        try {
+            return TessarySettings::UpdateByOstAndId(reinterpret_cast<Handle>(handle), type, id, name);
+        } catch (...) {
+            return false;
+        }
+    }
+    TKVStringUTF8 GetRecordName(unsigned int type, short id) override {
+        try {
+            for (const OstRecordHeader& h : TessarySettings::GetAllOstDefs(type))
+                if (h.id == id) return h.name;
+        } catch (...) {
+        }
+        return TKVStringUTF8();
+    }
+
+    // IBrandServices
+    std::wstring getShortProductName() const override { return env("ShortProductName"); }
+    std::wstring getSimpleProductName() const override { return env("SimpleProductName"); }
+    std::wstring getFullProductName() const override { return env("FullProductName"); }
+    std::wstring getCopyrightYear() const override { return env("CopyrightYearStr"); }
+    std::string getFileVersionStr() const override { return Vimbo::Tessary::getEnvVariable("FileVersionStr"); }
+    std::wstring getBetaTag() const override { return std::wstring(); }
+
+    // IMonitorServices
+    float getDPI(int monitor) override {
+        if (monitor != 0) return -1;
+        return static_cast<float>(DB::BindingHost().getDPI(monitor));
+    }
+    float getBaseUnit() const override { return 1.0f; }
+    const Rect& getMainMonitorRect(bool) override { return mMainMonitor; }
+    void adjustRectForScrollBars(Rect&) const override {}
+    Monitors* monitors() override { return nullptr; }
+    void adjust_docking_windows(bool) override {}
+
+    // IMenuServices
+    void modal_menu_state(bool on) override { ::modal_menu_state(on); }
+    bool in_modal_menu_state() const override { return ::in_modal_menu_state(); }
+
+    // IDefaultsServices
+    std::string getApplicationDefaultsValueForKey(std::string key) override {
+        const std::string* text = ApplicationDefaults::Instance()->Find(key);
+        return text ? *text : std::string();
+    }
+    bool getApplicationDefaultsValueForKey(std::string key, bool fallback) override {
+        return ApplicationDefaults::ValueForKey<bool>(key, fallback);
+    }
+    bool GetUserDefault(const char* name) override { return ::GetUserDefault(name); }
+    std::string getEnvVariable(std::string name) override { return Vimbo::Tessary::getEnvVariable(name); }
+
+    // IFileServices
+    bool FileExists(const TKVStringUTF8& path) override {
+        std::error_code ec;
+        return std::filesystem::exists(path.GetUTF8(), ec);
+    }
+    bool CreateFolder(const TKVStringUTF8& path) override {
+        std::error_code ec;
+        std::filesystem::create_directories(path.GetUTF8(), ec);
+        return std::filesystem::is_directory(path.GetUTF8(), ec);
+    }
+    bool EraseFile(const TKVStringUTF8& path) override {
+        std::error_code ec;
+        return std::filesystem::remove(path.GetUTF8(), ec);
+    }
+    std::wstring getImagePath(std::string name) override { return getImagePath(wide(TKVStringUTF8(name))); }
+    std::wstring getImagePath(std::wstring name) override { return getFrameworkPath(L"Images/" + name); }
+    std::wstring getFrameworkPath(std::wstring relative) override {
+        return DB::BindingHost().getFrameworkPath(relative);
+    }
+    std::wstring getFrameworkPath() override {
+        return wide(Utility::String::GetResourceFolder()) + L"/Framework/";
+    }
+    std::wstring getLocalizedFrameworkPath() override { return getFrameworkPath(); }
+    std::wstring getLocalizedPath(std::wstring path) override { return DB::BindingHost().getLocalizedPath(path); }
+    std::wstring getDefaultExtension() override { return L".rif"; }
+
+    // IContentServices
+    bool validateUserPrefs() override { return DB::BindingHost().validateUserPrefs(); }
+    std::wstring getDefaultFileName(int type) override { return DB::BindingHost().getDefaultFileName(type); }
+    short openUserPrefs(std::wstring name, int domain) override {
+        return DB::BindingHost().openUserPrefs(name, domain);
+    }
+    std::wstring getUserPresetsPath() override { return DB::BindingHost().getUserFolderPath(); }
+    std::wstring getUserPrefsPath(std::wstring name) override { return DB::BindingHost().getUserPrefsPath(name); }
+    std::wstring getUserFolderPath() override { return DB::BindingHost().getUserFolderPath(); }
+
+    // ICommandServices: no command registry yet, so nothing runs and nothing is enabled.
+    void setFocusToDocument() override {}
+    short NameToCategory(char*) override { return 0; }
+    bool function_dispatcher(const unsigned char*, IPaletteObject*, int, short) override { return false; }
+    void update_table_manager(bool, short, IPaletteObject*) override {}
+    void tool_double_click(short) override {}
+    void tool_double_click(const TKVStringUTF8&) override {}
+    bool execute_command(std::string, std::string) override { return false; }
+    bool is_command_enabled(std::string, std::string) override { return false; }
+    bool is_command_checked(std::string, std::string) override { return false; }
+    std::wstring get_command_caption(std::string, std::string) override { return std::wstring(); }
+    bool dispatchEvent(EventRecord& event) override {
+        if (event.what != kKeyDownEvent && event.what != kAutoKeyEvent) return false;
+        const ShellHost& shell = GetShellHost();
+        if (!shell.handleKeyDownEvent) return false;
+        shell.handleKeyDownEvent(event, static_cast<char16_t>(event.message & 0xFF));
+        return true;
+    }
+    bool dispatchEvent(int character, unsigned short modifiers, bool& handled) override {
+        EventRecord record;
+        record.what = kKeyDownEvent;
+        record.message = static_cast<uint32_t>(character) & 0xFF;
+        record.modifiers = modifiers;
+        handled = dispatchEvent(record);
+        return handled;
+    }
+    void enable_disable_objects_in_updt_cat(bool, short, bool) override {}
+
+    // ICursorServices
+    void set_arrow_cursor() override { SetFrameworkCursor(0); }
+    void set_cursor(int cursor) override { SetFrameworkCursor(cursor); }
+
+    // IFeatureServices
+    bool FeatureEnabled(std::string name) override { return Feature::Enabled(name); }
+    void TrackFeature(const wchar_t*) override {}
+    void TrackFeatureOnce(const wchar_t*) override {}
+    std::wstring getApplicationMode() override { return std::wstring(); }
+    void onFinishLoadingUI() override {}
+
+    // INotificationServices
+    short stop_alert(short id) override { return ::stop_alert(id); }
+    void MessageBoxShow(std::wstring text) override { ::stop_alert(0, 0, utf8(text), 0); }
+    bool NoAlerts() override { return ::NoAlerts(); }
+    void SetNoAlerts(bool off) override { ::SetNoAlerts(off); }
+    void notify(std::string) override {}
+    void LogAlertMessage(std::wstring text) override { ::LogAlertMessage(text); }
+
+    // IDataServices: named sources are made by the data binding's own factories once the shell
+    // registers them; until then nothing is created.
+    DB::INamedDataSource* createDataSource(std::string, const wchar_t* const&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const std::wstring&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const WStringList&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const int&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const short&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const TKVStringUTF8&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const bool&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, IDataFormatter* const&, bool) override { return nullptr; }
+    DB::INamedDataSource* createDataSource(std::string, const Size&, bool) override { return nullptr; }
+    DB::INamedDataSource* createListDataSource(std::string, const int&) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const wchar_t* const&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const std::wstring&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const WStringList&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const int&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const short&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const TKVStringUTF8&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedDataSource(std::string, const bool&, bool) override { return nullptr; }
+    DB::INamedDataSource* createSharedListDataSource(std::string, const int&) override { return nullptr; }
+    DB::INamedDataSource* createFormatterDataSource(std::string, IDataFormatter*) override { return nullptr; }
+    DB::IDataSource* findDataSource(std::string name, bool flag) override {
+        return DB::DataSourceRegistry::instance()->find(name, flag);
+    }
+    DB::IDataSource* findDataSource(std::wstring name, bool flag) override {
+        return DB::DataSourceRegistry::instance()->find(name, flag);
+    }
+    void wait(std::string name, DB::IDataListener* listener) override {
+        DB::DataSourceRegistry::instance()->wait(name, listener);
+    }
+    void addToRegistry(DB::INamedDataSource* source) override { DB::DataSourceRegistry::instance()->add(source); }
+    void removeFromRegistry(DB::INamedDataSource* source) override {
+        DB::DataSourceRegistry::instance()->remove(source);
+    }
+    bool isRegistryInitialized() override { return DB::DataSourceRegistry::instance()->isInitialized(); }
+    bool serializerValid() override { return false; }
+    DB::DataSourceSerializer* serializerInstance() override { return nullptr; }
+
+    // IEventServices: no event registry is reached from here yet.
+    void registerEvent(DB::IEventResponder*) override {}
+    void unregisterEvent(DB::IEventResponder*) override {}
+    DB::IEvent* findEvent(std::string) override { return nullptr; }
+    DB::IEvent* findEvent(std::wstring) override { return nullptr; }
+    void bind(std::string, DB::IEvent*) override {}
+
+    // IColorServices: the colour model and the mixer are not part of the program yet.
+    unsigned int hsv2rgb(unsigned int hsv) override { return hsv; }
+    CPixel hsv2rgb(CPixel hsv) override { return hsv; }
+    unsigned int rgb2hsv(unsigned int rgb) override { return rgb; }
+    unsigned char rgb2gray(unsigned int rgb, bool) override {
+        unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return static_cast<unsigned char>((r * 30 + g * 59 + b * 11 + 50) / 100);
+    }
+    CPixel rgb2hsv(CPixel rgb) override { return rgb; }
+    IColorMixerCanvas* getColorMixer() override { return nullptr; }
+    bool chooseColorDialog(unsigned int&) override { return false; }
+    void process_by_standard_modifying_proc(unsigned int*, int) override {}
+    bool isHSVMode() override { return false; }
+
+    // ILayerServices: no layer list is shown yet.
+    int getCruiserType(cruiser*) override { return 0; }
+    CGContext* getCruiserPreview(cruiser*) override { return nullptr; }
+    CGContext* getLayerMaskPreview(cruiser*) override { return nullptr; }
+    bool isLayerMaskFocused(cruiser*) override { return false; }
+    void setFocusedItem(cruiser*, bool) override {}
+    bool isLayerMaskDisabled(cruiser*) override { return false; }
+    bool isFloatingPicture(cruiser*) override { return false; }
+    void showLayerMaskOptions() override {}
+    bool ToolWillAcceptLayerSelectionChange() override { return true; }
+    bool DocumentWillAcceptLayerSelectionExtension(ILayerListItem*) override { return false; }
+    bool verifyLayerItem(ILayerListItem*) override { return false; }
+
+    // ILibraryServices: no content libraries yet.
+    bool requestLibraryItemIcon(std::wstring, MemoryBuffer&) override { return false; }
+    bool requestLibraryItemSecondaryIcon(std::wstring, MemoryBuffer&) override { return false; }
+    bool requestLibraryNameFromLibraryItemId(std::wstring, std::wstring&) override { return false; }
+    bool requestItemNameFromLibraryItemId(std::wstring, std::wstring&) override { return false; }
+    void selectBrush(std::wstring) override {}
+    bool moveLibraryItem(std::wstring, std::wstring) override { return false; }
+    bool copyLibraryItem(std::wstring, std::wstring) override { return false; }
+    bool brushVariantCanBeMovedToCategory(std::wstring, std::wstring) override { return false; }
+    bool moveBrushVariant(std::wstring, std::wstring) override { return false; }
+    bool copyBrushVariant(std::wstring, std::wstring) override { return false; }
+    void libraryItemDoubleClick(std::wstring) override {}
+
+    // ICustomPaletteServices: no custom palettes yet.
+    std::wstring getCustomPaletteIcon(std::string) override { return std::wstring(); }
+    bool executeCustomPaletteCommand(std::string) override { return false; }
+    bool handleCustomPaletteObjectDrop(std::wstring, int, int) override { return false; }
+    bool handleCustomPaletteObjectMove(IFrameworkObject*, std::string, int, int) override { return false; }
+    void handleCustomPaletteRightClick(std::string, const Point&) override {}
+    void loadCustomPalettes() override {}
+
+    // ICommandHost
+    std::string get_aliased_guid(std::string key) override { return key; }
+    int get_command_id(std::string) override { return 0; }
+    void* get_handler(std::string) override { return nullptr; }
+
+    // ICGImageServices: no drawing back end is reached from here yet.
+    CGContext* CreateBitmapContext(int, int, unsigned char** pixels) override {
+        if (pixels) *pixels = nullptr;
+        return nullptr;
+    }
+
+    // IMacServices
+    int SetCreatorAndFiletype(const TKVStringUTF8& path, unsigned int type) override {
+        constexpr uint32_t kCreator = 0x44495A49;  // 'DIZI'
+        std::vector<unsigned char> v(8);
+        for (int i = 0; i < 4; ++i) {
+            v[i] = static_cast<unsigned char>(type >> (24 - 8 * i));
+            v[4 + i] = static_cast<unsigned char>(kCreator >> (24 - 8 * i));
+        }
+        return host::SetXattr(path.GetUTF8(), TKVFile::kTypeCreatorAttribute, v) ? 0 : -1;
+    }
+
+private:
+    Rect mMainMonitor{};
+};
+
+}  // namespace Vimbo::Tessary::Framework
+
+Vimbo::Tessary::Framework::ICombinedServices* mpAppServices = nullptr;
+
+Vimbo::Tessary::Framework::ICombinedServices* AppServices() {
+    if (!mpAppServices) mpAppServices = new Vimbo::Tessary::Framework::AppServicesImpl();
+    return mpAppServices;
+}

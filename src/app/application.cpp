@@ -1,0 +1,211 @@
+#include "app/application.h"
+
+#include <unicode/ucnv.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/alerts.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "host/event_record.h"
+#include "platform/kv_string.h"
+#include "view/idle_table.h"
+#include "view/window_utilities.h"
+
+using namespace Vimbo::Tessary;
+
+namespace {
+
+ShellHost gShell;
+std::map<std::string, bool> gUserDefaults;
+
+constexpr std::size_t kMaxKeyUnits = 256;
+
+// Exactly one Mac Roman byte for the text; `fallback` when a character has no Mac Roman form.
+bool toMacRoman(const std::u16string& text, unsigned char& out, bool& fallback) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open("macintosh", &status);
+    if (U_FAILURE(status)) return false;
+    ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    char buffer[2 * kMaxKeyUnits];
+    std::u16string units = text.substr(0, kMaxKeyUnits);
+    int32_t n = ucnv_fromUChars(conv, buffer, sizeof buffer, reinterpret_cast<const UChar*>(units.data()),
+                                static_cast<int32_t>(units.size()), &status);
+    ucnv_close(conv);
+    fallback = status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND;
+    if (fallback) {
+        // What the converter's fallback would give is one character per unit; only the count matters.
+        return units.size() == 1;
+    }
+    if (U_FAILURE(status) || n != 1) return false;
+    out = static_cast<unsigned char>(buffer[0]);
+    return true;
+}
+
+bool validUtf8(const std::string& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open("UTF-8", &status);
+    if (U_FAILURE(status)) return false;
+    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::u16string out(s.size() + 1, u'\0');
+    ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), s.data(),
+                  static_cast<int32_t>(s.size()), &status);
+    ucnv_close(conv);
+    return U_SUCCESS(status);
+}
+
+void refuseFile(const char* why, const std::string& path) {
+    std::string shown = validUtf8(path) ? path : std::string("(a name that is not UTF-8)");
+    std::string text = "The file \"" + shown + "\" cannot be opened: " + why + ".";
+    error(text.c_str());
+}
+
+// A handed-over path must name an existing file with a readable name.
+bool checkHandedOverPath(const std::string& path) {
+    if (!validUtf8(path)) {
+        refuseFile("its name cannot be read", path);
+        return false;
+    }
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        refuseFile("it does not exist", path);
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        refuseFile("it is a folder", path);
+        return false;
+    }
+    return true;
+}
+
+struct IdleTarget {};
+IdleTarget gIdleTarget;
+
+}  // namespace
+
+void SetShellHost(const ShellHost& host) { gShell = host; }
+const ShellHost& GetShellHost() { return gShell; }
+
+bool VTAppConvertNSEventUnicodeStringToPString(const KeyEventInfo& event, unsigned short& character,
+                                               unsigned short& keyCode) {
+    const std::u16string& text = !event.characters.empty() ? event.characters : event.charactersIgnoringModifiers;
+    if (text.empty()) return false;
+    unsigned char byte = 0;
+    bool fallback = false;
+    if (!toMacRoman(text, byte, fallback)) return false;
+    keyCode = event.keyCode;
+    if (fallback) {
+        unsigned char converted = 0;
+        unsigned char code = static_cast<unsigned char>(event.keyCode);
+        if (!Utility::CocoaKitchenSink::ConvertVirtualKey(code, &converted)) return false;
+        character = converted;
+        return true;
+    }
+    character = byte;
+    return true;
+}
+
+bool VTAppConvertNSEventToEventRecord(const KeyEventInfo& event, EventRecord* record) {
+    *record = EventRecord{};
+    unsigned short character = 0, keyCode = 0;
+    if (!VTAppConvertNSEventUnicodeStringToPString(event, character, keyCode)) return false;
+    record->message = (character & 0xFFu) | (static_cast<uint32_t>(keyCode) << 8);
+    uint16_t m = 0;
+    if (event.modifierFlags & kFlagAlphaShift) m |= kAlphaLockBit;
+    if (event.modifierFlags & kFlagShift) m |= kShiftKeyBit;
+    if (event.modifierFlags & kFlagControl) m |= kControlKeyBit;
+    if (event.modifierFlags & kFlagOption) m |= kOptionKeyBit;
+    if (event.modifierFlags & kFlagCommand) m |= kCmdKeyBit;
+    record->modifiers = m;
+    if (event.isRepeat)
+        record->what = kAutoKeyEvent;
+    else if (event.isKeyDown)
+        record->what = kKeyDownEvent;
+    return true;
+}
+
+ApplicationDelegate& ApplicationDelegate::Instance() {
+    static ApplicationDelegate delegate;
+    return delegate;
+}
+
+void ApplicationDelegate::reset() {
+    appStarted = false;
+    autoOpenFiles.clear();
+}
+
+bool ApplicationDelegate::applicationOpenFile(const std::string& path) {
+    autoOpenFiles.push_back(path);
+    return true;
+}
+
+bool ApplicationDelegate::applicationDidFinishLaunching() {
+    if (!loadTessary()) {
+        autoOpenFiles.clear();
+        if (gShell.terminate) gShell.terminate();
+        return false;
+    }
+    appStarted = true;
+    std::vector<std::string> files;
+    files.swap(autoOpenFiles);
+    for (const std::string& path : files) {
+        // Checked once the framework can show why a file is refused.
+        if (!checkHandedOverPath(path)) continue;
+        TKVStringUTF8 text;
+        text.FromUTF8(path.c_str());
+        if (gShell.autoOpenFile) gShell.autoOpenFile(static_cast<std::wstring>(text), false, isAppRunning());
+    }
+    return true;
+}
+
+ApplicationDelegate::TerminateReply ApplicationDelegate::applicationShouldTerminate() {
+    can_quit = true;
+    if (!isAppRunning()) return TerminateReply::Now;
+    if (quit_check()) {
+        applicationTerminateIssued = true;
+        return TerminateReply::Now;
+    }
+    can_quit = false;
+    return TerminateReply::Cancel;
+}
+
+void ApplicationDelegate::applicationWillTerminate() {
+    finalize_application(isAppRunning());
+    VTAppUnregisterIdle();
+}
+
+void VTAppKeyDown(const KeyEventInfo& event) {
+    EventRecord record;
+    if (!VTAppConvertNSEventToEventRecord(event, &record)) return;
+    char16_t first = !event.characters.empty() ? event.characters[0] : u'\0';
+    if (gShell.handleKeyDownEvent) gShell.handleKeyDownEvent(record, first);
+}
+
+int VTAppHandleIdleScript(uint32_t) {
+    bool played = gShell.handleScriptStepEvent && gShell.handleScriptStepEvent();
+    return played ? 0 : -1;
+}
+
+void VTAppRegisterIdle() {
+    VTIdleTable& table = VTIdleTable::globalIdleTable();
+    table.sendIdle(0);
+    table.registerDelayedActivity(&gIdleTarget, "handleIdleScript", VTAppHandleIdleScript, 0);
+}
+
+void VTAppUnregisterIdle() { VTIdleTable::globalIdleTable().unregisterObject(&gIdleTarget); }
+
+void VTAppQuit() {
+    if (gShell.terminate) gShell.terminate();
+}
+void CocoaQuitApplication() { VTAppQuit(); }
+bool AppHandleSpecialKey(char, bool, bool, bool, bool) { return false; }
+
+void SetUserDefault(const char* key, bool value) { gUserDefaults[key ? key : ""] = value; }
+bool GetUserDefault(const char* key) {
+    auto it = gUserDefaults.find(key ? key : "");
+    return it != gUserDefaults.end() && it->second;
+}
+bool UserDefaultExists(const char* key) { return gUserDefaults.count(key ? key : "") != 0; }
+void RemoveUserDefault(const char* key) { gUserDefaults.erase(key ? key : ""); }

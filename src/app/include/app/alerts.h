@@ -1,0 +1,44 @@
+#pragma once
+// Numbered alerts (stop, caution, note) with up to four parameter texts, the plain error text,
+// the plug-in and scripting forms, and the alert log used while alerts are off.
+#include <string>
+
+#include "platform/kv_string.h"
+
+class CParamText {
+public:
+    CParamText();
+    void Set(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStringUTF8& p2, const TKVStringUTF8& p3);
+    // Substitutes "^0".."^3" in place, in that order; an unset parameter keeps its placeholder.
+    void Parse(TKVStringUTF8& text) const;
+    void Parse(std::wstring& text) const;
+
+    // A parameter equal to this counts as not set.
+    static constexpr const char kUnset[] = "{9BC6E721-A464-489C-98BC-050823E13038}";
+
+private:
+    std::wstring mParams[4];
+};
+
+extern CParamText g_Params;
+extern TKVStringUTF8 gAlertLogPathName;
+
+void _ParamText(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStringUTF8& p2, const TKVStringUTF8& p3);
+
+short stop_alert(short index);
+short stop_alert(short msg, short index, const TKVStringUTF8& text, short type);
+short caution_alert(short msg, short index, const TKVStringUTF8& text, short type);
+short note_alert(short msg, short index, const TKVStringUTF8& text, short type);
+short note_alert_plugin(short, int code, char* message);
+int unimplemented_msg(short, int code, char* name);
+int zubUnimplemented();
+int zubUnimplementedSilent();
+void error(const char* text);
+void error_scripting(int index);
+void LogAlertMessage(const std::wstring& text);
+void log_alert_message(const char* text);
+// The log's path: "alert_log.txt" in the user's data folder (a folder beside an installed
+// program cannot be written by its user).
+TKVStringUTF8& GetAlertLogPathName();
+
+inline constexpr int kUnimplemented = 0x21494D50;  // '!IMP'

@@ -1,0 +1,157 @@
+#pragma once
+// The boundary between the program and the user-interface framework library, which is loaded at
+// run time and links no project library: both sides see only these abstract classes (header
+// only, standard types, no project type that needs code). The framework's root hands out its
+// services; the program hands the framework the application-services facade (services.h).
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Vimbo::Tessary::Framework {
+
+class ICombinedServices;
+
+// A framework service of the root; every service derives from it so the root has one slot type.
+class IFrameworkService {
+public:
+    virtual ~IFrameworkService() = default;
+};
+
+class IItemFactory : public IFrameworkService {
+public:
+    virtual void CreateMenuBar(const std::string& definition) = 0;
+    virtual void SendMessage(const std::string& message) = 0;
+    virtual void Start() = 0;
+    virtual void ShowContextMenu(const std::string& menu) = 0;
+    virtual void ClearContextMenu(const std::string& menu) = 0;
+    // Creates and runs a dialog by name; 1 for OK.
+    virtual int RunModal(const std::string& dialog) = 0;
+};
+
+class IAnimation : public IFrameworkService {
+public:
+    virtual void Suspend(bool suspend) = 0;
+};
+
+// Numbered cursors (the busy cursor's frames are 300 to 307).
+class ICursor : public IFrameworkService {
+public:
+    virtual void SetCursor(int number) = 0;
+    virtual void SetArrowCursor() = 0;
+};
+
+class ISystemAccess : public IFrameworkService {
+public:
+    virtual void SetLaunchCallback(void (*callback)()) = 0;
+    virtual void Refresh() = 0;
+};
+
+class IPaletteManager : public IFrameworkService {
+public:
+    virtual std::map<std::wstring, std::wstring> GetLayouts() = 0;
+    virtual void SelectLayout(const int64_t& index) = 0;
+    virtual bool IsApplicationUIShown() = 0;
+    virtual void ToggleApplicationUI() = 0;
+};
+
+class IProgress : public IFrameworkService {
+public:
+    virtual void show(const std::wstring& title) = 0;
+    virtual void setFraction(float fraction) = 0;
+    virtual void setTitle(const std::wstring& title) = 0;
+    virtual void hide() = 0;
+};
+
+struct MenuRecord {
+    uint64_t menu = 0;   // the menu reference
+    int16_t menuId = 0;  // 0 when there is no such menu
+};
+
+class IMenuManager : public IFrameworkService {
+public:
+    virtual const MenuRecord& FindMenu(const std::string& commandKey) = 0;
+    virtual void Shutdown() = 0;
+};
+
+class IMessageBox : public IFrameworkService {
+public:
+    // Shows a string-table entry named "category|key".
+    virtual void showMessage(const std::string& key, int style) = 0;
+    virtual short show(const std::wstring& text, int style) = 0;
+    virtual short showPrompt(const std::string& key, int style, const std::string& button1,
+                             const std::string& button2, const std::string& button3) = 0;
+};
+
+// Menu bars, palette menus, their items, shortcuts and key sets.
+class IBarManager : public IFrameworkService {
+public:
+    virtual void Refresh() = 0;
+};
+
+// The framework's objects by name.
+class IObjectManager : public IFrameworkService {
+public:
+    virtual bool Exists(const std::string& name) = 0;
+};
+
+// Application interface, panels and palette layouts.
+class IWindowService : public IFrameworkService {
+public:
+    virtual bool IsApplicationUIShown() = 0;
+    virtual void ShowApplicationUI(bool show) = 0;
+    virtual void SaveInterfaceState() = 0;
+};
+
+// Key tables and the key-set files.
+class ICommandService : public IFrameworkService {
+public:
+    virtual bool LoadKeyTable(const std::string& name) = 0;
+    virtual bool WriteKeySet(const std::string& path) = 0;
+    virtual bool CanStart() = 0;
+};
+
+class IShortcutService : public IFrameworkService {
+public:
+    virtual int CommandCount() = 0;
+};
+
+class IRefreshService : public IFrameworkService {
+public:
+    virtual void Refresh() = 0;
+};
+
+// The root: two operations the program never calls, then one operation per service, each always
+// answering the same object for the life of the framework.
+class IFrameworkRoot {
+public:
+    virtual ~IFrameworkRoot() = default;
+    virtual const char* Name() = 0;
+    virtual int Version() = 0;
+    virtual IItemFactory& GetItemFactory() = 0;
+    virtual IAnimation& GetAnimation() = 0;
+    virtual ICursor& GetCursor() = 0;
+    virtual ISystemAccess& GetSystemAccess() = 0;
+    virtual IPaletteManager& GetPaletteManager() = 0;
+    virtual IProgress& GetProgress() = 0;
+    virtual IMenuManager& GetMenuManager() = 0;
+    virtual IMessageBox& GetMessageBox() = 0;
+    virtual IBarManager& GetBarManager() = 0;
+    virtual IObjectManager& GetObjectManager() = 0;
+    virtual IWindowService& GetWindowService() = 0;
+    virtual ICommandService& GetCommandService() = 0;
+    virtual IShortcutService& GetShortcutService() = 0;
+    virtual IRefreshService& GetRefreshService() = 0;
+};
+
+// The library's two entry points, looked up by these names.
+using CreateUserExperienceProc = IFrameworkRoot* (*)(ICombinedServices* services);
+using EndUserExperienceProc = void (*)();
+inline constexpr const char kCreateUserExperience[] = "CreateUserExperience";
+inline constexpr const char kEndUserExperience[] = "EndUserExperience";
+
+// Messages the program broadcasts through the item factory.
+namespace Messages {
+inline constexpr const char kApplication_FinishedLoading[] = "application-loaded";
+}
+
+}  // namespace Vimbo::Tessary::Framework

@@ -1,0 +1,193 @@
+#include "app/startup.h"
+
+#include "app/alerts.h"
+#include "app/features.h"
+#include "app/prefs.h"
+#include "app/progress.h"
+#include "app/quorvel_bridge.h"
+#include "binding/data_source_registry.h"
+#include "platform/string_table.h"
+
+using namespace Vimbo::Tessary;
+using namespace Vimbo::Tessary::Framework;
+
+int16_t window_scroll_bar_width = 0, window_scroll_bar_height = 0, window_top_structure_height = 0;
+int16_t window_left_structure_width = 0, window_right_structure_width = 0, window_bottom_structure_height = 0;
+int16_t screen_top_gap = 0, screen_left_gap = 0, screen_right_gap = 0, window_structure_horz_edge = 0;
+int16_t MenuIDPFloaters = -1;
+bool g_InitialLoadInProgress = false;
+bool g_ResolutionChangeInProgress = false;
+bool after_init = false;
+bool g_bHasTessaryEvenFinishedStartingUp_Tsry00036266 = false;
+bool gShowWelcome = true;
+
+namespace {
+
+constexpr int16_t kScrollBar = 15;
+constexpr int16_t kTopStructure = 22;
+
+LaunchHost gLaunch;
+void (*gObserver)(int) = nullptr;
+
+bool stringTable() {
+    Utility::String::Table::instance();
+    return true;
+}
+
+bool dataSourceRegistry() {
+    DataBinding::DataSourceRegistry::instance()->initialize();
+    return true;
+}
+
+bool workspacePreferences() {
+    load_prefs();
+    load_shape_prefs();
+    return true;
+}
+
+bool loadMenus() {
+    Quorvel<IItemFactory>().CreateMenuBar("MainTessaryMenuBar");
+    MenuIDPFloaters = -1;
+    if (Feature::Enabled("PluginsLoad")) {
+        const MenuRecord& menu = QuorvelBridge::sInstance->GetMenuManager().FindMenu("MenuLayers|Dynamic_Plugins");
+        if (menu.menuId != 0) MenuIDPFloaters = menu.menuId;
+    }
+    return true;
+}
+
+bool sketchbookFlag() {
+    if (Feature::Enabled("Sketchbook")) g_bHasTessaryEvenFinishedStartingUp_Tsry00036266 = true;
+    return true;
+}
+
+bool initialFrameworkLoad() {
+    g_InitialLoadInProgress = true;
+    Quorvel<IAnimation>().Suspend(true);
+    Quorvel<IItemFactory>().Start();
+    Quorvel<IAnimation>().Suspend(false);
+    g_InitialLoadInProgress = false;
+    return true;
+}
+
+bool welcomeAndAfterInit() {
+    after_init = true;
+    return true;
+}
+
+bool finishedFlag() {
+    if (!Feature::Enabled("Sketchbook")) g_bHasTessaryEvenFinishedStartingUp_Tsry00036266 = true;
+    return true;
+}
+
+bool applicationLoaded() {
+    Quorvel<IItemFactory>().SendMessage(Messages::kApplication_FinishedLoading);
+    return true;
+}
+
+bool launchCallback() {
+    Quorvel<ISystemAccess>().SetLaunchCallback(DisplayWelcomeBook);
+    return true;
+}
+
+struct StepRow {
+    int number;
+    const char* name;
+    int onFailure;
+};
+
+constexpr StepRow kSteps[] = {
+#define TESSARY_STEP_ROW(n, name, fail) {n, name, fail},
+    TESSARY_STARTUP_STEPS(TESSARY_STEP_ROW)
+#undef TESSARY_STEP_ROW
+};
+static_assert(sizeof kSteps / sizeof kSteps[0] == kStartupSteps);
+
+StartupStep builtIn(int number) {
+    switch (number) {
+    case 3: return stringTable;
+    case 11: return dataSourceRegistry;
+    case 25: return workspacePreferences;
+    case 27: return loadMenus;
+    case 34: return sketchbookFlag;
+    case 39: return initialFrameworkLoad;
+    case 41: return welcomeAndAfterInit;
+    case 48: return finishedFlag;
+    case 52: return applicationLoaded;
+    case 54: return launchCallback;
+    default: return nullptr;
+    }
+}
+
+StartupStep* installed() {
+    static StartupStep steps[kStartupSteps + 1] = {};
+    static bool filled = false;
+    if (!filled) {
+        for (int n = 1; n <= kStartupSteps; ++n) steps[n] = builtIn(n);
+        filled = true;
+    }
+    return steps;
+}
+
+void setWindowMetrics() {
+    window_scroll_bar_width = window_scroll_bar_height = kScrollBar;
+    window_top_structure_height = Feature::Enabled("NoMenuBar") ? 0 : kTopStructure;
+    window_left_structure_width = window_right_structure_width = window_bottom_structure_height = 0;
+    screen_top_gap = 1;
+    screen_left_gap = screen_right_gap = window_structure_horz_edge = 0;
+}
+
+}  // namespace
+
+StartupStep SetStartupStep(int number, StartupStep step) {
+    if (number < 1 || number > kStartupSteps) return nullptr;
+    StartupStep previous = installed()[number];
+    installed()[number] = step ? step : builtIn(number);
+    return previous;
+}
+
+const char* StartupStepName(int number) {
+    return number >= 1 && number <= kStartupSteps ? kSteps[number - 1].name : "";
+}
+
+void SetStartupObserver(void (*observer)(int)) { gObserver = observer; }
+void SetLaunchHost(const LaunchHost& host) { gLaunch = host; }
+
+bool main_init2() {
+    for (const StepRow& row : kSteps) {
+        if (gObserver) gObserver(row.number);
+        StartupStep step = installed()[row.number];
+        if (!step || step()) continue;
+        if (row.onFailure == 0) continue;
+        if (row.onFailure > 0) stop_alert(kStartupAlertList, static_cast<short>(row.onFailure), TKVStringUTF8(), 0);
+        return false;
+    }
+    return true;
+}
+
+bool Vimbo::Tessary::loadTessary() {
+    QuorvelBridge::LoadQuorvel();
+    if (!QuorvelBridge::sInstance) return false;
+    if (gLaunch.installFlippers) gLaunch.installFlippers();
+    wk_suppress_progress = true;
+    Quorvel<ICursor>().SetArrowCursor();
+    if (gLaunch.measureMonitors) gLaunch.measureMonitors();
+    // Every system this program runs on is recent enough; there is no version to refuse.
+    setWindowMetrics();
+    if (gLaunch.setupTransferTables && !gLaunch.setupTransferTables()) {
+        error("Error creating global allocation tables.");
+        return false;
+    }
+    if (gLaunch.installAppleEventHandlers) gLaunch.installAppleEventHandlers();
+    if (!main_init2()) return false;
+    wk_suppress_progress = false;
+    return true;
+}
+
+void DisplayWelcomeBook() {
+    if (prefs[kPrefsShowWelcome] && gShowWelcome && gLaunch.showWelcomeScreen) gLaunch.showWelcomeScreen();
+}
+
+bool IsLayoutChangeInProgress() { return g_ResolutionChangeInProgress || g_InitialLoadInProgress; }
+void openFromQvxShellEvents() { g_bHasTessaryEvenFinishedStartingUp_Tsry00036266 = true; }
+int UpdateMenuRef(void*) { return -9874; }
+void ResolutionChanged(bool) {}

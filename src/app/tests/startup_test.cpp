@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/features.h"
+#include "app/quorvel_bridge.h"
+#include "app/shutdown.h"
+#include "app/startup.h"
+#include "fake_framework.h"
+#include "platform/file_types.h"
+
+using testing_framework::FakeRoot;
+using namespace Vimbo::Tessary;
+
+namespace {
+
+std::vector<std::wstring> gOpened;
+void recordOpen(const std::wstring& path, bool, bool running) {
+    EXPECT_TRUE(running);
+    gOpened.push_back(path);
+}
+bool gTerminated = false;
+void recordTerminate() { gTerminated = true; }
+bool fails() { return false; }
+
+class Startup : public ::testing::Test {
+protected:
+    FakeRoot root;
+    void SetUp() override {
+        FeatureSet names;
+        staticFeaturesInitialize(names);
+        setFeaturesEnabled(names);
+        QuorvelBridge::UseRoot(&root);
+        QuorvelBridge::sInstance = &root;
+        ShellHost shell;
+        shell.autoOpenFile = recordOpen;
+        shell.terminate = recordTerminate;
+        SetShellHost(shell);
+        gOpened.clear();
+        gTerminated = false;
+        ApplicationDelegate::Instance().reset();
+        can_quit = were_done = false;
+        SetNoAlerts(false);
+    }
+    void TearDown() override {
+        for (int n = 1; n <= kStartupSteps; ++n) SetStartupStep(n, nullptr);
+        QuorvelBridge::UseRoot(nullptr);
+        QuorvelBridge::sInstance = nullptr;
+        SetShellHost(ShellHost{});
+        ApplicationDelegate::Instance().reset();
+    }
+    bool called(const std::string& call) const {
+        for (const auto& c : root.rec.calls)
+            if (c == call) return true;
+        return false;
+    }
+};
+
+std::string existingFile(const char* name) {
+    std::string path = std::string(std::getenv("XDG_CACHE_HOME")) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fclose(f);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(Startup, RunsEveryStepAndBroadcastsTheLoad) {
+    std::vector<int> order;
+    static std::vector<int>* seen = &order;
+    SetStartupObserver([](int n) { seen->push_back(n); });
+    EXPECT_TRUE(loadTessary());
+    SetStartupObserver(nullptr);
+    ASSERT_EQ(order.size(), 60u);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(order[i], i + 1);
+    EXPECT_TRUE(called("CreateMenuBar MainTessaryMenuBar"));
+    EXPECT_TRUE(called("SendMessage application-loaded"));
+    EXPECT_TRUE(called("FindMenu MenuLayers|Dynamic_Plugins"));
+    EXPECT_EQ(MenuIDPFloaters, -1);
+    EXPECT_EQ(window_top_structure_height, 22);
+    EXPECT_EQ(window_scroll_bar_width, 15);
+    EXPECT_TRUE(after_init);
+    EXPECT_TRUE(g_bHasTessaryEvenFinishedStartingUp_Tsry00036266);
+    EXPECT_FALSE(IsLayoutChangeInProgress());
+    EXPECT_NE(root.launch, nullptr);
+}
+
+TEST_F(Startup, FailingStepsEndWithTheirAlertOrSilently) {
+    struct Case {
+        int step;
+        const char* alert;  // empty: silent
+    } cases[] = {{4, "show 1 ?9876_12?"}, {9, "show 1 ?9876_1?"}, {44, "show 1 ?9876_11?"}, {12, ""}, {49, ""},
+                 {20, nullptr}};
+    for (const Case& c : cases) {
+        root.rec.calls.clear();
+        SetStartupStep(c.step, fails);
+        bool ok = main_init2();
+        SetStartupStep(c.step, nullptr);
+        if (!c.alert) {
+            EXPECT_TRUE(ok) << "step " << c.step << " has no failure";
+            continue;
+        }
+        EXPECT_FALSE(ok) << c.step;
+        bool alerted = false;
+        for (const auto& call : root.rec.calls) alerted |= call.rfind("show ", 0) == 0;
+        if (*c.alert)
+            EXPECT_TRUE(called(c.alert)) << c.step;
+        else
+            EXPECT_FALSE(alerted) << c.step;
+    }
+}
+
+TEST_F(Startup, OpenRequestsOpenInOrderAfterStartupAndNoneWhenItFails) {
+    std::string a = existingFile("first.rif"), b = existingFile("second.rif");
+    ApplicationDelegate& d = ApplicationDelegate::Instance();
+    d.applicationOpenFile(b);
+    d.applicationOpenFile(std::string(std::getenv("XDG_CACHE_HOME")));  // a folder: an alert instead
+    d.applicationOpenFile(a);
+    EXPECT_TRUE(gOpened.empty());
+    EXPECT_TRUE(d.applicationDidFinishLaunching());
+    ASSERT_EQ(gOpened.size(), 2u);
+    EXPECT_EQ(gOpened[0], std::wstring(b.begin(), b.end()));
+    EXPECT_EQ(gOpened[1], std::wstring(a.begin(), a.end()));
+    EXPECT_TRUE(d.isAppRunning());
+
+    d.reset();
+    gOpened.clear();
+    d.applicationOpenFile(a);
+    SetStartupStep(23, fails);
+    EXPECT_FALSE(d.applicationDidFinishLaunching());
+    EXPECT_TRUE(gOpened.empty());
+    EXPECT_TRUE(gTerminated);
+    EXPECT_FALSE(d.isAppRunning());
+    EXPECT_EQ(d.applicationShouldTerminate(), ApplicationDelegate::TerminateReply::Now);
+}
+
+TEST_F(Startup, HandedOverPathsThatCannotOpenGetAnAlert) {
+    std::string folder = std::getenv("XDG_CACHE_HOME");
+    const std::string paths[] = {folder + "/missing.rif", folder, folder + "/bad\xff\xfe.rif"};
+    ApplicationDelegate& d = ApplicationDelegate::Instance();
+    for (const std::string& p : paths) d.applicationOpenFile(p);
+    EXPECT_TRUE(d.applicationDidFinishLaunching());
+    EXPECT_TRUE(gOpened.empty());
+    int alerts = 0;
+    for (const auto& c : root.rec.calls) alerts += c.rfind("show 1 The file", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(alerts, 3);
+}
+
+TEST_F(Startup, QuitCheckAndShutdownOrder) {
+    ASSERT_TRUE(ApplicationDelegate::Instance().applicationDidFinishLaunching());
+    // Without a quit request the check refuses.
+    EXPECT_FALSE(quit_check());
+    static int refusals = 1;
+    SetQuitStep(4, [] { return refusals-- <= 0; });  // the user cancels the first save prompt
+    ApplicationDelegate& d = ApplicationDelegate::Instance();
+    EXPECT_EQ(d.applicationShouldTerminate(), ApplicationDelegate::TerminateReply::Cancel);
+    EXPECT_FALSE(can_quit);
+    root.uiShown = true;
+    EXPECT_EQ(d.applicationShouldTerminate(), ApplicationDelegate::TerminateReply::Now);
+    EXPECT_TRUE(were_done);
+    EXPECT_TRUE(called("ToggleApplicationUI"));
+    EXPECT_TRUE(applicationTerminateIssued);
+    SetQuitStep(4, nullptr);
+    static std::vector<std::string> steps;
+    steps.clear();
+    SetFinalizeObserver([](const char* name) { steps.push_back(name); });
+    d.applicationWillTerminate();
+    SetFinalizeObserver(nullptr);
+    ASSERT_EQ(steps.size(), 18u);
+    EXPECT_EQ(steps[6], "menu-manager");
+    EXPECT_EQ(steps[10], "framework");
+    EXPECT_TRUE(called("MenuShutdown"));
+    EXPECT_EQ(QuorvelBridge::sInstance, nullptr);
+}

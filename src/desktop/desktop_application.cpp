@@ -1,0 +1,249 @@
+#include "desktop/desktop_application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/application.h"
+#include "app/environment.h"
+#include "app/features.h"
+#include "platform/file_types.h"
+#include "view/idle_table.h"
+#include "view/window_utilities.h"
+
+using namespace Vimbo::Tessary;
+
+namespace {
+
+constexpr int kMillisecondsPerTick = 1000 / 60 + 1;
+constexpr int kExitStartupFailed = 1;
+
+// Every event passes through here; the idle table hears of each after it has been handled.
+class VTApplication : public QApplication {
+public:
+    VTApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool atWindow = receiver && receiver->isWindowType();
+        if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+            NoteKeyEvent(*static_cast<QKeyEvent*>(event));
+        bool handled = QApplication::notify(receiver, event);
+        if (atWindow) afterDispatch(event);
+        return handled;
+    }
+
+private:
+    static void afterDispatch(QEvent* event) {
+        if (event->type() == QEvent::KeyPress && !QApplication::focusWidget()) {
+            // A key no view consumed goes to the classic key handler.
+            KeyEventInfo info;
+            if (KeyEventInfoFromQt(*static_cast<QKeyEvent*>(event), info)) VTAppKeyDown(info);
+        }
+        std::optional<int> kind = IdleKindOfEvent(event);
+        if (kind) VTIdleTable::globalIdleTable().eventReceived(kind);
+    }
+};
+
+int gArgc = 1;
+char gProgramName[] = "tessary";
+char* gArgv[] = {gProgramName, nullptr};
+VTApplication* gApp = nullptr;
+QTimer* gIdleTimer = nullptr;
+QTimer* gWakeTimer = nullptr;
+int gSignalPipe[2] = {-1, -1};
+bool gQuitting = false;
+
+void runIdlePass() {
+    // No pass inside a modal loop: look again once it has ended.
+    if (QApplication::activeModalWidget()) {
+        gIdleTimer->start(kMillisecondsPerTick);
+        return;
+    }
+    VTIdleTable::globalIdleTable().idleReceived();
+}
+
+void postIdle() {
+    gIdleTimer->setInterval(0);
+    gIdleTimer->start();
+}
+void scheduleWake(uint32_t ticks) { gWakeTimer->start(static_cast<int>(ticks * 1000 / 60)); }
+void cancelWake() { gWakeTimer->stop(); }
+
+void onSignal(int) {
+    char byte = 1;
+    ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+void installSignalHandlers() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, gApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, gApp, [] {
+        char byte;
+        ssize_t ignored = ::read(gSignalPipe[0], &byte, 1);
+        (void)ignored;
+        RequestApplicationQuit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void terminateOnNextPass() {
+    QTimer::singleShot(0, gApp, [] { RequestApplicationQuit(); });
+}
+
+bool dispatchOnePending() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    return dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+void dispatchNoEvent() { VTIdleTable::globalIdleTable().eventReceived(std::nullopt); }
+
+// Drops input until the left button has come up.
+class DiscardFilter : public QObject {
+public:
+    explicit DiscardFilter(QEventLoop& loop) : mLoop(loop) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) mLoop.quit();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QEventLoop& mLoop;
+};
+
+void discardUpToLeftMouseUp() {
+    QEventLoop loop;
+    DiscardFilter filter(loop);
+    gApp->installEventFilter(&filter);
+    loop.exec();
+    gApp->removeEventFilter(&filter);
+}
+
+void installDoors() {
+    IdleRunLoop loop;
+    loop.postIdle = postIdle;
+    loop.scheduleWake = scheduleWake;
+    loop.cancelWake = cancelWake;
+    VTIdleTable::SetRunLoop(loop);
+
+    WindowSystemDoor door;
+    door.setMouseCoalescing = [](bool on) { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, on); };
+    door.doubleClickSeconds = [] { return QApplication::doubleClickInterval() / 1000.0; };
+    door.keyIsDown = ClassicKeyIsDown;
+    door.dispatchOnePending = dispatchOnePending;
+    door.discardUpToLeftMouseUp = discardUpToLeftMouseUp;
+    door.dispatchNoEvent = dispatchNoEvent;
+    SetWindowSystemDoor(door);
+
+    Vimbo::Tessary::Utility::SetUserCancelProbe([] { return Document::DocWindow::CheckForUserCancel(); });
+
+    ShellHost shell = GetShellHost();
+    shell.terminate = terminateOnNextPass;
+    SetShellHost(shell);
+}
+
+}  // namespace
+
+std::optional<int> IdleKindOfEvent(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        Qt::MouseButton b = static_cast<const QMouseEvent*>(event)->button();
+        return b == Qt::LeftButton ? kIdleLeftMouseDown : b == Qt::RightButton ? kIdleRightMouseDown : kIdleOtherMouseDown;
+    }
+    case QEvent::MouseButtonRelease: {
+        Qt::MouseButton b = static_cast<const QMouseEvent*>(event)->button();
+        return b == Qt::LeftButton ? kIdleLeftMouseUp : b == Qt::RightButton ? kIdleRightMouseUp : kIdleOtherMouseUp;
+    }
+    case QEvent::MouseMove: {
+        Qt::MouseButtons held = static_cast<const QMouseEvent*>(event)->buttons();
+        if (held & Qt::LeftButton) return kIdleLeftMouseDragged;
+        if (held & Qt::RightButton) return kIdleRightMouseDragged;
+        if (held != Qt::NoButton) return kIdleOtherMouseDragged;
+        return kIdleMouseMoved;
+    }
+    case QEvent::KeyPress: return kIdleKeyDown;
+    case QEvent::KeyRelease: return kIdleKeyUp;
+    case QEvent::Wheel: return kIdleScrollWheel;
+    case QEvent::TabletMove:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease: return kIdleTabletPoint;
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity: return kIdleTabletProximity;
+    default: return std::nullopt;
+    }
+}
+
+void initializeNSApplication(bool fullScreen) {
+    if (!gApp) gApp = new VTApplication(gArgc, gArgv);
+    ApplicationDelegate& delegate = ApplicationDelegate::Instance();
+    delegate.setFullScreen(fullScreen);
+    delegate.setAppStarted(false);
+    if (!gIdleTimer) {
+        gIdleTimer = new QTimer(gApp);
+        gIdleTimer->setSingleShot(true);
+        QObject::connect(gIdleTimer, &QTimer::timeout, gApp, runIdlePass);
+        gWakeTimer = new QTimer(gApp);
+        gWakeTimer->setSingleShot(true);
+        QObject::connect(gWakeTimer, &QTimer::timeout, gApp,
+                         [] { VTIdleTable::globalIdleTable().deferredIdleReceived(); });
+    }
+    installDoors();
+    VTAppRegisterIdle();
+}
+
+void RequestApplicationQuit() {
+    if (gQuitting) return;
+    ApplicationDelegate& delegate = ApplicationDelegate::Instance();
+    if (delegate.applicationShouldTerminate() != ApplicationDelegate::TerminateReply::Now) return;
+    gQuitting = true;
+    bool started = delegate.isAppRunning();
+    delegate.applicationWillTerminate();
+    QCoreApplication::exit(started ? 0 : kExitStartupFailed);
+}
+
+int runNSApplication(int argc, const char** argv) {
+    installSignalHandlers();
+    ApplicationDelegate& delegate = ApplicationDelegate::Instance();
+    // Files handed over by the system arrive before launching has finished.
+    for (int i = 1; i < argc; ++i) delegate.applicationOpenFile(argv[i]);
+    QTimer::singleShot(0, gApp, [] { ApplicationDelegate::Instance().applicationDidFinishLaunching(); });
+    return QApplication::exec();
+}
+
+void terminateNSApplication() {
+    delete gApp;
+    gApp = nullptr;
+    gIdleTimer = gWakeTimer = nullptr;
+}
+
+int Vimbo::Tessary::callNSApplicationEntryPoint(int argc, const char** argv) {
+    tessaryCoreEnviromentInitialized = true;
+    initializeNSApplication(Feature::Enabled("FullScreenMode"));
+    return runNSApplication(argc, argv);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The application object over Qt: every event passes through it on its way to the windows, the
+// idle table hears of each one, key events become classic records, and the run loop carries the
+// idle passes, the delayed wake-ups and the launch and quit of the shell.
+#include <cstdint>
+#include <optional>
+
+class QEvent;
+class QKeyEvent;
+struct KeyEventInfo;
+
+namespace Vimbo::Tessary {
+int callNSApplicationEntryPoint(int argc, const char** argv);
+}
+
+// Creates the application object (Qt sees no command-line arguments) and installs the doors of
+// the idle table, the window-system utilities and the shell.
+void initializeNSApplication(bool fullScreen);
+// Queues the handed-over files, runs the start-up on the loop's first pass and runs the loop;
+// answers the process status: 0 after an ordinary quit, 1 when the start-up failed.
+int runNSApplication(int argc, const char** argv);
+// Asks the delegate whether to quit and ends the loop when it agrees (signals, the Quit command).
+void RequestApplicationQuit();
+void terminateNSApplication();
+
+// The idle table's kind of a Qt event (nothing for events it does not count).
+std::optional<int> IdleKindOfEvent(const QEvent* event);
+// Classic virtual key code of a Qt key (-1 when the key has none).
+int ClassicKeyCode(int qtKey);
+// The window system's modifier flags of Qt modifiers: Ctrl is command, Alt option, Meta control.
+uint32_t ClassicModifierFlags(unsigned qtModifiers);
+// The key event in the form the conversion reads; false for keys without a classic code.
+bool KeyEventInfoFromQt(const QKeyEvent& event, KeyEventInfo& out);
+// Whether a classic virtual key is down, as this program has seen the keyboard.
+bool ClassicKeyIsDown(uint16_t keyCode);
+void NoteKeyEvent(const QKeyEvent& event);

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "desktop/desktop_application.h"
+#include "host/event_record.h"
+#include "view/idle_table.h"
+
+namespace {
+
+std::vector<std::string> gOrder;
+
+class Marker : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            gOrder.push_back("posted");
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+int gTarget = 0;
+
+struct Desktop : ::testing::Test {
+    static void SetUpTestSuite() { initializeNSApplication(false); }
+    void SetUp() override {
+        gOrder.clear();
+        VTIdleTable::globalIdleTable().reset();
+    }
+    void TearDown() override { VTIdleTable::globalIdleTable().unregisterObject(&gTarget); }
+    static void spin(int ms) {
+        QTimer stop;
+        stop.setSingleShot(true);
+        QEventLoop loop;
+        QObject::connect(&stop, &QTimer::timeout, &loop, &QEventLoop::quit);
+        stop.start(ms);
+        loop.exec();
+    }
+};
+
+}  // namespace
+
+TEST_F(Desktop, IdlePassRunsAfterPendingEvents) {
+    Marker marker;
+    VTIdleTable::globalIdleTable().registerDelayedActivity(&gTarget, "mark", [](uint32_t) {
+        gOrder.push_back("pass");
+        return -1;
+    }, 0);
+    VTIdleTable::globalIdleTable().sendIdle(0);
+    for (int i = 0; i < 3; ++i) QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+    spin(50);
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"posted", "posted", "posted", "pass"}));
+}
+
+TEST_F(Desktop, NoPassInsideAModalDialog) {
+    static bool modalDuringPass = false;
+    static int passes = 0;
+    passes = 0;
+    VTIdleTable::globalIdleTable().registerDelayedActivity(&gTarget, "modal", [](uint32_t) {
+        modalDuringPass |= QApplication::activeModalWidget() != nullptr;
+        ++passes;
+        return -1;
+    }, 0);
+    QDialog dialog;
+    QTimer::singleShot(10, [] { VTIdleTable::globalIdleTable().sendIdle(0); });
+    QTimer::singleShot(150, &dialog, [&dialog] {
+        EXPECT_EQ(passes, 0);
+        dialog.accept();
+    });
+    dialog.exec();
+    spin(100);
+    EXPECT_FALSE(modalDuringPass);
+    EXPECT_EQ(passes, 1);
+}
+
+TEST_F(Desktop, QtKeysBecomeClassicRecords) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        bool repeat;
+        uint16_t what;
+        uint32_t message;
+        uint16_t modifiers;
+    } cases[] = {
+        {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(1)), false, 3, 0x0041, 0x0300},
+        {Qt::Key_A, Qt::NoModifier, "a", true, 5, 0x0061, 0},
+        {Qt::Key_Period, Qt::AltModifier | Qt::MetaModifier, ".", false, 3, 0x2F2E, 0x1800},
+        {Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)), false, 3, 0x351B, 0},
+    };
+    for (const Case& c : cases) {
+        QKeyEvent event(QEvent::KeyPress, c.key, c.mods, c.text, c.repeat);
+        KeyEventInfo info;
+        ASSERT_TRUE(KeyEventInfoFromQt(event, info));
+        EventRecord record;
+        ASSERT_TRUE(VTAppConvertNSEventToEventRecord(info, &record)) << c.key;
+        EXPECT_EQ(record.what, c.what) << c.key;
+        EXPECT_EQ(record.message, c.message) << std::hex << c.key;
+        EXPECT_EQ(record.modifiers, c.modifiers) << c.key;
+    }
+    EXPECT_EQ(ClassicKeyCode(Qt::Key_F1), 122);
+    EXPECT_EQ(ClassicKeyCode(Qt::Key_Launch0), -1);
+}
+
+TEST_F(Desktop, EventKindsTheIdleTableCounts) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(IdleKindOfEvent(&down), kIdleKeyDown);
+    EXPECT_EQ(IdleKindOfEvent(&up), kIdleKeyUp);
+    QEvent other(QEvent::Timer);
+    EXPECT_FALSE(IdleKindOfEvent(&other).has_value());
+}
