@@ -242,4 +242,30 @@ TEST_F(CanvasTest, WindowServicesNeedAWindow) {
     doc.window = nullptr;
 }
 
+TEST_F(CanvasTest, MainDocumentServicesAndPaper) {
+    static canvas* started;
+    started = nullptr;
+    LayerHost h;
+    h.start_frame_stack = [](multiframe_file*, canvas* d) { started = d; };
+    h.paper_unique_id = [](const Paper&) { return std::wstring(L"paper-7"); };
+    h.assign_paper = [](Paper*, const Paper& from) { return const_cast<Paper*>(&from); };
+    SetLayerHost(h);
+    EXPECT_EQ(qt_get_main_pd(), nullptr);
+    qt_set_frame_stack(nullptr);  // no main document: nothing
+    canvas* doc = make_picture(10, 10, "m", 0, false, false);
+    canvas::main_buffer = doc;
+    EXPECT_EQ(qt_get_main_pd(), doc->pd.get());
+    auto* stack = reinterpret_cast<multiframe_file*>(0x50);
+    qt_set_frame_stack(stack);
+    EXPECT_TRUE(doc->is_movie);
+    EXPECT_EQ(doc->frame_stack, stack);
+    EXPECT_EQ(started, doc);
+    auto* paper = reinterpret_cast<const Paper*>(0x60);
+    doc->setPaperFrom(*paper);
+    EXPECT_EQ(doc->paper_id, L"paper-7");
+    doc->paper = nullptr;  // the fake is no object
+    canvas::main_buffer = nullptr;
+    dispose_picture(doc);
+}
+
 }  // namespace

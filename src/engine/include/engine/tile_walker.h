@@ -8,7 +8,7 @@
 
 #include "core/brush_state.h"
 #include "core/rect.h"
-#include "raster/tile.h"  // kMaskTileWidth
+#include "raster/tile.h"
 
 class picture;
 class IPictureDatabase;
@@ -47,6 +47,8 @@ struct tileinfo {
 };
 
 using TileProc = void (*)(contextinfo*, tileinfo*);
+
+// kMaskTileWidth, the width of a tile of an 8-bit mask database, is the raster engine's.
 
 void for_all_tiles_touching_rect(contextinfo* context, TileProc proc);
 void preload_tiles_touching_rect(contextinfo* context, undo_stack_entry* entry);
