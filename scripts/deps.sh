@@ -9,6 +9,9 @@ packages=(
   libexpat1-dev libsqlite3-dev sqlite3 libpng-dev libjpeg-dev zlib1g-dev
   libpixman-1-dev libicu-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # Independent readers and writers that the image-format tests compare against.
+  pngcheck python3-pil libjpeg-turbo-progs libimage-exiftool-perl netpbm python3-psd-tools
+  golang-golang-x-image-dev
 )
 
 missing=()

@@ -1,9 +1,9 @@
 #include "platform/native_picture.h"
 
 #include <png.h>
-#include <stdio.h>  // jpeglib.h needs FILE first
-#include <jpeglib.h>
-#include <jerror.h>
+
+#include "platform/jpeg_codec.h"
+#include "platform/png_codec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,19 +46,22 @@ namespace Vimbo::Tessary::Utility {
 
 CGImage* DecodePNG(const unsigned char* data, size_t size) {
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return nullptr;
-    png.format = PNG_FORMAT_RGBA;
+    size_t at = 0;
+    PngDecoder png([&](uint8_t* bytes, size_t count) {
+        const size_t n = std::min(count, size - at);
+        std::memcpy(bytes, data + at, n);
+        at += n;
+        return n;
+    });
+    if (!png.read_header() || png.width > INT32_MAX || png.height > INT32_MAX) return nullptr;
+    PngReadTransforms t;
+    t.expand = t.grey_to_rgb = t.add_alpha = true;
+    if (png.apply(t) != size_t(png.width) * 4) return nullptr;
     CGImage* image = CGImageCreateRGBA(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (!image || png.width > INT32_MAX || png.height > INT32_MAX) {
-        png_image_free(&png);
-        CGImageRelease(image);
-        return nullptr;
-    }
-    if (!png_image_finish_read(&png, nullptr, image->rgba.data(), 0, nullptr)) {
-        png_image_free(&png);
+    if (!image) return nullptr;
+    std::vector<uint8_t*> rows(png.height);
+    for (uint32_t y = 0; y < png.height; ++y) rows[y] = image->rgba.data() + size_t(y) * png.width * 4;
+    if (!png.read_image(rows.data())) {
         CGImageRelease(image);
         return nullptr;
     }
@@ -67,144 +70,87 @@ CGImage* DecodePNG(const unsigned char* data, size_t size) {
 
 namespace {
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-    bool inImage = false;  // reading the image data (a progressive image is read whole at the start)
-    bool inRows = false;   // reading rows (of a single-scan image)
-};
-
-void jpegFail(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    longjmp(err->jump, 1);
-}
-
-void jpegQuiet(j_common_ptr, int) {}
-
-// Warnings are ignored, except that the data ran out inside the image data (the file ends, or a
-// marker such as the end marker comes early): the library would then make up the rest of the image
-// (any size its header claims) from nothing. Running out in the last two rows of blocks is
-// forgiven: the decoder reads a row of blocks ahead of the rows it gives out, so a file missing
-// only its end marker would otherwise be refused.
-void jpegDecodeWarning(j_common_ptr common, int level) {
-    auto* err = reinterpret_cast<JpegError*>(common->err);
-    const int code = err->mgr.msg_code;
-    if (level >= 0 || !err->inImage || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER)) return;
-    if (err->inRows) {
-        auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
-        const JDIMENSION lastBlockRows = 2 * static_cast<JDIMENSION>(cinfo->max_v_samp_factor) * DCTSIZE;
-        if (cinfo->output_scanline + lastBlockRows >= cinfo->output_height) return;
+// The picture coders' sink: the bytes gather in a vector.
+class VectorSink : public JpegSink {
+public:
+    explicit VectorSink(std::vector<unsigned char>& out) : out_(out) {}
+    bool write(const uint8_t* bytes, size_t count) override {
+        out_.insert(out_.end(), bytes, bytes + count);
+        return true;
     }
-    longjmp(err->jump, 1);
-}
+    bool flush() override { return true; }
+
+private:
+    std::vector<unsigned char>& out_;
+};
 
 }  // namespace
 
+// Pictures refuse data that ends inside the image: the codec would otherwise make up the rest of
+// an image of any size its header claims from nothing.
 CGImage* DecodeJPEG(const unsigned char* data, size_t size) {
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return nullptr;
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegDecodeWarning;
-    // Everything that must survive the long jump is volatile or owned by the decoder (the row
-    // buffer comes from its pool), so no local object changes between setjmp and longjmp.
-    CGImage* volatile image = nullptr;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        CGImageRelease(image);
-        return nullptr;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
-    err.inImage = true;
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3) {
-        jpeg_destroy_decompress(&cinfo);
-        return nullptr;
-    }
-    image = CGImageCreateRGBA(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    JpegInfo* info = JpegReadCreate(data, size, JpegShortData::Refuse);
+    if (!info) return nullptr;
+    const bool grey = info->color_space == 1;
+    CGImage* image = nullptr;
+    if (!info->error && (grey || info->color_space == 2 || info->color_space == 3))
+        image = CGImageCreateRGBA(info->width, info->height);
     if (!image) {
-        jpeg_destroy_decompress(&cinfo);
+        JpegReadDestroy(info);
         return nullptr;
     }
-    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                 cinfo.output_width * 3, 1);
-    err.inRows = true;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = static_cast<int>(cinfo.output_scanline);
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;  // suspended: no more data
-        const JSAMPLE* row = rows[0];
-        uint8_t* out = image->rgba.data() + static_cast<size_t>(y) * cinfo.output_width * 4;
-        for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-            out[4 * x] = row[3 * x];
-            out[4 * x + 1] = row[3 * x + 1];
-            out[4 * x + 2] = row[3 * x + 2];
+    std::vector<uint8_t> row(static_cast<size_t>(info->row_bytes));
+    for (int y = 0; y < info->height; ++y) {
+        if (JpegReadScanline(info, row.data()) != 0) {
+            CGImageRelease(image);
+            JpegReadDestroy(info);
+            return nullptr;
+        }
+        uint8_t* out = image->rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(info->width) * 4;
+        for (int x = 0; x < info->width; ++x) {
+            const uint8_t* p = grey ? &row[static_cast<size_t>(x)] : &row[static_cast<size_t>(x) * 4];
+            out[4 * x] = grey ? p[0] : p[2];
+            out[4 * x + 1] = grey ? p[0] : p[1];
+            out[4 * x + 2] = p[0];
             out[4 * x + 3] = 255;
         }
     }
-    err.inImage = false;  // a missing end marker after the last row is forgiven
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    JpegReadDestroy(info);
     return image;
 }
 
 bool EncodePNG(const CGImage& image, std::vector<unsigned char>& out) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, image.rgba.data(), 0, nullptr)) return false;
-    out.resize(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr)) return false;
-    out.resize(size);
-    return true;
+    out.clear();
+    PngEncoder png([&](const uint8_t* bytes, size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
+        return true;
+    });
+    if (!png.begin(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), false, false, 0, {}, nullptr))
+        return false;
+    for (int y = 0; y < image.height; ++y)
+        if (!png.write_row(image.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4))
+            return false;
+    return png.finish();
 }
 
 bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out) {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegQuiet;
-    // The library writes these through their addresses, so they stay valid across the long jump.
-    unsigned char* target = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        free(target);
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &target, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const uint8_t* in = image.rgba.data() + static_cast<size_t>(cinfo.next_scanline) * image.width * 4;
+    out.clear();
+    VectorSink sink(out);
+    JpegInfo* info = JpegWriteCreate(&sink, image.width, image.height, 3, 2, static_cast<float>(quality) / 100.0f,
+                                     0.0f, false, 72, 0, nullptr);
+    if (!info) return false;
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 4);
+    for (int y = 0; y < image.height && !info->error; ++y) {
+        const uint8_t* in = image.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4;
         for (int x = 0; x < image.width; ++x) {
-            row[3 * x] = in[4 * x];
-            row[3 * x + 1] = in[4 * x + 1];
-            row[3 * x + 2] = in[4 * x + 2];
+            row[4 * x] = in[4 * x + 2];
+            row[4 * x + 1] = in[4 * x + 1];
+            row[4 * x + 2] = in[4 * x];
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+        JpegWriteScanline(info, row.data());
     }
-    jpeg_finish_compress(&cinfo);
-    out.assign(target, target + size);
-    jpeg_destroy_compress(&cinfo);
-    free(target);
-    return true;
+    return JpegWriteDestroy(info) == 0;
 }
 
 namespace {
