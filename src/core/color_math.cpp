@@ -4,6 +4,7 @@
 
 #include "core/brush_state.h"
 #include "core/fixed_point.h"
+#include "core/mix_channel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,13 +25,6 @@ inline unsigned pack(int t, int r, int g, int b) {
 inline int limit255(int v) { return v > 255 ? 255 : v; }
 inline int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-// The 15-bit weight g stands for g / 32,768; the bias 16,383 rounds the floor of the shift.
-inline int mix_channel(int x, int y, int g) { return x + (((y - x) * g + 16383) >> 15); }
-
-inline unsigned mix_rgb(unsigned a, unsigned b, int g) {
-  return pack(0, mix_channel(chan(a, 16), chan(b, 16), g), mix_channel(chan(a, 8), chan(b, 8), g),
-              mix_channel(chan(a, 0), chan(b, 0), g));
-}
 
 // The 15-bit weight of a float mix. Weights that round to 1.0 and negative weights would
 // otherwise wrap through the 16-bit reading into a reversed mix; they take the nearest end.

@@ -35,7 +35,7 @@ int16_t sZoomFactorCached = 2;
 Vimbo::Tessary::DataBinding::DataSource<bool> sHighQualityDisplay("high-quality-display", true, true);
 TESSARY_FOLLOW_DATA_SOURCE(185, sHighQualityDisplay) {
     canvas* doc = canvas::main_buffer;
-    if (auto redraw = GetDocumentHost().redraw_document; doc && redraw) redraw(doc);
+    if (doc) GetDocumentHost().redraw_document(doc);
 }
 
 Vimbo::Tessary::DataBinding::DataSource<float> sCacheLevels("cache-levels", 4.0f, true);

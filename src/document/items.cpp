@@ -37,8 +37,7 @@ picture::~picture() {
     if (clone_source == this) {
         clone_source = nullptr;
         // A pattern taken from the library takes over as the clone source.
-        if (host.current_library_pattern)
-            if (picture* pattern = host.current_library_pattern()) clone_source = pattern;
+        if (picture* pattern = host.current_library_pattern()) clone_source = pattern;
     }
     delete mip;  // its pyramid is a scrap picture, disposed with it
     mip = nullptr;
@@ -46,21 +45,20 @@ picture::~picture() {
     for (picture_database* h : {&wd, &fd, &td, &dd, &pd})
         if (h->valid()) dispose_handle(*h);
     release_mask_params(this);
-    if (!emptyqueue(&friskets) && host.free_frisket_queue) host.free_frisket_queue(&friskets);
+    if (!emptyqueue(&friskets)) host.free_frisket_queue(&friskets);
     if (digital_wet) {
-        if (host.delete_digital_wet) host.delete_digital_wet(digital_wet);
+        host.delete_digital_wet(digital_wet);
         digital_wet = nullptr;
     }
 }
 
 void release_mask_params(picture* p) {
-    if (!p) return;
-    if (auto f = GetDocumentHost().dispose_mask_params) {
-        f(p);
-        return;
-    }
-    // Without the channel services: every channel goes with its database, and a document's
-    // mask-list entries are freed (they only point at masks owned elsewhere).
+    if (p) GetDocumentHost().dispose_mask_params(p);
+}
+
+// Without the channel services: every channel goes with its database, and a document's
+// mask-list entries are freed (they only point at masks owned elsewhere).
+void document_host_default::dispose_mask_params(picture* p) {
     if (p->channels.prev)
         while (!emptyqueue(&p->channels)) {
             queue* q = p->channels.next;

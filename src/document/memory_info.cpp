@@ -66,7 +66,7 @@ void memory_info() {
     // Named, not persisted: they register while they live and the dialog's fields find them.
     std::unique_ptr<DataSource<WideString>> sources[4];
     for (int i = 0; i < 4; ++i) sources[i] = std::make_unique<DataSource<WideString>>(kLines[i].name, texts.lines[i]);
-    if (g_dialogs.run_modal_dialog) g_dialogs.run_modal_dialog("Memory Info");
+    g_dialogs.run_modal_dialog("Memory Info");
     // Each unregisters and detaches its listeners, last made first.
     for (int i = 3; i >= 0; --i) sources[i].reset();
 }

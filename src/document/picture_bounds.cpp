@@ -160,7 +160,7 @@ void recompute_mask_bounds(layer* lay, bool) {
     const DocumentHost& host = GetDocumentHost();
     Rect old = lay->bounds;
     if ((old.top != nb.top || old.left != nb.left || old.bottom != nb.bottom || old.right != nb.right) &&
-        host.display_item_marquee && host.display_item_marquee() && host.inval_back) {
+        host.display_item_marquee()) {
         merge_rect(&nb, &old);
         host.inval_back(doc, nullptr, &old, true, true, nullptr);
     }
@@ -213,7 +213,7 @@ void normalize_orphan_layer_border(layer* l, int16_t H, int16_t W) {
         l->content_h = static_cast<int16_t>(l->content_h + 240 * left);
         l->content_v = static_cast<int16_t>(l->content_v + 240 * top);
         const DocumentHost& host = GetDocumentHost();
-        if (host.translate_frisket_queue) host.translate_frisket_queue(&l->friskets, left * 240 * 65536, top * 240 * 65536);
+        host.translate_frisket_queue(&l->friskets, left * 240 * 65536, top * 240 * 65536);
         if (l->frisket_rect.bottom > l->frisket_rect.top && l->frisket_rect.right > l->frisket_rect.left)
             offset_rect(&l->frisket_rect, static_cast<short>(240 * left), static_cast<short>(240 * top));
     }
@@ -245,7 +245,7 @@ int fill_picture_rect(picture* p, Rect rect, uint32_t colour, bool replace_alpha
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (auto f = GetDocumentHost().set_cursor) f(4);
+    GetDocumentHost().set_cursor(4);
     auto put = [&](picture_database& h, int y, uint32_t v) {
         if (!h.valid()) return;
         std::fill(row.begin(), row.end(), v);
@@ -318,7 +318,7 @@ void gray_border(picture* p) {
 }
 
 void inval_picture_rect(canvas* doc, const Rect* rect) {
-    if (auto f = GetDocumentHost().inval_back) f(doc, nullptr, rect, true, true, nullptr);
+    GetDocumentHost().inval_back(doc, nullptr, rect, true, true, nullptr);
 }
 
 void adjust_rect_for_areaav(Rect* r, int32_t zoom) {

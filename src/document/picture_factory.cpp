@@ -14,7 +14,7 @@
 namespace {
 
 void cursor(int id) {
-    if (auto f = GetDocumentHost().set_cursor) f(id);
+    GetDocumentHost().set_cursor(id);
 }
 
 void empty_queues(picture* p) {
@@ -210,12 +210,12 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
     }
     const bool resize = height != doc->height || width != doc->width;
     if (resize && (height < 1 || width < 1 || height > kMaxDocumentSide || width > kMaxDocumentSide)) {
-        if (auto f = GetDocumentHost().stop_alert) f(73);
+        GetDocumentHost().stop_alert(73);
         return nullptr;
     }
     const DocumentHost& host = GetDocumentHost();
     if (discard || resize) {
-        if (!emptyqueue(&doc->friskets) && host.free_frisket_queue) host.free_frisket_queue(&doc->friskets);
+        if (!emptyqueue(&doc->friskets)) host.free_frisket_queue(&doc->friskets);
         initqueue(&doc->friskets);
         doc->floating_picture = nullptr;
         while (!emptyqueue(&doc->children)) {
@@ -232,7 +232,7 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
             !doc->pd->resize_database(0, 0, static_cast<short>(rows - doc->pd->tiles_down),
                                       static_cast<short>(cols - doc->pd->tiles_across))) {
             cursor(-1);
-            if (host.stop_alert) host.stop_alert(73);
+            host.stop_alert(73);
             return nullptr;
         }
         if (doc->dd.valid()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/mix_channel.h"
 #include "core/pixel_view.h"
 #include "core/word_fill.h"
 #include "document/items.h"
@@ -78,16 +79,9 @@ Handle new_block(long long bytes, bool clear) {
     return h;
 }
 
-// Blend of source s into destination d with a weight of 0 to 32,767; transparency 0.
-inline unsigned blend(unsigned s, unsigned d, int w) {
-    unsigned out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int sc = static_cast<int>((s >> shift) & 255), dc = static_cast<int>((d >> shift) & 255);
-        const int v = dc + (((sc - dc) * w + 16384) >> 15);
-        out |= static_cast<unsigned>(v & 255) << shift;
-    }
-    return out;
-}
+// Blend of source s into destination d with a weight of 0 to 32,767; transparency 0. The small
+// pixel maps round a tie up.
+inline unsigned blend(unsigned s, unsigned d, int w) { return mix_rgb<MixRounding::HalfUp>(d, s, w); }
 
 inline int clamp_weight(long long w) { return static_cast<int>(std::clamp<long long>(w, 0, 32767)); }
 

@@ -33,8 +33,8 @@ base_undo_stack_entry* oldest(queue* q) {
 void drop_floating_selection(canvas* doc, short code) {
     if (in_no_drop_set(code) || !doc->floating_picture) return;
     const DocumentHost& host = GetDocumentHost();
-    if (!host.get_cruiser_type || host.get_cruiser_type(doc->floating_picture) != 9) return;
-    if (host.drop_floater_on_layer) host.drop_floater_on_layer(doc, doc->floating_picture, false);
+    if (host.get_cruiser_type(doc->floating_picture) != 9) return;
+    host.drop_floater_on_layer(doc, doc->floating_picture, false);
 }
 
 // Steps shared by every opener after the drop of a floating selection; false when the
@@ -258,12 +258,12 @@ void save_frisket_undo(canvas* doc) {
     const DocumentHost& host = GetDocumentHost();
     picture* source = e->layer_entry ? doc->floating_picture : doc;
     if (e->saved_paths.prev) {
-        if (!emptyqueue(&e->saved_paths) && host.free_frisket_queue) host.free_frisket_queue(&e->saved_paths);
+        if (!emptyqueue(&e->saved_paths)) host.free_frisket_queue(&e->saved_paths);
         e->saved_paths = {nullptr, nullptr};
     }
     if (source && (source->kind == kItemRaster || source->kind == kItemWatercolor)) {
         initqueue(&e->saved_paths);
-        if (host.copy_frisket_queue) host.copy_frisket_queue(&e->saved_paths, &source->friskets);
+        host.copy_frisket_queue(&e->saved_paths, &source->friskets);
     }
     e->saved_path_rect = doc->frisket_rect;
     e->saved_value_3 = doc->selection_display;
@@ -322,7 +322,7 @@ void swap_handles(picture_database& a, picture_database& b) {
 }
 
 void alert(short id) {
-    if (auto f = GetDocumentHost().stop_alert) f(id);
+    GetDocumentHost().stop_alert(id);
 }
 
 }  // namespace
@@ -375,7 +375,7 @@ void save_flip_undo(canvas* doc) {
     rec->height = doc->height;
     rec->width = doc->width;
     const DocumentHost& host = GetDocumentHost();
-    if (host.set_cursor) host.set_cursor(4);
+    host.set_cursor(4);
     e->initialising = true;
     picture_database::new_database(rec->pd, doc, doc->width, doc->height, doc->background_color | 0xFF000000u,
                                    doc->pd->data_type, doc->pd.flag, 0.0, 0.0);
@@ -394,7 +394,7 @@ void save_flip_undo(canvas* doc) {
     // not be made leaves that database where it was.
     for (int i = 0; i < 3; ++i)
         if (live[i]->valid() && copies[i]->valid()) swap_handles(*live[i], *copies[i]);
-    if (!emptyqueue(&doc->friskets) && host.copy_frisket_queue) host.copy_frisket_queue(&rec->paths, &doc->friskets);
+    if (!emptyqueue(&doc->friskets)) host.copy_frisket_queue(&rec->paths, &doc->friskets);
     save_user_masks_for_undo(doc);
     if (doc->td.valid()) dispose_handle(doc->td);
     doc->bounds = Rect{0, 0, doc->height, doc->width};
@@ -470,11 +470,11 @@ void touch_wet_undo(IPictureDatabase* db, short column, short row) {
 void done_with_undo() {
     undo_errors_in_operation = 0;
     const DocumentHost& host = GetDocumentHost();
-    if (host.apply_underpainting) host.apply_underpainting();
+    host.apply_underpainting();
     canvas* doc = canvas::main_buffer;
     if (doc && !emptyqueue(&doc->undo_queue)) {
         base_undo_stack_entry::FromQueue(doc->undo_queue.next)->done_with_undo();
-        if (host.invalidate_navigator) host.invalidate_navigator();
+        host.invalidate_navigator();
     }
 }
 
@@ -533,11 +533,11 @@ int notification_class(base_undo_stack_entry* e) {
 }
 
 void layers_initialize(canvas* doc) {
-    if (auto f = GetDocumentHost().layers_changed) f(doc);
+    GetDocumentHost().layers_changed(doc);
 }
 
 void update_thumbnail_ui() {
-    if (auto f = GetUndoHost().update_thumbnail_ui) f();
+    GetUndoHost().update_thumbnail_ui();
 }
 
 void notify(canvas* doc, int cls) {
@@ -545,7 +545,7 @@ void notify(canvas* doc, int cls) {
         layers_initialize(doc);
         update_thumbnail_ui();
     } else if (cls == 1) {
-        if (auto f = GetDocumentHost().thumbnail_dirty) f(doc);
+        GetDocumentHost().thumbnail_dirty(doc);
         update_thumbnail_ui();
     }
 }
@@ -554,14 +554,13 @@ void notify(canvas* doc, int cls) {
 void finish_command(canvas* doc) {
     const UndoHost& h = GetUndoHost();
     update_save_undo_redo_state();
-    if (h.update_cut_copy_paste_state) h.update_cut_copy_paste_state();
-    if (h.autopaint_set_stop_state) h.autopaint_set_stop_state();
+    h.update_cut_copy_paste_state();
+    h.autopaint_set_stop_state();
     --doc->undo_in_progress;
 }
 
 bool tool_accepts() {
-    auto f = GetDocumentHost().accept_state_change;
-    return !f || f(841);
+    return GetDocumentHost().accept_state_change(841);
 }
 
 }  // namespace
@@ -569,7 +568,7 @@ bool tool_accepts() {
 void undo(bool dispose, bool) {
     canvas* doc = canvas::main_buffer;
     if (!doc || !tool_accepts()) return;
-    if (auto f = GetUndoHost().reset_underpainting) f();
+    GetUndoHost().reset_underpainting();
     done_with_undo();
     if (emptyqueue(&doc->undo_queue)) return;
     do_pf_rerender = false;
@@ -647,8 +646,8 @@ bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
     if (undone > 0) {
         layers_initialize(doc);
         update_thumbnail_ui();
-        if (auto f = GetDocumentHost().inval_back) f(doc, nullptr, nullptr, true, false, nullptr);
-        if (auto f = GetUndoHost().draw_picture) f(doc);
+        GetDocumentHost().inval_back(doc, nullptr, nullptr, true, false, nullptr);
+        GetUndoHost().draw_picture(doc);
     }
     --doc->undo_in_progress;
     return undone > 0;
@@ -656,31 +655,32 @@ bool revert_to_undo_checkpoint(undo_stack_entry* checkpoint) {
 
 // ---- Script tokens ----
 
-namespace {
-
-bool blanks_to_line_end(char** text) {
-    if (auto f = GetUndoHost().assure_eol) return f(text);
+bool undo_host_default::assure_eol(char** text) {
     if (!text || !*text) return true;
     const char* c = *text;
     while (*c == ' ' || *c == '\t') ++c;
     return *c == 0 || *c == '\n' || *c == '\r';
 }
 
+namespace {
+
+bool blanks_to_line_end(char** text) { return GetUndoHost().assure_eol(text); }
+
 bool token_proc(short mode, session_channel* channel, char** text, const char* keyword, short token, short flags,
                 ScriptTokenProc self, void (*play)()) {
     const UndoHost& h = GetUndoHost();
     switch (mode) {
         case 0:
-            if (h.register_keyword) h.register_keyword(keyword, self);
-            if (h.register_token) h.register_token(token, self, flags);
+            h.register_keyword(keyword, self);
+            h.register_token(token, self, flags);
             return true;
         case 1:
             if (!blanks_to_line_end(text)) return false;
-            if (h.rec_token_direct) h.rec_token_direct(channel, token);
+            h.rec_token_direct(channel, token);
             return true;
         case 2: {
             const std::string line = std::string(keyword) + "\n";
-            if (h.script_output) h.script_output(line.c_str());
+            h.script_output(line.c_str());
             return true;
         }
         case 3:

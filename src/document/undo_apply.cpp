@@ -34,11 +34,11 @@ int g_group_depth = 0;
 
 void record_token(short token) {
     if (g_group_depth > 0) return;
-    if (auto f = g_undo_host.rec_token) f(token);
+    g_undo_host.rec_token(token);
 }
 
 void set_busy_cursor() {
-    if (auto f = GetDocumentHost().set_cursor) f(4);
+    GetDocumentHost().set_cursor(4);
 }
 
 void set_undo_redraw_to_document() {
@@ -61,21 +61,21 @@ void refresh(undo_stack_entry* e) {
     auto* plugin = current && current->kind == kItemPlugin ? dynamic_cast<cruiser_plugin*>(current) : nullptr;
     if (do_pf_rerender && plugin) {
         offset_rect(undo_redraw, -plugin->origin_h, -plugin->origin_v);
-        if (h.pf_render) h.pf_render(plugin, undo_redraw);
+        h.pf_render(plugin, undo_redraw);
     } else if (p == doc) {
-        if (h.canvas_invalidate) h.canvas_invalidate(doc, undo_redraw);
-    } else if (auto f = GetDocumentHost().inval_back) {
-        f(doc, p, &undo_redraw, true, true, nullptr);
+        h.canvas_invalidate(doc, undo_redraw);
+    } else {
+        GetDocumentHost().inval_back(doc, p, &undo_redraw, true, true, nullptr);
     }
     if (p && p != doc)
         if (auto* l = dynamic_cast<layer*>(p)) recompute_mask_bounds(l, false);
     doc->changed = 1;
-    if (h.inval_marquee_bits) h.inval_marquee_bits();
-    if (h.menu_update) h.menu_update();
+    h.inval_marquee_bits();
+    h.menu_update();
 }
 
 void mark_clone_source_stale() {
-    if (auto f = g_undo_host.clone_source_stale) f();
+    g_undo_host.clone_source_stale();
 }
 
 void swap_tiles(picture_database& live, picture_database& saved) {
@@ -84,12 +84,11 @@ void swap_tiles(picture_database& live, picture_database& saved) {
 
 void current_brush(int& dab_type, int& method) {
     dab_type = method = -1;
-    if (auto f = g_undo_host.current_brush) f(&dab_type, &method);
+    g_undo_host.current_brush(&dab_type, &method);
 }
 
 picture_database* wet_db(int index) {
-    auto f = g_undo_host.wet_database;
-    return f ? f(index) : nullptr;
+    return g_undo_host.wet_database(index);
 }
 
 void swap_with_wet(int index, picture_database& saved) {
@@ -110,6 +109,11 @@ void hand_wet_layer_on(undo_stack_entry* from, queue* q, picture* wet) {
 }  // namespace
 
 void SetUndoHost(const UndoHost& host) { g_undo_host = host; }
+
+void undo_host_default::set_floating_picture(canvas* doc, cruiser* item, bool, bool) {
+    doc->selected_cruiser = item;
+    doc->floating_picture = dynamic_cast<picture*>(item);
+}
 const UndoHost& GetUndoHost() { return g_undo_host; }
 
 // ---- Shared helpers ----
@@ -147,25 +151,20 @@ cruiser* current_item(canvas* doc) {
 
 void make_current(canvas* doc, cruiser* item) {
     if (!doc) return;
-    if (auto f = g_undo_host.set_floating_picture) {
-        f(doc, item, true, true);
-        return;
-    }
-    doc->selected_cruiser = item;
-    doc->floating_picture = dynamic_cast<picture*>(item);
+    g_undo_host.set_floating_picture(doc, item, true, true);
 }
 
 void redo_floating_picture() {
-    if (auto f = g_undo_host.redo_floating_picture) f();
+    g_undo_host.redo_floating_picture();
 }
 void flo_reset() {
-    if (auto f = g_undo_host.flo_reset) f(true);
+    g_undo_host.flo_reset(true);
 }
 void mask_list_reset() {
-    if (auto f = g_undo_host.mask_list_reset) f();
+    g_undo_host.mask_list_reset();
 }
 void finalize_wet() {
-    if (auto f = g_undo_host.wet_finalize) f();
+    g_undo_host.wet_finalize();
 }
 void recompute_group_if_group(cruiser* item) {
     if (item && item->kind == kItemGroup) compute_group_rect(dynamic_cast<cruiser_group*>(item));
@@ -196,7 +195,7 @@ bool save_state_enabled() { return g_SaveState.getValue(); }
 
 void undo_stack_entry::undo(bool dispose, queue* destination, queue* holder, bool* wet_pending, bool record) {
     const UndoHost& h = g_undo_host;
-    if (h.text_undo_hook) h.text_undo_hook(this, false);
+    h.text_undo_hook(this, false);
     set_undo_redraw_to_document();
     undo_redo_inner(true, holder, wet_pending);
     if (destination && next) remqueue(this);
@@ -219,7 +218,7 @@ void undo_stack_entry::redo(queue* destination, queue* holder, bool* wet_pending
         insqueue(destination, this);
     }
     const UndoHost& h = g_undo_host;
-    if (h.text_undo_hook) h.text_undo_hook(this, true);
+    h.text_undo_hook(this, true);
     set_undo_redraw_to_document();
     undo_redo_inner(false, holder, wet_pending);
     refresh(this);
@@ -258,7 +257,7 @@ bool undo_stack_entry::UndoRedoSwapFloatingDatabases(queue* holder) {
     if (!picture && has_wet_oil) {
         // The wet layer went away since the entry was made: a new one stands in for it.
         if (holder) finalize_wet();
-        ::picture* wet = g_undo_host.create_wet_layer ? g_undo_host.create_wet_layer(doc, oil_layer) : nullptr;
+        ::picture* wet = g_undo_host.create_wet_layer(doc, oil_layer);
         if (!wet) return false;
         picture = wet;
         if (holder) {
@@ -271,9 +270,9 @@ bool undo_stack_entry::UndoRedoSwapFloatingDatabases(queue* holder) {
     if (!picture) return false;
     picture_database* aux[4] = {&picture->wd, &picture->dd, &picture->fd, &picture->td};
     if (has_wet_water) {
-        if (!g_undo_host.wet_is_ready || !g_undo_host.wet_is_ready(picture->width, picture->height))
+        if (!g_undo_host.wet_is_ready(picture->width, picture->height))
             return holder != nullptr;
-        if (!g_undo_host.wet_databases_created || !g_undo_host.wet_databases_created()) finalize_wet();
+        if (!g_undo_host.wet_databases_created()) finalize_wet();
         for (int i = 0; i < 3; ++i) swap_with_wet(i, wet_water[i]);
         int dab = -1, method = -1;
         current_brush(dab, method);
@@ -283,7 +282,7 @@ bool undo_stack_entry::UndoRedoSwapFloatingDatabases(queue* holder) {
                 if (saved_aux_flags[i]) swap_tiles(*aux[i], saved_aux[i]);
             for (int i = 0; i < 4; ++i) swap_with_wet(3 + i, wet_pigment[i]);
             if ((dab < 4 || dab == 27) && method >= 25 && method <= 29) {
-                if (g_undo_host.undo_wc_reset) g_undo_host.undo_wc_reset();
+                g_undo_host.undo_wc_reset();
                 return holder != nullptr;
             }
             finalize_wet();
@@ -293,7 +292,7 @@ bool undo_stack_entry::UndoRedoSwapFloatingDatabases(queue* holder) {
                 if (saved_aux_flags[i]) swap_tiles(*aux[i], saved_aux[i]);
             for (int i = 0; i < 4; ++i) swap_with_wet(7 + i, wet_oil[1 + i]);
             if ((dab > 3 && dab != 27) || method != 30) return true;
-            if (g_undo_host.undo_oil_reset) g_undo_host.undo_oil_reset();
+            g_undo_host.undo_oil_reset();
         }
         return holder != nullptr;
     }
@@ -313,7 +312,7 @@ void exchange_tiles(undo_stack_entry* e, bool undoing, queue* holder, bool* wet_
     if (!doc) return;
     if (!rect_empty(e->saved_selection_rect)) {
         std::swap(e->saved_selection_rect, doc->selection_rect);
-        if (h.screen_bounding_rect) h.screen_bounding_rect(doc);
+        h.screen_bounding_rect(doc);
     }
     if (!rect_empty(e->saved_path_rect)) std::swap(e->saved_path_rect, doc->frisket_rect);
 
@@ -337,14 +336,14 @@ void exchange_tiles(undo_stack_entry* e, bool undoing, queue* holder, bool* wet_
                 if (emptyqueue(&doc->friskets)) {
                     doc->frisket_flags[1] = 0;
                     doc->frisket_flags[2] = 1;
-                    if (h.dirty_selection) h.dirty_selection(&doc->frisket_rect);
+                    h.dirty_selection(&doc->frisket_rect);
                 }
                 const int16_t previous = e->saved_value_3;
                 e->saved_value_3 = doc->selection_display;
                 if (previous != 0) {
-                    if (h.external_set_pencil) h.external_set_pencil(2);
+                    h.external_set_pencil(2);
                 } else {
-                    if (h.external_set_pencil) h.external_set_pencil(0);
+                    h.external_set_pencil(0);
                     doc->selection_display = 0;
                 }
                 const int16_t v2 = e->saved_value_2;
@@ -355,7 +354,7 @@ void exchange_tiles(undo_stack_entry* e, bool undoing, queue* holder, bool* wet_
         p = e->picture;  // a wet layer made anew stands in for the one that went away
         if (p && p != doc) offset_rect(undo_redraw, p->origin_h, p->origin_v);
         if (e->new_oil_layer && undoing) {
-            if (h.undo_temp_wc_layer) h.undo_temp_wc_layer();
+            h.undo_temp_wc_layer();
         } else if (wet) {
             finalize_wet();
         }
@@ -397,7 +396,7 @@ void exchange_tiles(undo_stack_entry* e, bool undoing, queue* holder, bool* wet_
                 compute_group_rect(g);
         }
         if (e->new_oil_layer && undoing) {
-            if (h.undo_temp_wc_layer) h.undo_temp_wc_layer();
+            h.undo_temp_wc_layer();
         } else if (wet) {
             if (wet_pending)
                 *wet_pending = true;
@@ -554,23 +553,23 @@ void undo_friskets(undo_stack_entry* e, bool trace_from_mask, bool) {
     if (emptyqueue(&p->friskets)) {
         doc->marquee_flag = 0;
         doc->selection_display = 0;
-        if (h.external_set_pencil) h.external_set_pencil(0);
+        h.external_set_pencil(0);
         return;
     }
     if (trace_from_mask || (e->layer_entry && !e->tiles_only)) {
-        if (h.invalidate_marquee) h.invalidate_marquee(doc);
-        if (h.trace_marquee) h.trace_marquee(p);
+        h.invalidate_marquee(doc);
+        h.trace_marquee(p);
         p->frisket_flags[1] = 1;
     } else {
-        if (h.clear_friskets) h.clear_friskets(p);
-        if (h.render_frisket_queue) h.render_frisket_queue(p, &p->friskets, &p->frisket_rect);
+        h.clear_friskets(p);
+        h.render_frisket_queue(p, &p->friskets, &p->frisket_rect);
     }
     p->frisket_flags[2] = 0;
-    if (h.fri_reset) h.fri_reset(true);
+    h.fri_reset(true);
     if (kept_3 == 0) {
         doc->selection_display = 0;
-        if (h.external_set_pencil) h.external_set_pencil(0);
-    } else if (h.assure_frisket_display) {
+        h.external_set_pencil(0);
+    } else {
         h.assure_frisket_display();
     }
     doc->marquee_flag = static_cast<uint8_t>(kept_2);

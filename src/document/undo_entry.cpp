@@ -52,10 +52,10 @@ picture_data_swap::~picture_data_swap() {
     dispose_handle(wd);
     dispose_handle(aux_pd);
     const DocumentHost& host = GetDocumentHost();
-    if (digital_wet && host.delete_digital_wet) host.delete_digital_wet(digital_wet);
+    if (digital_wet) host.delete_digital_wet(digital_wet);
     digital_wet = nullptr;
     if (!emptyqueue(&paths))
-        if (host.free_frisket_queue) host.free_frisket_queue(&paths);
+        host.free_frisket_queue(&paths);
     // Channels and mask-list entries a document-size exchange left with the record.
     while (!emptyqueue(&channels)) {
         queue* q = channels.next;
@@ -98,7 +98,7 @@ void undo_stack_entry::clean() {
     has_wet_water = has_wet_pigment = has_wet_oil = false;
     oil_layer = nullptr;
     const DocumentHost& host = GetDocumentHost();
-    new_oil_layer = host.is_new_oil_layer ? host.is_new_oil_layer() : false;
+    new_oil_layer = host.is_new_oil_layer();
     pending_cleanup = false;
     kind = op_code = 0;
     attached_handle = nullptr;
@@ -158,7 +158,7 @@ undo_stack_entry::~undo_stack_entry() {
     detached_channel = nullptr;
     if (saved_paths.prev) {
         const DocumentHost& host = GetDocumentHost();
-        if (!emptyqueue(&saved_paths) && host.free_frisket_queue) host.free_frisket_queue(&saved_paths);
+        if (!emptyqueue(&saved_paths)) host.free_frisket_queue(&saved_paths);
         saved_paths = {nullptr, nullptr};
     }
     empty_record_queue(item_moves);

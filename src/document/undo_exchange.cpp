@@ -73,7 +73,7 @@ void after_float(undo_stack_entry* e) {
     canvas* doc = e->canvas;
     if (doc->frisket_obey == 0 && (doc->frisket_flags[1] || doc->frisket_flags[2])) {
         if (doc->marquee_flag) doc->selection_rect = doc->frisket_rect;
-        if (auto f = H().external_set_pencil) f(2);
+        H().external_set_pencil(2);
     }
 }
 
@@ -205,9 +205,7 @@ void kind_14_15(undo_stack_entry* e, bool dissolve) {
 // Moves a group and every member by a delta (the least a group move needs without the layers).
 void offset_tree(cruiser* item, int dh, int dv) {
     if (!item) return;
-    item->origin_h = static_cast<int16_t>(item->origin_h + dh);
-    item->origin_v = static_cast<int16_t>(item->origin_v + dv);
-    offset_rect(item->bounds, dh, dv);
+    undo_host_default::translate_floater(item, dh, dv, nullptr);
     if (item->kind != kItemGroup) return;
     auto* g = dynamic_cast<cruiser_group*>(item);
     if (!g) return;
@@ -221,10 +219,7 @@ void kind_16(undo_stack_entry* e) {
     e->saved_extent[0] = static_cast<int16_t>(-e->saved_extent[0]);
     e->saved_extent[1] = static_cast<int16_t>(-e->saved_extent[1]);
     if (e->saved_extent[0] || e->saved_extent[1]) {
-        if (auto f = H().add_delta_group)
-            f(item, e->saved_extent[1], e->saved_extent[0]);
-        else
-            offset_tree(item, e->saved_extent[1], e->saved_extent[0]);
+        H().add_delta_group(item, e->saved_extent[1], e->saved_extent[0]);
     }
     std::swap(e->saved_name, item->name);
     if (!e->saved_note.empty()) {
@@ -259,26 +254,26 @@ void kind_17_to_20(undo_stack_entry* e) {
             item->inverted = as_flag(e->saved_value_2);
             e->saved_value_1 = as_flag(protect);
             e->saved_value_2 = as_flag(inverted);
-            if (h.update_short_dispatcher) h.update_short_dispatcher(192, static_cast<short>(get_item_mask_value()), false);
+            h.update_short_dispatcher(192, static_cast<short>(get_item_mask_value()), false);
             break;
         }
         case 18:
             std::swap(item->opacity, e->saved_value_1);
-            if (h.set_floater_opacity) h.set_floater_opacity(item->opacity);
+            h.set_floater_opacity(item->opacity);
             break;
         case 19:
             if (auto* p = dynamic_cast<picture*>(item)) {
                 std::swap(p->feather, e->saved_int);
-                if (h.set_floater_feather) h.set_floater_feather(p->feather);
-                if (h.new_feather_value) h.new_feather_value(p, p->feather, false);
+                h.set_floater_feather(p->feather);
+                h.new_feather_value(p, p->feather, false);
             }
             break;
         case 20:
             std::swap(item->composite_method, e->saved_value_1);
-            if (h.SetAlgorithm && h.SetAlgorithm(item->composite_method) && h.update_short_dispatcher)
+            if (h.SetAlgorithm(item->composite_method))
                 h.update_short_dispatcher(185, item->composite_method, false);
             std::swap(item->depth_method, e->saved_value_2);
-            if (h.SetDepthAlgorithm && h.SetDepthAlgorithm(item->depth_method) && h.update_short_dispatcher)
+            if (h.SetDepthAlgorithm(item->depth_method))
                 h.update_short_dispatcher(184, item->depth_method, false);
             break;
     }
@@ -297,7 +292,7 @@ void add_bounds(Rect& u, bool& any, const Rect& b) {
 }
 
 void rerender_mosaic(undo_stack_entry* e, const Rect& r, bool all) {
-    if (auto f = H().rerender_mosaic_rect) f(e->picture, r, all);
+    H().rerender_mosaic_rect(e->picture, r, all);
 }
 
 void kind_24_25_26(undo_stack_entry* e) {
@@ -349,7 +344,7 @@ void kind_32(undo_stack_entry* e) {
             s->name = static_cast<std::string>(*r->name);
             *r->name = live;
         }
-        if (auto f = H().shape_bounds) f(s);
+        H().shape_bounds(s);
     }
     mask_list_reset();
     flo_reset();
@@ -412,11 +407,11 @@ void layer_mask_kinds(undo_stack_entry* e) {
             e->kind = 36;
             break;
         case 38:
-            if (h.new_layer_mask_from_trans) h.new_layer_mask_from_trans(item);
+            h.new_layer_mask_from_trans(item);
             e->kind = 39;
             break;
         case 39:
-            if (h.apply_layer_mask) h.apply_layer_mask(item);
+            h.apply_layer_mask(item);
             // A mask the layer still wears moves to the entry. The one the entry held from the
             // previous round was replaced by a mask made anew from the transparency, so it goes.
             if (item->mask) {
@@ -427,7 +422,7 @@ void layer_mask_kinds(undo_stack_entry* e) {
             e->kind = 38;
             break;
     }
-    if (h.layer_mask_operation) h.layer_mask_operation(doc, item, 2);
+    h.layer_mask_operation(doc, item, 2);
     mask_list_reset();
     flo_reset();
 }
@@ -465,13 +460,23 @@ void kind_40(undo_stack_entry* e) {
         }
     }
     inval_picture_rect(doc, &p->bounds);
-    if (auto f = H().update_canvas_view_mask) f();
+    H().update_canvas_view_mask();
     doc->changed = 1;
     mask_list_reset();
     flo_reset();
 }
 
 }  // namespace
+
+// Without the layers: the item alone moves by the delta.
+void undo_host_default::translate_floater(cruiser* item, int dh, int dv, const Rect*) {
+    if (!item) return;
+    item->origin_h = static_cast<int16_t>(item->origin_h + dh);
+    item->origin_v = static_cast<int16_t>(item->origin_v + dv);
+    offset_rect(item->bounds, dh, dv);
+}
+
+void undo_host_default::add_delta_group(cruiser* group, int dh, int dv) { offset_tree(group, dh, dv); }
 
 namespace undo_detail {
 
@@ -484,9 +489,9 @@ void exchange_items(undo_stack_entry* e, bool, queue*, bool*) {
             undo_friskets(e, false, true);
             if (!rect_empty(e->saved_selection_rect)) {
                 std::swap(e->saved_selection_rect, doc->selection_rect);
-                if (h.screen_bounding_rect) h.screen_bounding_rect(doc);
+                h.screen_bounding_rect(doc);
             }
-            if (h.redo_fri_list) h.redo_fri_list();
+            h.redo_fri_list();
             break;
         case 3: case 6: take_item_out(e); if (e->kind == 7) after_float(e); break;
         case 4: case 7: put_item_back(e); break;
@@ -501,13 +506,12 @@ void exchange_items(undo_stack_entry* e, bool, queue*, bool*) {
         case 17: case 18: case 19: case 20: kind_17_to_20(e); break;
         case 23:
             std::swap(e->saved_resolution, doc->resolution);
-            if (h.update_void_dispatcher) h.update_void_dispatcher(359, false);
-            if (h.navigator_update_dimensions) h.navigator_update_dimensions();
+            h.update_void_dispatcher(359, false);
+            h.navigator_update_dimensions();
             break;
         case 24: case 25: case 26: kind_24_25_26(e); break;
         case 28:
-            if (h.mosaic_setting)
-                if (int32_t* setting = h.mosaic_setting(doc)) std::swap(*setting, e->saved_int);
+            if (int32_t* setting = h.mosaic_setting(doc)) std::swap(*setting, e->saved_int);
             if (e->picture) rerender_mosaic(e, Rect{0, 0, e->picture->height, e->picture->width}, true);
             break;
         case 32: kind_32(e); break;

@@ -225,7 +225,7 @@ text_parameters_record* add_undo_text_parameters(cruiser* text_layer) {
     auto* r = make_record<text_parameters_record>(e);
     if (!r) return nullptr;
     r->item = text_layer;
-    if (auto f = H().save_text_parameters) f(text_layer, r);
+    H().save_text_parameters(text_layer, r);
     append(e, r, kRecordTextParameters, text_layer);
     return r;
 }
@@ -236,7 +236,7 @@ void add_undo_text_curve_parameters(cruiser* text_layer) {
     if (!r) return;
     r->item = text_layer;
     r->curve = nullptr;
-    if (auto f = H().save_text_curve_parameters) f(text_layer, r);
+    H().save_text_curve_parameters(text_layer, r);
     append(e, r, kRecordTextCurve, text_layer);
 }
 
@@ -374,21 +374,14 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
         case kRecordTrans: {
             auto* r = static_cast<trans_record*>(rec);
             const int dh = undoing ? -r->delta_h : r->delta_h, dv = undoing ? -r->delta_v : r->delta_v;
-            if (h.translate_floater) {
-                h.translate_floater(item, dh, dv, undoing ? &r->mask_rect : nullptr);
-            } else if (item) {
-                item->origin_h = static_cast<int16_t>(item->origin_h + dh);
-                item->origin_v = static_cast<int16_t>(item->origin_v + dv);
-                offset_rect(item->bounds, dh, dv);
-            }
+            h.translate_floater(item, dh, dv, undoing ? &r->mask_rect : nullptr);
             return false;
         }
         case kRecordTransFixed: {
             auto* r = static_cast<trans_fixed_record*>(rec);
             // Negated on unsigned values: the most negative delta must not overflow.
             auto neg = [](int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); };
-            if (h.shape_trans_fixed)
-                if (auto* s = dynamic_cast<shape*>(item))
+            if (auto* s = dynamic_cast<shape*>(item))
                     h.shape_trans_fixed(s, undoing ? neg(r->delta_h) : r->delta_h, undoing ? neg(r->delta_v) : r->delta_v);
             return false;
         }
@@ -400,7 +393,7 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             std::swap(l->cleared_bytes[0], r->flag);
             std::swap(l->reference_words[0], r->words[0]);
             std::swap(l->reference_words[1], r->words[1]);
-            if (h.redo_reference) h.redo_reference(l);
+            h.redo_reference(l);
             return false;
         }
         case kRecordGroupBounds:
@@ -414,7 +407,7 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             if (r->saved_pointer)
                 if (auto* plugin = dynamic_cast<cruiser_plugin*>(item)) std::swap(plugin->pointer_3, r->saved_pointer);
             if (r->rerender) do_pf_rerender = true;
-            if ((r->data_handle || r->saved_pointer) && h.pf_private_undo) h.pf_private_undo(r, !undoing);
+            if (r->data_handle || r->saved_pointer) h.pf_private_undo(r, !undoing);
             return false;
         }
         case kRecordTextInsert: {
@@ -422,8 +415,8 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             if (!r->text) return false;
             auto* t = dynamic_cast<text_cruiser*>(item);
             const int length = static_cast<int>(r->text->Length());
-            if (t && h.text_delete) h.text_delete(t, r->position, r->position + length);
-            if (t && h.update_text_layer_name) h.update_text_layer_name(t);
+            if (t) h.text_delete(t, r->position, r->position + length);
+            if (t) h.update_text_layer_name(t);
             r->type = kRecordTextDelete;
             r->end = static_cast<int16_t>(std::clamp(r->position + length, -32768, 32767));
             return false;
@@ -432,19 +425,19 @@ bool apply_record(undo_stack_entry* e, undo_record* rec, bool undoing) {
             auto* r = static_cast<text_edit_record*>(rec);
             if (!r->text) return false;
             auto* t = dynamic_cast<text_cruiser*>(item);
-            if (t && h.text_insert) h.text_insert(t, r->position, *r->text);
-            if (t && h.update_text_layer_name) h.update_text_layer_name(t);
+            if (t) h.text_insert(t, r->position, *r->text);
+            if (t) h.update_text_layer_name(t);
             r->type = kRecordTextInsert;
             r->end = -1;
             return false;
         }
         case kRecordTextParameters:
-            if (h.swap_text_parameters) h.swap_text_parameters(item, static_cast<text_parameters_record*>(rec));
-            if (h.text_total_update) h.text_total_update(item);
+            h.swap_text_parameters(item, static_cast<text_parameters_record*>(rec));
+            h.text_total_update(item);
             return false;
         case kRecordTextCurve:
-            if (h.swap_text_curve_parameters) h.swap_text_curve_parameters(item, static_cast<text_curve_record*>(rec));
-            if (h.text_total_update) h.text_total_update(item);
+            h.swap_text_curve_parameters(item, static_cast<text_curve_record*>(rec));
+            h.text_total_update(item);
             return false;
         default:
             return false;
@@ -532,33 +525,33 @@ void document_size_exchange(undo_stack_entry* e) {
                 records_done = true;
                 apply_records_as_undo(e);
             }
-            if (h.has_edit_area && h.has_edit_area(doc) && h.canvas_size_picture_translate)
+            if (h.has_edit_area(doc))
                 h.canvas_size_picture_translate(p, r->offset[0], r->offset[1], r->is_document != 0, e->kind == 41,
                                                 e->kind == 41);
         }
-        if (r->has_golden_grid && h.exchange_golden_grid) h.exchange_golden_grid(doc, r->golden_grid, &r->golden_grid_flag);
-        if (r->has_layout_grid && h.exchange_layout_grid)
+        if (r->has_golden_grid) h.exchange_golden_grid(doc, r->golden_grid, &r->golden_grid_flag);
+        if (r->has_layout_grid)
             h.exchange_layout_grid(doc, r->layout_grid, &r->layout_grid_float, &r->layout_grid_word,
                                    &r->layout_grid_flag);
         if (r->is_document && !emptyqueue(&r->paths)) {
             swap_queue_heads(r->paths, doc->friskets);
-            if (h.change_friskets) h.change_friskets(doc);
+            h.change_friskets(doc);
         }
     }
     if (doc->frisket_flags[2]) {
-        if (h.dirty_selection) h.dirty_selection(nullptr);
-    } else if (h.render_frisket_queue) {
+        h.dirty_selection(nullptr);
+    } else {
         h.render_frisket_queue(doc, &doc->friskets, &doc->frisket_rect);
     }
-    if (h.thumbnails_empty) h.thumbnails_empty(doc);
-    if (h.update_void_dispatcher) h.update_void_dispatcher(359, false);
-    if (h.navigator_update_dimensions) h.navigator_update_dimensions();
+    h.thumbnails_empty(doc);
+    h.update_void_dispatcher(359, false);
+    h.navigator_update_dimensions();
 }
 
 void resize_exchange(undo_stack_entry* e) {
     canvas* doc = e->canvas;
     const UndoHost& h = H();
-    const bool view = h.has_edit_area && h.has_edit_area(doc);
+    const bool view = h.has_edit_area(doc);
     for (queue* q = e->picture_swaps.next; q && q != &e->picture_swaps; q = q->next) {
         auto* r = static_cast<picture_data_swap*>(q);
         picture* p = r->target;
@@ -591,9 +584,9 @@ void resize_exchange(undo_stack_entry* e) {
     }
     std::swap(e->saved_resolution, doc->resolution);
     mask_list_reset();
-    if (view && h.resize_edit_area) h.resize_edit_area(doc);
-    if (h.update_void_dispatcher) h.update_void_dispatcher(359, false);
-    if (h.navigator_update_dimensions) h.navigator_update_dimensions();
+    if (view) h.resize_edit_area(doc);
+    h.update_void_dispatcher(359, false);
+    h.navigator_update_dimensions();
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& w
     int32_t x = pictureX - tileRect.left * 65536, y = pictureY - tileRect.top * 65536;
 
     const DocumentHost& host = GetDocumentHost();
-    if (sAreaAveraging.getValue() && !(host.autopaint_generating && host.autopaint_generating())) {
+    if (sAreaAveraging.getValue() && !host.autopaint_generating()) {
         const bool isCanvas = mode == 0 || mode == 2;
         tile = adjust_tb(tile, maskTile, zoom, rowLength, isCanvas, CBufferGuard::kTile, control);
         if (highQuality) {

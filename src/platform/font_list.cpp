@@ -10,6 +10,15 @@
 TFontList* TFontList::sFontList = nullptr;
 bool TFontList::sInFindFontNum = false;
 
+namespace {
+// Lists replaced by a rebuild. Callers of GetFontList() get no reference of their own, so a
+// replaced list stays alive until shutdown rather than dangling under whoever still reads it.
+std::vector<TFontList*>& RetiredLists() {
+    static std::vector<TFontList*> lists;
+    return lists;
+}
+}  // namespace
+
 TFontList::~TFontList() {
     m_Fonts.ArrayFree();
     m_Fonts.ClearHoldsElements();
@@ -23,18 +32,27 @@ TFontList* TFontList::GetFontList() {
 TFontList* TFontList::BuildFontList(bool) {
     TFontList* list = new (std::nothrow) TFontList();
     if (!list) return nullptr;
-    // A second build replaces the list; whoever still holds the old one keeps it alive.
-    if (sFontList) sFontList->Release();
+    // A second build replaces the list; the old one is kept until shutdown.
+    if (sFontList) {
+        try {
+            RetiredLists().push_back(sFontList);
+        } catch (std::bad_alloc const&) {
+            list->Release();
+            return nullptr;
+        }
+    }
     sFontList = list;
     SysDepBuildFontList(*list);
     return list;
 }
 
 void TFontList::ShutDown() {
-    // Drops the process's reference: a holder that took its own keeps the list alive.
+    // Drops the process's references: a holder that took its own keeps its list alive.
     TFontList* list = sFontList;
     sFontList = nullptr;
     if (list) list->Release();
+    for (TFontList* retired : RetiredLists()) retired->Release();
+    RetiredLists().clear();
 }
 
 void TFontList::LoadFonts() { SysDepBuildFontList(*this); }

@@ -557,9 +557,9 @@ bool ImageBuffer::rotate(float angle) {
     if (!out) return false;
 
     // The old picture sits at (ox, oy) on the new canvas, which turns about its integer centre.
-    // Each new pixel centre is mapped back into the old picture and sampled bilinearly, with the
-    // colours weighted by alpha so that transparent surroundings do not darken the edges; the
-    // result keeps the colour convention the pixels came in with.
+    // Each new pixel centre is mapped back into the old picture and sampled bilinearly. The pixels
+    // are premultiplied, so colour and alpha take the same weights and no channel can come out
+    // above its alpha; transparent surroundings add nothing to either.
     const double s = std::sin(static_cast<double>(angle)), c = std::cos(static_cast<double>(angle));
     const double cx = static_cast<double>(nw / 2), cy = static_cast<double>(nh / 2);
     const double ox = static_cast<double>((nw - W) / 2), oy = static_cast<double>((nh - H) / 2);
@@ -586,18 +586,17 @@ bool ImageBuffer::rotate(float angle) {
                                           sampleAt(x0 + 1, y0 + 1)};
             double alpha = 0, r = 0, g = 0, b = 0;
             for (int k = 0; k < 4; ++k) {
-                const double wa = weights[k] * static_cast<double>(taps[k] >> 24);
-                alpha += wa;
-                r += wa * static_cast<double>(taps[k] & 0xFF);
-                g += wa * static_cast<double>((taps[k] >> 8) & 0xFF);
-                b += wa * static_cast<double>((taps[k] >> 16) & 0xFF);
+                alpha += weights[k] * static_cast<double>(taps[k] >> 24);
+                r += weights[k] * static_cast<double>(taps[k] & 0xFF);
+                g += weights[k] * static_cast<double>((taps[k] >> 8) & 0xFF);
+                b += weights[k] * static_cast<double>((taps[k] >> 16) & 0xFF);
             }
             if (alpha < 0.5) {
                 row[u] = 0;
                 continue;
             }
             auto byte = [](double x) { return static_cast<unsigned>(std::min(255.0, x + 0.5)); };
-            row[u] = packRGBA(byte(r / alpha), byte(g / alpha), byte(b / alpha), byte(alpha));
+            row[u] = packRGBA(byte(r), byte(g), byte(b), byte(alpha));
         }
     }
     std::free(m_pixels);

@@ -4,6 +4,7 @@
 // forms: both pixels in single-precision premultiplied colour, the whole word rewritten.
 #include <cstdint>
 
+#include "core/mix_channel.h"
 #include "raster/raster_color.h"
 
 // The integer procedures run on every span of every redraw: an AVX2 twin is chosen at start-up
@@ -14,9 +15,7 @@ namespace combine_kernel {
 
 inline uint32_t mix_keep_top(uint32_t d, int br, int bg, int bb, int g) {
     const int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-    const int r = dr + (((br - dr) * g + 16383) >> 15);
-    const int gg = dg + (((bg - dg) * g + 16383) >> 15);
-    const int b = db + (((bb - db) * g + 16383) >> 15);
+    const int r = mix_channel(dr, br, g), gg = mix_channel(dg, bg, g), b = mix_channel(db, bb, g);
     return (d & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(gg) << 8 |
            static_cast<uint32_t>(b);
 }

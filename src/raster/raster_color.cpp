@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/mix_channel.h"
+
 #include "raster/tile_manager.h"
 
 namespace {
@@ -21,13 +23,12 @@ inline int cap255(int v) { return v > 255 ? 255 : v; }
 // The shift of a negative product floors, as the mixing rule asks.
 unsigned int RIP_mix_colors(unsigned int c, unsigned int d, unsigned short w) {
     int g = w >> 1;
-    return pack(0, RIP_mix_channel(R(c), R(d), g), RIP_mix_channel(G(c), G(d), g), RIP_mix_channel(B(c), B(d), g));
+    return mix_rgb(c, d, g);
 }
 
 unsigned int RIP_mix_colors_mask(unsigned int c, unsigned int d, unsigned short w) {
     int g = w >> 1;
-    return pack(RIP_mix_channel(T(c), T(d), g), RIP_mix_channel(R(c), R(d), g), RIP_mix_channel(G(c), G(d), g),
-                RIP_mix_channel(B(c), B(d), g));
+    return static_cast<unsigned>(mix_channel(T(c), T(d), g)) << 24 | mix_rgb(c, d, g);
 }
 
 unsigned int RIP_mix_colors_float(unsigned int c, unsigned int d, float f) {
@@ -42,7 +43,7 @@ unsigned int RIP_mix_colors_float(unsigned int c, unsigned int d, float f) {
         g = static_cast<int>(std::min<long long>(t >> 1, 32767));
         if (g < 0) g = 0;
     }
-    return pack(0, RIP_mix_channel(R(c), R(d), g), RIP_mix_channel(G(c), G(d), g), RIP_mix_channel(B(c), B(d), g));
+    return mix_rgb(c, d, g);
 }
 
 unsigned int RIP_rgb2hsb(unsigned int c) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/mix_channel.h"
 #include "raster/raster_color.h"
 #include "raster/rip.h"
 #include "raster/tile.h"
@@ -16,15 +17,7 @@ constexpr uint32_t kOverlayRed = 0xFF0000u;
 
 // RIP_mix_colors, kept inline for the per-pixel loops: each colour channel of c moved toward
 // d by w / 65,536 (top byte 0).
-inline uint32_t mix(uint32_t c, uint32_t d, unsigned w) {
-    const int g = static_cast<int>(w >> 1);
-    auto ch = [&](int shift) {
-        return static_cast<uint32_t>(RIP_mix_channel(static_cast<int>((c >> shift) & 255),
-                                                     static_cast<int>((d >> shift) & 255), g))
-               << shift;
-    };
-    return ch(16) | ch(8) | ch(0);
-}
+inline uint32_t mix(uint32_t c, uint32_t d, unsigned w) { return mix_rgb(c, d, static_cast<int>(w >> 1)); }
 
 inline uint32_t top_byte(uint32_t p) { return p >> 24; }
 

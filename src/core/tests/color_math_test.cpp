@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/brush_state.h"
+#include "core/mix_channel.h"
 
 namespace {
 
@@ -24,6 +25,30 @@ constexpr unsigned kYellow = px(0, 255, 255, 0);
 constexpr unsigned kGrey = px(0, 128, 128, 128);
 
 unsigned hue_of(unsigned word) { return word >> 24; }
+
+// The one channel mix every integer colour mix goes through, with values worked by hand.
+TEST(ColorMix, ChannelMixTable) {
+  struct Case {
+    int x, y, g, half_down, half_up;
+  } const cases[] = {
+      {0, 255, 0, 0, 0},              // weight 0 keeps x
+      {0, 255, 32767, 255, 255},      // the top weight reaches y exactly
+      {255, 0, 32767, 0, 0},
+      {0, 255, 16384, 127, 128},      // 4,177,920 + bias over 32,768: 127.99997 or 128
+      {0, 1, 16384, 0, 1},            // an exact half: down, or up
+      {1, 0, 16384, 0, 1},            // -16,384 + 16,383 shifts to -1 (the shift floors)
+      {100, 51, 16384, 75, 76},       // a step of -24.5: down to -25, or up to -24
+      {200, 10, 1, 200, 200},         // a step far below one rounds away
+      {10, 200, 32000, 196, 196},     // 190 x 32,000 / 32,768 = 185.55: both round to 186
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mix_channel(c.x, c.y, c.g), c.half_down) << c.x << " " << c.y << " " << c.g;
+    EXPECT_EQ(mix_channel<MixRounding::HalfUp>(c.x, c.y, c.g), c.half_up) << c.x << " " << c.y << " " << c.g;
+  }
+  // The word form mixes red, green and blue alike and clears the top byte.
+  EXPECT_EQ(mix_rgb(px(77, 0, 255, 1), px(9, 255, 0, 0), 16384), px(0, 127, 127, 0));
+  EXPECT_EQ(mix_rgb<MixRounding::HalfUp>(px(77, 0, 255, 1), px(9, 255, 0, 0), 16384), px(0, 128, 128, 1));
+}
 
 TEST(ColorMix, WeightedMixes) {
   struct Case { const char* what; unsigned got, expected; };

@@ -276,6 +276,27 @@ TEST(FontList, GetFontCountsReferencesAndStopsAtTheCount) {
     list->Release();
 }
 
+// ---- The process-wide list ----
+
+TEST(FontListLifetime, AListTakenBeforeARebuildStaysReadableUntilShutDown) {
+    TFontList* old = TFontList::GetFontList();
+    ASSERT_NE(old, nullptr);
+    const uint32_t count = old->GetFontCount();
+    TFontList* rebuilt = TFontList::BuildFontList(false);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, old);
+    EXPECT_EQ(TFontList::GetFontList(), rebuilt);
+    // The caller took no reference: the replaced list must still be whole.
+    EXPECT_EQ(old->GetFontCount(), count);
+    for (uint32_t i = 0; i < count; ++i) EXPECT_FALSE(old->At(static_cast<int>(i))->Name().IsEmpty());
+    EXPECT_EQ(old->AddRef(), 2);  // the process still holds it
+    old->Release();
+    TFontList::ShutDown();
+    TFontList* fresh = TFontList::GetFontList();  // built again after shutdown
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetFontCount(), count);
+}
+
 // ---- The installed fonts ----
 
 class InstalledFonts : public testing::Test {

@@ -400,6 +400,26 @@ TEST(ImageBufferRotation, NoTurnAddsATransparentColumnAndRow) {
     EXPECT_EQ(b.getSinglePixel(2, 2), 0u);
 }
 
+TEST(ImageBufferRotation, EdgesStayPremultiplied) {
+    // Opaque red turned by a fraction: the edges are partly covered, and their red falls with
+    // their alpha instead of staying at full strength.
+    ImageBuffer b;
+    b.makeSolidPicture(4, 4, Stored(255, 0, 0, 255));
+    ASSERT_TRUE(b.rotate(0.3f));
+    int partial = 0;
+    for (unsigned long v = 0; v < b.getHeight(); ++v)
+        for (unsigned long u = 0; u < b.getWidth(); ++u) {
+            const unsigned int p = b.getSinglePixel(u, v);
+            const unsigned a = p >> 24;
+            for (int shift : {0, 8, 16}) ASSERT_LE((p >> shift) & 0xFF, a) << u << "," << v;
+            if (a > 0 && a < 255) {
+                ++partial;
+                EXPECT_NEAR(static_cast<int>(p & 0xFF), static_cast<int>(a), 1) << u << "," << v;
+            }
+        }
+    EXPECT_GT(partial, 0);
+}
+
 TEST(ImageBufferRotation, FailuresLeaveThePicture) {
     ImageBuffer empty;
     EXPECT_FALSE(empty.rotate(1.0f));

@@ -1,9 +1,11 @@
 #pragma once
 // Services of later subsystems that the document model calls (invalidation, alerts, cursors,
-// selection paths, masks, the wet simulation, panels). Each has a default that does the least
-// its caller needs; the application installs the real ones at start-up and tests their fakes.
+// selection paths, masks, the wet simulation, panels). The application installs the real ones at
+// start-up and tests their fakes. Rule for every door here: it has a default that does the least
+// its caller needs, and callers call it without testing it. Never set a door to null.
 #include <cstdint>
 
+#include "core/door.h"
 #include "core/rect.h"
 
 struct queue;
@@ -13,45 +15,51 @@ class picture;
 class Mip;
 class DigitalWet;
 
+// The defaults of the doors that do work of their own.
+namespace document_host_default {
+void dispose_mask_params(picture* p);
+inline bool accept_state_change(int) { return true; }
+}  // namespace document_host_default
+
 struct DocumentHost {
     // Invalidates an area of the document's view (default: nothing to redraw).
-    void (*inval_back)(canvas* doc, cruiser* floater, const Rect* r, bool, bool, const Rect*) = nullptr;
+    void (*inval_back)(canvas* doc, cruiser* floater, const Rect* r, bool, bool, const Rect*) = kDoNothing;
     // Stop alert by number (default: ignored).
-    void (*stop_alert)(short id) = nullptr;
+    void (*stop_alert)(short id) = kDoNothing;
     // Application cursor by number; 4 busy, -1 normal (default: ignored).
-    void (*set_cursor)(int id) = nullptr;
+    void (*set_cursor)(int id) = kDoNothing;
     // Selection paths (default: queues are left as they are, paths are not copied).
-    void (*free_frisket_queue)(queue* q) = nullptr;
-    void (*copy_frisket_queue)(queue* dst, queue* src) = nullptr;
-    void (*translate_frisket_queue)(queue* q, int32_t dx, int32_t dy) = nullptr;
+    void (*free_frisket_queue)(queue* q) = kDoNothing;
+    void (*copy_frisket_queue)(queue* dst, queue* src) = kDoNothing;
+    void (*translate_frisket_queue)(queue* q, int32_t dx, int32_t dy) = kDoNothing;
     // Channels and the document's mask list (default: channels deleted with their databases,
     // mask-list entries freed).
-    void (*dispose_mask_params)(picture* p) = nullptr;
+    void (*dispose_mask_params)(picture* p) = document_host_default::dispose_mask_params;
     // The pattern currently taken from the library, which becomes the clone source when the
     // clone source goes (default: none).
-    picture* (*current_library_pattern)() = nullptr;
+    picture* (*current_library_pattern)() = kDoNothing;
     // Whether an item's marquee is shown (default: no).
-    bool (*display_item_marquee)() = nullptr;
+    bool (*display_item_marquee)() = kDoNothing;
     // The floating-selection class of an item (9: a floating selection not yet dropped) and its
     // drop into its layer (defaults: never a floating selection; nothing dropped).
-    int (*get_cruiser_type)(cruiser* item) = nullptr;
-    bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = nullptr;
+    int (*get_cruiser_type)(cruiser* item) = kDoNothing;
+    bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = kDoNothing;
     // Closing an entry: underpainting and the navigator (defaults: nothing to do).
-    void (*apply_underpainting)() = nullptr;
-    void (*invalidate_navigator)() = nullptr;
+    void (*apply_underpainting)() = kDoNothing;
+    void (*invalidate_navigator)() = kDoNothing;
     // The wet simulation: whether its wet layer was created by the current step (default no).
-    bool (*is_new_oil_layer)() = nullptr;
+    bool (*is_new_oil_layer)() = kDoNothing;
     // Whether auto-painting is generating strokes (area averaging is then off; default no).
-    bool (*autopaint_generating)() = nullptr;
+    bool (*autopaint_generating)() = kDoNothing;
     // The current tool's permission for undo and redo (default: granted).
-    bool (*accept_state_change)(int change) = nullptr;
+    bool (*accept_state_change)(int change) = document_host_default::accept_state_change;
     // Redraws the whole edit area of a document when it has one (default: no view to redraw).
-    void (*redraw_document)(canvas* doc) = nullptr;
+    void (*redraw_document)(canvas* doc) = kDoNothing;
     // After undo or redo: the Layers panel or the thumbnails (defaults: nothing to refresh).
-    void (*layers_changed)(canvas* doc) = nullptr;
-    void (*thumbnail_dirty)(canvas* doc) = nullptr;
+    void (*layers_changed)(canvas* doc) = kDoNothing;
+    void (*thumbnail_dirty)(canvas* doc) = kDoNothing;
     // Owned objects of other subsystems (defaults: none are ever attached).
-    void (*delete_digital_wet)(DigitalWet* wet) = nullptr;
+    void (*delete_digital_wet)(DigitalWet* wet) = kDoNothing;
 };
 
 void SetDocumentHost(const DocumentHost& host);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "binding/types.h"
+#include "core/door.h"
 
 // Names of the four data sources while the dialog is open.
 inline constexpr const char* kMemoryInfoTotalTiles = "Memory-Info-Dialog-Total-Tiles";
@@ -37,10 +38,11 @@ MemoryInfoTexts memory_info_texts(const MemoryInfoFigures& figures);
 void memory_info();
 
 // ---- The user-interface framework's dialogs ----
+// Every door has a default (core/door.h); callers call it without testing it.
 struct DialogHost {
     // Creates the named dialog layout, runs it modally and releases it; false when the layout
     // could not be created (default: no user interface, nothing is shown).
-    bool (*run_modal_dialog)(const std::string& layout) = nullptr;
+    bool (*run_modal_dialog)(const std::string& layout) = kDoNothing;
 };
 void SetDialogHost(const DialogHost& host);
 const DialogHost& GetDialogHost();

@@ -1,11 +1,13 @@
 #pragma once
 // Services of later subsystems (views, selection paths, layers and the Layers panel, text, shapes,
 // plug-in layers, the wet simulation, scripts, navigator and grids) that applying undo entries calls.
-// Every member may stay null: the default is the least the undo code needs (nothing to refresh,
-// nothing recorded, the document's own fields set where one is named). The application installs
-// the real services at start-up; tests install fakes through the same door.
+// The application installs the real services at start-up; tests install fakes through the same door.
+// Rule for every door here: it has a default that does the least the undo code needs (nothing to
+// refresh, nothing recorded, the document's own fields set where one is named), and callers call it
+// without testing it. Never set a door to null.
 #include <cstdint>
 
+#include "core/door.h"
 #include "core/rect.h"
 
 struct queue;
@@ -28,122 +30,130 @@ struct plugin_data_record;
 // A script token handler: mode 0 register, 1 parse text, 2 print, 3 play back, 4 editor list.
 using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_header* token, char** text, bool);
 
+// The defaults of the doors that do work of their own.
+namespace undo_host_default {
+void set_floating_picture(canvas* doc, cruiser* item, bool, bool);
+void add_delta_group(cruiser* group, int dh, int dv);
+void translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect);
+bool assure_eol(char** text);
+}  // namespace undo_host_default
+
 struct UndoHost {
     // ---- Views and refresh ----
     // Invalidates an area of the document's edit area (canvas::Invalidate).
-    void (*canvas_invalidate)(canvas* doc, const Rect& r) = nullptr;
+    void (*canvas_invalidate)(canvas* doc, const Rect& r) = kDoNothing;
     // Whether the document has an edit area.
-    bool (*has_edit_area)(canvas* doc) = nullptr;
+    bool (*has_edit_area)(canvas* doc) = kDoNothing;
     // Marks the current edit area's embedded clone source stale (only with a current edit area).
-    void (*clone_source_stale)() = nullptr;
-    void (*inval_marquee_bits)() = nullptr;
-    void (*menu_update)() = nullptr;
+    void (*clone_source_stale)() = kDoNothing;
+    void (*inval_marquee_bits)() = kDoNothing;
+    void (*menu_update)() = kDoNothing;
     // Lets the edit area recompute its screen rectangle from the selection bounds.
-    void (*screen_bounding_rect)(canvas* doc) = nullptr;
+    void (*screen_bounding_rect)(canvas* doc) = kDoNothing;
     // After a resize exchange: redraw the edit area and fit its window, view and scroll bars.
-    void (*resize_edit_area)(canvas* doc) = nullptr;
-    void (*update_void_dispatcher)(short category, bool) = nullptr;
-    void (*update_short_dispatcher)(short category, short value, bool) = nullptr;
-    void (*navigator_update_dimensions)() = nullptr;
-    void (*thumbnails_empty)(canvas* doc) = nullptr;
-    void (*update_cut_copy_paste_state)() = nullptr;
-    void (*autopaint_set_stop_state)() = nullptr;
-    void (*reset_underpainting)() = nullptr;
+    void (*resize_edit_area)(canvas* doc) = kDoNothing;
+    void (*update_void_dispatcher)(short category, bool) = kDoNothing;
+    void (*update_short_dispatcher)(short category, short value, bool) = kDoNothing;
+    void (*navigator_update_dimensions)() = kDoNothing;
+    void (*thumbnails_empty)(canvas* doc) = kDoNothing;
+    void (*update_cut_copy_paste_state)() = kDoNothing;
+    void (*autopaint_set_stop_state)() = kDoNothing;
+    void (*reset_underpainting)() = kDoNothing;
 
     // ---- Text layers ----
-    void (*text_undo_hook)(undo_stack_entry* e, bool redo) = nullptr;
+    void (*text_undo_hook)(undo_stack_entry* e, bool redo) = kDoNothing;
     // Deletes characters [from, to) of the layer's text (select, then delete the selection).
-    void (*text_delete)(text_cruiser* t, int from, int to) = nullptr;
+    void (*text_delete)(text_cruiser* t, int from, int to) = kDoNothing;
     // Inserts the characters one by one at the position.
-    void (*text_insert)(text_cruiser* t, int position, const TKVStringUTF8& characters) = nullptr;
-    void (*update_text_layer_name)(text_cruiser* t) = nullptr;
-    void (*save_text_parameters)(cruiser* t, text_parameters_record* r) = nullptr;
-    void (*swap_text_parameters)(cruiser* t, text_parameters_record* r) = nullptr;
-    void (*save_text_curve_parameters)(cruiser* t, text_curve_record* r) = nullptr;
-    void (*swap_text_curve_parameters)(cruiser* t, text_curve_record* r) = nullptr;
-    void (*text_total_update)(cruiser* t) = nullptr;
+    void (*text_insert)(text_cruiser* t, int position, const TKVStringUTF8& characters) = kDoNothing;
+    void (*update_text_layer_name)(text_cruiser* t) = kDoNothing;
+    void (*save_text_parameters)(cruiser* t, text_parameters_record* r) = kDoNothing;
+    void (*swap_text_parameters)(cruiser* t, text_parameters_record* r) = kDoNothing;
+    void (*save_text_curve_parameters)(cruiser* t, text_curve_record* r) = kDoNothing;
+    void (*swap_text_curve_parameters)(cruiser* t, text_curve_record* r) = kDoNothing;
+    void (*text_total_update)(cruiser* t) = kDoNothing;
 
     // ---- Plug-in layers ----
-    void (*pf_render)(cruiser* plugin_layer, const Rect& r) = nullptr;
-    void (*pf_private_undo)(plugin_data_record* r, bool redo) = nullptr;
+    void (*pf_render)(cruiser* plugin_layer, const Rect& r) = kDoNothing;
+    void (*pf_private_undo)(plugin_data_record* r, bool redo) = kDoNothing;
 
     // ---- Selection paths ----
     // Default for the three below: nothing drawn; render falls back to leaving the mask as is.
-    void (*external_set_pencil)(int mode) = nullptr;
-    void (*dirty_selection)(const Rect* r) = nullptr;
-    void (*invalidate_marquee)(canvas* doc) = nullptr;
-    void (*trace_marquee)(picture* p) = nullptr;
-    void (*clear_friskets)(picture* p) = nullptr;
-    void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = nullptr;
-    void (*fri_reset)(bool) = nullptr;
-    void (*assure_frisket_display)() = nullptr;
-    void (*redo_fri_list)() = nullptr;
-    void (*change_friskets)(canvas* doc) = nullptr;
+    void (*external_set_pencil)(int mode) = kDoNothing;
+    void (*dirty_selection)(const Rect* r) = kDoNothing;
+    void (*invalidate_marquee)(canvas* doc) = kDoNothing;
+    void (*trace_marquee)(picture* p) = kDoNothing;
+    void (*clear_friskets)(picture* p) = kDoNothing;
+    void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = kDoNothing;
+    void (*fri_reset)(bool) = kDoNothing;
+    void (*assure_frisket_display)() = kDoNothing;
+    void (*redo_fri_list)() = kDoNothing;
+    void (*change_friskets)(canvas* doc) = kDoNothing;
 
     // ---- Layers, channels and the Layers panel ----
     // Default: the document's current item becomes `item` (its picture form, when it has one,
     // the floating picture).
-    void (*set_floating_picture)(canvas* doc, cruiser* item, bool, bool) = nullptr;
-    void (*redo_floating_picture)() = nullptr;
-    void (*flo_reset)(bool) = nullptr;
-    void (*mask_list_reset)() = nullptr;
+    void (*set_floating_picture)(canvas* doc, cruiser* item, bool, bool) = undo_host_default::set_floating_picture;
+    void (*redo_floating_picture)() = kDoNothing;
+    void (*flo_reset)(bool) = kDoNothing;
+    void (*mask_list_reset)() = kDoNothing;
     // Default: the group and every member move by the delta.
-    void (*add_delta_group)(cruiser* group, int dh, int dv) = nullptr;
-    void (*set_floater_opacity)(int opacity) = nullptr;
-    void (*set_floater_feather)(int feather) = nullptr;
-    void (*new_feather_value)(picture* p, int feather, bool) = nullptr;
-    bool (*SetAlgorithm)(short method) = nullptr;
-    bool (*SetDepthAlgorithm)(short method) = nullptr;
-    void (*redo_reference)(layer* l) = nullptr;
+    void (*add_delta_group)(cruiser* group, int dh, int dv) = undo_host_default::add_delta_group;
+    void (*set_floater_opacity)(int opacity) = kDoNothing;
+    void (*set_floater_feather)(int feather) = kDoNothing;
+    void (*new_feather_value)(picture* p, int feather, bool) = kDoNothing;
+    bool (*SetAlgorithm)(short method) = kDoNothing;
+    bool (*SetDepthAlgorithm)(short method) = kDoNothing;
+    void (*redo_reference)(layer* l) = kDoNothing;
     // Moves a floater by (dh, dv) whole pixels; `mask_rect` is the recorded layer-mask rectangle
     // on the undo side, null on the redo side.
-    void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = nullptr;
+    void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = undo_host_default::translate_floater;
     // Layer-mask operation of a type on an item, performed through the Layers data source.
-    void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = nullptr;
-    void (*new_layer_mask_from_trans)(cruiser* item) = nullptr;
-    void (*apply_layer_mask)(cruiser* item) = nullptr;
-    void (*update_canvas_view_mask)() = nullptr;
+    void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = kDoNothing;
+    void (*new_layer_mask_from_trans)(cruiser* item) = kDoNothing;
+    void (*apply_layer_mask)(cruiser* item) = kDoNothing;
+    void (*update_canvas_view_mask)() = kDoNothing;
     // After undo, redo or a rollback of a layers-class entry (LayerOperations::Initialize).
-    void (*layers_initialize)(canvas* doc) = nullptr;
-    void (*update_thumbnail_ui)() = nullptr;
-    void (*draw_picture)(canvas* doc) = nullptr;
+    void (*layers_initialize)(canvas* doc) = kDoNothing;
+    void (*update_thumbnail_ui)() = kDoNothing;
+    void (*draw_picture)(canvas* doc) = kDoNothing;
 
     // ---- Shapes and the mosaic ----
-    void (*shape_trans_fixed)(shape* s, int dx, int dy) = nullptr;
-    void (*shape_bounds)(shape* s) = nullptr;
+    void (*shape_trans_fixed)(shape* s, int dx, int dy) = kDoNothing;
+    void (*shape_bounds)(shape* s) = kDoNothing;
     // `r` is in 16.16 fixed point when `fixed` is set.
-    void (*rerender_mosaic_rect)(picture* p, const Rect& r, bool fixed) = nullptr;
+    void (*rerender_mosaic_rect)(picture* p, const Rect& r, bool fixed) = kDoNothing;
     // The document's mosaic setting (read and written by the mosaic exchange).
-    int32_t* (*mosaic_setting)(canvas* doc) = nullptr;
+    int32_t* (*mosaic_setting)(canvas* doc) = kDoNothing;
 
     // ---- Document size ----
-    void (*canvas_size_picture_translate)(picture* p, int dh, int dv, bool is_document, bool, bool) = nullptr;
+    void (*canvas_size_picture_translate)(picture* p, int dh, int dv, bool is_document, bool, bool) = kDoNothing;
     // Exchange the document's grid settings with the record's storage, then update the controls.
-    void (*exchange_golden_grid)(canvas* doc, double values[7], uint8_t* flag) = nullptr;
-    void (*exchange_layout_grid)(canvas* doc, double values[11], float* f, int16_t* w, uint8_t* flag) = nullptr;
+    void (*exchange_golden_grid)(canvas* doc, double values[7], uint8_t* flag) = kDoNothing;
+    void (*exchange_layout_grid)(canvas* doc, double values[11], float* f, int16_t* w, uint8_t* flag) = kDoNothing;
 
     // ---- The wet simulation ----
-    void (*wet_finalize)() = nullptr;  // LBM_Watercolor Finalize(true, false)
-    bool (*wet_is_ready)(int width, int height) = nullptr;
-    bool (*wet_databases_created)() = nullptr;
+    void (*wet_finalize)() = kDoNothing;  // LBM_Watercolor Finalize(true, false)
+    bool (*wet_is_ready)(int width, int height) = kDoNothing;
+    bool (*wet_databases_created)() = kDoNothing;
     // Water 0-2, pigment 3-6, oil 7-10: the simulation's database handles.
-    picture_database* (*wet_database)(int index) = nullptr;
+    picture_database* (*wet_database)(int index) = kDoNothing;
     // Dab type and method code of the current brush.
-    void (*current_brush)(int* dab_type, int* method) = nullptr;
-    void (*undo_wc_reset)() = nullptr;
-    void (*undo_oil_reset)() = nullptr;
-    void (*undo_temp_wc_layer)() = nullptr;
+    void (*current_brush)(int* dab_type, int* method) = kDoNothing;
+    void (*undo_wc_reset)() = kDoNothing;
+    void (*undo_oil_reset)() = kDoNothing;
+    void (*undo_temp_wc_layer)() = kDoNothing;
     // A new wet layer over the saved oil layer (null when it cannot be made).
-    picture* (*create_wet_layer)(canvas* doc, picture* oil_layer) = nullptr;
+    picture* (*create_wet_layer)(canvas* doc, picture* oil_layer) = kDoNothing;
 
     // ---- Scripts ----
-    void (*rec_token)(short token) = nullptr;
-    void (*rec_token_direct)(session_channel* channel, short token) = nullptr;
-    void (*register_keyword)(const char* keyword, ScriptTokenProc proc) = nullptr;
-    void (*register_token)(short token, ScriptTokenProc proc, short flags) = nullptr;
-    void (*script_output)(const char* line) = nullptr;
+    void (*rec_token)(short token) = kDoNothing;
+    void (*rec_token_direct)(session_channel* channel, short token) = kDoNothing;
+    void (*register_keyword)(const char* keyword, ScriptTokenProc proc) = kDoNothing;
+    void (*register_token)(short token, ScriptTokenProc proc, short flags) = kDoNothing;
+    void (*script_output)(const char* line) = kDoNothing;
     // Default: true when only blanks (space, tab) remain up to the line end.
-    bool (*assure_eol)(char** text) = nullptr;
+    bool (*assure_eol)(char** text) = undo_host_default::assure_eol;
 };
 
 void SetUndoHost(const UndoHost& host);

@@ -26,8 +26,10 @@ public:
     TFontList(TFontList const&) = delete;
     TFontList& operator=(TFontList const&) = delete;
 
-    // The process-wide list, built on first use; the caller gets no reference of its own.
+    // The process-wide list, built on first use; the caller gets no reference of its own, and
+    // the list stays valid until ShutDown() even when a rebuild replaces it.
     static TFontList* GetFontList();
+    // Builds a new process-wide list (null when out of memory, the current list kept).
     static TFontList* BuildFontList(bool ignored);
     static void ShutDown();
     // Fills this list from the installed fonts.

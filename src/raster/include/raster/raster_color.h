@@ -17,5 +17,3 @@ void RIP_premultiply_alpha(unsigned int c, float& a, float& r, float& g, float& 
 unsigned int RIP_unpremultiply_alpha(float a, float r, float g, float b);
 void RIP_ApplyOpacity(float o, float& a, float& r, float& g, float& b);
 
-// One channel of RIP_mix_colors: c + floor(((d - c) * g + 16383) / 32768), g = w >> 1.
-inline int RIP_mix_channel(int c, int d, int g) { return c + (((d - c) * g + 16383) >> 15); }
