@@ -10,6 +10,7 @@
 #include "formats/jpeg_file.h"
 #include "formats/pcx_file.h"
 #include "formats/png_file.h"
+#include "formats/psd_file.h"
 #include "formats/tga_file.h"
 #include "raster/picture_database.h"
 
@@ -77,6 +78,8 @@ ForeignHost with_defaults(ForeignHost h) {
     if (!h.embedded_profile) h.embedded_profile = [](canvas*, std::vector<uint8_t>&) { return false; };
     if (!h.create_layer_hide_canvas) h.create_layer_hide_canvas = [](canvas*) -> picture* { return nullptr; };
     if (!h.document_hidden) h.document_hidden = [](canvas*) { return false; };
+    if (!h.item_hidden) h.item_hidden = [](cruiser*) { return false; };
+    if (!h.set_item_hidden) h.set_item_hidden = [](cruiser*, bool) {};
     return h;
 }
 
@@ -100,6 +103,10 @@ canvas* read_jpeg(std::istream&, const std::string& path, const ForeignReadFlags
 canvas* read_png(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
     return open_PNG(in, path, f.revert, f.clear_top_byte, f.placing, f.interactive);
 }
+canvas* read_psd(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_PhotoShop(in, path, f.revert, f.psd_flag, f.clear_top_byte, f.placing, f.interactive);
+}
+int16_t write_psd(canvas* d, const ForeignWriteFlags& f) { return create_PhotoShop(d, f.save_mask, f.interactive); }
 int16_t write_png(canvas* d, const ForeignWriteFlags& f) { return create_PNG(d, f.save_alpha, f.resources); }
 int16_t write_jpeg(canvas* d, const ForeignWriteFlags& f) {
     return create_JPEG(d, f.resources && f.interactive, f.file_name);
@@ -128,6 +135,7 @@ ForeignReader foreign_reader(int16_t code) {
     switch (code) {
         case kFileCodePNG: return read_png;
         case kFileCodeJPEG: return read_jpeg;
+        case kFileCodePhotoShop: return read_psd;
         case kFileCodeBMP: return read_bmp;
         case kFileCodePCX: return read_pcx;
         case kFileCodeTarga: return read_tga;
@@ -139,6 +147,7 @@ ForeignWriter foreign_writer(int16_t code) {
     switch (code) {
         case kFileCodePNG: return write_png;
         case kFileCodeJPEG: return write_jpeg;
+        case kFileCodePhotoShop: return write_psd;
         case kFileCodeBMP: return write_bmp;
         case kFileCodePCX: return write_pcx;
         case kFileCodeTarga: return write_tga;

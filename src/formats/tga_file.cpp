@@ -103,7 +103,7 @@ struct Converter {
 // Run-length packets into rows; a packet that passes the end of a row goes on in the next one.
 class PacketDecoder {
 public:
-    PacketDecoder(ForeignRefill& in, int bpp) : in_(in), bpp_(size_t(bpp)) {}
+    PacketDecoder(ForeignRefill& in, int bpp) : in_(in), bpp_(std::min<size_t>(size_t(bpp), sizeof value_)) {}
     bool row(uint8_t* out, size_t pixels) {
         size_t n = 0;
         while (n < pixels) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class canvas;
+class cruiser;
 class picture;
 
 // code, format, four-character file type, extension, feature, has reader, has writer
@@ -21,7 +22,7 @@ class picture;
     X(1, Native, "RIFF", ".rif", "ft_RIFF", false, false)                          \
     X(2, TIFF, "TIFF", ".tif", "ft_TIFF", false, false)                            \
     X(3, PNG, "PNGf", ".png", "ft_PNG", true, true)                                \
-    X(4, PhotoShop, "8BPS", ".psd", "ft_PhotoShop", false, false)                    \
+    X(4, PhotoShop, "8BPS", ".psd", "ft_PhotoShop", true, true)                    \
     X(5, BMP, "BMP ", ".bmp", "ft_BMP", true, true)                                \
     X(6, PCX, "PCX ", ".pcx", "ft_PCX", true, true)                                \
     X(7, Targa, "TPIC", ".tga", "ft_Targa", true, true)                            \
@@ -130,6 +131,9 @@ struct ForeignHost {
     // own pixels are hidden (default: no).
     picture* (*create_layer_hide_canvas)(canvas* doc) = nullptr;
     bool (*document_hidden)(canvas* doc) = nullptr;
+    // Visibility of a layer-tree item (defaults: every item shown; a hidden flag is not kept).
+    bool (*item_hidden)(cruiser* item) = nullptr;
+    void (*set_item_hidden)(cruiser* item, bool hidden) = nullptr;
 };
 
 void SetForeignHost(const ForeignHost& host);
