@@ -128,7 +128,7 @@ private:
         return !repeat_ || next_value();
     }
     bool next_value() {
-        for (size_t i = 0; i < bpp_; ++i)
+        for (size_t i = 0; i < bpp_ && i < sizeof value_; ++i)
             if (!in_.next(value_[i])) return false;
         return true;
     }

@@ -45,7 +45,9 @@ TEST_F(FlatTest, WrittenFilesReadBackAndOpenInIndependentReaders) {
         EXPECT_EQ(back->width, 245);
         EXPECT_EQ(back->height, 251);
         EXPECT_EQ(Rgb(Pixels(back)), expect);
-        if (c.code != kFileCodeTarga) EXPECT_NEAR(back->resolution, 150.0f, 0.1f);
+        if (c.code != kFileCodeTarga) {
+            EXPECT_NEAR(back->resolution, 150.0f, 0.1f);
+        }
         if (HaveCommand(std::string("which ") + c.netpbm)) {
             Run(std::string(c.netpbm) + " " + Path(c.name) + " > " + Path("out.ppm") + " 2>/dev/null");
             int w = 0, h = 0;
@@ -53,7 +55,9 @@ TEST_F(FlatTest, WrittenFilesReadBackAndOpenInIndependentReaders) {
         } else {
             std::printf("skipped %s: not installed\n", c.netpbm);
         }
-        if (pillow) EXPECT_EQ(PillowRgb(Path(c.name)), expect) << "Pillow";
+        if (pillow) {
+            EXPECT_EQ(PillowRgb(Path(c.name)), expect) << "Pillow";
+        }
     }
     if (!pillow) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
 }

@@ -99,12 +99,16 @@ TEST_F(JpegPngTest, JpegRoundTripAgainstDjpegAndPillow) {
         int w = 0, h = 0;
         EXPECT_EQ(PpmRgb(Slurp(Path("a.ppm")), w, h), Rgb(Pixels(back)));
     }
-    if (HavePillow()) EXPECT_EQ(PillowRgb(Path("a.jpg")), Rgb(Pixels(back)));
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("a.jpg")), Rgb(Pixels(back)));
+    }
     // Progressive scans open in both too.
     set_JPEG_options(0.9f, 0.0f, true);
     d->setFileName("p.jpg");
     ASSERT_EQ(foreign_writer(kFileCodeJPEG)(d, {}), 0);
-    if (HaveCommand("which djpeg")) EXPECT_EQ(Run("djpeg " + Path("p.jpg") + " > /dev/null"), 0);
+    if (HaveCommand("which djpeg")) {
+        EXPECT_EQ(Run("djpeg " + Path("p.jpg") + " > /dev/null"), 0);
+    }
     EXPECT_NE(Open(kFileCodeJPEG, Path("p.jpg")), nullptr);
 }
 
@@ -213,8 +217,12 @@ TEST_F(JpegPngTest, DamagedJpegFiles) {
         messages.clear();
         Spit(Path("bad.jpg"), c.bytes);
         EXPECT_EQ(Open(kFileCodeJPEG, Path("bad.jpg")), nullptr);
-        if (c.alert) EXPECT_EQ(alerts, std::vector<int>{c.alert});
-        if (c.message) EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        if (c.alert) {
+            EXPECT_EQ(alerts, std::vector<int>{c.alert});
+        }
+        if (c.message) {
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        }
     }
     EXPECT_EQ(Open(kFileCodeJPEG, Path("missing.jpg")), nullptr);
 }
@@ -254,7 +262,9 @@ TEST_F(JpegPngTest, PngRoundTrip) {
     } else {
         std::printf("skipped pngcheck: not installed\n");
     }
-    if (HavePillow()) EXPECT_EQ(PillowRgb(Path("a.png")), Rgb(Pixels(d)));
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("a.png")), Rgb(Pixels(d)));
+    }
     // Written with alpha (opaque), so read with transparency 0.
     canvas* back = Open(kFileCodePNG, Path("a.png"));
     ASSERT_NE(back, nullptr);

@@ -94,7 +94,9 @@ TEST_F(PsdTest, FlatDocument) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Pixels(back), Pixels(d));
     EXPECT_FLOAT_EQ(back->resolution, 300.0f);
-    if (HavePillow()) EXPECT_EQ(PillowRgb(Path("flat.psd")), Rgb(Pixels(d)));
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("flat.psd")), Rgb(Pixels(d)));
+    }
     if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
     ASSERT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/flat.psd')\n"
                      "assert (p.width, p.height) == (251, 243)\nassert len(list(p)) == 0\n"),
