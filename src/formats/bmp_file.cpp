@@ -86,7 +86,7 @@ canvas* open_BMP(std::istream& stream, const std::string& path, bool revert, boo
     // The rows must all be in the file before anything is made at the header's size.
     const uint64_t stride = row_bytes(h.bits, uint64_t(h.width));
     if (uint64_t(h.data_offset) + stride * uint64_t(h.height) > in.length()) {
-        GetForeignHost().message("Error Messages", "File is cut short", path);
+        foreign_cut_short(path);
         return nullptr;
     }
     const uint32_t top = clear_top_byte ? 0 : 0xFF000000u;

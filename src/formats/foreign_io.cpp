@@ -23,6 +23,15 @@
 
 void foreign_alert(int16_t number) { GetForeignHost().stop_alert(number); }
 
+std::string foreign_file_name(const std::string& path) {
+    const auto k = path.find_last_of('/');
+    return k == std::string::npos ? path : path.substr(k + 1);
+}
+
+void foreign_cut_short(const std::string& path) {
+    GetForeignHost().message("Error Messages", "File is cut short", foreign_file_name(path));
+}
+
 std::string foreign_document_path(canvas* doc) {
     if (doc->folder.empty()) return doc->file_name;
     return doc->folder + "/" + doc->file_name;
@@ -187,10 +196,6 @@ std::string folder_of(const std::string& path) {
     const auto k = path.find_last_of('/');
     return k == std::string::npos ? std::string(".") : (k == 0 ? std::string("/") : path.substr(0, k));
 }
-std::string name_of(const std::string& path) {
-    const auto k = path.find_last_of('/');
-    return k == std::string::npos ? path : path.substr(k + 1);
-}
 }  // namespace
 
 std::unique_ptr<ForeignOutput> ForeignOutput::open(canvas* doc, uint64_t expected, const char* type) {
@@ -216,7 +221,7 @@ std::unique_ptr<ForeignOutput> ForeignOutput::open_path(const std::string& path,
     std::string templ = path + ".XXXXXX";
     out->fd_ = mkstemp(templ.data());
     if (out->fd_ < 0) {
-        GetForeignHost().message("Error Messages", "File could not be created", name_of(path));
+        GetForeignHost().message("Error Messages", "File could not be created", foreign_file_name(path));
         return nullptr;
     }
     out->temp_ = templ;

@@ -31,11 +31,6 @@ bool make_headroom() {
     return false;
 }
 
-std::string name_of(const std::string& path) {
-    const auto k = path.find_last_of('/');
-    return k == std::string::npos ? path : path.substr(k + 1);
-}
-
 class StreamSource : public JpegSource {
 public:
     explicit StreamSource(std::istream& in) : in_(in) {}
@@ -73,7 +68,7 @@ private:
 };
 
 void decoding_error(const JpegInfo* info, const std::string& path) {
-    const std::string text = info && info->error ? std::to_string(info->error) + ", " + name_of(path) : std::string();
+    const std::string text = info && info->error ? std::to_string(info->error) + ", " + foreign_file_name(path) : std::string();
     GetForeignHost().message("Error Messages", "JPEG Decoding Error", text);
 }
 
@@ -175,9 +170,9 @@ canvas* open_JPEG(const std::string& path, bool revert, bool clear_top_byte, boo
                 JpegReadGetColorProfileBuffer(info, &profile, &size);
                 const bool cut_short = info->premature_end;
                 if (GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, profile, size,
-                                                     name_of(path), placing, interactive)) {
+                                                     foreign_file_name(path), placing, interactive)) {
                     result = doc.finish(resolution_of(info, doc.doc()->resolution));
-                    if (result && cut_short) GetForeignHost().message("Error Messages", "File is cut short", name_of(path));
+                    if (result && cut_short) foreign_cut_short(path);
                 }
             }
         }

@@ -204,7 +204,7 @@ canvas* open_PCX(std::istream& stream, const std::string& path, bool revert, boo
         ForeignProgress progress(1, 114);
         for (int y = 0; y < rows; ++y) {
             if (!decoder.line(line.data(), line_bytes)) {
-                GetForeignHost().message("Error Messages", "File is cut short", path);
+                foreign_cut_short(path);
                 return nullptr;
             }
             convert(h, layout, line.data(), pixels.data(), columns, palette);

@@ -20,11 +20,6 @@ constexpr int kPngColourAlpha = 4;  // the alpha bit of a colour type
 constexpr int kPngPalette = 3;
 constexpr int kPngRgb = 2;
 
-std::string name_of(const std::string& path) {
-    const auto k = path.find_last_of('/');
-    return k == std::string::npos ? path : path.substr(k + 1);
-}
-
 inline uint32_t word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -112,7 +107,7 @@ canvas* open_PNG(std::istream& stream, const std::string& path, bool revert, boo
     ForeignInput in(stream);
     PngDecoder png([&](uint8_t* b, size_t n) { return in.read_some(b, n); });
     if (!png.read_header()) {
-        GetForeignHost().message("Error Messages", "PNG Decoding Error", name_of(path));
+        GetForeignHost().message("Error Messages", "PNG Decoding Error", foreign_file_name(path));
         return nullptr;
     }
     if (png.width < 1 || png.height < 1 || png.width > uint32_t(kMaxDocumentSide) ||
@@ -151,10 +146,10 @@ canvas* open_PNG(std::istream& stream, const std::string& path, bool revert, boo
     }
     const float resolution = png.phys_metre ? static_cast<float>(png.phys_x * kMetresPerInch) : 72.0f;
     if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, png.profile.data(),
-                                          png.profile.size(), name_of(path), placing, interactive))
+                                          png.profile.size(), foreign_file_name(path), placing, interactive))
         return nullptr;
     canvas* result = doc.finish(resolution);
-    if (result && cut_short) GetForeignHost().message("Error Messages", "File is cut short", name_of(path));
+    if (result && cut_short) foreign_cut_short(path);
     return result;
 }
 

@@ -309,7 +309,8 @@ void set_common(cruiser* item, const LayerRecord& rec) {
 }
 
 // The layer section into the document's tree; false when it is damaged.
-bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool& merged_alpha) {
+// `reported` is set when the failure was already shown.
+bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool& merged_alpha, bool& reported) {
     Reader r{in};
     const uint32_t info_length = r.u32();
     if (!r.ok || info_length < 2) return r.ok;
@@ -333,7 +334,10 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
         if (!into->prev) initqueue(into);
         if (rec.section == kDivider) {
             auto* g = new (std::nothrow) cruiser_group();
-            if (!g) return false;
+            if (!g) {
+                foreign_alert(kAlertPSDGroup);
+                return !(reported = true);
+            }
             g->kind = kItemGroup;
             insqueue(into->prev, g);
             groups.push_back(g);
@@ -346,13 +350,13 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
             layer* l = build_layer(in, rec, at, mode);
             if (!l) {
                 foreign_alert(kAlertPSDLayer);
-                return false;
+                return !(reported = true);
             }
             set_common(l, rec);
             insqueue(into->prev, l);
             if (!build_mask(in, rec, at, l)) {
                 foreign_alert(kAlertPSDLayerMask);
-                return false;
+                return !(reported = true);
             }
         }
         at += total;
@@ -424,7 +428,7 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     const bool complete = in.read(b, kHeader);
     const Header h{get_be16(b + 12), get_be16(b + 22), get_be16(b + 24), get_be32(b + 14), get_be32(b + 18)};
     auto refuse = [&](const char* key) {
-        GetForeignHost().message("Error Messages", key, path);
+        GetForeignHost().message("Error Messages", key, foreign_file_name(path));
         return nullptr;
     };
     if (!complete || get_be32(b) != four_char_code("8BPS") || get_be16(b + 4) != 1) return refuse("PSD Not Readable");
@@ -452,11 +456,9 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     const uint64_t merged_at = in.position() + layers_length;
     ForeignDocument doc(path, ForeignReadFlags{revert, clear_top_byte, placing, interactive});
     if (!doc.create(h.rows, h.columns, 0)) return nullptr;
-    bool merged_alpha = false;
-    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, merged_alpha)) {
-        // The layer builders report their own alerts; damage elsewhere is a file cut short.
-        return refuse("File is cut short");
-    }
+    bool merged_alpha = false, reported = false;
+    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, merged_alpha, reported))
+        return reported ? nullptr : refuse("File is cut short");
     if (!in.seek(merged_at) || !read_merged(in, h, doc.doc(), clear_top_byte)) return refuse("File is cut short");
     if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, res.profile.data(),
                                           res.profile.size(), path, placing, interactive))

@@ -162,7 +162,7 @@ canvas* open_Targa(std::istream& stream, const std::string& path, bool revert, b
     std::vector<uint32_t> map, pixels;
     if (!in.skip(h.id_length) || !read_map(in, h, clear_top_byte, map) ||
         (!coded && in.remaining() < uint64_t(rows) * uint64_t(columns) * uint64_t(bpp))) {
-        GetForeignHost().message("Error Messages", "File is cut short", path);
+        foreign_cut_short(path);
         return nullptr;
     }
     std::vector<uint8_t> raw;
@@ -178,7 +178,7 @@ canvas* open_Targa(std::istream& stream, const std::string& path, bool revert, b
         for (int i = 0; i < rows; ++i) {
             const size_t bytes = size_t(columns) * size_t(bpp);
             if (coded ? !decoder.row(raw.data(), size_t(columns)) : !in.read(raw.data(), bytes)) {
-                GetForeignHost().message("Error Messages", "File is cut short", path);
+                foreign_cut_short(path);
                 return nullptr;
             }
             convert.row(raw.data(), pixels.data(), columns);

@@ -302,7 +302,9 @@ TEST_F(FlatTest, WritersRefuseEmptyDocumentsAndUnknownCodes) {
 // A writer that fails halfway (the file size limit) leaves the old file byte-identical and no
 // temporary file beside it.
 TEST_F(FlatTest, FailedWriteLeavesTheOldFile) {
-    for (const auto& c : kFlat) {
+    const FlatCase all[] = {kFlat[0], kFlat[1], kFlat[2], {kFileCodePNG, "a.png", nullptr},
+                            {kFileCodeJPEG, "a.jpg", nullptr}, {kFileCodePhotoShop, "a.psd", nullptr}};
+    for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         const std::string old = "the user's old file";
         Spit(Path(c.name), old);
@@ -319,7 +321,7 @@ TEST_F(FlatTest, FailedWriteLeavesTheOldFile) {
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(WEXITSTATUS(status), 0);
         EXPECT_EQ(Slurp(Path(c.name)), old);
         EXPECT_EQ(Run("ls " + folder + " | grep -q '" + std::string(c.name) + ".'"), 256) << "temporary left";
     }

@@ -17,8 +17,11 @@ class IPictureDatabase;
 
 // Reports a numbered stop alert through the host.
 void foreign_alert(int16_t number);
-// The document's full path (folder and file name).
+// The document's full path (folder and file name); the last component of a path.
 std::string foreign_document_path(canvas* doc);
+std::string foreign_file_name(const std::string& path);
+// Tells the user that the file at `path` is damaged or cut short.
+void foreign_cut_short(const std::string& path);
 
 // Little- and big-endian fields of outside records.
 inline uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
