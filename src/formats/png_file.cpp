@@ -18,7 +18,6 @@ namespace {
 constexpr double kMetresPerInch = 0.0254;
 constexpr int kPngColourAlpha = 4;  // the alpha bit of a colour type
 constexpr int kPngPalette = 3;
-constexpr int kPngRgb = 2;
 
 inline uint32_t word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

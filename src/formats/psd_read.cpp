@@ -171,7 +171,7 @@ bool read_record(Reader& r, uint64_t end, LayerRecord& rec, int accepted_max_id)
 class ChannelData {
 public:
     ChannelData(ForeignInput& in, uint64_t start, uint64_t length, int64_t rows, int64_t columns)
-        : in_(in), end_(start + length), rows_(rows), columns_(columns) {
+        : in_(in), end_(start + length), columns_(columns) {
         ok_ = length >= 2 && in_.seek(start);
         uint8_t head[2] = {0, 0};
         ok_ = ok_ && in_.read(head, 2);
@@ -202,7 +202,7 @@ public:
 private:
     ForeignInput& in_;
     uint64_t end_;
-    int64_t rows_, columns_;
+    int64_t columns_;
     uint16_t compression_ = 0;
     bool ok_ = false;
     std::vector<uint8_t> counts_, packed_;
