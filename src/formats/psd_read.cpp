@@ -167,6 +167,15 @@ bool read_record(Reader& r, uint64_t end, LayerRecord& rec, int accepted_max_id)
     return r.ok && r.in.position() <= extra_end && read_additional(r, extra_end, rec);
 }
 
+// A packed row into `columns` bytes; an empty row leaves them as they are (the bounded decoder
+// takes its end as a limit only when there is data).
+void unpack_row(const std::vector<uint8_t>& packed, uint8_t* out, int64_t columns) {
+    if (packed.empty()) return;
+    const char* src = reinterpret_cast<const char*>(packed.data());
+    char* dst = reinterpret_cast<char*>(out);
+    Vimbo::Tessary::Utility::rle::UnpackBits(&src, src + packed.size(), &dst, short(columns));
+}
+
 // Rows of one channel into bytes, one row at a time; false when its data is damaged.
 class ChannelData {
 public:
@@ -192,10 +201,8 @@ public:
         if (in_.position() + n > end_) return ok_ = false;
         packed_.resize(n);
         if (!in_.read(packed_.data(), n)) return ok_ = false;
-        const char* src = reinterpret_cast<const char*>(packed_.data());
-        char* dst = reinterpret_cast<char*>(out);
         std::memset(out, 0, size_t(columns_));
-        Vimbo::Tessary::Utility::rle::UnpackBits(&src, src + n, &dst, short(columns_));
+        unpack_row(packed_, out, columns_);
         return true;
     }
 
@@ -388,10 +395,8 @@ bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_
                 const uint16_t n = get_be16(&counts[(size_t(c) * rows + y) * 2]);
                 packed.resize(n);
                 if (!in.read(packed.data(), n)) return false;
-                const char* src = reinterpret_cast<const char*>(packed.data());
-                char* dst = reinterpret_cast<char*>(bytes.data());
                 std::fill(bytes.begin(), bytes.end(), 0);
-                Vimbo::Tessary::Utility::rle::UnpackBits(&src, src + n, &dst, short(w));
+                unpack_row(packed, bytes.data(), int64_t(w));
             }
             if (c == 0) std::fill(pixels.begin(), pixels.end(), top);
             else doc->pd->pb_get(short(y), 0, short(w), pixels.data());

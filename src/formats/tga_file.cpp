@@ -63,7 +63,7 @@ bool read_map(ForeignInput& in, const TgaHeader& h, bool clear_top_byte, std::ve
     if (!in.read(bytes.data(), bytes.size())) return false;
     map.assign(size_t(kept), 0xFF000000u);
     for (int i = 0; i < kept; ++i) {
-        const uint8_t* e = &bytes[size_t(i) * size_t(entry)];
+        const uint8_t* e = bytes.data() + size_t(i) * size_t(entry);
         uint32_t rgb = 0;
         if (h.map_bits == 15 || h.map_bits == 16) rgb = from16(get_le16(e));
         else if (h.map_bits == 24 || h.map_bits == 32) rgb = uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];

@@ -263,6 +263,8 @@ TEST_F(FlatTest, HostileFilesAreRefused) {
             EXPECT_EQ(alerts.size() + messages.size(), 1u);
         }
     }
+    // A colour map of 0-bit entries (found by fuzzing) holds nothing to read: the file still opens.
+    EXPECT_NE(OpenBytes(kFileCodeTarga, with(tga, 1, {1, 2, 0, 0, 8, 0, 0})), nullptr);
 }
 
 // A failed read during Revert leaves the document as it was; a good one replaces its pixels.

@@ -97,6 +97,14 @@ TEST_F(PsdTest, FlatDocument) {
     if (HavePillow()) {
         EXPECT_EQ(PillowRgb(Path("flat.psd")), Rgb(Pixels(d)));
     }
+    // Rows packed to 0 bytes (found by fuzzing) decode to nothing: the file opens with them black.
+    std::string zeroed = Slurp(Path("flat.psd"));
+    const size_t resources = get_be32(reinterpret_cast<const uint8_t*>(zeroed.data()) + 30);
+    const size_t counts = 26 + 4 + 4 + resources + 4 + 2;
+    std::fill(zeroed.begin() + long(counts), zeroed.begin() + long(counts + 3 * 243 * 2), '\0');
+    canvas* black = OpenBytes(kFileCodePhotoShop, zeroed);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->pd->GetPixel(100, 100), 0xFF000000u);
     if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
     ASSERT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/flat.psd')\n"
                      "assert (p.width, p.height) == (251, 243)\nassert len(list(p)) == 0\n"),
