@@ -2,6 +2,7 @@
 // and as psd-tools sees it, and damaged files.
 #include <set>
 
+#include "document/database_handle.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
 #include "formats/psd_file.h"
@@ -188,6 +189,12 @@ if got != want:
     unsigned char got[50];
     rc->mask->db->pb_get_mask_packed(7, 0, 50, got, false);
     EXPECT_EQ(std::vector<unsigned char>(got, got + 50), mrow);
+    // Items do not release their layer masks yet: the test gives both back.
+    for (layer* owner : {c, rc}) {
+        dispose_handle(owner->mask->db);
+        delete owner->mask;
+        owner->mask = nullptr;
+    }
 }
 
 // Damaged files give a message or alert and no document.
