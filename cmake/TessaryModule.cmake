@@ -6,7 +6,7 @@
 # GoogleTest executable, tessary_<name>_tests, registered with CTest.
 #
 # A folder that does not exist yet is skipped, so later modules can be listed
-# before their first file lands.
+# before their first file lands; a dependency on such a module is left out.
 function(tessary_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   set(dir "${CMAKE_SOURCE_DIR}/src/${name}")
@@ -14,6 +14,19 @@ function(tessary_module name)
     return()
   endif()
   set(target tessary_${name})
+  # A project module named as a dependency whose folder has not landed yet is left out until it
+  # does; anything else unknown still fails at link time as it should.
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^tessary_" AND NOT TARGET ${dep})
+      string(REPLACE "tessary_" "" missing_dir "${dep}")
+      if(NOT EXISTS "${CMAKE_SOURCE_DIR}/src/${missing_dir}")
+        continue()
+      endif()
+    endif()
+    list(APPEND deps ${dep})
+  endforeach()
+  set(ARG_DEPS ${deps})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
   if(sources)
     add_library(${target} STATIC ${sources})

@@ -10,6 +10,9 @@ packages=(
   libpixman-1-dev libicu-dev libcairo2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev libgl-dev
+  # Independent readers and writers that the image-format tests compare against.
+  pngcheck python3-pil libimage-exiftool-perl netpbm python3-psd-tools
+  golang-golang-x-image-dev
 )
 
 missing=()

@@ -1,0 +1,166 @@
+// The file type table, the reader and writer lookups and the host door of the foreign formats.
+#include "formats/foreign_contract.h"
+
+#include <vector>
+
+#include "document/document_host.h"
+#include "document/items.h"
+#include "document/masks.h"
+#include "formats/bmp_file.h"
+#include "formats/jpeg_file.h"
+#include "formats/pcx_file.h"
+#include "formats/png_file.h"
+#include "formats/psd_file.h"
+#include "formats/tga_file.h"
+#include "raster/picture_database.h"
+
+namespace {
+
+constexpr ForeignFileType kTypes[] = {
+#define TESSARY_FOREIGN_ROW(code, name, type, ext, feature, r, w) {code, #name, type, ext, feature},
+    TESSARY_FOREIGN_FILE_TYPES(TESSARY_FOREIGN_ROW)
+#undef TESSARY_FOREIGN_ROW
+};
+
+void default_composited(canvas* doc, short row, short column, short count, unsigned* pixels, bool, bool, bool) {
+    doc->pd->pb_get(row, column, count, pixels);
+}
+
+// A channel from the top bytes of the pixels inside the selection rectangle; 0 outside it.
+void default_alpha_from_selection(canvas* doc) {
+    const int w = doc->width, h = doc->height;
+    auto* m = new (std::nothrow) user_mask();
+    if (!m) return;
+    picture_database::new_database(m->db, doc, static_cast<short>((w + 3) / 4), static_cast<short>(h), 0,
+                                   tile_data_pixels, true, 0.0, 0.0);
+    if (!m->db.valid()) {
+        delete m;
+        return;
+    }
+    m->name = "Alpha 1";
+    std::vector<unsigned> row(static_cast<size_t>(w));
+    std::vector<unsigned char> bytes(static_cast<size_t>(w));
+    const Rect s = doc->selection_rect;
+    for (int y = 0; y < h; ++y) {
+        doc->pd->pb_get(static_cast<short>(y), 0, static_cast<short>(w), row.data());
+        for (int x = 0; x < w; ++x) {
+            const bool inside = y >= s.top && y < s.bottom && x >= s.left && x < s.right;
+            bytes[size_t(x)] = inside ? static_cast<unsigned char>(row[size_t(x)] >> 24) : 0;
+        }
+        m->db->pb_put_mask_packed(static_cast<short>(y), 0, static_cast<short>(w), bytes.data());
+    }
+    if (!doc->channels.prev) initqueue(&doc->channels);
+    insqueue(doc->channels.prev, m);
+}
+
+uint32_t default_paper() { return 0x00FFFFFF; }
+
+ForeignHost& host_storage() {
+    static ForeignHost host;
+    return host;
+}
+
+ForeignHost with_defaults(ForeignHost h) {
+    if (!h.stop_alert)
+        h.stop_alert = [](short n) {
+            if (auto f = GetDocumentHost().stop_alert) f(n);
+        };
+    if (!h.message) h.message = [](const char*, const char*, const std::string&) {};
+    if (!h.wk_start) h.wk_start = [](const std::wstring&) {};
+    if (!h.wk_fraction) h.wk_fraction = [](int32_t, bool) { return false; };
+    if (!h.wk_done) h.wk_done = [] {};
+    if (!h.composite_start) h.composite_start = [] {};
+    if (!h.pb_get_composited) h.pb_get_composited = default_composited;
+    if (!h.create_alpha_from_selection) h.create_alpha_from_selection = default_alpha_from_selection;
+    if (!h.paper_color) h.paper_color = default_paper;
+    if (!h.loading_profile)
+        h.loading_profile = [](canvas*, canvas*, const uint8_t*, size_t, const std::string&, bool, bool) { return true; };
+    if (!h.embedded_profile) h.embedded_profile = [](canvas*, std::vector<uint8_t>&) { return false; };
+    if (!h.create_layer_hide_canvas) h.create_layer_hide_canvas = [](canvas*) -> picture* { return nullptr; };
+    if (!h.document_hidden) h.document_hidden = [](canvas*) { return false; };
+    if (!h.item_hidden) h.item_hidden = [](cruiser*) { return false; };
+    if (!h.set_item_hidden) h.set_item_hidden = [](cruiser*, bool) {};
+    return h;
+}
+
+struct HostInit {
+    HostInit() { host_storage() = with_defaults(ForeignHost{}); }
+} host_init;
+
+// Adapters from the table's one signature to each format's own.
+canvas* read_bmp(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_BMP(in, path, f.revert, f.clear_top_byte);
+}
+canvas* read_pcx(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_PCX(in, path, f.revert, f.clear_top_byte);
+}
+canvas* read_tga(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_Targa(in, path, f.revert, f.clear_top_byte);
+}
+canvas* read_jpeg(std::istream&, const std::string& path, const ForeignReadFlags& f) {
+    return open_JPEG(path, f.revert, f.clear_top_byte, f.placing, f.interactive);
+}
+canvas* read_png(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_PNG(in, path, f.revert, f.clear_top_byte, f.placing, f.interactive);
+}
+canvas* read_psd(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_PhotoShop(in, path, f.revert, f.psd_flag, f.clear_top_byte, f.placing, f.interactive);
+}
+int16_t write_psd(canvas* d, const ForeignWriteFlags& f) { return create_PhotoShop(d, f.save_mask, f.interactive); }
+int16_t write_png(canvas* d, const ForeignWriteFlags& f) { return create_PNG(d, f.save_alpha, f.resources); }
+int16_t write_jpeg(canvas* d, const ForeignWriteFlags& f) {
+    return create_JPEG(d, f.resources && f.interactive, f.file_name);
+}
+int16_t write_bmp(canvas* d, const ForeignWriteFlags& f) { return create_Bitmap(d, f.resources); }
+int16_t write_pcx(canvas* d, const ForeignWriteFlags& f) { return save_PCX(d, f.resources); }
+int16_t write_tga(canvas* d, const ForeignWriteFlags& f) {
+    return create_Targa(d, f.save_alpha, f.resources, f.file_name);
+}
+
+}  // namespace
+
+const ForeignFileType* foreign_file_type(int16_t code) {
+    for (const auto& t : kTypes)
+        if (t.code == code) return &t;
+    return nullptr;
+}
+
+uint32_t four_char_code(const char* type) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(type[i]);
+    return v;
+}
+
+ForeignReader foreign_reader(int16_t code) {
+    switch (code) {
+        case kFileCodePNG: return read_png;
+        case kFileCodeJPEG: return read_jpeg;
+        case kFileCodePhotoShop: return read_psd;
+        case kFileCodeBMP: return read_bmp;
+        case kFileCodePCX: return read_pcx;
+        case kFileCodeTarga: return read_tga;
+        default: return nullptr;
+    }
+}
+
+ForeignWriter foreign_writer(int16_t code) {
+    switch (code) {
+        case kFileCodePNG: return write_png;
+        case kFileCodeJPEG: return write_jpeg;
+        case kFileCodePhotoShop: return write_psd;
+        case kFileCodeBMP: return write_bmp;
+        case kFileCodePCX: return write_pcx;
+        case kFileCodeTarga: return write_tga;
+        default: return nullptr;
+    }
+}
+
+bool targa_can_save_alpha(canvas* doc) {
+    if (!doc || !doc->channels.prev || emptyqueue(&doc->channels)) return false;
+    queue* first = doc->channels.next;
+    if (first->next != &doc->channels) return false;
+    return static_cast<user_mask*>(first)->db.valid();
+}
+
+void SetForeignHost(const ForeignHost& host) { host_storage() = with_defaults(host); }
+const ForeignHost& GetForeignHost() { return host_storage(); }

@@ -1,0 +1,475 @@
+// The PSD reader: header, resources, the layer records into the layer tree, and the merged image.
+// Every length and offset is checked against the bytes present before it is used; a read that
+// fails disposes of the half-built document.
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <vector>
+
+#include "document/items.h"
+#include "document/masks.h"
+#include "document/picture_factory.h"
+#include "formats/foreign_io.h"
+#include "formats/psd_file.h"
+#include "platform/date_time.h"
+#include "raster/picture_database.h"
+
+namespace {
+
+constexpr int kHeader = 26;
+constexpr int kMaxChannels = 56;
+constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kProfile = 1039;
+enum Mode : uint16_t { kGrey = 1, kRgb = 3, kCmyk = 4, kMultichannel = 7 };
+enum : uint32_t { kOpenFolder = 1, kClosedFolder = 2, kDivider = 3 };
+
+struct Header {
+    uint16_t channels, depth, mode;
+    uint32_t rows, columns;
+};
+
+// Reading within a bounded stretch of the input.
+struct Reader {
+    ForeignInput& in;
+    bool ok = true;
+    uint32_t u32() {
+        uint8_t b[4];
+        ok = ok && in.read(b, 4);
+        return get_be32(b);
+    }
+    uint16_t u16() {
+        uint8_t b[2];
+        ok = ok && in.read(b, 2);
+        return get_be16(b);
+    }
+    uint8_t u8() {
+        uint8_t b = 0;
+        ok = ok && in.read(&b, 1);
+        return b;
+    }
+    bool skip(uint64_t n) { return ok = ok && in.skip(n); }
+    bool bytes(void* dst, size_t n) { return ok = ok && in.read(dst, n); }
+};
+
+struct Resources {
+    float resolution = 72.0f;
+    std::vector<uint8_t> profile;
+    std::vector<std::string> alpha_names;
+};
+
+// The resource loop goes over every block to the end of the section (past the thumbnail, so
+// paths written after it are not lost).
+bool read_resources(Reader& r, uint64_t end, Resources& out) {
+    while (r.ok && r.in.position() + 12 <= end) {
+        const uint32_t signature = r.u32();
+        const uint16_t id = r.u16();
+        const uint8_t name = r.u8();
+        r.skip(name + ((name + 1) & 1));
+        uint32_t length = r.u32();
+        length += length & 1;
+        if (!r.ok || r.in.position() + length > end) return false;
+        const uint64_t next = r.in.position() + length;
+        if (signature == four_char_code("8BIM")) {
+            if (id == kResolution && length >= 16) {
+                const uint32_t fixed = r.u32();
+                const uint16_t unit = r.u16();
+                out.resolution = float(fixed / 65536.0 * (unit == 2 ? 2.54 : 1.0));
+            } else if (id == kProfile) {
+                out.profile.resize(length);
+                r.bytes(out.profile.data(), length);
+            } else if (id == kAlphaNames) {
+                while (r.ok && r.in.position() < next) {
+                    const uint8_t n = r.u8();
+                    if (r.in.position() + n > next) break;
+                    std::string s(n, '\0');
+                    r.bytes(s.data(), n);
+                    if (n || r.in.position() < next) out.alpha_names.push_back(s);
+                }
+            }
+        }
+        if (!r.ok || !r.in.seek(next)) return false;
+    }
+    return r.ok && r.in.seek(end);
+}
+
+// A layer record as read.
+struct LayerRecord {
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+    std::vector<std::pair<int16_t, uint32_t>> channels;  // id, data length
+    uint32_t blend = 0;
+    uint8_t opacity = 255, flags = 0;
+    bool has_mask = false;
+    int32_t mask_rect[4] = {0, 0, 0, 0};
+    uint8_t mask_default = 0;
+    std::string name;
+    std::vector<uint16_t> unicode_name;
+    uint32_t section = 0;  // 'lsct' type, 0 for none
+    int64_t rows() const { return int64_t(bottom) - top; }
+    int64_t columns() const { return int64_t(right) - left; }
+};
+
+bool read_additional(Reader& r, uint64_t end, LayerRecord& rec) {
+    while (r.ok && r.in.position() + 12 <= end) {
+        r.u32();  // '8BIM' or '8B64'
+        const uint32_t key = r.u32();
+        const uint32_t length = r.u32();
+        if (!r.ok || r.in.position() + length > end) return false;
+        const uint64_t next = r.in.position() + length;
+        if (key == four_char_code("lsct") && length >= 4) {
+            rec.section = r.u32();
+        } else if (key == four_char_code("luni") && length >= 4) {
+            const uint32_t n = r.u32();
+            if (uint64_t(n) * 2 > length - 4) return false;
+            rec.unicode_name.resize(n);
+            for (auto& c : rec.unicode_name) c = r.u16();
+        }
+        if (!r.in.seek(next)) return false;
+    }
+    return r.ok && r.in.seek(end);
+}
+
+bool read_record(Reader& r, uint64_t end, LayerRecord& rec, int accepted_max_id) {
+    rec.top = int32_t(r.u32()), rec.left = int32_t(r.u32()), rec.bottom = int32_t(r.u32()), rec.right = int32_t(r.u32());
+    const uint16_t count = r.u16();
+    if (!r.ok || count > kMaxChannels || rec.rows() < 0 || rec.columns() < 0 || rec.rows() > kMaxDocumentSide * 2 ||
+        rec.columns() > kMaxDocumentSide * 2)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const auto id = int16_t(r.u16());
+        const uint32_t length = r.u32();
+        if (id < -2 || id > accepted_max_id) return false;
+        rec.channels.emplace_back(id, length);
+    }
+    if (r.u32() != four_char_code("8BIM")) return false;
+    rec.blend = r.u32();
+    rec.opacity = r.u8();
+    r.u8();
+    rec.flags = r.u8();
+    r.u8();
+    const uint32_t extra = r.u32();
+    if (!r.ok || r.in.position() + extra > end) return false;
+    const uint64_t extra_end = r.in.position() + extra;
+    const uint32_t mask_length = r.u32();
+    if (mask_length > extra) return false;
+    const uint64_t mask_end = r.in.position() + mask_length;
+    if (mask_length >= 18) {
+        rec.has_mask = true;
+        for (auto& v : rec.mask_rect) v = int32_t(r.u32());
+        rec.mask_default = r.u8();
+        if (r.u8() & 0x02) rec.has_mask = false;  // disabled
+    }
+    if (!r.in.seek(mask_end)) return false;
+    const uint32_t ranges = r.u32();
+    if (!r.ok || r.in.position() + ranges > extra_end || !r.in.skip(ranges)) return false;
+    const uint8_t name_length = r.u8();
+    rec.name.resize(name_length);
+    r.bytes(rec.name.data(), name_length);
+    r.skip((4 - (1 + name_length) % 4) % 4);
+    return r.ok && r.in.position() <= extra_end && read_additional(r, extra_end, rec);
+}
+
+// A packed row into `columns` bytes; an empty row leaves them as they are (the bounded decoder
+// takes its end as a limit only when there is data).
+void unpack_row(const std::vector<uint8_t>& packed, uint8_t* out, int64_t columns) {
+    if (packed.empty()) return;
+    const char* src = reinterpret_cast<const char*>(packed.data());
+    char* dst = reinterpret_cast<char*>(out);
+    Vimbo::Tessary::Utility::rle::UnpackBits(&src, src + packed.size(), &dst, short(columns));
+}
+
+// Rows of one channel into bytes, one row at a time; false when its data is damaged.
+class ChannelData {
+public:
+    ChannelData(ForeignInput& in, uint64_t start, uint64_t length, int64_t rows, int64_t columns)
+        : in_(in), end_(start + length), columns_(columns) {
+        ok_ = length >= 2 && in_.seek(start);
+        uint8_t head[2] = {0, 0};
+        ok_ = ok_ && in_.read(head, 2);
+        compression_ = get_be16(head);
+        if (!ok_ || rows <= 0 || columns <= 0) return;
+        if (compression_ == 1) {
+            counts_.resize(size_t(rows) * 2);
+            ok_ = in_.position() + counts_.size() <= end_ && in_.read(counts_.data(), counts_.size());
+        } else {
+            ok_ = compression_ == 0 && in_.position() + uint64_t(rows) * uint64_t(columns) <= end_;
+        }
+    }
+    bool ok() const { return ok_; }
+    bool row(int64_t y, uint8_t* out) {
+        if (!ok_) return false;
+        if (compression_ == 0) return ok_ = in_.read(out, size_t(columns_));
+        const uint16_t n = get_be16(&counts_[size_t(y) * 2]);
+        if (in_.position() + n > end_) return ok_ = false;
+        packed_.resize(n);
+        if (!in_.read(packed_.data(), n)) return ok_ = false;
+        std::memset(out, 0, size_t(columns_));
+        unpack_row(packed_, out, columns_);
+        return true;
+    }
+
+private:
+    ForeignInput& in_;
+    uint64_t end_;
+    int64_t columns_;
+    uint16_t compression_ = 0;
+    bool ok_ = false;
+    std::vector<uint8_t> counts_, packed_;
+};
+
+std::string utf8(const std::vector<uint16_t>& units) {
+    std::string s;
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (c < 0x80) s += char(c);
+        else if (c < 0x800) s += char(0xC0 | c >> 6), s += char(0x80 | (c & 0x3F));
+        else if (c < 0x10000) s += char(0xE0 | c >> 12), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F));
+        else s += char(0xF0 | c >> 18), s += char(0x80 | ((c >> 12) & 0x3F)), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// Builds a raster layer from a record and its channel data; null when the data is damaged.
+layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode) {
+    const int64_t rows = rec.rows(), columns = rec.columns();
+    layer* l = make_picture_scrap(int16_t(std::max<int64_t>(rows, 1)), int16_t(std::max<int64_t>(columns, 1)),
+                                  0xFF000000u, false);
+    if (!l) return nullptr;
+    l->origin_v = int16_t(rec.top), l->origin_h = int16_t(rec.left);
+    l->bounds = Rect{int16_t(rec.top), int16_t(rec.left), int16_t(rec.bottom), int16_t(rec.right)};
+    std::vector<uint32_t> pixels(size_t(std::max<int64_t>(columns, 1)), 0xFF000000u);
+    std::vector<uint8_t> bytes(size_t(std::max<int64_t>(columns, 1)));
+    uint64_t at = data_at;
+    bool ok = true;
+    // Colour channels and transparency: each channel's rows go into the pixels' bytes in turn.
+    for (auto [id, length] : rec.channels) {
+        if (id == -2) {
+            at += length;
+            continue;
+        }
+        ChannelData data(in, at, length, rows, columns);
+        at += length;
+        if (rows <= 0 || columns <= 0) continue;
+        if (!data.ok()) {
+            ok = false;
+            break;
+        }
+        const int shift = id == -1 ? 24 : (mode == kGrey || mode == kMultichannel) ? -1 : 16 - 8 * id;
+        for (int64_t y = 0; y < rows && ok; ++y) {
+            if (!(ok = data.row(y, bytes.data()))) break;
+            l->pd->pb_get(short(y), 0, short(columns), pixels.data());
+            for (int64_t x = 0; x < columns; ++x) {
+                uint32_t& p = pixels[size_t(x)];
+                const uint32_t v = bytes[size_t(x)];
+                if (id == -1) p = (p & 0x00FFFFFFu) | (255 - v) << 24;
+                else if (shift < 0) p = (p & 0xFF000000u) | v * 0x010101u;
+                else p = (p & ~(0xFFu << shift)) | v << shift;
+            }
+            l->pd->pb_put(short(y), 0, short(columns), pixels.data());
+        }
+    }
+    if (!ok) {
+        dispose_cruiser(l);
+        return nullptr;
+    }
+    return l;
+}
+
+// Builds a layer's mask from its -2 channel; false when the data is damaged.
+bool build_mask(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, layer* l) {
+    if (!rec.has_mask) return true;
+    uint64_t at = data_at;
+    for (auto [id, length] : rec.channels) {
+        if (id != -2) {
+            at += length;
+            continue;
+        }
+        const int64_t rows = int64_t(rec.mask_rect[2]) - rec.mask_rect[0], columns = int64_t(rec.mask_rect[3]) - rec.mask_rect[1];
+        if (rows <= 0 || columns <= 0) return true;
+        if (rows > kMaxDocumentSide || columns > kMaxDocumentSide) return false;
+        auto* m = new (std::nothrow) layer_mask();
+        if (!m) return false;
+        picture_database::new_database(m->db, l, short((columns + 3) / 4), short(rows), 0, tile_data_pixels, true, 0, 0);
+        m->bounds = Rect{int16_t(rec.mask_rect[0]), int16_t(rec.mask_rect[1]), int16_t(rec.mask_rect[2]), int16_t(rec.mask_rect[3])};
+        m->flag = rec.mask_default;
+        ChannelData data(in, at, length, rows, columns);
+        std::vector<uint8_t> bytes(static_cast<size_t>(columns));
+        bool ok = m->db.valid() && data.ok();
+        for (int64_t y = 0; y < rows && ok; ++y)
+            if ((ok = data.row(y, bytes.data()))) m->db->pb_put_mask_packed(short(y), 0, short(columns), bytes.data());
+        if (!ok) {
+            dispose_handle(m->db);
+            delete m;
+            return false;
+        }
+        l->layer_mask = m;
+        return true;
+    }
+    return true;
+}
+
+void set_common(cruiser* item, const LayerRecord& rec) {
+    item->name = rec.unicode_name.empty() ? rec.name : utf8(rec.unicode_name);
+    // Opacity and blending belong to pixel items; a group keeps neither.
+    if (auto* pic = dynamic_cast<picture*>(item)) {
+        pic->opacity = uint16_t(rec.opacity * 257);
+        const int16_t method = psd_blend_method(rec.blend);
+        pic->composite_method = method >= 0 ? method : 8;
+    }
+    GetForeignHost().set_item_hidden(item, (rec.flags & 0x02) != 0);
+}
+
+// The layer section into the document's tree; false when it is damaged.
+// `reported` is set when the failure was already shown.
+bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool& merged_alpha, bool& reported) {
+    Reader r{in};
+    const uint32_t info_length = r.u32();
+    if (!r.ok || info_length < 2) return r.ok;
+    if (in.position() + info_length > end) return false;
+    const auto signed_count = int16_t(r.u16());
+    merged_alpha = signed_count < 0;
+    const int count = std::abs(int(signed_count));
+    const int max_id = mode == kCmyk ? 3 : mode == kRgb ? 2 : 0;
+    std::vector<LayerRecord> records(static_cast<size_t>(count));
+    const uint64_t info_end = in.position() - 2 + info_length;
+    for (auto& rec : records)
+        if (!read_record(r, info_end, rec, max_id)) return false;
+    // Channel data follows the records in record order.
+    std::vector<cruiser_group*> groups{doc};
+    uint64_t at = in.position();
+    for (const auto& rec : records) {
+        uint64_t total = 0;
+        for (auto [id, length] : rec.channels) total += length;
+        if (at + total > info_end) return false;
+        queue* into = &groups.back()->children;
+        if (!into->prev) initqueue(into);
+        if (rec.section == kDivider) {
+            auto* g = new (std::nothrow) cruiser_group();
+            if (!g) {
+                foreign_alert(kAlertPSDGroup);
+                return !(reported = true);
+            }
+            g->kind = kItemGroup;
+            insqueue(into->prev, g);
+            groups.push_back(g);
+        } else if (rec.section == kOpenFolder || rec.section == kClosedFolder) {
+            if (groups.size() < 2) return false;  // a group record without its divider
+            set_common(groups.back(), rec);
+            groups.back()->open = rec.section == kOpenFolder;
+            groups.pop_back();
+        } else {
+            layer* l = build_layer(in, rec, at, mode);
+            if (!l) {
+                foreign_alert(kAlertPSDLayer);
+                return !(reported = true);
+            }
+            set_common(l, rec);
+            insqueue(into->prev, l);
+            if (!build_mask(in, rec, at, l)) {
+                foreign_alert(kAlertPSDLayerMask);
+                return !(reported = true);
+            }
+        }
+        at += total;
+    }
+    return groups.size() == 1;
+}
+
+// The merged image into the document's pixels, channel by channel; false when it is damaged.
+bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_byte) {
+    Reader r{in};
+    const uint16_t compression = r.u16();
+    if (!r.ok || compression > 1) return false;
+    const int colour = (h.mode == kRgb) ? 3 : (h.mode == kCmyk ? 4 : 1);
+    const uint64_t rows = h.rows, w = h.columns;
+    std::vector<uint8_t> counts;
+    if (compression == 1) {
+        counts.resize(size_t(h.channels) * rows * 2);
+        if (!r.bytes(counts.data(), counts.size())) return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(w)), packed;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w));
+    const uint32_t top = clear_top_byte ? 0 : 0xFF000000u;
+    ForeignProgress progress(1, 34);
+    for (int c = 0; c < colour; ++c) {
+        for (uint64_t y = 0; y < rows; ++y) {
+            if (compression == 0) {
+                if (!in.read(bytes.data(), bytes.size())) return false;
+            } else {
+                const uint16_t n = get_be16(&counts[(size_t(c) * rows + y) * 2]);
+                packed.resize(n);
+                if (!in.read(packed.data(), n)) return false;
+                std::fill(bytes.begin(), bytes.end(), 0);
+                unpack_row(packed, bytes.data(), int64_t(w));
+            }
+            if (c == 0) std::fill(pixels.begin(), pixels.end(), top);
+            else doc->pd->pb_get(short(y), 0, short(w), pixels.data());
+            for (uint64_t x = 0; x < w; ++x) {
+                const uint32_t v = bytes[size_t(x)];
+                uint32_t& p = pixels[size_t(x)];
+                if (colour == 1) p = (p & 0xFF000000u) | v * 0x010101u;
+                else if (colour == 3) p |= v << (16 - 8 * c);
+                else if (c < 3) p |= v << (16 - 8 * c);  // CMYK is stored inverted: 255 is no ink
+                else
+                    p = (p & 0xFF000000u) | (((p >> 16) & 0xFF) * v / 255) << 16 | (((p >> 8) & 0xFF) * v / 255) << 8 |
+                        ((p & 0xFF) * v / 255);
+            }
+            doc->pd->pb_put(short(y), 0, short(w), pixels.data());
+            progress.step(int64_t(c) * rows + y, int64_t(colour) * rows, false);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_PhotoShop_size(std::istream& stream, int16_t& rows, int16_t& columns) {
+    uint8_t b[kHeader] = {};
+    stream.read(reinterpret_cast<char*>(b), kHeader);
+    rows = int16_t(get_be32(b + 14));
+    columns = int16_t(get_be32(b + 18));
+}
+
+canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool revert, bool /*flag*/,
+                       bool clear_top_byte, bool placing, bool interactive) {
+    ForeignInput in(stream);
+    uint8_t b[kHeader];
+    const bool complete = in.read(b, kHeader);
+    const Header h{get_be16(b + 12), get_be16(b + 22), get_be16(b + 24), get_be32(b + 14), get_be32(b + 18)};
+    auto refuse = [&](const char* key) {
+        GetForeignHost().message("Error Messages", key, foreign_file_name(path));
+        return nullptr;
+    };
+    if (!complete || get_be32(b) != four_char_code("8BPS") || get_be16(b + 4) != 1) return refuse("PSD Not Readable");
+    if (h.depth != 8) return refuse("16 bit Photoshop");
+    if (h.mode != kGrey && h.mode != kRgb && h.mode != kCmyk && h.mode != kMultichannel) return refuse("PSD Not Readable");
+    const int colour = h.mode == kRgb ? 3 : h.mode == kCmyk ? 4 : 1;
+    if (h.channels < colour || h.channels > kMaxChannels) return refuse("PSD Not Readable");
+    // The merged image alone needs a byte count per row per channel: a header over too few bytes
+    // is refused before anything is made at its size.
+    if (h.rows < 1 || h.columns < 1 || h.rows > uint32_t(kMaxDocumentSide) || h.columns > uint32_t(kMaxDocumentSide)) {
+        foreign_alert(kAlertNoDocument);
+        return nullptr;
+    }
+    if (uint64_t(h.rows) * h.channels * 2 > in.length()) return refuse("File is cut short");
+    Reader r{in};
+    const uint32_t mode_length = r.u32();
+    r.skip(mode_length);
+    const uint32_t resources_length = r.u32();
+    Resources res;
+    if (!r.ok || in.position() + resources_length > in.length() ||
+        !read_resources(r, in.position() + resources_length, res))
+        return refuse("File is cut short");
+    const uint32_t layers_length = r.u32();
+    if (!r.ok || in.position() + layers_length > in.length()) return refuse("File is cut short");
+    const uint64_t merged_at = in.position() + layers_length;
+    ForeignDocument doc(path, ForeignReadFlags{revert, clear_top_byte, placing, interactive});
+    if (!doc.create(h.rows, h.columns, 0)) return nullptr;
+    bool merged_alpha = false, reported = false;
+    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, merged_alpha, reported))
+        return reported ? nullptr : refuse("File is cut short");
+    if (!in.seek(merged_at) || !read_merged(in, h, doc.doc(), clear_top_byte)) return refuse("File is cut short");
+    if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, res.profile.data(),
+                                          res.profile.size(), path, placing, interactive))
+        return nullptr;
+    return doc.finish(res.resolution);
+}

@@ -1,0 +1,365 @@
+// The PSD writer: header, resources, the layer records of the layer tree with their channel data,
+// and the merged image, PackBits packed, lengths patched once known.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "document/items.h"
+#include "document/masks.h"
+#include "formats/foreign_io.h"
+#include "formats/psd_file.h"
+#include "raster/picture_database.h"
+
+namespace {
+
+constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kProfile = 1039,
+                   kUnicodeAlphaNames = 1045;
+constexpr size_t kMaxNameChars = 32;
+enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
+
+// Big-endian fields into a growing byte block.
+struct Bytes {
+    std::vector<uint8_t> b;
+    void u8(uint32_t v) { b.push_back(uint8_t(v)); }
+    void u16(uint32_t v) { u8(v >> 8), u8(v); }
+    void u32(uint32_t v) { u16(v >> 16), u16(v); }
+    void key(const char* k) { b.insert(b.end(), k, k + 4); }
+    void raw(const void* p, size_t n) { b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+    void pad_to(size_t multiple, size_t from = 0) {
+        while ((b.size() - from) % multiple) u8(0);
+    }
+};
+
+// UTF-8 names as UTF-16 units (at most 32) and as 8-bit characters (at most 32).
+std::vector<uint16_t> utf16(const std::string& s) {
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < s.size() && out.size() < kMaxNameChars;) {
+        uint32_t c = uint8_t(s[i]);
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) c &= 0x3F >> extra;
+        ++i;
+        for (; extra > 0 && i < s.size(); --extra, ++i) c = c << 6 | (uint8_t(s[i]) & 0x3F);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(uint16_t(0xD800 | c >> 10));
+            if (out.size() < kMaxNameChars) out.push_back(uint16_t(0xDC00 | (c & 0x3FF)));
+        } else {
+            out.push_back(uint16_t(c));
+        }
+    }
+    return out;
+}
+std::string latin(const std::string& s) {
+    std::string out;
+    for (uint16_t u : utf16(s)) out.push_back(u < 0x100 ? char(u) : '?');
+    return out;
+}
+
+void resource(Bytes& r, uint16_t id, const Bytes& data, bool count_pad) {
+    r.key("8BIM");
+    r.u16(id);
+    r.u16(0);  // empty name, padded
+    r.u32(uint32_t(count_pad ? (data.b.size() + 1) & ~size_t(1) : data.b.size()));
+    r.raw(data.b.data(), data.b.size());
+    if (data.b.size() & 1) r.u8(0);
+}
+
+std::vector<user_mask*> alpha_channels(canvas* doc, uint16_t save_mask) {
+    std::vector<user_mask*> out;
+    if (!save_mask || !doc->channels.prev) return out;
+    for (queue* q = doc->channels.next; q != &doc->channels; q = q->next)
+        if (static_cast<user_mask*>(q)->db.valid()) out.push_back(static_cast<user_mask*>(q));
+    return out;
+}
+
+Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
+    Bytes r, d;
+    const auto res = static_cast<uint32_t>(doc->resolution * 65536.0 + 0.5);
+    d.u32(res), d.u16(1), d.u16(1), d.u32(res), d.u16(1), d.u16(1);
+    resource(r, kResolution, d, false);
+    if (!alphas.empty()) {
+        Bytes names, unicode, display;
+        for (user_mask* m : alphas) {
+            const std::string n = latin(m->name);
+            names.u8(uint32_t(n.size()));
+            names.raw(n.data(), n.size());
+            const auto u = utf16(m->name);
+            unicode.u32(uint32_t(u.size()));
+            for (uint16_t c : u) unicode.u16(c);
+            display.u16(0);
+            for (int s : {16, 8, 0}) display.u16(((m->display_color >> s) & 0xFF) * 257);
+            display.u16(0);
+            display.u16((uint32_t(m->display_opacity) * 100 + 32768) / 65536);
+            display.u8(m->represents ? 1 : 0);
+            display.u8(0);
+        }
+        resource(r, kAlphaNames, names, true);
+        resource(r, kUnicodeAlphaNames, unicode, true);
+        resource(r, kDisplayInfo, display, false);
+    }
+    Bytes profile;
+    if (GetForeignHost().embedded_profile(doc, profile.b) && !profile.b.empty()) resource(r, kProfile, profile, false);
+    return r;
+}
+
+// One layer record to be written: a raster (the document's own pixels for the background), a
+// group's opening record, or the divider that closes a group below its members.
+struct Record {
+    enum Kind { Raster, Group, Divider } kind = Raster;
+    cruiser* item = nullptr;
+    picture* pixels = nullptr;  // the raster's pixels
+    Rect rect{0, 0, 0, 0};
+    std::string name;
+    uint8_t opacity = 255;
+    uint32_t blend = 0;
+    bool hidden = false;
+    bool opaque = false;  // the background: the document's own pixels, opaque
+    layer_mask* mask = nullptr;
+    std::vector<int16_t> channels() const {
+        if (kind != Raster) return {0, 1, 2, -1};
+        std::vector<int16_t> c{0, 1, 2, -1};
+        if (mask && mask->db.valid()) c.push_back(-2);
+        return c;
+    }
+};
+
+uint8_t opacity_byte(int16_t opacity) { return uint8_t((uint32_t(uint16_t(opacity)) + 128) / 257); }
+
+void collect(queue* children, std::vector<Record>& out) {
+    if (!children->prev) return;
+    for (queue* q = children->next; q != children; q = q->next) {
+        auto* item = static_cast<cruiser*>(base_cruiser::FromQueue(q));
+        Record r;
+        r.item = item;
+        r.name = item->name;
+        // Groups carry no opacity or blending of their own: full and normal.
+        auto* pic = dynamic_cast<picture*>(item);
+        r.opacity = opacity_byte(pic ? int16_t(pic->opacity) : int16_t(-1));
+        r.blend = psd_blend_key(pic ? pic->composite_method : 8);
+        r.hidden = GetForeignHost().item_hidden(item);
+        if (item->kind == kItemGroup) {
+            Record divider;
+            divider.kind = Record::Divider;
+            divider.name = "</Layer group>";
+            divider.blend = psd_blend_key(8);
+            out.push_back(divider);
+            collect(&static_cast<cruiser_group*>(item)->children, out);
+            r.kind = Record::Group;
+            out.push_back(r);
+        } else if (auto* p = dynamic_cast<picture*>(item); p && p->pd.valid()) {
+            // Shapes, text and other items without their own pixels have no record here.
+            r.pixels = p;
+            r.rect = Rect{p->origin_v, p->origin_h, int16_t(p->origin_v + p->height), int16_t(p->origin_h + p->width)};
+            r.mask = item->layer_mask;
+            out.push_back(r);
+        }
+    }
+}
+
+void record_head(Bytes& b, const Record& r, std::vector<size_t>& length_slots) {
+    b.u32(uint32_t(int32_t(r.rect.top))), b.u32(uint32_t(int32_t(r.rect.left)));
+    b.u32(uint32_t(int32_t(r.rect.bottom))), b.u32(uint32_t(int32_t(r.rect.right)));
+    const auto ids = r.channels();
+    b.u16(uint32_t(ids.size()));
+    for (int16_t id : ids) {
+        b.u16(uint16_t(id));
+        length_slots.push_back(b.b.size());
+        b.u32(2);
+    }
+    b.key("8BIM");
+    b.u32(r.blend);
+    b.u8(r.opacity);
+    b.u8(0);
+    b.u8((r.hidden ? 0x02 : 0) | (r.kind == Record::Divider ? 0x18 : 0) | 0x20);
+    b.u8(0);
+    Bytes extra;
+    if (r.mask && r.mask->db.valid()) {
+        const Rect m = r.mask->bounds;
+        extra.u32(20);
+        extra.u32(uint32_t(int32_t(m.top))), extra.u32(uint32_t(int32_t(m.left)));
+        extra.u32(uint32_t(int32_t(m.bottom))), extra.u32(uint32_t(int32_t(m.right)));
+        extra.u8(0), extra.u8(0), extra.u16(0);
+    } else {
+        extra.u32(0);
+    }
+    extra.u32(40);
+    for (int i = 0; i < 5; ++i) extra.u32(0x0000FFFF), extra.u32(0x0000FFFF);
+    const size_t name_at = extra.b.size();
+    const std::string n = latin(r.name);
+    extra.u8(uint32_t(n.size()));
+    extra.raw(n.data(), n.size());
+    extra.pad_to(4, name_at);
+    const auto u = utf16(r.name);
+    extra.key("8BIM"), extra.key("luni");
+    extra.u32(uint32_t((4 + 2 * u.size() + 3) & ~size_t(3)));
+    const size_t luni_at = extra.b.size();
+    extra.u32(uint32_t(u.size()));
+    for (uint16_t c : u) extra.u16(c);
+    extra.pad_to(4, luni_at);
+    if (r.kind != Record::Raster) {
+        extra.key("8BIM"), extra.key("lsct");
+        extra.u32(r.kind == Record::Group ? 12 : 4);
+        extra.u32(r.kind == Record::Group ? kOpenFolder : kDivider);
+        if (r.kind == Record::Group) extra.key("8BIM"), extra.key("pass");
+    }
+    b.u32(uint32_t(extra.b.size()));
+    b.raw(extra.b.data(), extra.b.size());
+}
+
+// A channel's rows as bytes: colour planes and alpha from the pixels, the mask from its values.
+class ChannelRows {
+public:
+    ChannelRows(const Record& r) : r_(r) {}
+    int rows(int16_t id) const {
+        const Rect x = id == -2 ? r_.mask->bounds : r_.rect;
+        return x.bottom - x.top;
+    }
+    int columns(int16_t id) const {
+        const Rect x = id == -2 ? r_.mask->bounds : r_.rect;
+        return x.right - x.left;
+    }
+    void row(int16_t id, int y, std::vector<uint8_t>& out) {
+        const int w = columns(id);
+        out.assign(size_t(w), 0);
+        if (id == -2) {
+            r_.mask->db->pb_get_mask_packed(short(y), 0, short(w), out.data(), false);
+            return;
+        }
+        if (id == -1 && r_.opaque) {
+            out.assign(size_t(w), 255);
+            return;
+        }
+        pixels_.resize(size_t(w));
+        r_.pixels->pd->pb_get(short(y), 0, short(w), pixels_.data());
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels_[size_t(x)];
+            out[size_t(x)] = id == -1 ? uint8_t(255 - (p >> 24)) : uint8_t(p >> (16 - 8 * id));
+        }
+    }
+
+private:
+    const Record& r_;
+    std::vector<uint32_t> pixels_;
+};
+
+// One channel: compression 1, the row counts, the packed rows; the bytes written.
+uint64_t write_channel(ForeignOutput& out, ChannelRows& source, int16_t id) {
+    const uint64_t start = out.tell();
+    const int rows = source.rows(id), w = source.columns(id);
+    uint8_t head[2];
+    put_be16(head, 1);
+    out.write(head, 2);
+    if (rows <= 0 || w <= 0) return out.tell() - start;
+    const uint64_t table = out.tell();
+    std::vector<uint8_t> counts(size_t(rows) * 2), raw, packed(size_t(w) * 3 / 2 + 2);
+    out.write(counts.data(), counts.size());
+    for (int y = 0; y < rows; ++y) {
+        source.row(id, y, raw);
+        size_t n = 0;
+        CompressRLE(raw.data(), packed.data(), raw.size(), n);
+        put_be16(&counts[size_t(y) * 2], uint32_t(n));
+        out.write(packed.data(), n);
+    }
+    out.patch(table, counts.data(), counts.size());
+    return out.tell() - start;
+}
+
+bool write_layers(ForeignOutput& out, canvas* doc) {
+    std::vector<Record> records;
+    collect(&doc->children, records);
+    uint8_t word[4] = {0, 0, 0, 0};
+    if (records.empty()) return out.write(word, 4);
+    Record background;
+    background.name = "Background";
+    background.pixels = doc;
+    background.opaque = true;
+    background.rect = Rect{0, 0, doc->height, doc->width};
+    background.hidden = GetForeignHost().document_hidden(doc);
+    background.blend = psd_blend_key(8);
+    records.insert(records.begin(), background);
+
+    const uint64_t section = out.tell();
+    out.write(word, 4);
+    out.write(word, 4);
+    Bytes heads;
+    heads.u16(uint32_t(records.size()));
+    std::vector<size_t> slots;
+    for (const auto& r : records) record_head(heads, r, slots);
+    const uint64_t heads_at = out.tell();
+    out.write(heads.b.data(), heads.b.size());
+    size_t slot = 0;
+    for (const auto& r : records) {
+        ChannelRows source(r);
+        for (int16_t id : r.channels()) {
+            const uint64_t n = write_channel(out, source, id);
+            put_be32(word, uint32_t(n));
+            out.patch(heads_at + slots[slot++], word, 4);
+        }
+    }
+    if (out.tell() & 1) out.put(0);
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    out.write(zero, 4);  // global layer mask info
+    const uint64_t length = out.tell() - section - 4;
+    put_be32(word, uint32_t(length));
+    out.patch(section, word, 4);
+    put_be32(word, uint32_t(length - 8));
+    out.patch(section + 4, word, 4);
+    return !out.failed();
+}
+
+// The merged image: the flattened colour planes, then the alpha channels, packed.
+void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas) {
+    const int rows = doc->height, w = doc->width;
+    const size_t planes = 3 + alphas.size();
+    uint8_t head[2];
+    put_be16(head, 1);
+    out.write(head, 2);
+    const uint64_t table = out.tell();
+    std::vector<uint8_t> counts(planes * size_t(rows) * 2), raw(static_cast<size_t>(w)), packed(size_t(w) * 3 / 2 + 2);
+    out.write(counts.data(), counts.size());
+    std::vector<uint32_t> pixels(size_t(w) + 16);
+    ForeignProgress progress(1, 35);
+    CompositeRows source(doc);
+    for (size_t plane = 0; plane < planes && !out.failed(); ++plane) {
+        for (int y = 0; y < rows; ++y) {
+            if (plane < 3) {
+                source.get(y, pixels.data());
+                for (int x = 0; x < w; ++x) raw[size_t(x)] = uint8_t(pixels[size_t(x)] >> (16 - 8 * plane));
+            } else {
+                alphas[plane - 3]->db->pb_get_mask_packed(short(y), 0, short(w), raw.data(), false);
+                progress.step(int64_t(plane - 3) * rows + y, int64_t(alphas.size()) * rows, false);
+            }
+            size_t n = 0;
+            CompressRLE(raw.data(), packed.data(), raw.size(), n);
+            put_be16(&counts[(plane * size_t(rows) + size_t(y)) * 2], uint32_t(n));
+            out.write(packed.data(), n);
+        }
+    }
+    out.patch(table, counts.data(), counts.size());
+}
+
+}  // namespace
+
+int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: not used by this writer*/) {
+    if (!foreign_writer_start(doc)) return 1;
+    const int rows = doc->height, columns = doc->width;
+    const uint64_t expected = uint64_t(rows) * uint64_t(columns) * (save_mask ? 4 : 3) + 2048;
+    auto out = ForeignOutput::open(doc, expected, "8BPS");
+    if (!out) return 1;
+    const auto alphas = alpha_channels(doc, save_mask);
+    Bytes head;
+    head.key("8BPS");
+    head.u16(1);
+    head.u16(0), head.u32(0);
+    head.u16(uint32_t(3 + alphas.size()));
+    head.u32(uint32_t(rows)), head.u32(uint32_t(columns));
+    head.u16(8), head.u16(3);
+    head.u32(0);  // colour mode data
+    const Bytes res = resources(doc, alphas);
+    head.u32(uint32_t(res.b.size()));
+    out->write(head.b.data(), head.b.size());
+    out->write(res.b.data(), res.b.size());
+    if (!write_layers(*out, doc)) return out->commit();
+    write_merged(*out, doc, alphas);
+    return out->commit();
+}

@@ -1,0 +1,237 @@
+// PSD files: PackBits packing, the merged image and resources, the layer tree written and read back
+// and as psd-tools sees it, and damaged files.
+#include <set>
+
+#include "document/database_handle.h"
+#include "document/masks.h"
+#include "formats/foreign_io.h"
+#include "formats/psd_file.h"
+#include "formats_fixture.h"
+
+namespace {
+
+std::set<cruiser*> hidden_items;
+
+std::string Packed(const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out(in.size() * 3 / 2 + 2);
+    size_t n = 0;
+    EXPECT_TRUE(CompressRLE(in.data(), out.data(), in.size(), n));
+    return std::string(out.begin(), out.begin() + long(n));
+}
+std::vector<uint8_t> Repeat(std::initializer_list<uint8_t> unit, size_t times) {
+    std::vector<uint8_t> v;
+    for (size_t i = 0; i < times; ++i) v.insert(v.end(), unit);
+    return v;
+}
+
+}  // namespace
+
+class PsdTest : public FormatsTest {
+protected:
+    void SetUp() override {
+        FormatsTest::SetUp();
+        hidden_items.clear();
+        ForeignHost host = GetForeignHost();
+        host.item_hidden = [](cruiser* c) { return hidden_items.count(c) > 0; };
+        host.set_item_hidden = [](cruiser* c, bool h) {
+            if (h) hidden_items.insert(c);
+        };
+        SetForeignHost(host);
+    }
+    static bool HavePsdTools() { return HaveCommand("/usr/bin/python3 -c 'import psd_tools'"); }
+
+    // A raster layer of the given rectangle, filled with a pattern whose alpha varies.
+    layer* Layer(canvas* doc, queue* into, Rect r, const char* name, int16_t method, uint16_t opacity, uint32_t seed) {
+        layer* l = make_picture_scrap(int16_t(r.bottom - r.top), int16_t(r.right - r.left), 0xFF000000u, false);
+        l->origin_v = r.top, l->origin_h = r.left, l->bounds = r;
+        l->name = name;
+        l->composite_method = method;
+        l->opacity = opacity;
+        auto px = Pattern(r.right - r.left, r.bottom - r.top, seed);
+        Write(l->pd.get(), r.right - r.left, r.bottom - r.top, px);
+        if (!into->prev) initqueue(into);
+        insqueue(into->prev, l);
+        (void)doc;
+        return l;
+    }
+};
+
+TEST_F(PsdTest, PackBitsAsTheWriterPacks) {
+    struct Case {
+        std::vector<uint8_t> in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{0x41, 0x41, 0x41, 0x42}, std::string("\xFE\x41\x00\x42", 4)},
+        {{0x41, 0x41}, "\x01\x41\x41"},
+        {{0x41, 0x42}, "\x01\x41\x42"},
+        {{0x41, 0x42, 0x43, 0x43, 0x44}, "\x01\x41\x42\x02\x43\x43\x44"},
+        {Repeat({0x41, 0x41, 0x42}, 3), "\x02\x41\x41\x42\x02\x41\x41\x42\x02\x41\x41\x42"},
+        {Repeat({0x41}, 128), "\x81\x41"},
+        {Repeat({0x41}, 129), std::string("\x81\x41\x00\x41", 4)},
+        {Repeat({0x41}, 130), "\x81\x41\x01\x41\x41"},
+        {{0x07}, std::string("\x00\x07", 2)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Packed(c.in), c.out) << c.in.size();
+    // 300 bytes without repeats: literals of 128, 128 and 44.
+    std::vector<uint8_t> ramp(300);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i);
+    const std::string p = Packed(ramp);
+    EXPECT_EQ(p.size(), 303u);
+    EXPECT_EQ(uint8_t(p[0]), 127);
+    EXPECT_EQ(uint8_t(p[129]), 127);
+    EXPECT_EQ(uint8_t(p[258]), 43);
+    // The worst case stays within 3 bytes for every 2.
+    const auto pairs = Repeat({1, 1, 2, 2}, 500);
+    EXPECT_LE(Packed(pairs).size(), pairs.size() * 3 / 2 + 1);
+}
+
+// Without layers: the merged image and the resolution; Pillow and psd-tools read it, and so do we.
+TEST_F(PsdTest, FlatDocument) {
+    canvas* d = Document(251, 243, "flat.psd");
+    d->resolution = 300.0f;
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    canvas* back = Open(kFileCodePhotoShop, Path("flat.psd"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Pixels(back), Pixels(d));
+    EXPECT_FLOAT_EQ(back->resolution, 300.0f);
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("flat.psd")), Rgb(Pixels(d)));
+    }
+    // Rows packed to 0 bytes (found by fuzzing) decode to nothing: the file opens with them black.
+    std::string zeroed = Slurp(Path("flat.psd"));
+    const size_t resources = get_be32(reinterpret_cast<const uint8_t*>(zeroed.data()) + 30);
+    const size_t counts = 26 + 4 + 4 + resources + 4 + 2;
+    std::fill(zeroed.begin() + long(counts), zeroed.begin() + long(counts + 3 * 243 * 2), '\0');
+    canvas* black = OpenBytes(kFileCodePhotoShop, zeroed);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->pd->GetPixel(100, 100), 0xFF000000u);
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    ASSERT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/flat.psd')\n"
+                     "assert (p.width, p.height) == (251, 243)\nassert len(list(p)) == 0\n"),
+              0);
+}
+
+// Three layers (one hidden, one at half opacity, one multiplying), a group and a layer mask: psd-tools
+// sees the same tree, names, opacity, visibility and blend keys; our reader gives it all back.
+TEST_F(PsdTest, LayerTree) {
+    canvas* d = Document(120, 90, "layers.psd");
+    layer* a = Layer(d, &d->children, Rect{5, 7, 60, 100}, "Bottom", 8, 65535, 1);
+    auto* g = new cruiser_group();
+    g->kind = kItemGroup;
+    g->name = "Group \xC3\xA9t\xC3\xA9";
+    insqueue(d->children.prev, g);
+    layer* b = Layer(d, &g->children, Rect{0, 0, 90, 120}, "Half", 8, 32896, 2);
+    layer* c = Layer(d, &g->children, Rect{-10, 20, 40, 70}, "Multiply", 11, 65535, 3);
+    hidden_items.insert(b);
+    auto* m = new layer_mask();
+    picture_database::new_database(m->db, c, short((50 + 3) / 4), 50, 0, tile_data_pixels, true, 0, 0);
+    m->bounds = Rect{-10, 20, 40, 70};
+    std::vector<unsigned char> mrow(50);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 50; ++x) mrow[size_t(x)] = uint8_t(x * 5);
+        m->db->pb_put_mask_packed(short(y), 0, 50, mrow.data());
+    }
+    c->layer_mask = m;
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+
+    if (HavePsdTools()) {
+        EXPECT_EQ(Python(R"(
+import sys
+from psd_tools import PSDImage
+p = PSDImage.open(sys.argv[1] + '/layers.psd')
+def tree(layers):
+    return [(l.name, l.is_visible(), l.opacity, l.blend_mode.name, l.is_group(),
+             tree(l) if l.is_group() else (l.bbox, l.has_mask())) for l in layers]
+got = tree(p)
+want = [('Background', True, 255, 'NORMAL', False, ((0, 0, 120, 90), False)),
+        ('Bottom', True, 255, 'NORMAL', False, ((7, 5, 100, 60), False)),
+        ('Group \u00e9t\u00e9', True, 255, 'PASS_THROUGH', True,
+         [('Half', False, 128, 'NORMAL', False, ((0, 0, 120, 90), False)),
+          ('Multiply', True, 255, 'MULTIPLY', False, ((20, -10, 70, 40), True))])]
+if got != want:
+    print(got)
+    sys.exit(1)
+)"),
+                  0);
+    } else {
+        std::printf("skipped psd-tools: not installed\n");
+    }
+
+    hidden_items.clear();
+    canvas* back = Open(kFileCodePhotoShop, Path("layers.psd"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Pixels(back), Pixels(d));
+    std::vector<cruiser*> items;
+    for (queue* q = back->children.next; q != &back->children; q = q->next) items.push_back(static_cast<cruiser*>(q));
+    ASSERT_EQ(items.size(), 3u);  // the background record, the bottom layer and the group
+    EXPECT_EQ(items[1]->name, "Bottom");
+    auto* bl = dynamic_cast<layer*>(items[1]);
+    ASSERT_NE(bl, nullptr);
+    EXPECT_EQ(Read(bl->pd.get(), 93, 55), Read(a->pd.get(), 93, 55));
+    EXPECT_EQ(bl->origin_v, 5);
+    EXPECT_EQ(items[2]->kind, kItemGroup);
+    EXPECT_EQ(items[2]->name, g->name);
+    auto* rg = static_cast<cruiser_group*>(items[2]);
+    std::vector<cruiser*> inner;
+    for (queue* q = rg->children.next; q != &rg->children; q = q->next) inner.push_back(static_cast<cruiser*>(q));
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_EQ(inner[0]->name, "Half");
+    EXPECT_EQ(dynamic_cast<picture*>(inner[0])->opacity, 128 * 257);
+    EXPECT_EQ(hidden_items.count(inner[0]), 1u);
+    EXPECT_EQ(dynamic_cast<picture*>(inner[1])->composite_method, 11);
+    auto* rc = dynamic_cast<layer*>(inner[1]);
+    ASSERT_NE(rc, nullptr);
+    EXPECT_EQ(Read(rc->pd.get(), 50, 50), Read(c->pd.get(), 50, 50));
+    ASSERT_NE(rc->layer_mask, nullptr);
+    unsigned char got[50];
+    rc->layer_mask->db->pb_get_mask_packed(7, 0, 50, got, false);
+    EXPECT_EQ(std::vector<unsigned char>(got, got + 50), mrow);
+    // Items do not release their layer masks yet: the test gives both back.
+    for (layer* owner : {c, rc}) {
+        dispose_handle(owner->layer_mask->db);
+        delete owner->layer_mask;
+        owner->layer_mask = nullptr;
+    }
+}
+
+// Damaged files give a message or alert and no document.
+TEST_F(PsdTest, DamagedFiles) {
+    canvas* d = Document(60, 40, "h.psd");
+    Layer(d, &d->children, Rect{2, 3, 30, 40}, "One", 8, 65535, 4);
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    const std::string good = Slurp(Path("h.psd"));
+    auto with = [](std::string s, size_t at, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t v : bytes) s[at++] = char(v);
+        return s;
+    };
+    const size_t resources_at = 26 + 4;
+    const size_t layers_at = resources_at + 4 + get_be32(reinterpret_cast<const uint8_t*>(good.data()) + resources_at);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut in the header", good.substr(0, 20)},
+        {"cut in the resources", good.substr(0, resources_at + 10)},
+        {"cut in the layer records", good.substr(0, layers_at + 40)},
+        {"cut in the channel data", good.substr(0, good.size() * 2 / 3)},
+        {"cut in the merged rows", good.substr(0, good.size() - 10)},
+        {"16 bits", with(good, 22, {0, 16})},
+        {"lab mode", with(good, 24, {0, 9})},
+        {"65535 square", with(good, 14, {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF})},
+        {"1000000 x 1", with(good, 14, {0, 0x0F, 0x42, 0x40, 0, 0, 0, 1})},
+        {"16000 square over a few bytes", with(good, 14, {0, 0, 0x3E, 0x80, 0, 0, 0x3E, 0x80}).substr(0, 200)},
+        {"resources past the end", with(good, resources_at, {0x7F, 0, 0, 0})},
+        {"layer section past the end", with(good, layers_at, {0x7F, 0, 0, 0})},
+        {"channel length past the end", with(good, layers_at + 4 + 4 + 2 + 16 + 2 + 2, {0x7F, 0, 0, 0})},
+        {"channel count 1000", with(good, layers_at + 4 + 4 + 2 + 16, {0x03, 0xE8})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        messages.clear();
+        EXPECT_EQ(OpenBytes(kFileCodePhotoShop, c.bytes), nullptr);
+        EXPECT_GE(alerts.size() + messages.size(), 1u);
+    }
+}
