@@ -545,7 +545,7 @@ void initialize_transform_undo(canvas* doc, const std::vector<std::pair<cruiser*
     for (const auto& [item, flag] : items) {
         (void)flag;
         undo_detail::make_current(doc, item);
-        if (picture* p = floating_item(doc->floating_picture)) {
+        if (picture* p = floating_item(doc->floating_picture())) {
             Rect whole{0, 0, p->height, p->width};
             if (open_floating(doc, p, false, code)) save_pixels_for_undo(doc, p, &whole, false);
         }
