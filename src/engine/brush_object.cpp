@@ -22,12 +22,8 @@ const BrushDefinition& definition() { return *glbTessary.bdef; }
 
 constexpr float kTwoPi = 6.2831855f;
 
-// The document's view rotation in 16.16 radians, read from its rotation matrix.
-int32_t document_rotation(canvas* doc) {
-  if (!doc || (doc->view_rotation[1] == 0 && doc->view_rotation[0] >= 0)) return 0;
-  double angle = std::atan2(static_cast<double>(doc->view_rotation[1]), static_cast<double>(doc->view_rotation[0]));
-  return static_cast<int32_t>(std::lround(angle * 65536.0));
-}
+// The document's view rotation in 16.16 radians.
+int32_t document_rotation(canvas* doc) { return doc ? doc->view_angle : 0; }
 
 float wrap_turn(float v) {
   if (v < 0) return v + kTwoPi;

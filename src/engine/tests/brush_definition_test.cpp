@@ -69,7 +69,9 @@ TEST(BrushDefinition, FieldTableNamesEveryAttributeOnce) {
       continue;
     }
     if (std::strcmp(f.attribute, "wetness") == 0) ++wetness;
-    if (i > 0) EXPECT_GT(f.offset, kBrushDefinitionFields[i - 1].offset) << f.member;
+    if (i > 0) {
+      EXPECT_GT(f.offset, kBrushDefinitionFields[i - 1].offset) << f.member;
+    }
   }
   EXPECT_EQ(wetness, 2);
   EXPECT_EQ(unnamed, 2);

@@ -173,9 +173,7 @@ TEST_F(BrushObjectTest, StrokeStateToFloats) {
   EXPECT_NEAR(data.bearing, M_PI / 2, 1e-6);
   EXPECT_NEAR(data.tilt, M_PI / 2, 1e-6);
   canvas doc;
-  double c = std::cos(0.5), s = std::sin(0.5);
-  doc.view_rotation[0] = static_cast<int32_t>(std::lround(c * 65536));
-  doc.view_rotation[1] = static_cast<int32_t>(std::lround(s * 65536));
+  doc.view_angle = 0x8000;  // 0.5 radian
   host.main_drawing_buffer = &doc;
   CBrush::ConvertTrackingState(&state, &data);
   EXPECT_NEAR(data.bearing, M_PI / 2 - 0.5, 1e-4);

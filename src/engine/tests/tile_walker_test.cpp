@@ -164,5 +164,7 @@ TEST_F(TileWalkerTest, PreloadCopiesTilesForUndoAndParallelWalkPaintsThem) {
   // Every tile of the walk came back unlocked.
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col)
-      if (ITile* t = doc->pd->slot(col, row)->tile) EXPECT_EQ(t->flags & kTileLocked, 0u);
+      if (ITile* t = doc->pd->slot(col, row)->tile) {
+        EXPECT_EQ(t->flags & kTileLocked, 0u);
+      }
 }
