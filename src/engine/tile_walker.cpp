@@ -213,7 +213,7 @@ void preload_tiles_touching_rect(contextinfo* c, undo_stack_entry* entry) {
   bool undo_on = glbTessary.main_drawing_undo && *glbTessary.main_drawing_undo;
   canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
   each_tile(c, w, [&](int col, int row) {
-    bool save = w.channel ? undo_on : undo_on && !(doc && doc->undo_suppressed);
+    bool save = w.channel ? undo_on : undo_on && !(doc && doc->undo_suspended);
     for (int s = 0; s < 4; ++s) {
       if (!w.db[s]) continue;
       ITile* t = resident_or_loaded(w.db[s], col, row);

@@ -8,6 +8,7 @@
 
 #include "core/brush_state.h"
 #include "core/rect.h"
+#include "raster/tile.h"
 
 class picture;
 class IPictureDatabase;
@@ -47,8 +48,7 @@ struct tileinfo {
 
 using TileProc = void (*)(contextinfo*, tileinfo*);
 
-// Width in pixels of a tile of an 8-bit mask database (four mask pixels in each value).
-inline constexpr int kMaskTileWidth = 960;
+// Width in pixels of a tile of an 8-bit mask database: kMaskTileWidth of raster/tile.h.
 
 void for_all_tiles_touching_rect(contextinfo* context, TileProc proc);
 void preload_tiles_touching_rect(contextinfo* context, undo_stack_entry* entry);
