@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kv_string.h"
+#include "scripting/recording.h"
 #include "scripting_fixture.h"
 
 namespace {
@@ -53,6 +54,10 @@ TEST_F(ScriptingTest, ExtendedArrayIs408BytesWithZeroEnds) {
     EXPECT_EQ(back[0], 0.0);
     for (int i = 1; i < kSaneArrayDoubles; ++i) EXPECT_EQ(back[i], values[i]) << i;
     EXPECT_EQ(get_session_offset(ch), 408);
+    // Written through a channel, the run takes its 408 stored bytes.
+    session_channel* writer = token_start(kChannelMemory, 0);
+    token_put_inner(writer, reinterpret_cast<char*>(values), 272, kPayloadExtendedArray);
+    EXPECT_EQ(written(writer), Bytes(stored, stored + 408));
 }
 
 TEST_F(ScriptingTest, RunsConvertWholeValuesOnly) {
