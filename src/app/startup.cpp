@@ -6,6 +6,7 @@
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "formats/native_host.h"
 #include "platform/string_table.h"
 
 using namespace Vimbo::Tessary;
@@ -106,6 +107,7 @@ StartupStep builtIn(int number) {
     switch (number) {
     case 3: return stringTable;
     case 11: return dataSourceRegistry;
+    case 16: return native_file_startup;
     case 25: return workspacePreferences;
     case 27: return loadMenus;
     case 34: return sketchbookFlag;
