@@ -141,6 +141,58 @@ bool ReadDepth(Reader& r, RIFF_IO_Block* b, picture* p, short index) {
     return true;
 }
 
+// Chunk `index` as packed pixels, `rows` x `columns` (at most the block's size: the work buffers
+// are the block's). False when the chunk is damaged; an absent chunk leaves `out` empty.
+bool ReadGivenPixels(RIFF_IO_Block* b, short index, int16_t rows, int16_t columns, std::vector<uint32_t>& out) {
+    out.clear();
+    if (!ri_chunk(b, index) || b->format != kRiffPixels) return true;
+    if (rows <= 0 || columns <= 0 || rows > b->height || columns > b->width) return false;
+    const int16_t height = b->height, width = b->width;
+    b->height = rows;
+    b->width = columns;
+    bool ok = ri_chunk(b, index);  // again, for the line size of these columns
+    try {
+        if (ok) out.resize(size_t(rows) * size_t(columns));
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    for (int y = 0; ok && y < rows; ++y)
+        ok = ri_scan(b, reinterpret_cast<unsigned char*>(&out[size_t(y) * size_t(columns)])) == kScanDone;
+    b->height = height;
+    b->width = width;
+    if (!ok) out.clear();
+    return ok;
+}
+
+// Chunk 1 (a layer's second colour store, or the document's older wet paint with flag 0x0008)
+// and chunk 2 (wet paint) through the wet-paint module's doors; without them they are skipped.
+bool ReadWetAndSecondStore(Reader& r, RIFF_IO_Block* b, layer* item) {
+    const NativeFileHost& host = GetNativeFileHost();
+    const RIFF_Header& h = b->header;
+    NativeWetPaint wet;
+    for (int i = 0; i < 4; ++i) wet.wet_rect[i] = h.wet_rect[i];
+    if (item && host.unpack_second_store) {
+        std::vector<uint32_t> second;
+        if (!ReadGivenPixels(b, 1, b->height, b->width, second)) return false;
+        if (!second.empty()) host.unpack_second_store(item, std::move(second));
+    }
+    if (!item && (h.flags & kRiffWetOrWatercolor) && host.unpack_wet_paint) {
+        const int rows = wet.wet_rect[2] - wet.wet_rect[0], columns = wet.wet_rect[3] - wet.wet_rect[1];
+        if (rows > 0 && columns > 0 && rows <= b->height && columns <= b->width) {
+            if (!ReadGivenPixels(b, 1, int16_t(rows), int16_t(columns), wet.pixels)) return false;
+            wet.rows = int16_t(rows);
+            wet.columns = int16_t(columns);
+            if (!wet.pixels.empty()) host.unpack_wet_paint(r.doc, nullptr, std::move(wet), true);
+        }
+    }
+    if (!host.unpack_wet_paint) return true;
+    if (!ReadGivenPixels(b, 2, b->height, b->width, wet.pixels)) return false;
+    wet.rows = b->height;
+    wet.columns = b->width;
+    if (!wet.pixels.empty()) host.unpack_wet_paint(r.doc, item, std::move(wet), false);
+    return true;
+}
+
 // ---- the document block ----
 
 Stop ReadCloneSources(Reader& r, RIFF_IO_Block* b, short index) {
@@ -182,6 +234,7 @@ Stop ReadDocumentBlock(Reader& r, RIFF_IO_Block* b, bool* anySelection) {
         native_rows::write_colour_row(doc, y, b->width, px);
         if ((y & 63) == 0 && !r.progress()) return Stop::Alert;
     }
+    if (!ReadWetAndSecondStore(r, b, nullptr)) return Fail(kAlertDamagedFile);
     const short end = ReadChannels(r, b, doc);
     if (end < 0) return Fail(kAlertDamagedFile);
     const bool depth = b->header.version >= kRiffVersionTable && ri_chunk(b, static_cast<short>(end + 1)) &&
@@ -280,6 +333,8 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
         r.doc->set_selected_cruiser(l);
     }
     ApplyProperties(r, b, l);
+    // The wet-paint module gets the layer named and in place.
+    if (!ReadWetAndSecondStore(r, b, l)) return Fail(kAlertDamagedFile);
     const NativeFileHost& host = GetNativeFileHost();
     bool found = false;
     NativeBytes rec = GetResource(b, RiffType("LIPR"), 0, &found);

@@ -115,6 +115,26 @@ void WriteDepthChunk(Writer& w, RIFF_IO_Block* b, picture* p, short index) {
     }
 }
 
+// A chunk of packed pixels given by another module, rows x columns of the block; pixels of
+// another count are not the block's and are left out.
+void WriteGivenPixels(RIFF_IO_Block* b, short index, const std::vector<uint32_t>& pixels) {
+    if (pixels.size() != size_t(b->height) * size_t(b->width)) return;
+    ro_chunk(b, kRiffPixels, index);
+    for (int y = 0; y < b->height; ++y) ro_scan(b, &pixels[size_t(y) * size_t(b->width)]);
+}
+
+// Wet paint in chunk 2 with its wet rectangle, and a layer's second colour store in chunk 1.
+void WriteWetAndSecondStore(canvas* doc, layer* item, RIFF_IO_Block* b) {
+    const NativeFileHost& host = GetNativeFileHost();
+    std::vector<uint32_t> second;
+    if (item && host.pack_second_store && host.pack_second_store(item, second)) WriteGivenPixels(b, 1, second);
+    NativeWetPaint wet;
+    if (host.pack_wet_paint && host.pack_wet_paint(doc, item, wet)) {
+        for (int i = 0; i < 4; ++i) b->header.wet_rect[i] = wet.wet_rect[i];
+        WriteGivenPixels(b, 2, wet.pixels);
+    }
+}
+
 // Channels from index 3, the empty index that ends them, then the impasto depth. Answers the
 // next free index.
 short WriteChannelChunks(Writer& w, RIFF_IO_Block* b, picture* p) {
@@ -190,6 +210,7 @@ bool WriteDocumentBlock(Writer& w, bool withResources, bool withPreview, bool it
     }
     native_host::progress_begin(kProgressSaving);
     WritePixelChunk(w, b, doc, 0);
+    WriteWetAndSecondStore(doc, nullptr, b);
     short index = WriteChannelChunks(w, b, doc);
     for (const NativeCloneSource& clone : clones) {
         ro_chunk(b, kRiffPixels, index++);
@@ -273,6 +294,7 @@ RIFF_IO_Block* WriteRasterBlock(Writer& w, picture* p, int16_t level) {
     const bool ok = WriteCodingSections(w, b, p, kRiffHeaderSize, false);
     if (ok) {
         WritePixelChunk(w, b, p, 0);
+        WriteWetAndSecondStore(w.doc, dynamic_cast<layer*>(p), b);
         WriteChannelChunks(w, b, p);
     }
     p->bounds = saved;

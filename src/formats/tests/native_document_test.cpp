@@ -206,6 +206,78 @@ TEST_F(NativeRoundTrip, OneRowAndOneColumnDocuments) {
     }
 }
 
+// Wet paint and a layer's second colour store belong to the wet-paint module; fake doors that hold
+// their pixels show the chunks go out and come back as given, compressed or not.
+TEST_F(NativeRoundTrip, WetPaintAndSecondStoreComeBackThroughTheirDoors) {
+    static std::map<std::string, NativeWetPaint> wet, wetBack;
+    static std::map<std::string, std::vector<uint32_t>> second, secondBack;
+    static std::map<std::string, bool> oldForm;
+    auto key = [](layer* l) { return l ? l->name : std::string("document"); };
+    static std::string (*keyOf)(layer*) = +key;
+    NativeFileHost host = GetNativeFileHost();
+    host.pack_wet_paint = [](canvas*, layer* l, NativeWetPaint& out) {
+        auto it = wet.find(keyOf(l));
+        if (it == wet.end()) return false;
+        out = it->second;
+        return true;
+    };
+    host.unpack_wet_paint = [](canvas*, layer* l, NativeWetPaint&& in, bool old) {
+        oldForm[keyOf(l)] = old;
+        wetBack[keyOf(l)] = std::move(in);
+    };
+    host.pack_second_store = [](layer* l, std::vector<uint32_t>& out) {
+        auto it = second.find(keyOf(l));
+        if (it == second.end()) return false;
+        out = it->second;
+        return true;
+    };
+    host.unpack_second_store = [](layer* l, std::vector<uint32_t>&& in) { secondBack[keyOf(l)] = std::move(in); };
+    SetNativeFileHost(host);
+    auto pixels = [](int rows, int columns, uint32_t seed) {
+        std::vector<uint32_t> px(size_t(rows) * size_t(columns));
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) px[size_t(y) * size_t(columns) + size_t(x)] = Gradient(x, y, seed) | (seed << 24);
+        return px;
+    };
+    for (bool uncompressed : {false, true}) {
+        wet.clear(), wetBack.clear(), second.clear(), secondBack.clear(), oldForm.clear();
+        canvas* doc = Keep(make_picture(40, 60, "", 0x00FFFFFFu, false, false));
+        ASSERT_NE(doc, nullptr);
+        FillGradient(doc, 1, 0);
+        native_host::set_save_uncompressed(doc, uncompressed);
+        AddLayer(doc, doc, Rect{5, 7, 25, 37}, "Wet", 2);
+        AddLayer(doc, doc, Rect{0, 0, 10, 10}, "Dry", 3);
+        wet["document"] = NativeWetPaint{{2, 3, 30, 50}, 40, 60, pixels(40, 60, 4)};
+        wet["Wet"] = NativeWetPaint{{6, 8, 20, 30}, 20, 30, pixels(20, 30, 5)};
+        second["Wet"] = pixels(20, 30, 6);
+        // Pixels that are not the block's size are not written.
+        second["Dry"] = pixels(3, 3, 7);
+        CMemoryDataStream file;
+        ASSERT_EQ(write_RIFF(&file, doc, false, false), 0);
+        CMemoryDataStream in(file.bytes().data(), file.bytes().size());
+        canvas* back = Keep(open_RIFF(&in, "", OpenRiffOptions{}));
+        ASSERT_NE(back, nullptr) << (alerts.empty() ? 0 : alerts[0]);
+        for (const char* k : {"document", "Wet"}) {
+            ASSERT_EQ(wetBack.count(k), 1u) << k;
+            EXPECT_EQ(wetBack[k].pixels, wet[k].pixels) << k;
+            EXPECT_EQ(std::memcmp(wetBack[k].wet_rect, wet[k].wet_rect, sizeof wet[k].wet_rect), 0) << k;
+            EXPECT_EQ(wetBack[k].rows, wet[k].rows);
+            EXPECT_EQ(wetBack[k].columns, wet[k].columns);
+            EXPECT_FALSE(oldForm[k]);
+        }
+        EXPECT_EQ(wetBack.count("Dry"), 0u);
+        EXPECT_EQ(secondBack["Wet"], second["Wet"]);
+        EXPECT_EQ(secondBack.count("Dry"), 0u);
+        EXPECT_EQ(secondBack.count("document"), 0u);
+        EXPECT_EQ(Pixels(back), Pixels(doc));
+        // Without doors the same file opens as before, the chunks skipped.
+        SetNativeFileHost(NativeFileHost{});
+        CMemoryDataStream again(file.bytes().data(), file.bytes().size());
+        EXPECT_NE(Keep(open_RIFF(&again, "", OpenRiffOptions{})), nullptr);
+        SetNativeFileHost(host);
+    }
+}
+
 TEST_F(NativeRoundTrip, SmallDocumentHeaderBytesArePinned) {
     canvas* doc = Keep(make_picture(2, 3, "", 0x00FFFFFFu, false, false));
     ASSERT_NE(doc, nullptr);

@@ -26,6 +26,15 @@ struct NativeCloneSource {
     std::vector<uint32_t> pixels;
 };
 
+// Pixel chunks kept by the wet-paint module: the digital wet paint of the document or of a layer,
+// its wet rectangle (top, left, bottom, right) and its pixels, rows x columns of the block in
+// packed 0xAARRGGBB. The document's wet paint of the older form is limited to its wet rectangle.
+struct NativeWetPaint {
+    int16_t wet_rect[4] = {};
+    int16_t rows = 0, columns = 0;
+    std::vector<uint32_t> pixels;
+};
+
 struct NativeFileHost {
     // Alerts by number: stop alerts and caution alerts (default: the document host's stop alert).
     void (*stop_alert)(short id) = nullptr;
@@ -57,6 +66,16 @@ struct NativeFileHost {
     // A layer's selection paths in their packed form, and their install.
     bool (*pack_friskets)(layer* item, NativeBytes& out) = nullptr;
     void (*unpack_friskets)(layer* item, const NativeBytes& record) = nullptr;
+    // Digital wet paint of the document (`item` null) or of a layer; the packer answers false when
+    // there is none (default: none written) and gives pixels of the block's size; the maker takes
+    // the wet paint read back, `old_form` for the document's chunk limited to the wet rectangle
+    // (default: skipped).
+    bool (*pack_wet_paint)(canvas* doc, layer* item, NativeWetPaint& out) = nullptr;
+    void (*unpack_wet_paint)(canvas* doc, layer* item, NativeWetPaint&& wet, bool old_form) = nullptr;
+    // A layer's second colour store, rows x columns of the layer's block (defaults: none written;
+    // skipped on reading).
+    bool (*pack_second_store)(layer* item, std::vector<uint32_t>& pixels) = nullptr;
+    void (*unpack_second_store)(layer* item, std::vector<uint32_t>&& pixels) = nullptr;
     // The document's clone-source images (default: none) and their restore.
     std::vector<NativeCloneSource> (*clone_sources)(canvas* doc) = nullptr;
     void (*add_clone_source)(canvas* doc, NativeCloneSource&& image) = nullptr;
