@@ -78,6 +78,18 @@ protected:
         const double angle = 1.25;
         std::memcpy(&grid[48], &angle, 8);
         settings[RiffType("LGIO")] = grid;
+        // Rulers, the golden-section grid and a perspective grid of two lines.
+        auto bytes = [](size_t n, int step) {
+            NativeBytes r(n);
+            for (size_t i = 0; i < n; ++i) r[i] = static_cast<unsigned char>(i * step + 7);
+            return r;
+        };
+        settings[RiffType("RULR")] = bytes(12, 11);
+        settings[RiffType("GGIO")] = bytes(68, 13);
+        NativeBytes perspective = bytes(58 + 2 * 30, 17);
+        const int32_t lines = 2;
+        std::memcpy(&perspective[54], &lines, 4);
+        settings[RiffType("3PPG")] = perspective;
         return doc;
     }
 
@@ -128,7 +140,8 @@ protected:
         EXPECT_EQ(MaskBytes(mb, 481, 250), MaskBytes(ma, 481, 250));
         EXPECT_EQ(b->selected_cruiser, lb[1]);
         EXPECT_EQ(restored[RiffType("GUID")], settings[RiffType("GUID")]);
-        EXPECT_EQ(restored[RiffType("LGIO")], settings[RiffType("LGIO")]);
+        for (uint32_t type : {RiffType("LGIO"), RiffType("RULR"), RiffType("GGIO"), RiffType("3PPG")})
+            EXPECT_EQ(restored[type], settings[type]) << std::hex << type;
     }
 };
 
