@@ -160,16 +160,16 @@ TEST_F(NativeRoundTrip, EveryPixelMaskChannelNameAndAttributeComesBack) {
         const std::vector<RIFF_Header> blocks = Blocks(bytes);
         ASSERT_EQ(blocks.size(), 5u);
         EXPECT_EQ(blocks[0].flags, uncompressed ? 3 : 2);
-        EXPECT_EQ(blocks[0].chunk_table_offset, 320 + 4 * blocks[0].dict_count);
-        EXPECT_EQ(blocks[0].chunk_offset[0], blocks[0].chunk_table_offset + 8 * 8);  // two channels: 8 entries
-        EXPECT_EQ(blocks[1].version, kRiffVersionNoTable);
+        EXPECT_EQ(int32_t{blocks[0].chunk_table_offset}, 320 + 4 * blocks[0].dict_count);
+        EXPECT_EQ(int32_t{blocks[0].chunk_offset[0]}, blocks[0].chunk_table_offset + 8 * 8);  // two channels: 8 entries
+        EXPECT_EQ(int32_t{blocks[1].version}, kRiffVersionNoTable);
         EXPECT_EQ(blocks[1].height, 0);
-        EXPECT_EQ(blocks[2].version, kRiffVersionTable);
+        EXPECT_EQ(int32_t{blocks[2].version}, kRiffVersionTable);
         EXPECT_EQ(blocks[2].flags & 0x0511, (uncompressed ? 0x0111 : 0x0110) | 0x0400);
         EXPECT_EQ(blocks[3].flags & 0x0200, 0x0200);
-        EXPECT_EQ(blocks[3].attr_word, 5);
+        EXPECT_EQ(int32_t{blocks[3].attr_word}, 5);
         EXPECT_EQ(blocks[4].flags, uncompressed ? 0x151 : 0x150);
-        EXPECT_EQ(blocks[4].next_block_offset, 0);
+        EXPECT_EQ(int32_t{blocks[4].next_block_offset}, 0);
         EXPECT_EQ(blocks[4].aux_value, 9.0f + 0x200);
         if (uncompressed) {
             for (const RIFF_Header& h : blocks) EXPECT_EQ(h.dict_count, 0);
