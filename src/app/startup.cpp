@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/alerts.h"
+#include "app/app_events.h"
 #include "app/features.h"
 #include "app/prefs.h"
 #include "app/progress.h"
@@ -70,6 +71,11 @@ bool initialFrameworkLoad() {
     return true;
 }
 
+bool applicationEventHandler() {
+    InstallApplicationEventHandlerOnAppTarget();
+    return true;
+}
+
 bool welcomeAndAfterInit() {
     after_init = true;
     return true;
@@ -110,6 +116,7 @@ StartupStep builtIn(int number) {
     case 16: return native_file_startup;
     case 25: return workspacePreferences;
     case 27: return loadMenus;
+    case 28: return applicationEventHandler;
     case 34: return sketchbookFlag;
     case 39: return initialFrameworkLoad;
     case 41: return welcomeAndAfterInit;
