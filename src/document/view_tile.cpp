@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "document/combine_setup.h"
 #include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/view_sampling.h"
@@ -287,7 +288,7 @@ void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& w
                         uint32_t t = span[k] >> 24;
                         if (t == 255) continue;
                         uint32_t m = maskTile[static_cast<ptrdiff_t>(my >> 16) * 4 * L + (mx >> 16)];
-                        span[k] = (255 - ((m * (255 - t)) >> 8)) << 24 | (span[k] & 0x00FFFFFFu);
+                        span[k] = mask_scaled_transparency(t, m) << 24 | (span[k] & 0x00FFFFFFu);
                     }
                 }
                 combine(out, span, n, windowRect.left, r);
