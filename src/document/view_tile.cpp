@@ -95,6 +95,9 @@ inline bool index_outside(int32_t sx, int32_t sy, int L) {
 // Colour samples of a run into `out`, nearest or bilinear.
 void sample_run(const Sources& s, bool hq, bool alpha, int32_t sx, int32_t sy, int32_t a, int32_t b, int n,
                 uint32_t* out) {
+    // A whole-pixel step from a whole-pixel start gives every sample the weights (0, 0), where
+    // the bilinear samplers return the top-left pixel exactly: copy instead.
+    if (hq && b == 0 && a == 0x10000 && ((sx | sy) & 0xFF00) == 0) hq = false;
     if (!hq) {
         if (b == 0) {
             // A constant source row: its address is hoisted, and at 100 % the run is one copy.
