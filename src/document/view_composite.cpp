@@ -24,22 +24,6 @@ namespace {
 // The scan buffer holds a window row: items are resampled into it before they are combined.
 constexpr int32_t kMinScanPixels = 480;
 
-bool scan_buffer(int32_t pixels) {
-    if (get_ppof_buf() && get_ppof_pixel_cnt() >= pixels) return true;
-    return reallocate_ppof_buffer(pixels) != 0 && get_ppof_buf();
-}
-
-Rect intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-                std::min(a.right, b.right)};
-}
-bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
-
-void fill_window(const Pass& p, uint32_t value) {
-    const size_t n = static_cast<size_t>(p.window.bottom - p.window.top) * (p.window.right - p.window.left);
-    std::fill(p.pixels, p.pixels + n, value);
-}
-
 // The window pixels of a picture rectangle (grown by one pixel for the base picture and the
 // overlays), clipped to the window; false when nothing is left.
 bool window_part(const Pass& p, const Rect& picture_part, bool grow, Rect* out) {
@@ -349,21 +333,12 @@ bool canvas::Image(uint32_t* window_pixels, Rect& window_rect, CanvasTransforms&
     base.channel_alone = mask_display && mask_display_alone && !mask_display_overlay && channel && !pic->hidden();
     base.channel = channel;
     const bool overlay = mask_display && !mask_display_alone && mask_display_overlay;
-    if (!ensure_display_state() || !scan_buffer(std::max(kMinScanPixels, W + 2))) return true;
-
-    Pass p;
-    p.doc = this;
-    p.pic = pic;
-    p.pixels = window_pixels;
-    p.window = window_rect;
-    p.ct = &transforms;
+    Pass p(this, pic, window_pixels, window_rect, &transforms);
     p.interpolate = interpolate;
     p.zoom = zoom > 0 ? zoom : 0x10000;
-    if (!keep_background) fill_window(p, window_background_color);
-    Rect seen;
-    transforms.window_rect_to_picture_rect(&window_rect, &seen);
-    p.visible = intersect(seen, Rect{0, 0, pic->height, pic->width});
-    if (empty(p.visible)) return keep_background;
+    const PassStart start = begin_pass(p, std::max(kMinScanPixels, W + 2), window_background_color, keep_background);
+    if (start == PassStart::NoScanBuffer) return true;
+    if (start == PassStart::NothingSeen) return keep_background;
 
     CruiserIterator it(&pic->children, false, true);
     if (pic->flags & CRUISER_HAS_BUDDY) base.buddy = it.next_real_picture();

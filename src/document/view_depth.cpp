@@ -20,12 +20,6 @@ namespace {
 constexpr int32_t kMinDepthScanPixels = 960;
 constexpr int32_t kUnitScale = 0x10000;
 
-Rect intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
-                std::min(a.right, b.right)};
-}
-bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
-
 Rect moved(const Rect& r, int dh, int dv) {
     return Rect{static_cast<int16_t>(r.top + dv), static_cast<int16_t>(r.left + dh), static_cast<int16_t>(r.bottom + dv),
                 static_cast<int16_t>(r.right + dh)};
@@ -79,23 +73,10 @@ bool canvas::ImageDepth(uint32_t* window_pixels, Rect& window_rect, CanvasTransf
     if (!pic) pic = this;
     const int W = window_rect.right - window_rect.left;
     if (!window_pixels || W <= 0 || window_rect.bottom <= window_rect.top) return keep_background;
-    const int32_t need = std::max(kMinDepthScanPixels, 2 * W + 4);
-    if (!ensure_display_state() ||
-        ((!get_ppof_buf() || get_ppof_pixel_cnt() < need) && (!reallocate_ppof_buffer(need) || !get_ppof_buf())))
-        return true;
-    Pass p;
-    p.doc = this;
-    p.pic = pic;
-    p.pixels = window_pixels;
-    p.window = window_rect;
-    p.ct = &transforms;
-    if (!keep_background)
-        std::fill(window_pixels, window_pixels + static_cast<size_t>(window_rect.bottom - window_rect.top) * W,
-                  Morvane::kEmptyDepth);
-    Rect seen;
-    transforms.window_rect_to_picture_rect(&window_rect, &seen);
-    p.visible = intersect(seen, Rect{0, 0, pic->height, pic->width});
-    if (empty(p.visible)) return keep_background;
+    Pass p(this, pic, window_pixels, window_rect, &transforms);
+    const PassStart start = begin_pass(p, std::max(kMinDepthScanPixels, 2 * W + 4), Morvane::kEmptyDepth, keep_background);
+    if (start == PassStart::NoScanBuffer) return true;
+    if (start == PassStart::NothingSeen) return keep_background;
     if (!pic->hidden() && pic->dd.valid()) depth_tiles(p, pic, p.visible, 0, 0, true, kRasterCanvasDepth, false);
 
     int16_t drag_h = 0, drag_v = 0;

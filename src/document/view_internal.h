@@ -30,6 +30,9 @@ struct Pass {
     bool interpolate = false;
     int32_t zoom = 0x10000;
     Rect visible{0, 0, 0, 0};  // the window's part of the picture, in picture pixels
+
+    Pass(canvas* d, picture* p, uint32_t* px, const Rect& w, const CanvasTransforms* t)
+        : doc(d), pic(p), pixels(px), window(w), ct(t) {}
 };
 
 // The pixels of a tile and of the neighbours it needs (null where not used), with their slots
@@ -50,6 +53,18 @@ struct TileSet {
     void lock(ITile* t);
     void unlock();
 };
+
+inline Rect intersect(const Rect& a, const Rect& b) {
+    return Rect{a.top > b.top ? a.top : b.top, a.left > b.left ? a.left : b.left,
+                a.bottom < b.bottom ? a.bottom : b.bottom, a.right < b.right ? a.right : b.right};
+}
+inline bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+// Starts a pass whose picture, pixels, window and transforms are set: sizes the scan buffer to
+// `scan_pixels`, fills the window with `background` unless it is kept, and finds the part of the
+// picture the window sees.
+enum class PassStart : uint8_t { Draw, NoScanBuffer, NothingSeen };
+PassStart begin_pass(Pass& p, int32_t scan_pixels, uint32_t background, bool keep_background);
 
 // Neighbour edge at a zoom: the integer part of 65536 / zoom (0 above 100 %).
 int neighbour_margin(int32_t zoom);

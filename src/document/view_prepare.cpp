@@ -9,6 +9,7 @@
 
 #include "document/combine_setup.h"
 #include "document/composite_host.h"
+#include "document/canvas_transforms.h"
 #include "document/display_state.h"
 #include "document/items.h"
 #include "document/picture_bounds.h"
@@ -28,6 +29,19 @@ void TileSet::unlock() {
     for (int i = 0; i < locks; ++i)
         if (set_here[i]) std::atomic_ref<uint32_t>(locked[i]->flags).fetch_and(~kTileLocked);
     locks = 0;
+}
+
+PassStart begin_pass(Pass& p, int32_t scan_pixels, uint32_t background, bool keep_background) {
+    const bool buffer = get_ppof_buf() && get_ppof_pixel_cnt() >= scan_pixels;
+    if (!ensure_display_state() || (!buffer && (!reallocate_ppof_buffer(scan_pixels) || !get_ppof_buf())))
+        return PassStart::NoScanBuffer;
+    if (!keep_background)
+        std::fill(p.pixels, p.pixels + static_cast<size_t>(p.window.bottom - p.window.top) * (p.window.right - p.window.left),
+                  background);
+    Rect seen;
+    p.ct->window_rect_to_picture_rect(&p.window, &seen);
+    p.visible = intersect(seen, Rect{0, 0, p.pic->height, p.pic->width});
+    return empty(p.visible) ? PassStart::NothingSeen : PassStart::Draw;
 }
 
 int neighbour_margin(int32_t zoom) { return zoom > 0 ? 65536 / zoom : 0; }
@@ -93,8 +107,6 @@ Rect widened(Rect r, bool item_form, int32_t zoom) {
     adjust_rect_for_areaav(&r, zoom);
     return r;
 }
-
-bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 // Copies the rows of `r` from the tile into the scratch tile and lets `apply` work on each row.
 template <class Apply>
