@@ -1,4 +1,5 @@
 #include "wet/lattice_switches.h"
+#include "wet/water_color_layer.h"
 #include "wet_fixture.h"
 
 using wet_test::WetTest;
@@ -21,6 +22,122 @@ TEST_F(LatticeEngine, StabilisationNeedsTwoCloseLowLevelsInARow) {
         for (size_t i = 0; i < c.levels.size(); ++i)
             EXPECT_EQ(engine()->IsWaterStabilized(c.levels[i]), c.answers[i]) << "call " << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every database handle of the engine, in creation order.
+std::vector<IPictureDatabase*> all_databases(LBM_Watercolor* e) {
+    std::vector<IPictureDatabase*> v;
+    for (LBM_Water* w : e->water)
+        for (int i = 0; i < LBM_Water::kCount; ++i) v.push_back(w->handles()[i]);
+    for (LBM_Pigment* p : e->pigment)
+        for (int i = 0; i < LBM_Pigment::kCount; ++i) v.push_back(p->handles()[i]);
+    for (LBM_Oil* o : e->oil)
+        for (int i = 0; i < LBM_Oil::kCount; ++i) v.push_back(o->handles()[i]);
+    v.push_back(e->paper_grain_db);
+    v.push_back(e->flow_grain_db);
+    return v;
+}
+
+int resident_tiles(IPictureDatabase* db) {
+    int n = 0;
+    for (int i = 0; i < db->tiles_across * db->tiles_down; ++i) n += db->slots[i].tile != nullptr;
+    return n;
+}
+
+int g_fail_at = -1;
+int g_created = 0;
+
+IPictureDatabase* failing_create(short w, short h, unsigned bg, tile_data_type t) {
+    return g_created++ == g_fail_at ? nullptr : wet_host_default::create_database(w, h, bg, t);
+}
+
+TEST_F(LatticeEngine, ReadyMakesTwentyDatabasesWithNoTileResident) {
+    ASSERT_TRUE(engine()->IsReady(4000, 3000, false));
+    const auto dbs = all_databases(engine());
+    ASSERT_EQ(dbs.size(), 20u);
+    for (IPictureDatabase* db : dbs) {
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->tiles_across, 17);
+        EXPECT_EQ(db->tiles_down, 13);
+        EXPECT_EQ(resident_tiles(db), 0);
+    }
+    EXPECT_EQ(engine()->paper_grain_db->data_type, tile_data_integer);
+    EXPECT_EQ(engine()->pigment[0]->pigment_g_db->data_type, tile_data_float);
+    // The flat paper of the default door.
+    EXPECT_EQ(engine()->paper_grain_db->GetPixel(2999, 3999), 128u);
+    EXPECT_EQ(engine()->flow_grain_db->GetPixel(0, 0), 128u);
+    // The same size again keeps the databases; a new size makes new ones.
+    ASSERT_TRUE(engine()->IsReady(4000, 3000, true));
+    EXPECT_EQ(all_databases(engine()), dbs);
+    ASSERT_TRUE(engine()->IsReady(500, 300, false));
+    EXPECT_EQ(engine()->water[0]->flow_db_0->tiles_across, 3);
+    EXPECT_EQ(engine()->width, 500);
+}
+
+// A database of any set that cannot be made: one alert, nothing left, size 0, not ready.
+TEST_F(LatticeEngine, FailedDatabaseLeavesNothing) {
+    WetHost host = GetWetHost();
+    host.create_database = failing_create;
+    SetWetHost(host);
+    const struct {
+        const char* set;
+        int call;
+    } cases[] = {{"water 1", 1}, {"water 2", 4}, {"pigment 1", 6}, {"pigment 2", 9}, {"pigment 3", 10},
+                 {"oil 1", 12}, {"oil 2", 15}, {"oil 3", 16}, {"paper grain", 18}, {"flow grain", 19}};
+    for (const auto& c : cases) {
+        wet_test::alerts().clear();
+        g_created = 0;
+        g_fail_at = c.call;
+        EXPECT_FALSE(engine()->IsReady(600, 500, false)) << c.set;
+        EXPECT_EQ(wet_test::alerts(), (std::vector<short>{11})) << c.set;
+        for (IPictureDatabase* db : all_databases(engine())) EXPECT_EQ(db, nullptr) << c.set;
+        EXPECT_EQ(engine()->width, 0);
+        EXPECT_EQ(engine()->height, 0);
+        EXPECT_FALSE(engine()->DatabasesAreCreated());
+    }
+    g_fail_at = -1;
+}
+
+TEST_F(LatticeEngine, CanvasBeyondTheWetBookkeepingIsRefused) {
+    EXPECT_FALSE(engine()->IsReady(100, kMaxLatticeRows + 1, false));
+    EXPECT_FALSE(engine()->IsReady(32000, 10000, false));  // 134 x 42 tiles
+    EXPECT_EQ(wet_test::alerts(), (std::vector<short>{11, 11}));
+    EXPECT_FALSE(engine()->DatabasesAreCreated());
+}
+
+TEST_F(LatticeEngine, ClearOnlyTouchesAWetSimulation) {
+    ASSERT_TRUE(engine()->IsReady(480, 480, false));
+    IPictureDatabase* water = engine()->water[0]->flow_db_0;
+    unsigned v = 0x12345;
+    water->pb_put(300, 300, 1, &v);
+    engine()->is_dry = true;
+    ASSERT_TRUE(engine()->IsReady(480, 480, true));
+    EXPECT_EQ(water->GetPixel(300, 300), 0x12345u);  // dry: nothing touched
+    engine()->is_dry = false;
+    ASSERT_TRUE(engine()->IsReady(480, 480, true));
+    EXPECT_EQ(water->GetPixel(300, 300), 0u);
+    EXPECT_TRUE(engine()->is_dry);
+    // Tiles that never held anything stay out of memory.
+    EXPECT_EQ(resident_tiles(engine()->water[1]->flow_db_0), 0);
+}
+
+TEST_F(LatticeEngine, DryBorderGrowsWithinTheLayer) {
+    water_color_layer layer_for_border;
+    layer_for_border.width = 100;
+    layer_for_border.height = 50;
+    layer_for_border.wet_rect = Rect{2, 10, 40, 97};
+    engine()->AssignWCLayer(&layer_for_border);
+    engine()->AddDryBorder(4);
+    const Rect r = layer_for_border.wet_rect;
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.left, 6);
+    EXPECT_EQ(r.bottom, 44);
+    EXPECT_EQ(r.right, 99);
+    engine()->UnlinkWCLayer(&layer_for_border);
 }
 
 }  // namespace
