@@ -141,3 +141,71 @@ TEST_F(LatticeEngine, DryBorderGrowsWithinTheLayer) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "binding/data_source_registry.h"
+#include "binding/data_source_serializer.h"
+
+namespace {
+
+using namespace Vimbo::Tessary::DataBinding;
+
+bool g_tracking = false;
+
+// The pause switch comes back from the preferences at start-up and keeps the wet layer still.
+TEST_F(LatticeEngine, PauseSwitchRestoredAtStartUpStopsTheAnimation) {
+    const std::string config = folder + "/config";
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_config = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::filesystem::create_directories(config + "/Tessary");
+    std::ofstream(config + "/Tessary/UserPrefs.xml")
+        << "<preferences><datasource name=\"LBM-PauseDiffusion\">"
+        << w_to_utf8(ValueText<bool>::toText(true)) << "</datasource></preferences>";
+    DataSourceSerializer::FinalizeInstances();
+    DataSourceSerializer::_ResetValidation();
+    EXPECT_TRUE(g_bPauseDiffusion.isPersisted());
+    DataSourceRegistry::instance()->initialize();
+    EXPECT_TRUE(g_bPauseDiffusion.getValue());
+
+    WetHost host = GetWetHost();
+    host.stroke_tracking = [] { return g_tracking; };
+    SetWetHost(host);
+    engine()->is_dry = false;
+    EXPECT_FALSE(engine()->IsAnimating());
+    g_bPauseDiffusion = false;
+    EXPECT_TRUE(engine()->IsAnimating());
+    g_tracking = true;
+    EXPECT_FALSE(engine()->IsAnimating());
+    g_tracking = false;
+    engine()->is_dry = true;
+    EXPECT_FALSE(engine()->IsAnimating());
+    // The flow-map switch is not stored and starts off.
+    EXPECT_FALSE(Vimbo::Tessary::LBM_WatercolorUI::instance()->use_flowmap_as_source.getValue());
+
+    DataSourceSerializer::FinalizeInstances();
+    DataSourceSerializer::_ResetValidation();
+    ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+}
+
+// A patterned paper fills the grain databases row by row; without the flow-map switch both
+// hold the paper's grain.
+TEST_F(LatticeEngine, GrainComesFromThePaperUnlessTheFlowMapIsChosen) {
+    WetHost host = GetWetHost();
+    host.paper_grain_row = [](int row, int column, int count, uint8_t* out) {
+        for (int i = 0; i < count; ++i) out[i] = static_cast<uint8_t>((row * 7 + column + i) & 0xFF);
+    };
+    host.flow_map_grain_row = [](int, int, int count, uint8_t* out) { std::fill_n(out, count, uint8_t{9}); };
+    SetWetHost(host);
+    ASSERT_TRUE(engine()->IsReady(300, 250, false));
+    EXPECT_EQ(engine()->paper_grain_db->GetPixel(249, 299), static_cast<unsigned>((249 * 7 + 299) & 0xFF));
+    EXPECT_EQ(engine()->flow_grain_db->GetPixel(249, 299), engine()->paper_grain_db->GetPixel(249, 299));
+    Vimbo::Tessary::LBM_WatercolorUI::instance()->use_flowmap_as_source = true;
+    engine()->UpdateGrainData();
+    EXPECT_EQ(engine()->flow_grain_db->GetPixel(100, 100), 9u);
+    EXPECT_EQ(engine()->paper_grain_db->GetPixel(0, 5), 5u);  // the paper stays in its own
+    Vimbo::Tessary::LBM_WatercolorUI::instance()->use_flowmap_as_source = false;
+}
+
+}  // namespace

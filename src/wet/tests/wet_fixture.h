@@ -19,6 +19,13 @@
 
 namespace wet_test {
 
+// The persisted switch of the simulation writes itself back at exit: keep that out of the
+// user's own preferences.
+inline const bool kPrivateConfig = [] {
+    ::setenv("XDG_CONFIG_HOME", "/tmp/tessary-wet-tests-config", 1);
+    return true;
+}();
+
 inline std::vector<short>& alerts() {
     static std::vector<short> list;
     return list;
