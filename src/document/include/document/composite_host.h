@@ -103,6 +103,10 @@ struct CompositeHost {
     // Whether a channel is shown (default: no channel is shown).
     bool (*user_mask_visible)(const user_mask* mask) = kDoNothing;
 
+    // ---- The user-interface framework ----
+    // Shows a context menu by its layout name (default: no framework, nothing shown).
+    void (*show_context_menu)(const char* name) = kDoNothing;
+
     // ---- The selection (default: no selection code, nothing is loaded) ----
     void (*load_mask_to_selection)(canvas* doc, mask_entry* entry, int16_t op) = kDoNothing;
     void (*select_layer_transparency)(canvas* doc, picture* p, int16_t op) = kDoNothing;
