@@ -352,6 +352,7 @@ public:
     std::vector<CloneSourceImage*> source_images;
     AutoPaintingSettings* autopaint_settings = nullptr;
     bool is_new_file = false;
+    bool has_file = false;  // bound to a file that Save may overwrite without asking
     DocWindow* window = nullptr;
     TsryFileType* file_type = nullptr;
     picture* source_picture = nullptr;
