@@ -216,4 +216,42 @@ TEST_F(ViewCompositeTest, DepthViewOfAHiddenDocumentShowsOnlyItsItems) {
     EXPECT_GT(Morvane::depth_height(px[5 * 20 + 5]), Morvane::kSurfaceHeight);
 }
 
+layer_mask* g_shown_mask = nullptr;
+
+TEST_F(ViewCompositeTest, AViewedLayerMaskShowsAloneAsGrey) {
+    MakeDoc(10, 10, 0x00FFFFFF);
+    layer* other = AddLayer(Rect{0, 0, 10, 10}, 0x00FF0000);
+    layer* current = AddLayer(Rect{0, 0, 10, 10}, 0x0000FF00);
+    auto* mask = new layer_mask();
+    mask->bounds = Rect{0, 0, 10, 10};
+    mask->flag = 2;
+    picture_database::new_database(mask->db, current, 3, 10, 0xFFFFFFFF, tile_data_pixels, true, 0.0, 0.0);
+    unsigned char values[10] = {0, 30, 60, 90, 120, 150, 180, 210, 240, 255};
+    for (int y = 0; y < 10; ++y) mask->db->pb_put_mask_packed(static_cast<short>(y), 0, 10, values);
+    current->layer_mask = mask;
+    current->mask_display = 1;
+    mask_entry entry;
+    entry.type = kMaskEntryLayerMask;
+    entry.mask = mask;
+    doc->current_mask = &entry;
+    doc->selected_cruiser = current;
+    g_shown_mask = mask;
+    CompositeHost host;
+    host.layer_mask_visible = [](const layer_mask* m) { return m == g_shown_mask; };
+    host.is_layer_mask_visible = [](picture*) { return true; };
+    host.get_visible_user_mask = [](picture* p) -> user_mask* { return p->layer_mask; };
+    SetCompositeHost(host);
+    auto px = View(Rect{0, 0, 10, 10});
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(px[3 * 10 + x] & 0xFFFFFF, values[x] * 0x010101u) << x;
+    // The document's own mask shown alone: no item is drawn.
+    SetCompositeHost(CompositeHost{});
+    current->mask_display = 0;
+    doc->mask_display_alone = 1;
+    px = View(Rect{0, 0, 10, 10});
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);
+    (void)other;
+    doc->current_mask = nullptr;
+    doc->selected_cruiser = nullptr;
+}
+
 }  // namespace
