@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../view_internal.h"
@@ -252,6 +253,27 @@ TEST_F(ViewCompositeTest, AViewedLayerMaskShowsAloneAsGrey) {
     (void)other;
     doc->current_mask = nullptr;
     doc->selected_cruiser = nullptr;
+}
+
+TEST_F(ViewCompositeTest, RotatedInterpolatedViewKeepsFlatAreasAndTheBackground) {
+    MakeDoc(600, 600, 0x00FFFFFF);
+    layer* l = AddLayer(Rect{150, 150, 450, 450}, 0x00336699);
+    l->item_protect = 1;
+    const double angle = 30.0 * 3.14159265358979 / 180.0;
+    const int32_t m[4] = {static_cast<int32_t>(std::lround(std::cos(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(-std::sin(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(std::sin(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(std::cos(angle) * 65536))};
+    const int32_t zoom = static_cast<int32_t>(0.37 * 65536);
+    CanvasTransforms ct;
+    ct.Init(CFixedPoint2(300 * 65536, 300 * 65536), CFixedPoint2(200 * 65536, 150 * 65536), zoom, m);
+    doc->zoom = zoom;
+    Rect window{0, 0, 300, 400};
+    std::vector<uint32_t> px(300 * 400, 0);
+    EXPECT_FALSE(doc->Image(px.data(), window, ct, false, doc, true));
+    EXPECT_EQ(px[150 * 400 + 200] & 0xFFFFFF, 0x336699u);  // the middle of the layer
+    EXPECT_EQ(px[0], window_background_color);               // a corner outside the rotated page
+    EXPECT_EQ(px[40 * 400 + 200] & 0xFFFFFF, 0xFFFFFFu);     // the page outside the layer
 }
 
 }  // namespace
