@@ -187,25 +187,26 @@ bool combine_picture(picture* item, const RowPlan& plan, bool apply_mask, const 
 
 // The preview form's target: its pixels come from the preview instead of its databases.
 bool combine_preview_target(canvas* doc, picture* t, const RowPlan& plan, const Run& run, uint32_t* out) {
-    const uint32_t* pv = plan.preview - run.start();  // indexed by document position along the run
+    const uint32_t* pv = plan.preview;  // pv[x - base]: the preview at document position x along the run
+    const int base = run.start();
     int first, last;
     if (plan.whole_layer) {
         const Rect extent{t->origin_v, t->origin_h, static_cast<int16_t>(t->origin_v + t->height),
                           static_cast<int16_t>(t->origin_h + t->width)};
         if (!clip_run(run, extent, &first, &last)) return false;
-        combine_into(t, plan, run, first, last - first, pv + first, out);
+        combine_into(t, plan, run, first, last - first, pv + (first - base), out);
         return true;
     }
     if (!clip_run(run, t->bounds, &first, &last)) return false;
     const int n = last - first;
     if (t->mask_display || (doc->current_mask && doc->current_mask->type == 1)) {
-        std::copy(pv + first, pv + last, out + (first - run.start()));
+        std::copy(pv + (first - base), pv + (last - base), out + (first - base));
         return true;
     }
     int row, col;
     position_of(run, first, &row, &col);
     read_run(t->pd, run.axis, true, row - t->origin_v, col - t->origin_h, n, itembuf2);
-    for (int i = 0; i < n; ++i) itembuf[i] = (pv[first + i] & 0x00FFFFFFu) | (itembuf2[i] & 0xFF000000u);
+    for (int i = 0; i < n; ++i) itembuf[i] = (pv[first - base + i] & 0x00FFFFFFu) | (itembuf2[i] & 0xFF000000u);
     combine_into(t, plan, run, first, n, itembuf, out);
     return true;
 }
