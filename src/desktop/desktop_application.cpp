@@ -7,13 +7,22 @@
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/app_events.h"
+#include "app/apple_events.h"
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "platform/file_types.h"
@@ -28,6 +37,8 @@ constexpr int kMillisecondsPerTick = 1000 / 60 + 1;
 constexpr int kExitStartupFailed = 1;
 
 // Every event passes through here; the idle table hears of each after it has been handled.
+void dispatchWheel(const QWheelEvent& wheel);
+
 class VTApplication : public QApplication {
 public:
     VTApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -37,6 +48,10 @@ public:
         if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
             NoteKeyEvent(*static_cast<QKeyEvent*>(event));
         bool handled = QApplication::notify(receiver, event);
+        // A wheel that went up the widgets without one taking it goes to the application's event
+        // handler, which scrolls the views. (The window's own copy always comes back accepted.)
+        if (event->type() == QEvent::Wheel && receiver && receiver->isWidgetType() && !event->isAccepted())
+            dispatchWheel(*static_cast<QWheelEvent*>(event));
         if (atWindow) afterDispatch(event);
         return handled;
     }
@@ -53,6 +68,15 @@ private:
     }
 };
 
+constexpr int kEighthsOfADegreePerNotch = 120;
+int gWheelGathered = 0;
+
+void dispatchWheel(const QWheelEvent& wheel) {
+    AppEventProc handler = InstalledAppEventHandler();
+    AppEvent event;
+    if (handler && WheelAppEventFromQt(wheel, event)) handler(event);
+}
+
 int gArgc = 1;
 char gProgramName[] = "tessary";
 char* gArgv[] = {gProgramName, nullptr};
@@ -61,6 +85,8 @@ QTimer* gIdleTimer = nullptr;
 QTimer* gWakeTimer = nullptr;
 int gSignalPipe[2] = {-1, -1};
 bool gQuitting = false;
+int gQuitStatus = -1;  // the status a finished command-line run asks for, else -1
+RequestChannel* gChannel = nullptr;
 
 void runIdlePass() {
     // No pass inside a modal loop: look again once it has ended.
@@ -103,6 +129,57 @@ void installSignalHandlers() {
 
 void terminateOnNextPass() {
     QTimer::singleShot(0, gApp, [] { RequestApplicationQuit(); });
+}
+
+// The requests of a second launch of the same user are handled as they arrive.
+void listenForSecondLaunches() {
+    const std::string path = RequestChannel::DefaultPath();
+    if (path.empty()) return;
+    gChannel = new RequestChannel();
+    std::string why;
+    if (!gChannel->listen(path, why)) {
+        delete gChannel;
+        gChannel = nullptr;
+        return;
+    }
+    auto* notifier = new QSocketNotifier(gChannel->fd(), QSocketNotifier::Read, gApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, gApp, [] {
+        std::vector<AppleEvent> requests;
+        if (!gChannel || !gChannel->accept(requests)) return;
+        for (const AppleEvent& request : requests) DispatchAppleEvent(request);
+    });
+}
+
+// A second launch hands its files to the program already running, and ends.
+bool handedToRunningProgram(const CommandLine& line) {
+    const std::string path = RequestChannel::DefaultPath();
+    if (path.empty() || !line.playScript.empty() || line.quitWhenDone) return false;
+    AppleEvent request;
+    request.eventClass = FourCC("aevt");
+    request.eventID = FourCC(line.files.empty() ? "oapp" : "odoc");
+    if (!line.files.empty()) {
+        std::vector<AEDesc> files;
+        for (const std::string& file : line.files) {
+            std::error_code ec;
+            files.push_back(AEDesc::FileRef(std::filesystem::absolute(file, ec).string()));
+        }
+        request.hasDirect = true;
+        request.direct = AEDesc::List(files);
+    }
+    std::string why;
+    return RequestChannel::Send(path, {request}, why);
+}
+
+// After start-up: the script of the command line, then the quit it asked for.
+void runCommandLineRequests() {
+    const CommandLine& line = ProcessCommandLine();
+    if (!ApplicationDelegate::Instance().isAppRunning()) return;
+    int status = 0;
+    if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
+    if (line.quitWhenDone) {
+        gQuitStatus = status;
+        terminateOnNextPass();
+    }
 }
 
 bool dispatchOnePending() {
@@ -199,6 +276,23 @@ std::optional<int> IdleKindOfEvent(const QEvent* event) {
     }
 }
 
+bool WheelAppEventFromQt(const QWheelEvent& wheel, AppEvent& out) {
+    gWheelGathered += wheel.angleDelta().y();
+    const int notches = gWheelGathered / kEighthsOfADegreePerNotch;
+    if (notches == 0) return false;
+    gWheelGathered -= notches * kEighthsOfADegreePerNotch;
+    out = AppEvent{};
+    out.eventClass = kEventClassMouse;
+    out.kind = kEventMouseWheelMoved;
+    out.modifiersStatus = out.locationStatus = out.deltaStatus = 0;
+    out.modifiers = CarbonModifiers(ClassicModifierFlags(static_cast<unsigned>(wheel.modifiers().toInt())));
+    const QPoint at = wheel.globalPosition().toPoint();
+    out.location.h = static_cast<int16_t>(std::clamp(at.x(), INT16_MIN, INT16_MAX));
+    out.location.v = static_cast<int16_t>(std::clamp(at.y(), INT16_MIN, INT16_MAX));
+    out.delta = notches;
+    return true;
+}
+
 void initializeNSApplication(bool fullScreen) {
     if (!gApp) gApp = new VTApplication(gArgc, gArgv);
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
@@ -224,15 +318,28 @@ void RequestApplicationQuit() {
     gQuitting = true;
     bool started = delegate.isAppRunning();
     delegate.applicationWillTerminate();
-    QCoreApplication::exit(started ? 0 : kExitStartupFailed);
+    if (gChannel) gChannel->close();
+    QCoreApplication::exit(started ? (gQuitStatus >= 0 ? gQuitStatus : 0) : kExitStartupFailed);
 }
 
 int runNSApplication(int argc, const char** argv) {
+    CommandLine line;
+    std::string message;
+    if (!ParseCommandLine(argc, argv, line, message)) {
+        std::fprintf(stderr, "tessary: %s\n", message.c_str());
+        return kExitStartupFailed;
+    }
+    if (handedToRunningProgram(line)) return 0;
+    SetProcessCommandLine(line);
+    InstallSystemRequests();
     installSignalHandlers();
+    listenForSecondLaunches();
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
     // Files handed over by the system arrive before launching has finished.
-    for (int i = 1; i < argc; ++i) delegate.applicationOpenFile(argv[i]);
-    QTimer::singleShot(0, gApp, [] { ApplicationDelegate::Instance().applicationDidFinishLaunching(); });
+    for (const std::string& file : line.files) delegate.applicationOpenFile(file);
+    QTimer::singleShot(0, gApp, [] {
+        if (ApplicationDelegate::Instance().applicationDidFinishLaunching()) runCommandLineRequests();
+    });
     return QApplication::exec();
 }
 
