@@ -26,8 +26,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 // A token as the recorder writes it: number, argument, length, payload (big-endian).
 Bytes long_token(int parameter, int32_t value) {
   return {0, 5, 0, static_cast<unsigned char>(parameter), 0, 0, 0, 12,
@@ -49,12 +47,7 @@ BrushDefinition* g_substitute = nullptr;
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool initialised = [] {
-      install_brush_script_handlers();
-      session_storage_type = kChannelMemory;
-      return initialize_scripts();
-    }();
-    ASSERT_TRUE(initialised);
+    ASSERT_TRUE(brush_scripts_ready());
     bdef = BrushDefinition();
     bdef.radius = 10.0f;
     built_bdef = bdef;
@@ -71,33 +64,9 @@ class ControlsTest : public ::testing::Test {
   }
   FakeControls& controls() { return FakeControls::instance(); }
 
-  // The script text as tokens, and tokens as script text.
-  static Bytes parse(const std::string& text) {
-    session_channel* channel = token_start(kChannelMemory, 0);
-    err_code = 0;
-    text_to_session(channel, text);
-    auto* start = reinterpret_cast<unsigned char*>(*channel->buffer);
-    Bytes out(start, reinterpret_cast<unsigned char*>(channel->cursor));
-    token_end(channel);
-    session_term(channel);
-    session_free(channel);
-    return out;
-  }
-  static std::string print(const Bytes& tokens) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&buffer, &size);
-    session_to_text_file(tokens.data(), tokens.size(), out, false);
-    ochan = nullptr;  // the writer leaves its channel pointing at the stream
-    std::fclose(out);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-  }
-  static void play(const Bytes& tokens) {
-    TKVStringUTF8 name("test");
-    playback_session(const_cast<unsigned char*>(tokens.data()), tokens.size(), name, false);
-  }
+  static Bytes parse(const std::string& text) { return parse_script(text); }
+  static std::string print(const Bytes& tokens) { return print_script(tokens); }
+  static void play(const Bytes& tokens) { play_script(tokens); }
 };
 
 TEST_F(ControlsTest, OpacityKeepsGlobalFieldAndControlsInStep) {
