@@ -197,3 +197,32 @@ TEST_F(LiveStrokeTest, StrokeOutsideAConfiningSelectionWarnsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_caution_updates = 0;
+
+TEST_F(LiveStrokeTest, CautionIconFollowsTheLayerMethodAndNotifiesOnChange) {
+  LiveStrokeDoor door;
+  door.update_caution_controls = [] { ++g_caution_updates; };
+  SetLiveStrokeDoor(door);
+  g_caution_updates = 0;
+  show_brush_caution_icon = false;
+  document.selected_cruiser = &paint_layer;
+  paint_layer.composite_method = 1;  // Gel
+  bdef.pen_type = 2;                 // Opacity needs the default method
+  display_brush_caution_icon();
+  EXPECT_TRUE(show_brush_caution_icon);
+  display_brush_caution_icon();
+  EXPECT_EQ(g_caution_updates, 1);  // no change, no second notice
+  paint_layer.floater_flag = 1;     // an untouched layer never shows it
+  display_brush_caution_icon();
+  EXPECT_FALSE(show_brush_caution_icon);
+  EXPECT_EQ(g_caution_updates, 2);
+  paint_layer.floater_flag = 0;
+  bdef.pen_type = 3;  // Subtractive wants Gel: fine
+  display_brush_caution_icon();
+  EXPECT_FALSE(show_brush_caution_icon);
+}
+
+}  // namespace
