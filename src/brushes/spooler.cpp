@@ -60,17 +60,22 @@ void CSpooler::build_table(int scale, int power) {
   if (!tablet) return;
   const int levels = tablet->PressureLevels();
   const int n = levels - 1;
-  if (n != mTableMax || !mpPressureTable) {
+  const int entries = levels > 2 ? levels : 2;
+  if (entries != mTableEntries || !mpPressureTable) {
     std::free(mpPressureTable);
-    mpPressureTable = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (levels > 2 ? levels : 2)));
-    mTableMax = static_cast<int16_t>(n);
+    mpPressureTable = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * entries));
+    mTableEntries = entries;
   }
+  mTableMax = static_cast<int16_t>(n);
   if (n <= 1) {
     mpPressureTable[0] = mpPressureTable[1] = kFull;
     return;
   }
   for (int i = 0; i <= n; ++i) {
-    const int32_t ratio = FixRatio(static_cast<short>(i), static_cast<short>(n));
+    // The platform ratio takes 16-bit arguments; a device with more than 32,767 levels would
+    // wrap them, so levels beyond that take the same ratio in double precision.
+    const int32_t ratio = n <= 32767 ? FixRatio(static_cast<short>(i), static_cast<short>(n))
+                                     : static_cast<int32_t>(std::lround(static_cast<double>(i) / n * 65536.0));
     double v = scale != 0 ? static_cast<double>(ratio) / scale * 65536.0 : kFull;
     if (v > kFull) v = kFull;
     mpPressureTable[i] = FixedPower(static_cast<int32_t>(v), power);
@@ -81,20 +86,19 @@ void CSpooler::init() { build_table(pscale, ppower); }
 
 void CSpooler::tableCalc(bool force, int scale, int power) {
   if (!tablet) return;
-  if (tablet->PressureLevels() - 1 == mTableMax && !force) return;
+  if (tablet->PressureLevels() == mTableEntries && !force) return;
   build_table(scale, power);
 }
 
 void CSpooler::mouseDown(Point global, int when) {
   if (!tablet) return;
-  if (tablet->PressureLevels() - 1 != mTableMax) build_table(pscale, ppower);
+  if (tablet->PressureLevels() != mTableEntries) build_table(pscale, ppower);
   mDone = !tablet->SyncOSMouseDown(when, global.h, global.v);
 }
 
 int32_t CSpooler::pressure_of_level(int level) const {
   if (!mpPressureTable || level < 0) return 0;
-  const int last = mTableMax > 1 ? mTableMax : 1;
-  return mpPressureTable[level > last ? last : level];
+  return mpPressureTable[level < mTableEntries ? level : mTableEntries - 1];
 }
 
 void CSpooler::convertPacket(const TKVScaledTabletPacket& packet, int* x, int* y, int* pressure, int* time, int* tilt,

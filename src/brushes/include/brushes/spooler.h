@@ -83,6 +83,7 @@ class CSpooler {
   bool mDone = true;
   int16_t mTableMax = -10;
   int32_t* mpPressureTable = nullptr;
+  int mTableEntries = 0;  // entries of the table (mTableMax + 1 does not fit 16 bits for every device)
 
   static CSpooler* mpInstance;
   static int32_t mCounter;
