@@ -7,6 +7,7 @@
 #include "brushes/stroke_tokens.h"
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/masks.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
@@ -34,6 +35,7 @@ LiveStrokeDoor g_door;
 
 constexpr uint8_t kMaskDocumentChannel = 2, kMaskLayerChannel = 3, kMaskLayerMask = 4;
 constexpr uint32_t kTemporaryStrokeLayer = 0x10000;
+constexpr uint16_t kDrawDepth = 2;
 constexpr short kGel = 1;
 constexpr short kPaintOperation = 1;
 constexpr int kMultiStroke = 1;
@@ -76,6 +78,15 @@ void prepare_layer(canvas* doc, cruiser* item) {
   if (layer_picture->floater_flag && !(item->flags & kTemporaryStrokeLayer) && brush_is_subtractive()) {
     layer_picture->composite_method = kGel;
   }
+}
+
+// A brush that draws depth needs the depth database of its target, shown.
+void prepare_depth(canvas* doc) {
+  if (!(bdef.z_drawing_mask & kDrawDepth) || !main_drawing_picture) return;
+  if (g_door.create_impasto) g_door.create_impasto(doc);
+  if (!main_drawing_picture->dd.get()) GetLayerHost().create_impasto_db(main_drawing_picture);
+  if (!doc->impasto_on && g_door.toggle_impasto) g_door.toggle_impasto(doc);
+  if (!paints_document() && main_drawing_picture->depth_method == 0) main_drawing_picture->depth_method = 1;
 }
 
 void choose_channel_target(canvas* doc, mask_entry* m) {
@@ -208,6 +219,7 @@ bool set_drawing_buffer() {
     }
     main_drawing_buffer = doc;
   }
+  prepare_depth(doc);
   if (glbTessary.pick_up_underlying_color) *glbTessary.pick_up_underlying_color = 0;
   return true;
 }

@@ -226,3 +226,26 @@ TEST_F(LiveStrokeTest, CautionIconFollowsTheLayerMethodAndNotifiesOnChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveStrokeTest, DepthBrushesPrepareTheTargetsDepth) {
+  static int impasto = 0, toggles = 0;
+  impasto = toggles = 0;
+  LiveStrokeDoor door;
+  door.create_impasto = [](canvas*) { ++impasto; };
+  door.toggle_impasto = [](canvas*) { ++toggles; };
+  SetLiveStrokeDoor(door);
+  document.selected_cruiser = &paint_layer;
+  bdef.z_drawing_mask = 1;  // colour only
+  ASSERT_TRUE(set_drawing_buffer());
+  EXPECT_EQ(impasto, 0);
+  EXPECT_EQ(paint_layer.depth_method, 0);
+  bdef.z_drawing_mask = 3;  // colour and depth
+  ASSERT_TRUE(set_drawing_buffer());
+  EXPECT_EQ(impasto, 1);
+  EXPECT_EQ(toggles, 1);
+  EXPECT_EQ(paint_layer.depth_method, 1);
+}
+
+}  // namespace

@@ -79,6 +79,9 @@ struct LiveStrokeDoor {
   bool (*selection_bounds)(picture* target, Rect& bounds) = nullptr;
   // The user pressed the cancel keys during the stroke.
   bool (*check_for_user_cancel)() = nullptr;
+  // Impasto: make the document's depth state, and show depth (the view's toggle).
+  void (*create_impasto)(canvas* document) = nullptr;
+  void (*toggle_impasto)(canvas* document) = nullptr;
   // Updates the caution icon's controls (category 19).
   void (*update_caution_controls)() = nullptr;
 };
