@@ -39,6 +39,7 @@ constexpr uint16_t kDrawDepth = 2;
 constexpr short kGel = 1;
 constexpr short kPaintOperation = 1;
 constexpr int kMultiStroke = 1;
+constexpr int kRubberStampTool = 27;
 constexpr int kWatercolourDabFirst = 19, kWatercolourDabLast = 23;
 constexpr int kSelectionSlack = 10;
 constexpr short kSelectionCautionAlert = 222, kSelectionCautionMessage = 29;
@@ -159,6 +160,16 @@ class CloneSourceSaver {
  private:
   picture* saved_;
 };
+
+// The rubber stamp clones from the document itself while its stroke runs.
+void stamp_clones_from_document() {
+  if (brush_controls::current_tool() == kRubberStampTool && glbTessary.clone_source)
+    *glbTessary.clone_source = canvas::main_buffer;
+}
+
+bool clone_source_missing() {
+  return bdef.clone_sample && (!glbTessary.clone_source || !*glbTessary.clone_source);
+}
 
 void reset_extents() {
   draw_extents_virgin = global_extents_virgin = stroke_extents_virgin = true;
@@ -299,12 +310,14 @@ void start_undo_stroke_start() { start_undo_for_painting(kPaintOperation); }
 
 void draw_first_point(BrushSavePnt* point, bool, picture*, short) {
   CloneSourceSaver saver;
+  stamp_clones_from_document();
   if (!point || !set_drawing_buffer()) return;
   to_picture_coordinates(point);
   rec_stroke_start();
   rec_point(point);
   if (bdef.stroke_type == kMultiStroke) return;  // Multi copies are painted by the saved-stroke replay
   draw_in_output_point = true;
+  if (clone_source_missing()) return;
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
   reset_extents();
   if (g_door.brush_first_point) g_door.brush_first_point(point);
@@ -312,6 +325,7 @@ void draw_first_point(BrushSavePnt* point, bool, picture*, short) {
 
 void draw_next_point(BrushSavePnt* point) {
   CloneSourceSaver saver;
+  stamp_clones_from_document();
   if (!point || !main_drawing_buffer) return;
   to_picture_coordinates(point);
   rec_point(point);
@@ -326,6 +340,7 @@ void draw_next_point(BrushSavePnt* point) {
 void draw_end() {
   if (!main_drawing_picture) return;
   CloneSourceSaver saver;
+  stamp_clones_from_document();
   rec_stroke_end();
   if (bdef.stroke_type != kMultiStroke) {
     if (g_door.brush_draw_end) g_door.brush_draw_end();

@@ -7,7 +7,9 @@
 
 #include "brush_test_support.h"
 #include "brushes/current_brush.h"
+#include "brushes/brush_controls_door.h"
 #include "brushes/live_stroke.h"
+#include "engine/host_tables.h"
 #include "brushes/stroke_tokens.h"
 #include "document/document_host.h"
 #include "document/items.h"
@@ -246,6 +248,38 @@ TEST_F(LiveStrokeTest, DepthBrushesPrepareTheTargetsDepth) {
   EXPECT_EQ(impasto, 1);
   EXPECT_EQ(toggles, 1);
   EXPECT_EQ(paint_layer.depth_method, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LiveStrokeTest, RubberStampClonesFromTheDocumentOnlyDuringEachCall) {
+  BrushControlsDoor controls;
+  controls.current_tool = [] { return 27; };
+  SetBrushControlsDoor(controls);
+  static picture* seen_source = nullptr;
+  LiveStrokeDoor door;
+  door.brush_first_point = [](BrushSavePnt*) { seen_source = *glbTessary.clone_source; };
+  SetLiveStrokeDoor(door);
+  layer former;
+  *glbTessary.clone_source = &former;
+  document.selected_cruiser = &paint_layer;
+  BrushSavePnt p;
+  draw_first_point(&p);
+  EXPECT_EQ(seen_source, &document);
+  EXPECT_EQ(*glbTessary.clone_source, &former);
+  paint_layer.flags |= CRUISER_LOCKED;  // a call that ends early restores it too
+  draw_first_point(&p);
+  EXPECT_EQ(*glbTessary.clone_source, &former);
+  paint_layer.flags &= ~CRUISER_LOCKED;
+  // A cloning brush without a source records its start and paints nothing.
+  SetBrushControlsDoor({});
+  *glbTessary.clone_source = nullptr;
+  seen_source = &former;
+  bdef.clone_sample = 1;
+  draw_first_point(&p);
+  EXPECT_EQ(seen_source, &former);
 }
 
 }  // namespace
