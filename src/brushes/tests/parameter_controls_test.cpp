@@ -107,6 +107,8 @@ TEST_F(ControlsTest, OpacityTextParsesPrintsAndPlaysWhileRecording) {
   EXPECT_EQ(global_grain, 16384);
   EXPECT_EQ(recording.bytes(), concat({long_token(2, 49152), long_token(1, 16384)}));
   EXPECT_EQ(print(parse("penetration_slider 25 percent\n")), "penetration_slider 25 percent\n");
+  EXPECT_EQ(parse("build\n"), short_token(33, 0));
+  EXPECT_EQ(print(parse("build\n")), "build\n");
 }
 
 TEST_F(ControlsTest, SubstitutionKeepsTheMainBrushGlobals) {
