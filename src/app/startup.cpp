@@ -160,6 +160,7 @@ const char* StartupStepName(int number) {
 
 void SetStartupObserver(void (*observer)(int)) { gObserver = observer; }
 void SetLaunchHost(const LaunchHost& host) { gLaunch = host; }
+const LaunchHost& GetLaunchHost() { return gLaunch; }
 
 bool main_init2() {
     for (const StepRow& row : kSteps) {

@@ -21,12 +21,17 @@
 #include <climits>
 #include <cairo.h>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/app_events.h"
+#include "app/apple_events.h"
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "platform/file_types.h"
@@ -89,6 +94,8 @@ QTimer* gIdleTimer = nullptr;
 QTimer* gWakeTimer = nullptr;
 int gSignalPipe[2] = {-1, -1};
 bool gQuitting = false;
+int gQuitStatus = -1;  // the status a finished command-line run asks for, else -1
+RequestChannel* gChannel = nullptr;
 
 void runIdlePass() {
     // No pass inside a modal loop: look again once it has ended.
@@ -131,6 +138,57 @@ void installSignalHandlers() {
 
 void terminateOnNextPass() {
     QTimer::singleShot(0, gApp, [] { RequestApplicationQuit(); });
+}
+
+// The requests of a second launch of the same user are handled as they arrive.
+void listenForSecondLaunches() {
+    const std::string path = RequestChannel::DefaultPath();
+    if (path.empty()) return;
+    gChannel = new RequestChannel();
+    std::string why;
+    if (!gChannel->listen(path, why)) {
+        delete gChannel;
+        gChannel = nullptr;
+        return;
+    }
+    auto* notifier = new QSocketNotifier(gChannel->fd(), QSocketNotifier::Read, gApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, gApp, [] {
+        std::vector<AppleEvent> requests;
+        if (!gChannel || !gChannel->accept(requests)) return;
+        for (const AppleEvent& request : requests) DispatchAppleEvent(request);
+    });
+}
+
+// A second launch hands its files to the program already running, and ends.
+bool handedToRunningProgram(const CommandLine& line) {
+    const std::string path = RequestChannel::DefaultPath();
+    if (path.empty() || !line.playScript.empty() || line.quitWhenDone) return false;
+    AppleEvent request;
+    request.eventClass = FourCC("aevt");
+    request.eventID = FourCC(line.files.empty() ? "oapp" : "odoc");
+    if (!line.files.empty()) {
+        std::vector<AEDesc> files;
+        for (const std::string& file : line.files) {
+            std::error_code ec;
+            files.push_back(AEDesc::FileRef(std::filesystem::absolute(file, ec).string()));
+        }
+        request.hasDirect = true;
+        request.direct = AEDesc::List(files);
+    }
+    std::string why;
+    return RequestChannel::Send(path, {request}, why);
+}
+
+// After start-up: the script of the command line, then the quit it asked for.
+void runCommandLineRequests() {
+    const CommandLine& line = ProcessCommandLine();
+    if (!ApplicationDelegate::Instance().isAppRunning()) return;
+    int status = 0;
+    if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
+    if (line.quitWhenDone) {
+        gQuitStatus = status;
+        terminateOnNextPass();
+    }
 }
 
 bool dispatchOnePending() {
@@ -358,16 +416,29 @@ void RequestApplicationQuit() {
     gQuitting = true;
     bool started = delegate.isAppRunning();
     delegate.applicationWillTerminate();
-    QCoreApplication::exit(started ? 0 : kExitStartupFailed);
+    if (gChannel) gChannel->close();
+    QCoreApplication::exit(started ? (gQuitStatus >= 0 ? gQuitStatus : 0) : kExitStartupFailed);
 }
 
 int runNSApplication(int argc, const char** argv) {
+    CommandLine line;
+    std::string message;
+    if (!ParseCommandLine(argc, argv, line, message)) {
+        std::fprintf(stderr, "tessary: %s\n", message.c_str());
+        return kExitStartupFailed;
+    }
+    if (handedToRunningProgram(line)) return 0;
+    SetProcessCommandLine(line);
+    InstallSystemRequests();
     installSignalHandlers();
+    listenForSecondLaunches();
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
     delegate.applicationWillFinishLaunching();
     // Files handed over by the system arrive before launching has finished.
-    for (int i = 1; i < argc; ++i) delegate.applicationOpenFile(argv[i]);
-    QTimer::singleShot(0, gApp, [] { ApplicationDelegate::Instance().applicationDidFinishLaunching(); });
+    for (const std::string& file : line.files) delegate.applicationOpenFile(file);
+    QTimer::singleShot(0, gApp, [] {
+        if (ApplicationDelegate::Instance().applicationDidFinishLaunching()) runCommandLineRequests();
+    });
     return QApplication::exec();
 }
 

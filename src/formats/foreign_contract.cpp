@@ -78,8 +78,6 @@ ForeignHost with_defaults(ForeignHost h) {
     if (!h.embedded_profile) h.embedded_profile = [](canvas*, std::vector<uint8_t>&) { return false; };
     if (!h.create_layer_hide_canvas) h.create_layer_hide_canvas = [](canvas*) -> picture* { return nullptr; };
     if (!h.document_hidden) h.document_hidden = [](canvas*) { return false; };
-    if (!h.item_hidden) h.item_hidden = [](cruiser*) { return false; };
-    if (!h.set_item_hidden) h.set_item_hidden = [](cruiser*, bool) {};
     return h;
 }
 

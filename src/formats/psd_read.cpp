@@ -315,7 +315,7 @@ void set_common(cruiser* item, const LayerRecord& rec) {
         const int16_t method = psd_blend_method(rec.blend);
         pic->composite_method = method >= 0 ? method : 8;
     }
-    GetForeignHost().set_item_hidden(item, (rec.flags & 0x02) != 0);
+    if (rec.flags & 0x02) item->flags |= CRUISER_HIDDEN;
 }
 
 // The layer section into the document's tree; false when it is damaged.

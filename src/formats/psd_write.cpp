@@ -7,6 +7,7 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
+#include "formats/native_host.h"
 #include "formats/psd_file.h"
 #include "raster/picture_database.h"
 
@@ -16,6 +17,22 @@ constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, 
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
 enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
+
+// How channel rows are stored: PackBits with a table of row lengths, or raw (the Save dialog's
+// "Uncompressed" choice). The file's structure is the same either way.
+enum class RowPacking : uint16_t { Raw = 0, PackBits = 1 };
+
+// One row in the chosen packing; the bytes written.
+size_t write_row(ForeignOutput& out, RowPacking packing, const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed) {
+    if (packing == RowPacking::Raw) {
+        out.write(raw.data(), raw.size());
+        return raw.size();
+    }
+    size_t n = 0;
+    CompressRLE(raw.data(), packed.data(), raw.size(), n);
+    out.write(packed.data(), n);
+    return n;
+}
 
 // Big-endian fields into a growing byte block.
 struct Bytes {
@@ -136,7 +153,7 @@ void collect(queue* children, std::vector<Record>& out) {
         auto* pic = dynamic_cast<picture*>(item);
         r.opacity = opacity_byte(pic ? int16_t(pic->opacity) : int16_t(-1));
         r.blend = psd_blend_key(pic ? pic->composite_method : 8);
-        r.hidden = GetForeignHost().item_hidden(item);
+        r.hidden = item->hidden();
         if (item->kind == kItemGroup) {
             Record divider;
             divider.kind = Record::Divider;
@@ -242,29 +259,28 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
-// One channel: compression 1, the row counts, the packed rows; the bytes written.
-uint64_t write_channel(ForeignOutput& out, ChannelRows& source, int16_t id) {
+// One channel: its compression, the row counts when packed, the rows; the bytes written.
+uint64_t write_channel(ForeignOutput& out, ChannelRows& source, int16_t id, RowPacking packing) {
     const uint64_t start = out.tell();
     const int rows = source.rows(id), w = source.columns(id);
     uint8_t head[2];
-    put_be16(head, 1);
+    put_be16(head, uint32_t(packing));
     out.write(head, 2);
     if (rows <= 0 || w <= 0) return out.tell() - start;
+    const bool packed_rows = packing == RowPacking::PackBits;
     const uint64_t table = out.tell();
-    std::vector<uint8_t> counts(size_t(rows) * 2), raw, packed(size_t(w) * 3 / 2 + 2);
+    std::vector<uint8_t> counts(packed_rows ? size_t(rows) * 2 : 0), raw, packed(size_t(w) * 3 / 2 + 2);
     out.write(counts.data(), counts.size());
     for (int y = 0; y < rows; ++y) {
         source.row(id, y, raw);
-        size_t n = 0;
-        CompressRLE(raw.data(), packed.data(), raw.size(), n);
-        put_be16(&counts[size_t(y) * 2], uint32_t(n));
-        out.write(packed.data(), n);
+        const size_t n = write_row(out, packing, raw, packed);
+        if (packed_rows) put_be16(&counts[size_t(y) * 2], uint32_t(n));
     }
     out.patch(table, counts.data(), counts.size());
     return out.tell() - start;
 }
 
-bool write_layers(ForeignOutput& out, canvas* doc) {
+bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
     std::vector<Record> records;
     collect(&doc->children, records);
     uint8_t word[4] = {0, 0, 0, 0};
@@ -291,7 +307,7 @@ bool write_layers(ForeignOutput& out, canvas* doc) {
     for (const auto& r : records) {
         ChannelRows source(r);
         for (int16_t id : r.channels()) {
-            const uint64_t n = write_channel(out, source, id);
+            const uint64_t n = write_channel(out, source, id, packing);
             put_be32(word, uint32_t(n));
             out.patch(heads_at + slots[slot++], word, 4);
         }
@@ -307,15 +323,17 @@ bool write_layers(ForeignOutput& out, canvas* doc) {
     return !out.failed();
 }
 
-// The merged image: the flattened colour planes, then the alpha channels, packed.
-void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas) {
+// The merged image: the flattened colour planes, then the alpha channels.
+void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas, RowPacking packing) {
     const int rows = doc->height, w = doc->width;
     const size_t planes = 3 + alphas.size();
+    const bool packed_rows = packing == RowPacking::PackBits;
     uint8_t head[2];
-    put_be16(head, 1);
+    put_be16(head, uint32_t(packing));
     out.write(head, 2);
     const uint64_t table = out.tell();
-    std::vector<uint8_t> counts(planes * size_t(rows) * 2), raw(static_cast<size_t>(w)), packed(size_t(w) * 3 / 2 + 2);
+    std::vector<uint8_t> counts(packed_rows ? planes * size_t(rows) * 2 : 0), raw(static_cast<size_t>(w)),
+        packed(size_t(w) * 3 / 2 + 2);
     out.write(counts.data(), counts.size());
     std::vector<uint32_t> pixels(size_t(w) + 16);
     ForeignProgress progress(1, 35);
@@ -329,10 +347,8 @@ void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>
                 alphas[plane - 3]->db->pb_get_mask_packed(short(y), 0, short(w), raw.data(), false);
                 progress.step(int64_t(plane - 3) * rows + y, int64_t(alphas.size()) * rows, false);
             }
-            size_t n = 0;
-            CompressRLE(raw.data(), packed.data(), raw.size(), n);
-            put_be16(&counts[(plane * size_t(rows) + size_t(y)) * 2], uint32_t(n));
-            out.write(packed.data(), n);
+            const size_t n = write_row(out, packing, raw, packed);
+            if (packed_rows) put_be16(&counts[(plane * size_t(rows) + size_t(y)) * 2], uint32_t(n));
         }
     }
     out.patch(table, counts.data(), counts.size());
@@ -359,7 +375,8 @@ int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: no
     head.u32(uint32_t(res.b.size()));
     out->write(head.b.data(), head.b.size());
     out->write(res.b.data(), res.b.size());
-    if (!write_layers(*out, doc)) return out->commit();
-    write_merged(*out, doc, alphas);
+    const RowPacking packing = native_host::save_uncompressed(doc) ? RowPacking::Raw : RowPacking::PackBits;
+    if (!write_layers(*out, doc, packing)) return out->commit();
+    write_merged(*out, doc, alphas, packing);
     return out->commit();
 }

@@ -1,6 +1,5 @@
 // PSD files: PackBits packing, the merged image and resources, the layer tree written and read back
 // and as psd-tools sees it, and damaged files.
-#include <set>
 
 #include "document/database_handle.h"
 #include "document/masks.h"
@@ -10,7 +9,6 @@
 
 namespace {
 
-std::set<cruiser*> hidden_items;
 
 std::string Packed(const std::vector<uint8_t>& in) {
     std::vector<uint8_t> out(in.size() * 3 / 2 + 2);
@@ -30,13 +28,6 @@ class PsdTest : public FormatsTest {
 protected:
     void SetUp() override {
         FormatsTest::SetUp();
-        hidden_items.clear();
-        ForeignHost host = GetForeignHost();
-        host.item_hidden = [](cruiser* c) { return hidden_items.count(c) > 0; };
-        host.set_item_hidden = [](cruiser* c, bool h) {
-            if (h) hidden_items.insert(c);
-        };
-        SetForeignHost(host);
     }
     static bool HavePsdTools() { return HaveCommand("/usr/bin/python3 -c 'import psd_tools'"); }
 
@@ -123,7 +114,7 @@ TEST_F(PsdTest, LayerTree) {
     insqueue(d->children.prev, g);
     layer* b = Layer(d, &g->children, Rect{0, 0, 90, 120}, "Half", 8, 32896, 2);
     layer* c = Layer(d, &g->children, Rect{-10, 20, 40, 70}, "Multiply", 11, 65535, 3);
-    hidden_items.insert(b);
+    b->flags |= CRUISER_HIDDEN;
     auto* m = new layer_mask();
     picture_database::new_database(m->db, c, short((50 + 3) / 4), 50, 0, tile_data_pixels, true, 0, 0);
     m->bounds = Rect{-10, 20, 40, 70};
@@ -158,7 +149,6 @@ if got != want:
         std::printf("skipped psd-tools: not installed\n");
     }
 
-    hidden_items.clear();
     canvas* back = Open(kFileCodePhotoShop, Path("layers.psd"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Pixels(back), Pixels(d));
@@ -178,7 +168,8 @@ if got != want:
     ASSERT_EQ(inner.size(), 2u);
     EXPECT_EQ(inner[0]->name, "Half");
     EXPECT_EQ(dynamic_cast<picture*>(inner[0])->opacity, 128 * 257);
-    EXPECT_EQ(hidden_items.count(inner[0]), 1u);
+    EXPECT_TRUE(inner[0]->hidden());
+    EXPECT_FALSE(inner[1]->hidden());
     EXPECT_EQ(dynamic_cast<picture*>(inner[1])->composite_method, 11);
     auto* rc = dynamic_cast<layer*>(inner[1]);
     ASSERT_NE(rc, nullptr);
@@ -187,11 +178,59 @@ if got != want:
     unsigned char got[50];
     rc->layer_mask->db->pb_get_mask_packed(7, 0, 50, got, false);
     EXPECT_EQ(std::vector<unsigned char>(got, got + 50), mrow);
-    // Items do not release their layer masks yet: the test gives both back.
-    for (layer* owner : {c, rc}) {
-        dispose_handle(owner->layer_mask->db);
-        delete owner->layer_mask;
-        owner->layer_mask = nullptr;
+}
+
+// The Save dialog's "Uncompressed" choice: compression 0 in every channel and in the merged image,
+// raw rows without row-count tables, the same structure otherwise; both read back alike.
+TEST_F(PsdTest, UncompressedChoiceWritesRawRows) {
+    canvas* d = Document(40, 30, "packed.psd");
+    layer* l = Layer(d, &d->children, Rect{3, 4, 23, 34}, "Only", 8, 65535, 5);
+    auto* m = new layer_mask();
+    picture_database::new_database(m->db, l, short((30 + 3) / 4), 20, 0, tile_data_pixels, true, 0, 0);
+    m->bounds = Rect{3, 4, 23, 34};
+    std::vector<unsigned char> mrow(30, 200);
+    for (int y = 0; y < 20; ++y) m->db->pb_put_mask_packed(short(y), 0, 30, mrow.data());
+    l->layer_mask = m;
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    d->save_uncompressed = true;
+    d->setFullPathPOSIX(Path("raw.psd"));
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+
+    const std::string packed = Slurp(Path("packed.psd")), raw = Slurp(Path("raw.psd"));
+    const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
+    const size_t section = 26 + 4 + 4 + get_be32(b + 30);
+    const size_t merged = section + 4 + get_be32(b + section);
+    ASSERT_LT(merged + 2, raw.size());
+    EXPECT_EQ(get_be16(b + merged), 0);
+    EXPECT_EQ(raw.size() - merged - 2, size_t(3 * 40 * 30));  // three planes of raw rows, nothing else
+    // Layer records: the background's and the layer's, each channel with compression 0 first.
+    const size_t records = section + 8;
+    EXPECT_EQ(get_be16(b + records), 2);
+    EXPECT_EQ(packed.substr(0, 26), raw.substr(0, 26));
+
+    for (const char* name : {"packed.psd", "raw.psd"}) {
+        SCOPED_TRACE(name);
+        canvas* back = Open(kFileCodePhotoShop, Path(name));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Pixels(back), Pixels(d));
+        auto* bl = back->children.next != &back->children
+                       ? dynamic_cast<layer*>(static_cast<cruiser*>(back->children.prev))
+                       : nullptr;
+        ASSERT_NE(bl, nullptr);
+        EXPECT_EQ(Read(bl->pd.get(), 30, 20), Read(l->pd.get(), 30, 20));
+        ASSERT_NE(bl->layer_mask, nullptr);
+        unsigned char got[30];
+        bl->layer_mask->db->pb_get_mask_packed(9, 0, 30, got, false);
+        EXPECT_EQ(std::vector<unsigned char>(got, got + 30), mrow);
+    }
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("raw.psd")), Rgb(Pixels(d)));
+    }
+    if (HavePsdTools()) {
+        EXPECT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/raw.psd')\n"
+                         "assert [l.name for l in p] == ['Background', 'Only']\nassert p[1].has_mask()\n"
+                         "assert p[1].topil().size == (30, 20)\n"),
+                  0);
     }
 }
 

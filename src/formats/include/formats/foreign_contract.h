@@ -131,9 +131,6 @@ struct ForeignHost {
     // own pixels are hidden (default: no).
     picture* (*create_layer_hide_canvas)(canvas* doc) = nullptr;
     bool (*document_hidden)(canvas* doc) = nullptr;
-    // Visibility of a layer-tree item (defaults: every item shown; a hidden flag is not kept).
-    bool (*item_hidden)(cruiser* item) = nullptr;
-    void (*set_item_hidden)(cruiser* item, bool hidden) = nullptr;
 };
 
 void SetForeignHost(const ForeignHost& host);
