@@ -84,15 +84,6 @@ canvas* NewFile(uint32_t paper, const TKVStringUTF8* name) {
                     new_picture_resol_unit, paper, name);
 }
 
-void UpdateTitleAndWindows(canvas* doc) {
-    if (host().update_window_title) host().update_window_title(doc);
-    else if (doc) doc->UpdateWindowTitle();
-    if (host().redo_windows_menu) host().redo_windows_menu();
-}
-
-void MenuUpdate() {
-    if (host().menu_update) host().menu_update();
-}
 
 void AddToRecent(canvas* doc) {
     if (doc && host().add_to_recent) host().add_to_recent(doc->getFullPathPOSIX(), doc->file_name, doc->getWindowFrameString());
@@ -155,6 +146,16 @@ bool CMDIterativeSaveUpdate(CMDUpdateParams& p) { return CMDDocumentUpdate(p) &&
 
 void SetDocumentCommandHost(const DocumentCommandHost& h) { host() = h; }
 
+void update_title_and_windows(canvas* doc) {
+    if (host().update_window_title) host().update_window_title(doc);
+    else if (doc) doc->UpdateWindowTitle();
+    if (host().redo_windows_menu) host().redo_windows_menu();
+}
+
+void refresh_document_menus() {
+    if (host().menu_update) host().menu_update();
+}
+
 canvas* new_file(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit, uint32_t paper,
                  const TKVStringUTF8* name) {
     if (host().new_file) return host().new_file(width, height, dpu, whUnit, resolutionUnit, paper, name);
@@ -173,37 +174,37 @@ void set_current_paper_color(uint32_t color) {
     if (TypedDataSource<uint32_t>* source = PaperSource()) source->setValue(color, nullptr);
 }
 
-void do_file_new(bool ask) {
+namespace {
+
+// New and New Movie: the dialog over the settings and the working paper colour, the closing of
+// a single-document edition, the document made by `make`, its token and its created-by-New flag.
+void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKVStringUTF8& name)) {
     uint32_t shown = 0;
     if (!current_paper_color(shown)) return;
     uint32_t paper = shown;
     new_is_movie = false;
     TKVStringUTF8 name;
-    const bool confirmed = !ask || !host().new_picture_dialog || host().new_picture_dialog(paper, name, false);
+    const bool confirmed = !ask || !host().new_picture_dialog || host().new_picture_dialog(paper, name, movie);
     if (paper != shown) set_current_paper_color(paper);
     if (!confirmed || !CloseAllForNew()) return;
-    canvas* doc = NewFile(paper, name.IsEmpty() ? nullptr : &name);
+    canvas* doc = make(paper, name);
     if (!doc) return;
     rec_new_file_tessary3();
     doc->is_new_file = true;
 }
 
+}  // namespace
+
+void do_file_new(bool ask) {
+    NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name) { return NewFile(paper, name.IsEmpty() ? nullptr : &name); });
+}
+
 void do_new_movie(bool ask) {
-    uint32_t shown = 0;
-    if (!current_paper_color(shown)) return;
-    uint32_t paper = shown;
-    new_is_movie = false;
-    TKVStringUTF8 name;
-    const bool confirmed = !ask || !host().new_picture_dialog || host().new_picture_dialog(paper, name, true);
-    if (paper != shown) set_current_paper_color(paper);
-    if (!confirmed || !CloseAllForNew()) return;
-    canvas* doc = host().new_frame_output && native_host::feature("ft_Movies")
-                      ? host().new_frame_output(new_movie_frames, new_picture_width, new_picture_height, new_picture_dpu,
-                                                new_picture_width_height_unit, new_picture_resol_unit, paper, &name)
-                      : nullptr;
-    if (!doc) return;
-    rec_new_file_tessary3();
-    doc->is_new_file = true;
+    NewDocument(ask, true, [](uint32_t paper, const TKVStringUTF8& name) -> canvas* {
+        if (!host().new_frame_output || !native_host::feature("ft_Movies")) return nullptr;
+        return host().new_frame_output(new_movie_frames, new_picture_width, new_picture_height, new_picture_dpu,
+                                       new_picture_width_height_unit, new_picture_resol_unit, paper, &name);
+    });
 }
 
 int do_file_open() {
@@ -276,11 +277,11 @@ bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn) {
     const bool ask = check_missing && !FileExists(doc->getFullPathPOSIX());
     const bool saved = write_file(doc, ask, true, warn);
     if (saved) {
-        UpdateTitleAndWindows(doc);
+        update_title_and_windows(doc);
         doc->changed.value = false;
     }
     if (add_to_recent) AddToRecent(doc);
-    MenuUpdate();
+    refresh_document_menus();
     return saved;
 }
 
@@ -288,7 +289,7 @@ void do_file_save_as() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
     if (write_file(doc, true, false, true)) {
-        UpdateTitleAndWindows(doc);
+        update_title_and_windows(doc);
         if (!doc->clone_reference && !doc->reference_owner) doc->changed.value = false;
     }
     AddToRecent(doc);
@@ -352,7 +353,7 @@ void do_file_revert(bool from_script) {
         fresh->marquee_flag = 1;
     }
     rec_revert();
-    MenuUpdate();
+    refresh_document_menus();
 }
 
 bool install_document_commands() {

@@ -100,14 +100,6 @@ TKVStringUTF8 Decoded(const std::string& encoded) {
 }
 
 const DocumentCommandHost& Host() { return GetDocumentCommandHost(); }
-void UpdateTitleAndWindows(canvas* doc) {
-    if (Host().update_window_title) Host().update_window_title(doc);
-    else if (doc) doc->UpdateWindowTitle();
-    if (Host().redo_windows_menu) Host().redo_windows_menu();
-}
-void MenuUpdate() {
-    if (Host().menu_update) Host().menu_update();
-}
 
 // ---- new 19 and new_3 139 ----
 
@@ -241,7 +233,7 @@ void PlayNew(const NewFields& f, bool withMovie) {
             TKVStringUTF8 untitled;
             if (GetIndexString(untitled, 1, 6) == 1) doc->setFileName(untitled.GetUTF8());
         }
-        UpdateTitleAndWindows(doc);
+        update_title_and_windows(doc);
         rec_new_file_tessary3();
     }
     set_current_paper_color(paper);
@@ -326,12 +318,12 @@ bool SaveAsEpsToken(short mode, session_channel* ch, token_header* h, char** tex
             if (doc->file_type) doc->file_type->SetFileType(f.type);
             native_host::set_save_uncompressed(doc, (f.flags & 2) != 0);
             if (write_file(doc, false, (f.flags & 1) != 0, true)) {
-                UpdateTitleAndWindows(doc);
+                update_title_and_windows(doc);
                 doc->changed.value = false;
             }
         }
         eps_do_dialog = true;
-        MenuUpdate();
+        refresh_document_menus();
         return true;
     }
     case kScriptList: {
@@ -480,9 +472,9 @@ bool PlaySaveAs(const std::string& encoded, int16_t type, int16_t flags) {
     if (saved) rec_save();
     else saved = save_as(doc) == 1;
     doc->has_file = true;
-    UpdateTitleAndWindows(doc);
+    update_title_and_windows(doc);
     if (saved) doc->changed.value = false;
-    MenuUpdate();
+    refresh_document_menus();
     // No dialog could save it either: the script cannot go on as if it had.
     return saved;
 }

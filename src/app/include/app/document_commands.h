@@ -73,6 +73,9 @@ bool current_paper_color(uint32_t& color);
 void set_current_paper_color(uint32_t color);
 uint32_t new_picture_paper_color();
 
+// A document's window title and the Windows menu; the menus (through the host's doors).
+void update_title_and_windows(canvas* doc);
+void refresh_document_menus();
 // A new document of the given settings with its window (through the host's `new_file`).
 canvas* new_file(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit, uint32_t paper,
                  const TKVStringUTF8* name);
