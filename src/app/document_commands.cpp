@@ -8,6 +8,7 @@
 
 #include "app/command_registry.h"
 #include "app/handed_over_files.h"
+#include "app/quorvel_bridge.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "document/items.h"
@@ -399,6 +400,10 @@ bool install_document_commands() {
         };
     SetHandedOverHost(handed);
     SaveFlowHost flow = GetSaveFlowHost();
+    flow.confirm_message = [](const char* key) -> short {
+        using namespace Vimbo::Tessary::Framework;
+        return QuorvelBridge::sInstance ? Quorvel<IMessageBox>().ConfirmMessage(key, 2) : 1;
+    };
     flow.record_save = rec_save;
     flow.record_save_as = rec_save_as;
     flow.record_save_as_eps = [](const TKVStringUTF8& path, short type, short flags) { rec_save_as_eps(path, type, flags); };

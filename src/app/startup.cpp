@@ -2,6 +2,7 @@
 
 #include "app/alerts.h"
 #include "app/app_events.h"
+#include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/features.h"
 #include "app/prefs.h"
@@ -179,6 +180,7 @@ bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
     InstallShellScriptHandlers();
     install_document_commands();
+    InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();
