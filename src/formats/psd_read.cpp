@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <vector>
 
 #include "document/items.h"
@@ -13,12 +14,17 @@
 #include "formats/psd_file.h"
 #include "platform/date_time.h"
 #include "raster/picture_database.h"
+#include "native_rows.h"
 
 namespace {
 
 constexpr int kHeader = 26;
 constexpr int kMaxChannels = 56;
-constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kProfile = 1039;
+constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kProfile = 1039,
+                   kUnicodeAlphaNames = 1045;
+// Extra channels beyond the colour channels that become document channels; the rest are skipped.
+constexpr int kMaxExtraChannels = 32;
+constexpr uint32_t kDisplayInfoBytes = 14;
 enum Mode : uint16_t { kGrey = 1, kRgb = 3, kCmyk = 4, kMultichannel = 7 };
 enum : uint32_t { kOpenFolder = 1, kClosedFolder = 2, kDivider = 3 };
 
@@ -50,11 +56,43 @@ struct Reader {
     bool bytes(void* dst, size_t n) { return ok = ok && in.read(dst, n); }
 };
 
+// A channel's display: whether it shows selected areas, its opacity and colour.
+struct DisplayInfo {
+    uint16_t colour[3] = {0, 0, 0};
+    uint16_t opacity = 50;
+    uint8_t kind = 0;
+};
+
 struct Resources {
     float resolution = 72.0f;
     std::vector<uint8_t> profile;
     std::vector<std::string> alpha_names;
+    std::vector<std::vector<uint16_t>> unicode_names;
+    std::vector<DisplayInfo> display;
 };
+
+void read_unicode_names(Reader& r, uint64_t next, Resources& out) {
+    while (r.ok && r.in.position() + 4 <= next) {
+        const uint32_t n = r.u32();
+        if (n == 0 || r.in.position() + uint64_t(n) * 2 > next) break;
+        std::vector<uint16_t> units(n);
+        for (auto& u : units) u = r.u16();
+        out.unicode_names.push_back(std::move(units));
+    }
+}
+
+void read_display_info(Reader& r, uint32_t length, Resources& out) {
+    for (uint32_t k = 0; k < length / kDisplayInfoBytes && k < uint32_t(kMaxExtraChannels) && r.ok; ++k) {
+        DisplayInfo d;
+        r.u16();  // colour space
+        for (auto& c : d.colour) c = r.u16();
+        r.u16();
+        d.opacity = r.u16();
+        d.kind = r.u8();
+        r.u8();
+        out.display.push_back(d);
+    }
+}
 
 // The resource loop goes over every block to the end of the section (past the thumbnail, so
 // paths written after it are not lost).
@@ -84,6 +122,10 @@ bool read_resources(Reader& r, uint64_t end, Resources& out) {
                     r.bytes(s.data(), n);
                     if (n || r.in.position() < next) out.alpha_names.push_back(s);
                 }
+            } else if (id == kUnicodeAlphaNames) {
+                read_unicode_names(r, next, out);
+            } else if (id == kDisplayInfo) {
+                read_display_info(r, length, out);
             }
         }
         if (!r.ok || !r.in.seek(next)) return false;
@@ -374,8 +416,52 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
     return groups.size() == 1;
 }
 
-// The merged image into the document's pixels, channel by channel; false when it is damaged.
-bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_byte) {
+// One plane's row of the merged image into `bytes`; false when the file ends.
+bool merged_row(ForeignInput& in, uint16_t compression, const std::vector<uint8_t>& counts, size_t row_index,
+                std::vector<uint8_t>& bytes, std::vector<uint8_t>& packed) {
+    if (compression == 0) return in.read(bytes.data(), bytes.size());
+    const uint16_t n = get_be16(&counts[row_index * 2]);
+    packed.resize(n);
+    if (!in.read(packed.data(), n)) return false;
+    std::fill(bytes.begin(), bytes.end(), 0);
+    unpack_row(packed, bytes.data(), int64_t(bytes.size()));
+    return true;
+}
+
+// The name of extra channel `k`: its Unicode name when it has one, else its 8-bit name.
+std::string extra_name(const Resources& res, size_t k) {
+    if (k < res.unicode_names.size() && !res.unicode_names[k].empty() && res.unicode_names[k][0] != 0)
+        return utf8(res.unicode_names[k]);
+    return k < res.alpha_names.size() ? res.alpha_names[k] : std::string();
+}
+
+// A document channel for extra channel `k`, with its name and display; null when memory fails.
+user_mask* new_extra_channel(canvas* doc, const Resources& res, size_t k) {
+    auto* channel = new (std::nothrow) user_mask();
+    if (!channel) return nullptr;
+    if (!native_rows::new_mask_database(channel, doc, doc->width, doc->height)) {
+        delete channel;
+        return nullptr;
+    }
+    channel->name = extra_name(res, k);
+    if (k < res.display.size()) {
+        const DisplayInfo& d = res.display[k];
+        channel->represents = d.kind == 0 ? 0 : 1;  // kind 0 shows selected areas, 1 masked amounts
+        const uint64_t opacity = uint64_t(d.opacity) * 65536 * 65536 / 6553600;
+        channel->display_opacity = uint16_t(std::min<uint64_t>(opacity, 0xFFFF));
+        channel->display_color = 0xFF000000u | uint32_t(d.colour[0] / 257) << 16 | uint32_t(d.colour[1] / 257) << 8 |
+                                 uint32_t(d.colour[2] / 257);
+    }
+    if (!doc->channels.prev) initqueue(&doc->channels);
+    insqueue(doc->channels.prev, channel);
+    return channel;
+}
+
+// The merged image into the document's pixels, channel by channel, then the extra channels into
+// document channels (the first is the merged transparency when `merged_alpha`, and makes none);
+// false when it is damaged.
+bool read_merged(ForeignInput& in, const Header& h, const Resources& res, canvas* doc, bool clear_top_byte,
+                 bool merged_alpha, bool& reported) {
     Reader r{in};
     const uint16_t compression = r.u16();
     if (!r.ok || compression > 1) return false;
@@ -392,15 +478,7 @@ bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_
     ForeignProgress progress(1, 34);
     for (int c = 0; c < colour; ++c) {
         for (uint64_t y = 0; y < rows; ++y) {
-            if (compression == 0) {
-                if (!in.read(bytes.data(), bytes.size())) return false;
-            } else {
-                const uint16_t n = get_be16(&counts[(size_t(c) * rows + y) * 2]);
-                packed.resize(n);
-                if (!in.read(packed.data(), n)) return false;
-                std::fill(bytes.begin(), bytes.end(), 0);
-                unpack_row(packed, bytes.data(), int64_t(w));
-            }
+            if (!merged_row(in, compression, counts, size_t(c) * rows + y, bytes, packed)) return false;
             if (c == 0) std::fill(pixels.begin(), pixels.end(), top);
             else doc->pd->pb_get(short(y), 0, short(w), pixels.data());
             for (uint64_t x = 0; x < w; ++x) {
@@ -415,6 +493,18 @@ bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_
             }
             doc->pd->pb_put(short(y), 0, short(w), pixels.data());
             progress.step(int64_t(c) * rows + y, int64_t(colour) * rows, false);
+        }
+    }
+    const int extra = std::min<int>(h.channels - colour, kMaxExtraChannels);
+    for (int k = 0; k < extra; ++k) {
+        user_mask* channel = nullptr;
+        if (!(merged_alpha && k == 0) && !(channel = new_extra_channel(doc, res, size_t(k)))) {
+            foreign_alert(kAlertOutOfMemory);
+            return !(reported = true);
+        }
+        for (uint64_t y = 0; y < rows; ++y) {
+            if (!merged_row(in, compression, counts, size_t(colour + k) * rows + y, bytes, packed)) return false;
+            if (channel) native_rows::write_mask_row(channel, int(y), int(w), bytes.data());
         }
     }
     return true;
@@ -467,7 +557,8 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     bool merged_alpha = false, reported = false;
     if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, merged_alpha, reported))
         return reported ? nullptr : refuse("File is cut short");
-    if (!in.seek(merged_at) || !read_merged(in, h, doc.doc(), clear_top_byte)) return refuse("File is cut short");
+    if (!in.seek(merged_at) || !read_merged(in, h, res, doc.doc(), clear_top_byte, merged_alpha, reported))
+        return reported ? nullptr : refuse("File is cut short");
     if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, res.profile.data(),
                                           res.profile.size(), path, placing, interactive))
         return nullptr;

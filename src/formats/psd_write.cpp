@@ -8,12 +8,13 @@
 #include "document/masks.h"
 #include "formats/foreign_io.h"
 #include "formats/native_host.h"
+#include "formats/native_save_targets.h"
 #include "formats/psd_file.h"
 #include "raster/picture_database.h"
 
 namespace {
 
-constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kProfile = 1039,
+constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kThumbnail = 1036, kProfile = 1039,
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
 enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
@@ -89,6 +90,23 @@ std::vector<user_mask*> alpha_channels(canvas* doc, uint16_t save_mask) {
     return out;
 }
 
+// The document's preview as a JPEG thumbnail behind its 28-byte head; left out when there is none.
+void thumbnail(Bytes& r, canvas* doc) {
+    std::vector<unsigned char> jpeg;
+    short width = 0, height = 0;
+    if (!createJPEGPreview(doc, jpeg, &width, &height) || width < 1 || height < 1) return;
+    const uint32_t row_bytes = (uint32_t(width) * 24 + 31) / 8 & ~3u;
+    Bytes t;
+    t.u32(1);  // JFIF
+    t.u32(uint32_t(width)), t.u32(uint32_t(height));
+    t.u32(row_bytes);
+    t.u32(row_bytes * uint32_t(height));
+    t.u32(uint32_t(jpeg.size()));
+    t.u16(24), t.u16(1);
+    t.raw(jpeg.data(), jpeg.size());
+    resource(r, kThumbnail, t, false);
+}
+
 Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     Bytes r, d;
     const auto res = static_cast<uint32_t>(doc->resolution * 65536.0 + 0.5);
@@ -116,6 +134,7 @@ Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     }
     Bytes profile;
     if (GetForeignHost().embedded_profile(doc, profile.b) && !profile.b.empty()) resource(r, kProfile, profile, false);
+    thumbnail(r, doc);
     return r;
 }
 

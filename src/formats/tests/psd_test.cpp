@@ -4,6 +4,7 @@
 #include "document/database_handle.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
+#include "formats/native_host.h"
 #include "formats/psd_file.h"
 #include "formats_fixture.h"
 
@@ -232,6 +233,91 @@ TEST_F(PsdTest, UncompressedChoiceWritesRawRows) {
                          "assert p[1].topil().size == (30, 20)\n"),
                   0);
     }
+}
+
+// Channels travel as extra planes of the merged image with their names (8-bit and Unicode) and
+// display; the document's preview goes in as a JPEG thumbnail. A file whose layer count is
+// negative has the merged transparency as its first extra plane, which makes no channel.
+TEST_F(PsdTest, ChannelsAndThumbnail) {
+    canvas* d = Document(48, 32, "channels.psd");
+    const struct {
+        const char* name;
+        uint32_t colour;
+        uint16_t opacity;
+        uint8_t represents;
+    } made[] = {{"Plain", 0xFF102030u, 0x8000, 1}, {"\xC3\x9Cber \xE2\x82\xAC", 0xFFFF0000u, 0xFFFF, 0}};
+    if (!d->channels.prev) initqueue(&d->channels);
+    for (size_t k = 0; k < 2; ++k) {
+        auto* m = new user_mask();
+        picture_database::new_database(m->db, d, short((48 + 3) / 4), 32, 0, tile_data_pixels, true, 0, 0);
+        std::vector<unsigned char> row(48);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 48; ++x) row[size_t(x)] = uint8_t(x * 5 + y + 70 * int(k));
+            m->db->pb_put_mask_packed(short(y), 0, 48, row.data());
+        }
+        m->name = made[k].name;
+        m->display_color = made[k].colour;
+        m->display_opacity = made[k].opacity;
+        m->represents = made[k].represents;
+        insqueue(d->channels.prev, m);
+    }
+    NativeFileHost native = GetNativeFileHost();
+    native.document_preview = [](canvas*, int, int* w, int* h, std::vector<uint32_t>& px) {
+        *w = 24, *h = 16;
+        px.assign(24 * 16, 0x00336699u);
+        return true;
+    };
+    SetNativeFileHost(native);
+    ForeignWriteFlags flags;
+    flags.save_mask = 1;
+    const int16_t status = foreign_writer(kFileCodePhotoShop)(d, flags);
+    SetNativeFileHost(NativeFileHost{});
+    ASSERT_EQ(status, 0);
+
+    canvas* back = Open(kFileCodePhotoShop, Path("channels.psd"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Pixels(back), Pixels(d));
+    std::vector<user_mask*> got;
+    for (queue* q = back->channels.next; back->channels.prev && q != &back->channels; q = q->next)
+        got.push_back(static_cast<user_mask*>(q));
+    ASSERT_EQ(got.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[k]->name, made[k].name);
+        EXPECT_EQ(got[k]->display_color, made[k].colour);
+        EXPECT_EQ(got[k]->represents, made[k].represents);
+        EXPECT_NEAR(got[k]->display_opacity, made[k].opacity, 700);  // carried as a percentage
+        unsigned char row[48];
+        got[k]->db->pb_get_mask_packed(9, 0, 48, row, false);
+        EXPECT_EQ(row[20], uint8_t(20 * 5 + 9 + 70 * int(k)));
+    }
+    if (HavePsdTools()) {
+        EXPECT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/channels.psd')\n"
+                         "assert p.channels == 5, p.channels\nassert p.has_thumbnail()\n"
+                         "assert p.thumbnail().size == (24, 16), p.thumbnail().size\n"),
+                  0);
+    }
+
+    // The same pixels with a layer, its count made negative: the first extra plane is taken as the
+    // merged transparency and only the second channel comes back.
+    layer* l = Layer(d, &d->children, Rect{0, 0, 32, 48}, "Top", 8, 65535, 9);
+    (void)l;
+    d->setFullPathPOSIX(Path("negative.psd"));
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, flags), 0);
+    std::string bytes = Slurp(Path("negative.psd"));
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t section = 26 + 4 + 4 + get_be32(b + 30);
+    const size_t count_at = section + 8;
+    const uint16_t count = get_be16(b + count_at);
+    const uint16_t negative = uint16_t(-int16_t(count));
+    bytes[count_at] = char(negative >> 8), bytes[count_at + 1] = char(negative);
+    canvas* flipped = OpenBytes(kFileCodePhotoShop, bytes);
+    ASSERT_NE(flipped, nullptr);
+    std::vector<user_mask*> left;
+    for (queue* q = flipped->channels.next; flipped->channels.prev && q != &flipped->channels; q = q->next)
+        left.push_back(static_cast<user_mask*>(q));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->name, made[1].name);
 }
 
 // Damaged files give a message or alert and no document.
