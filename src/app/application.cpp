@@ -107,18 +107,22 @@ bool VTAppConvertNSEventUnicodeStringToPString(const KeyEventInfo& event, unsign
     return true;
 }
 
+uint16_t CarbonModifiers(uint32_t modifierFlags) {
+    uint16_t m = 0;
+    if (modifierFlags & kFlagAlphaShift) m |= kAlphaLockBit;
+    if (modifierFlags & kFlagShift) m |= kShiftKeyBit;
+    if (modifierFlags & kFlagControl) m |= kControlKeyBit;
+    if (modifierFlags & kFlagOption) m |= kOptionKeyBit;
+    if (modifierFlags & kFlagCommand) m |= kCmdKeyBit;
+    return m;
+}
+
 bool VTAppConvertNSEventToEventRecord(const KeyEventInfo& event, EventRecord* record) {
     *record = EventRecord{};
     unsigned short character = 0, keyCode = 0;
     if (!VTAppConvertNSEventUnicodeStringToPString(event, character, keyCode)) return false;
     record->message = (character & 0xFFu) | (static_cast<uint32_t>(keyCode) << 8);
-    uint16_t m = 0;
-    if (event.modifierFlags & kFlagAlphaShift) m |= kAlphaLockBit;
-    if (event.modifierFlags & kFlagShift) m |= kShiftKeyBit;
-    if (event.modifierFlags & kFlagControl) m |= kControlKeyBit;
-    if (event.modifierFlags & kFlagOption) m |= kOptionKeyBit;
-    if (event.modifierFlags & kFlagCommand) m |= kCmdKeyBit;
-    record->modifiers = m;
+    record->modifiers = CarbonModifiers(event.modifierFlags);
     if (event.isRepeat)
         record->what = kAutoKeyEvent;
     else if (event.isKeyDown)

@@ -175,6 +175,8 @@ bool main_init2() {
 }
 
 bool Vimbo::Tessary::loadTessary() {
+    InstallAlerts();
+    InstallShellScriptHandlers();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();

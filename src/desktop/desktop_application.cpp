@@ -7,14 +7,18 @@
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/app_events.h"
 #include "app/apple_events.h"
 #include "app/application.h"
 #include "app/command_line.h"
@@ -33,6 +37,8 @@ constexpr int kMillisecondsPerTick = 1000 / 60 + 1;
 constexpr int kExitStartupFailed = 1;
 
 // Every event passes through here; the idle table hears of each after it has been handled.
+void dispatchWheel(const QWheelEvent& wheel);
+
 class VTApplication : public QApplication {
 public:
     VTApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -42,6 +48,10 @@ public:
         if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
             NoteKeyEvent(*static_cast<QKeyEvent*>(event));
         bool handled = QApplication::notify(receiver, event);
+        // A wheel that went up the widgets without one taking it goes to the application's event
+        // handler, which scrolls the views. (The window's own copy always comes back accepted.)
+        if (event->type() == QEvent::Wheel && receiver && receiver->isWidgetType() && !event->isAccepted())
+            dispatchWheel(*static_cast<QWheelEvent*>(event));
         if (atWindow) afterDispatch(event);
         return handled;
     }
@@ -57,6 +67,15 @@ private:
         if (kind) VTIdleTable::globalIdleTable().eventReceived(kind);
     }
 };
+
+constexpr int kEighthsOfADegreePerNotch = 120;
+int gWheelGathered = 0;
+
+void dispatchWheel(const QWheelEvent& wheel) {
+    AppEventProc handler = InstalledAppEventHandler();
+    AppEvent event;
+    if (handler && WheelAppEventFromQt(wheel, event)) handler(event);
+}
 
 int gArgc = 1;
 char gProgramName[] = "tessary";
@@ -255,6 +274,23 @@ std::optional<int> IdleKindOfEvent(const QEvent* event) {
     case QEvent::TabletLeaveProximity: return kIdleTabletProximity;
     default: return std::nullopt;
     }
+}
+
+bool WheelAppEventFromQt(const QWheelEvent& wheel, AppEvent& out) {
+    gWheelGathered += wheel.angleDelta().y();
+    const int notches = gWheelGathered / kEighthsOfADegreePerNotch;
+    if (notches == 0) return false;
+    gWheelGathered -= notches * kEighthsOfADegreePerNotch;
+    out = AppEvent{};
+    out.eventClass = kEventClassMouse;
+    out.kind = kEventMouseWheelMoved;
+    out.modifiersStatus = out.locationStatus = out.deltaStatus = 0;
+    out.modifiers = CarbonModifiers(ClassicModifierFlags(static_cast<unsigned>(wheel.modifiers().toInt())));
+    const QPoint at = wheel.globalPosition().toPoint();
+    out.location.h = static_cast<int16_t>(std::clamp(at.x(), INT16_MIN, INT16_MAX));
+    out.location.v = static_cast<int16_t>(std::clamp(at.y(), INT16_MIN, INT16_MAX));
+    out.delta = notches;
+    return true;
 }
 
 void initializeNSApplication(bool fullScreen) {

@@ -251,6 +251,10 @@ layer::~layer() {
 }
 
 shape::~shape() {
+    for (layer** raster : {&fill_raster, &stroke_raster}) {
+        if (*raster) dispose_cruiser(*raster);
+        *raster = nullptr;
+    }
     if (control_points) {
         DisposeHandle(control_points);
         control_points = nullptr;

@@ -4,10 +4,14 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
 
 #include <string>
 #include <vector>
 
+#include "app/app_events.h"
 #include "app/application.h"
 #include "desktop/desktop_application.h"
 #include "host/event_record.h"
@@ -118,4 +122,43 @@ TEST_F(Desktop, EventKindsTheIdleTableCounts) {
     EXPECT_EQ(IdleKindOfEvent(&up), kIdleKeyUp);
     QEvent other(QEvent::Timer);
     EXPECT_FALSE(IdleKindOfEvent(&other).has_value());
+}
+
+TEST_F(Desktop, WheelsNoWidgetTakesScrollThroughTheApplicationHandler) {
+    struct Scroll {
+        int16_t h, v;
+        uint32_t modifiers;
+        int32_t delta;
+    };
+    static std::vector<Scroll> scrolls;
+    scrolls.clear();
+    AppEventDoor door;
+    door.handleMouseWheel = [](EventPoint p, uint32_t m, int32_t d) { scrolls.push_back({p.h, p.v, m, d}); };
+    SetAppEventDoor(door);
+    InstallApplicationEventHandlerOnAppTarget();
+
+    QWidget widget;
+    widget.resize(100, 100);
+    widget.show();
+    QWindow* window = widget.windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto send = [window](QPoint angle, Qt::KeyboardModifiers mods) {
+        QWheelEvent wheel(QPointF(10, 20), QPointF(310, 420), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(window, &wheel);
+    };
+    send(QPoint(0, 120), Qt::ControlModifier);   // one notch away from the user, command held
+    send(QPoint(0, -240), Qt::ShiftModifier);    // two notches towards the user
+    send(QPoint(0, 60), Qt::NoModifier);         // half a notch: nothing yet
+    send(QPoint(0, 60), Qt::NoModifier);         // the other half completes it
+    send(QPoint(120, 0), Qt::NoModifier);        // a sideways wheel does not scroll
+    SetAppEventDoor(AppEventDoor{});
+    ASSERT_EQ(scrolls.size(), 3u);
+    EXPECT_EQ(scrolls[0].delta, 1);
+    EXPECT_EQ(scrolls[0].modifiers, 0x0100u);
+    EXPECT_EQ(scrolls[1].delta, -2);
+    EXPECT_EQ(scrolls[1].modifiers, 0x0200u);
+    EXPECT_EQ(scrolls[2].delta, 1);
+    EXPECT_EQ(scrolls[0].h, 310);
+    EXPECT_EQ(scrolls[0].v, 420);
 }

@@ -42,6 +42,8 @@ struct ShellHost {
 void SetShellHost(const ShellHost& host);
 const ShellHost& GetShellHost();
 
+// The classic modifier bits of the window system's modifier flags.
+uint16_t CarbonModifiers(uint32_t modifierFlags);
 bool VTAppConvertNSEventUnicodeStringToPString(const KeyEventInfo& event, unsigned short& character,
                                                unsigned short& keyCode);
 bool VTAppConvertNSEventToEventRecord(const KeyEventInfo& event, EventRecord* record);

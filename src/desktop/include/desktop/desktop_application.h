@@ -7,6 +7,8 @@
 
 class QEvent;
 class QKeyEvent;
+class QWheelEvent;
+struct AppEvent;
 struct KeyEventInfo;
 
 namespace Vimbo::Tessary {
@@ -34,3 +36,7 @@ bool KeyEventInfoFromQt(const QKeyEvent& event, KeyEventInfo& out);
 // Whether a classic virtual key is down, as this program has seen the keyboard.
 bool ClassicKeyIsDown(uint16_t keyCode);
 void NoteKeyEvent(const QKeyEvent& event);
+// The application's wheel event of a Qt wheel event: whole notches of the vertical wheel (finer
+// wheels add up across events until a notch has gathered), the global position and the classic
+// modifiers. False while less than a notch has gathered.
+bool WheelAppEventFromQt(const QWheelEvent& event, AppEvent& out);

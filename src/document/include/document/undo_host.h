@@ -40,6 +40,9 @@ namespace undo_host_default {
 void add_delta_group(cruiser* group, int dh, int dv);
 void translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect);
 bool assure_eol(char** text);
+// The composite-method settings (SetAlgorithm, SetDepthAlgorithm) as the doors' defaults.
+bool set_algorithm(short method);
+bool set_depth_algorithm(short method);
 }  // namespace undo_host_default
 
 struct UndoHost {
@@ -106,8 +109,8 @@ struct UndoHost {
     void (*set_floater_opacity)(int opacity) = set_floater_opacity_door;
     void (*set_floater_feather)(int feather) = ::set_floater_feather;
     void (*new_feather_value)(picture* p, int feather, bool) = kDoNothing;
-    bool (*SetAlgorithm)(short method) = kDoNothing;
-    bool (*SetDepthAlgorithm)(short method) = kDoNothing;
+    bool (*SetAlgorithm)(short method) = undo_host_default::set_algorithm;
+    bool (*SetDepthAlgorithm)(short method) = undo_host_default::set_depth_algorithm;
     void (*redo_reference)(layer* l) = kDoNothing;
     // Moves a floater by (dh, dv) whole pixels; `mask_rect` is the recorded layer-mask rectangle
     // on the undo side, null on the redo side.
