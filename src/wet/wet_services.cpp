@@ -1,0 +1,50 @@
+#include "document/items.h"
+#include "document/layer_host.h"
+#include "document/undo_host.h"
+#include "wet/lbm_watercolor.h"
+#include "wet/water_color_layer.h"
+#include "wet/wet_host.h"
+
+namespace {
+
+// The document's numbering of the simulation's databases: water 0-2, pigment 3-6 (suspended,
+// then deposited), oil 7-10 (moving, then lifted).
+IPictureDatabase** wet_handle(int index) {
+    LBM_Watercolor* e = LBM_Watercolor::instance();
+    if (index >= 0 && index < 3) return &e->water[0]->handles()[index];
+    if (index >= 3 && index < 5) return &e->pigment[0]->handles()[index - 3];
+    if (index >= 5 && index < 7) return &e->pigment[2]->handles()[index - 5];
+    if (index >= 7 && index < 9) return &e->oil[0]->handles()[index - 7];
+    if (index >= 9 && index < 11) return &e->oil[2]->handles()[index - 9];
+    return nullptr;
+}
+
+// The document exchanges tiles through shared handles; each simulation database gets one that
+// follows it (refreshed on every request, the sets change places after each step).
+picture_database* wet_database(int index) {
+    static picture_database handles[11];
+    static picture_database_ref refs[11];
+    IPictureDatabase** h = wet_handle(index);
+    if (!h || !*h) return nullptr;
+    refs[index].database = *h;
+    refs[index].count = 2;  // never released to zero by a sharer
+    handles[index].ref = &refs[index];
+    return &handles[index];
+}
+
+}  // namespace
+
+void InstallWetServices() {
+    UndoHost undo = GetUndoHost();
+    undo.wet_finalize = [] { LBM_Watercolor::instance()->Finalize(true, false); };
+    undo.wet_is_ready = [](int w, int h) { return LBM_Watercolor::instance()->IsReady(w, h, false); };
+    undo.wet_databases_created = [] { return LBM_Watercolor::instance()->DatabasesAreCreated(); };
+    undo.wet_database = wet_database;
+    SetUndoHost(undo);
+    LayerHost layers = GetLayerHost();
+    layers.commit_wet_layer = [](layer* l) {
+        auto* wc = l && l->kind == kItemWatercolor ? dynamic_cast<water_color_layer*>(l) : nullptr;
+        return wc && wc->Commit();
+    };
+    SetLayerHost(layers);
+}
