@@ -140,3 +140,46 @@ TEST_F(EngineTest, TileProcedureClipsToTileAndPicture) {
   vectorproc = saved;
   ITileManager::instance()->FreeTile(tile);
 }
+
+// The procedure choice by method, as one table: store, tile and span procedure.
+TEST_F(EngineTest, ProcedureChoiceByMethod) {
+  struct Case {
+    int pen_type;
+    int32_t dab_type;
+    StoreProc store;
+    DabTileProc tile;
+    VectorProc vector;
+  };
+  const Case cases[] = {
+      {1, kDabCircular, pen_store, regular_tile, flat_overwrite},
+      {2, kDabCircular, pen_store, regular_tile, pen_opacity},
+      {3, kDabCircular, pen_store, regular_tile, pen_subtractive},
+      {5, kDabCircular, pen_store, grain_tile, grain_pen_opacity},
+      {11, kDabCircular, clone_store, regular_clone_tile, clone_pen_opacity},
+      {12, kDabCircular, clone_store, grain_clone_tile, grain_clone_opacity},
+      {18, kDabCircular, clone_store, drop_clone_tile, vector_nop},
+      {19, kDabCircular, pen_store, regular_tile, pen_remove_density},
+      {21, kDabCircular, pen_store, grain_tile, grain_threshold_subtractive},
+      {22, kDabCircular, nullptr, nullptr, vector_nop},  // watercolour: not laid yet
+      {2, kDabEraser, nullptr, nullptr, vector_nop},     // eraser dab: not laid yet
+  };
+  const bool mmx = g_BrushEngine_MMX, sse = g_BrushEngine_SSE;
+  SelectBrushEngineProcessorOptions(false, false);
+  for (const Case& c : cases) {
+    host.bdef.pen_type = static_cast<int16_t>(c.pen_type);
+    host.bdef.dab_type = c.dab_type;
+    set_pen_type();
+    EXPECT_EQ(current_store_proc(), c.store) << c.pen_type;
+    EXPECT_EQ(tileproc, c.tile) << c.pen_type;
+    EXPECT_EQ(vectorproc, c.vector) << c.pen_type;
+    EXPECT_EQ(host.bdef.wet, c.pen_type >= 22 && c.pen_type <= 30);
+  }
+  // With the SSE option the opacity compositor is its twin.
+  SelectBrushEngineProcessorOptions(false, true);
+  host.bdef.pen_type = 2;
+  host.bdef.dab_type = kDabCircular;
+  set_pen_type();
+  EXPECT_EQ(vectorproc, pen_opacity_SSE);
+  SelectBrushEngineProcessorOptions(mmx, sse);
+  install_store_proc(nullptr);
+}
