@@ -1,5 +1,6 @@
-// The program's entry point. Every argument after the program's name is a file handed over to
-// open once the start-up has finished; the window system sees none of them.
+// The program's entry point. The arguments after the program's name are files handed over to open
+// once the start-up has finished, and the options of the headless script run (--play FILE,
+// --quit); the window system sees none of them.
 #include <omp.h>
 
 #include <cstdlib>
@@ -24,12 +25,25 @@ void locateResources() {
     ::setenv("TESSARY_RESOURCE_DIR", folder.c_str(), 0);
 }
 
+// Without a display the program runs on the offscreen platform, its alerts kept in the alert log
+// instead of waiting for an answer nobody can give.
+void runHeadlessWithoutDisplay() {
+    auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return !v || !*v;
+    };
+    if (!unset("QT_QPA_PLATFORM") || !unset("DISPLAY") || !unset("WAYLAND_DISPLAY")) return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("TESSARY_NO_ALERTS", "1", 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace Vimbo::Tessary;
     SetProcessFloatingPointMode();
     locateResources();
+    runHeadlessWithoutDisplay();
     setPlatformEnviroment(ProductEnvironment());
     FeatureSet features;
     staticFeaturesInitialize(features);

@@ -128,8 +128,8 @@ void _ParamText(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStrin
     g_Params.Set(p0, p1, p2, p3);
 }
 
-short stop_alert(short index) { return stop_alert(1, index, TKVStringUTF8(), 0); }
-short stop_alert(short msg, short index, const TKVStringUTF8& text, short type) {
+short AppAlerts::StopAlert(short index) { return StopAlert(1, index, TKVStringUTF8(), 0); }
+short AppAlerts::StopAlert(short msg, short index, const TKVStringUTF8& text, short type) {
     return numberedAlert(Kind::Stop, msg, index, text, type);
 }
 short caution_alert(short msg, short index, const TKVStringUTF8& text, short type) {
@@ -163,18 +163,32 @@ int zubUnimplemented() {
 
 int zubUnimplementedSilent() { return kUnimplemented; }
 
-void error(const char* text) {
+void AppAlerts::Error(const char* text) {
     if (NoAlerts()) {
         log_alert_message(text ? text : "");
         return;
     }
-    stop_alert(0, 0, TKVStringUTF8(text ? text : ""), 0);
+    StopAlert(0, 0, TKVStringUTF8(text ? text : ""), 0);
 }
 
-void error_scripting(int index) {
+void AppAlerts::ErrorScripting(int index) {
     std::wstring text;
     GetIndexString(text, 32, static_cast<short>(index));
     showText(text, 1);
+}
+
+void InstallAlerts() {
+    ScriptingHost host = scripting_host();
+    host.stop_alert = [](short index) { return AppAlerts::StopAlert(index); };
+    host.stop_alert_text = [](short msg, short index, const TKVStringUTF8& text, short type) {
+        return AppAlerts::StopAlert(msg, index, text, type);
+    };
+    host.param_text = [](const std::string& p0, const std::string& p1, const std::string& p2, const std::string& p3) {
+        _ParamText(TKVStringUTF8(p0), TKVStringUTF8(p1), TKVStringUTF8(p2), TKVStringUTF8(p3));
+    };
+    host.error = AppAlerts::Error;
+    host.error_scripting = AppAlerts::ErrorScripting;
+    SetScriptingHost(host);
 }
 
 TKVStringUTF8& GetAlertLogPathName() {

@@ -1,5 +1,12 @@
 #include "app/app_events.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "scripting/header_tokens.h"
+#include "scripting/recording.h"
+#include "scripting/registry.h"
+
 namespace {
 
 AppEventDoor gDoor;
@@ -14,6 +21,27 @@ int32_t mouseEvent(const AppEvent& event) {
     if (event.deltaStatus != 0) return event.deltaStatus;
     if (gDoor.handleMouseWheel) gDoor.handleMouseWheel(location, event.modifiers, event.delta);
     return kEventHandled;
+}
+
+constexpr short kChangeFileListKey = 93;
+constexpr short kChangeFileExtraFlags = TOKEN_CHANGES_DOCUMENT;
+constexpr std::size_t kPascalLimit = 255;
+
+void activateFirstNamed(const std::string& name) {
+    if (!gDoor.firstOpenDocument || !gDoor.nextOpenDocument || !gDoor.documentName) return;
+    for (void* doc = gDoor.firstOpenDocument(); doc; doc = gDoor.nextOpenDocument(doc)) {
+        if (gDoor.documentName(doc) != name) continue;
+        if (gDoor.makeBufferActive) gDoor.makeBufferActive(doc);
+        return;
+    }
+}
+
+void recordChangeFile(const std::string& name) {
+    unsigned char text[kPascalLimit + 1];
+    const std::size_t n = std::min(name.size(), kPascalLimit);
+    text[0] = static_cast<unsigned char>(n);
+    std::memcpy(text + 1, name.data(), n);
+    rec_pascal_string(kTokenChangeFile, text);
 }
 
 }  // namespace
@@ -45,3 +73,17 @@ bool can_reselect() {
     if (ask(gDoor.hasSelectionBackup, document)) return ask(gDoor.backupCanReselect, document);
     return ask(gDoor.hasSelectionPaths, document) || ask(gDoor.selectionFlag, document);
 }
+
+bool proc_change_file(short mode, session_channel* channel, token_header* header, char** text, bool) {
+    std::string name;
+    if (!pascal_string_token(mode, channel, header, text, kTokenChangeFile, "change_file", TOKEN_STATE,
+                             kChangeFileListKey, proc_change_file, &name))
+        return false;
+    if (mode == kScriptRegister) register_token_flags(kTokenChangeFile, kChangeFileExtraFlags);
+    if (mode != kScriptPlay) return true;
+    activateFirstNamed(name);
+    recordChangeFile(name);
+    return true;
+}
+
+void InstallShellScriptHandlers() { install_script_handler(ScriptHandlerSlot::proc_change_file, proc_change_file); }

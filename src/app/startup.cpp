@@ -2,6 +2,8 @@
 
 #include "app/alerts.h"
 #include "app/app_events.h"
+#include "app/command_registry.h"
+#include "app/document_commands.h"
 #include "app/features.h"
 #include "app/prefs.h"
 #include "app/progress.h"
@@ -160,6 +162,7 @@ const char* StartupStepName(int number) {
 
 void SetStartupObserver(void (*observer)(int)) { gObserver = observer; }
 void SetLaunchHost(const LaunchHost& host) { gLaunch = host; }
+const LaunchHost& GetLaunchHost() { return gLaunch; }
 
 bool main_init2() {
     for (const StepRow& row : kSteps) {
@@ -174,6 +177,10 @@ bool main_init2() {
 }
 
 bool Vimbo::Tessary::loadTessary() {
+    InstallAlerts();
+    InstallShellScriptHandlers();
+    install_document_commands();
+    InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();

@@ -2,18 +2,36 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <climits>
+#include <cairo.h>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/app_events.h"
+#include "app/apple_events.h"
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "platform/file_types.h"
@@ -28,6 +46,8 @@ constexpr int kMillisecondsPerTick = 1000 / 60 + 1;
 constexpr int kExitStartupFailed = 1;
 
 // Every event passes through here; the idle table hears of each after it has been handled.
+void dispatchWheel(const QWheelEvent& wheel);
+
 class VTApplication : public QApplication {
 public:
     VTApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -37,6 +57,10 @@ public:
         if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
             NoteKeyEvent(*static_cast<QKeyEvent*>(event));
         bool handled = QApplication::notify(receiver, event);
+        // A wheel that went up the widgets without one taking it goes to the application's event
+        // handler, which scrolls the views. (The window's own copy always comes back accepted.)
+        if (event->type() == QEvent::Wheel && receiver && receiver->isWidgetType() && !event->isAccepted())
+            dispatchWheel(*static_cast<QWheelEvent*>(event));
         if (atWindow) afterDispatch(event);
         return handled;
     }
@@ -53,6 +77,15 @@ private:
     }
 };
 
+constexpr int kEighthsOfADegreePerNotch = 120;
+int gWheelGathered = 0;
+
+void dispatchWheel(const QWheelEvent& wheel) {
+    AppEventProc handler = InstalledAppEventHandler();
+    AppEvent event;
+    if (handler && WheelAppEventFromQt(wheel, event)) handler(event);
+}
+
 int gArgc = 1;
 char gProgramName[] = "tessary";
 char* gArgv[] = {gProgramName, nullptr};
@@ -61,6 +94,8 @@ QTimer* gIdleTimer = nullptr;
 QTimer* gWakeTimer = nullptr;
 int gSignalPipe[2] = {-1, -1};
 bool gQuitting = false;
+int gQuitStatus = -1;  // the status a finished command-line run asks for, else -1
+RequestChannel* gChannel = nullptr;
 
 void runIdlePass() {
     // No pass inside a modal loop: look again once it has ended.
@@ -105,6 +140,63 @@ void terminateOnNextPass() {
     QTimer::singleShot(0, gApp, [] { RequestApplicationQuit(); });
 }
 
+// The requests of a second launch of the same user are handled as they arrive.
+void listenForSecondLaunches() {
+    const std::string path = RequestChannel::DefaultPath();
+    if (path.empty()) return;
+    gChannel = new RequestChannel();
+    std::string why;
+    if (!gChannel->listen(path, why)) {
+        delete gChannel;
+        gChannel = nullptr;
+        return;
+    }
+    auto* notifier = new QSocketNotifier(gChannel->fd(), QSocketNotifier::Read, gApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, gApp, [] {
+        std::vector<AppleEvent> requests;
+        if (!gChannel || !gChannel->accept(requests)) return;
+        for (const AppleEvent& request : requests) DispatchAppleEvent(request);
+    });
+}
+
+// A second launch hands its files to the program already running, and ends.
+bool handedToRunningProgram(const CommandLine& line) {
+    const std::string path = RequestChannel::DefaultPath();
+    if (path.empty() || !line.playScript.empty() || line.quitWhenDone) return false;
+    AppleEvent request;
+    request.eventClass = FourCC("aevt");
+    request.eventID = FourCC(line.files.empty() ? "oapp" : "odoc");
+    if (!line.files.empty()) {
+        std::vector<AEDesc> files;
+        for (const std::string& file : line.files) {
+            std::error_code ec;
+            files.push_back(AEDesc::FileRef(std::filesystem::absolute(file, ec).string()));
+        }
+        request.hasDirect = true;
+        request.direct = AEDesc::List(files);
+    }
+    std::string why;
+    return RequestChannel::Send(path, {request}, why);
+}
+
+// After start-up: the script of the command line, then the quit it asked for.
+void runCommandLineRequests() {
+    const CommandLine& line = ProcessCommandLine();
+    if (!ApplicationDelegate::Instance().isAppRunning()) return;
+    // The launch is over, as the system's open-application request would say: files handed over
+    // from now on are not launch files.
+    AppleEvent launched;
+    launched.eventClass = FourCC("aevt");
+    launched.eventID = FourCC("oapp");
+    DispatchAppleEvent(launched);
+    int status = 0;
+    if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
+    if (line.quitWhenDone) {
+        gQuitStatus = status;
+        terminateOnNextPass();
+    }
+}
+
 bool dispatchOnePending() {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     return dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
@@ -144,6 +236,81 @@ void discardUpToLeftMouseUp() {
     gApp->removeEventFilter(&filter);
 }
 
+constexpr int kToolTipDelayMs = 100;
+const QColor kBackgroundGrey(64, 64, 64);
+
+// The shared tool-tip delay of the application.
+class ToolTipDelayStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return kToolTipDelayMs;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QPointer<QWidget> gBackgroundWindow;
+bool gBackgroundShown = false;
+std::vector<QPointer<QWidget>> gHiddenBySelf;
+
+void showBackgroundWindow(bool show) {
+    if (!show) return;
+    if (!gBackgroundWindow) {
+        gBackgroundWindow = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        gBackgroundWindow->setObjectName("BackgroundWindow");
+        gBackgroundWindow->setAutoFillBackground(true);
+        QPalette palette = gBackgroundWindow->palette();
+        palette.setColor(QPalette::Window, kBackgroundGrey);
+        gBackgroundWindow->setPalette(palette);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) gBackgroundWindow->setGeometry(screen->geometry());
+    }
+    gBackgroundShown = true;
+    gBackgroundWindow->show();
+    gBackgroundWindow->lower();
+    gBackgroundWindow->update();
+}
+
+void hideBackgroundWindow() {
+    gBackgroundShown = false;
+    if (gBackgroundWindow) gBackgroundWindow->hide();
+}
+
+// The background window steps aside while another program is active.
+void followApplicationState(Qt::ApplicationState state) {
+    if (!gBackgroundWindow || !gBackgroundShown) return;
+    if (state == Qt::ApplicationActive) {
+        gBackgroundWindow->show();
+        gBackgroundWindow->lower();
+    } else {
+        gBackgroundWindow->hide();
+    }
+}
+
+void hideSelf() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        gHiddenBySelf.emplace_back(w);
+        w->hide();
+    }
+}
+
+void showAll() {
+    std::vector<QPointer<QWidget>> hidden;
+    hidden.swap(gHiddenBySelf);
+    for (const QPointer<QWidget>& w : hidden)
+        if (w) w->show();
+}
+
+// The front ordinary window becomes the key window when none is.
+void resetKeyWindow() {
+    if (QApplication::activeWindow()) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w == gBackgroundWindow || (w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) continue;
+        w->activateWindow();
+        return;
+    }
+}
+
 void installDoors() {
     IdleRunLoop loop;
     loop.postIdle = postIdle;
@@ -164,6 +331,15 @@ void installDoors() {
 
     ShellHost shell = GetShellHost();
     shell.terminate = terminateOnNextPass;
+    shell.showAll = showAll;
+    // Other programs' windows are not this program's to hide on Linux desktops.
+    shell.hideOthers = [] {};
+    shell.hideSelf = hideSelf;
+    shell.resetKeyWindow = resetKeyWindow;
+    shell.isActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    shell.showBackgroundWindow = showBackgroundWindow;
+    shell.hideBackgroundWindow = hideBackgroundWindow;
+    shell.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     SetShellHost(shell);
 }
 
@@ -199,8 +375,29 @@ std::optional<int> IdleKindOfEvent(const QEvent* event) {
     }
 }
 
+bool WheelAppEventFromQt(const QWheelEvent& wheel, AppEvent& out) {
+    gWheelGathered += wheel.angleDelta().y();
+    const int notches = gWheelGathered / kEighthsOfADegreePerNotch;
+    if (notches == 0) return false;
+    gWheelGathered -= notches * kEighthsOfADegreePerNotch;
+    out = AppEvent{};
+    out.eventClass = kEventClassMouse;
+    out.kind = kEventMouseWheelMoved;
+    out.modifiersStatus = out.locationStatus = out.deltaStatus = 0;
+    out.modifiers = CarbonModifiers(ClassicModifierFlags(static_cast<unsigned>(wheel.modifiers().toInt())));
+    const QPoint at = wheel.globalPosition().toPoint();
+    out.location.h = static_cast<int16_t>(std::clamp(at.x(), INT16_MIN, INT16_MAX));
+    out.location.v = static_cast<int16_t>(std::clamp(at.y(), INT16_MIN, INT16_MAX));
+    out.delta = notches;
+    return true;
+}
+
 void initializeNSApplication(bool fullScreen) {
-    if (!gApp) gApp = new VTApplication(gArgc, gArgv);
+    if (!gApp) {
+        gApp = new VTApplication(gArgc, gArgv);
+        gApp->setStyle(new ToolTipDelayStyle);
+        QObject::connect(gApp, &QGuiApplication::applicationStateChanged, gApp, followApplicationState);
+    }
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
     delegate.setFullScreen(fullScreen);
     delegate.setAppStarted(false);
@@ -214,6 +411,7 @@ void initializeNSApplication(bool fullScreen) {
                          [] { VTIdleTable::globalIdleTable().deferredIdleReceived(); });
     }
     installDoors();
+    ShowBackgroundWindow(fullScreen);
     VTAppRegisterIdle();
 }
 
@@ -224,19 +422,34 @@ void RequestApplicationQuit() {
     gQuitting = true;
     bool started = delegate.isAppRunning();
     delegate.applicationWillTerminate();
-    QCoreApplication::exit(started ? 0 : kExitStartupFailed);
+    if (gChannel) gChannel->close();
+    QCoreApplication::exit(started ? (gQuitStatus >= 0 ? gQuitStatus : 0) : kExitStartupFailed);
 }
 
 int runNSApplication(int argc, const char** argv) {
+    CommandLine line;
+    std::string message;
+    if (!ParseCommandLine(argc, argv, line, message)) {
+        std::fprintf(stderr, "tessary: %s\n", message.c_str());
+        return kExitStartupFailed;
+    }
+    if (handedToRunningProgram(line)) return 0;
+    SetProcessCommandLine(line);
+    InstallSystemRequests();
     installSignalHandlers();
+    listenForSecondLaunches();
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
+    delegate.applicationWillFinishLaunching();
     // Files handed over by the system arrive before launching has finished.
-    for (int i = 1; i < argc; ++i) delegate.applicationOpenFile(argv[i]);
-    QTimer::singleShot(0, gApp, [] { ApplicationDelegate::Instance().applicationDidFinishLaunching(); });
+    for (const std::string& file : line.files) delegate.applicationOpenFile(file);
+    QTimer::singleShot(0, gApp, [] {
+        if (ApplicationDelegate::Instance().applicationDidFinishLaunching()) runCommandLineRequests();
+    });
     return QApplication::exec();
 }
 
 void terminateNSApplication() {
+    delete gBackgroundWindow;
     delete gApp;
     gApp = nullptr;
     gIdleTimer = gWakeTimer = nullptr;
@@ -246,4 +459,46 @@ int Vimbo::Tessary::callNSApplicationEntryPoint(int argc, const char** argv) {
     tessaryCoreEnviromentInitialized = true;
     initializeNSApplication(Feature::Enabled("FullScreenMode"));
     return runNSApplication(argc, argv);
+}
+
+bool checkNSAppIsVTApplication() { return dynamic_cast<VTApplication*>(QCoreApplication::instance()) != nullptr; }
+
+void* InitializeAutoreleasePool() { return nullptr; }
+void TerminateAutoreleasePool(void*) {}
+
+void* NSWindowAttach(QWidget* window) { return window ? new QPointer<QWidget>(window) : nullptr; }
+void NSWindowRelease(void* window) { delete static_cast<QPointer<QWidget>*>(window); }
+
+static QWidget* attached(void* window) { return window ? static_cast<QPointer<QWidget>*>(window)->data() : nullptr; }
+
+void NSWindowShow(void* window) {
+    QWidget* w = attached(window);
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->update();
+}
+
+void NSWindowHide(void* window) {
+    if (QWidget* w = attached(window)) w->hide();
+}
+
+cairo_surface_t* NSWindowGetCGImageRef(void* window) {
+    QWidget* w = attached(window);
+    if (!w) return nullptr;
+    NSWindowShow(window);
+    QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) std::memcpy(data + y * stride, image.constScanLine(y), rowBytes);
+    cairo_surface_mark_dirty(surface);
+    return surface;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "document/combine_setup.h"
 #include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/view_sampling.h"
@@ -94,6 +95,9 @@ inline bool index_outside(int32_t sx, int32_t sy, int L) {
 // Colour samples of a run into `out`, nearest or bilinear.
 void sample_run(const Sources& s, bool hq, bool alpha, int32_t sx, int32_t sy, int32_t a, int32_t b, int n,
                 uint32_t* out) {
+    // A whole-pixel step from a whole-pixel start gives every sample the weights (0, 0), where
+    // the bilinear samplers return the top-left pixel exactly: copy instead.
+    if (hq && b == 0 && a == 0x10000 && ((sx | sy) & 0xFF00) == 0) hq = false;
     if (!hq) {
         if (b == 0) {
             // A constant source row: its address is hoisted, and at 100 % the run is one copy.
@@ -287,7 +291,7 @@ void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& w
                         uint32_t t = span[k] >> 24;
                         if (t == 255) continue;
                         uint32_t m = maskTile[static_cast<ptrdiff_t>(my >> 16) * 4 * L + (mx >> 16)];
-                        span[k] = (255 - ((m * (255 - t)) >> 8)) << 24 | (span[k] & 0x00FFFFFFu);
+                        span[k] = mask_scaled_transparency(t, m) << 24 | (span[k] & 0x00FFFFFFu);
                     }
                 }
                 combine(out, span, n, windowRect.left, r);

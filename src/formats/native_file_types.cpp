@@ -40,8 +40,8 @@ const SaveType* ByCode(int16_t code) {
     return nullptr;
 }
 
-std::map<int16_t, ForeignReader>& foreignReaders() {
-    static std::map<int16_t, ForeignReader> m;
+std::map<int16_t, ImageFileReader>& foreignReaders() {
+    static std::map<int16_t, ImageFileReader> m;
     return m;
 }
 
@@ -51,6 +51,9 @@ const char* FeatureOf(int16_t code) {
     const SaveType* t = ByCode(code);
     return t && code != kSaveTypeMovie ? t->feature : "???";
 }
+
+// Flag 0x40 of a document's flag word, cleared when an edition without layers flattens it.
+constexpr uint32_t kDocumentFlagLayersShown = 0x40;
 
 }  // namespace
 
@@ -117,7 +120,7 @@ void GetFilePrivateData::AddType(unsigned int type) {
     types[count++] = type;
 }
 
-void SetForeignReader(int16_t code, ForeignReader reader) {
+void SetForeignReader(int16_t code, ImageFileReader reader) {
     if (reader) foreignReaders()[code] = reader;
     else foreignReaders().erase(code);
 }
@@ -154,10 +157,12 @@ bool open_and_read_buffer(TKVStringUTF8 const& path, bool revert, bool read_reso
     }
     stream->release();
     if (!doc) return false;
-    // The folder and name of the file it came from.
-    const auto slash = p.find_last_of('/');
-    doc->setFileName(slash == std::string::npos ? p : p.substr(slash + 1));
-    doc->setPathPOSIX(slash == std::string::npos ? std::string() : p.substr(0, slash));
+    if (native_host::feature("NoLayers")) {
+        if (const NativeFileHost& host = GetNativeFileHost(); host.drop_all) host.drop_all(doc);
+        doc->flag_word &= ~kDocumentFlagLayersShown;
+    }
+    doc->setFullPathPOSIX(p);
+    if (doc->file_type) doc->file_type->SetFileType(code);
     if (doc->resolution < 0.2f) doc->resolution = 72.0f;
     if (document) *document = doc;
     return true;

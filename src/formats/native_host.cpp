@@ -3,9 +3,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/layer_host.h"
+#include "formats/native_file_types.h"
 #include "formats/riff_container.h"
 #include "platform/record_byte_order.h"
 
@@ -23,6 +26,10 @@ void SetNativeFileHost(const NativeFileHost& h) { host() = h; }
 
 bool native_file_startup() {
     InstallFlippers();
+    LayerHost layers = GetLayerHost();
+    layers.make_file_type = [] { return new (std::nothrow) TsryFileType(); };
+    layers.delete_file_type = [](TsryFileType* type) { delete type; };
+    SetLayerHost(layers);
     return riff_init();
 }
 const NativeFileHost& GetNativeFileHost() { return host(); }

@@ -33,6 +33,8 @@ struct Reader {
     int nameNumber = 1;
     bool unsupportedShown = false;
     cruiser* lastItem = nullptr;
+    // The reference layer whose source picture is the next block.
+    layer* waitingForSource = nullptr;
     // Tree building: the stack of open containers and the current one.
     std::vector<cruiser_group*> stack;
     cruiser_group* current = nullptr;
@@ -273,7 +275,45 @@ void Append(Reader& r, cruiser* item) { insqueue(r.current->children.prev, item)
 
 void DefaultName(Reader& r, cruiser* item) { item->name = "Layer " + std::to_string(r.nameNumber++); }
 
-void ApplyProperties(Reader& r, RIFF_IO_Block* b, cruiser* item) {
+int32_t LoadLittle32(const NativeBytes& p, size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | p[offset + size_t(i)];
+    return static_cast<int32_t>(v);
+}
+
+// A raster layer stored as a reference layer: its transform (the origin still relative to the
+// source's corner, added when the source arrives) and it waits for the next block's picture.
+void ApplyReference(Reader& r, layer* l, const NativeBytes& p) {
+    if (l->kind != kItemRaster || p[10] != 1 || p.size() < 336) return;
+    l->reference_kind = 1;
+    l->cleared_bytes[0] = p[14];
+    l->reference_words[0] = load<int16_t>(p, 18);
+    l->reference_transform[0] = LoadLittle32(p, 288);
+    l->reference_transform[1] = LoadLittle32(p, 292);
+    for (int i = 2; i < 12; ++i) l->reference_transform[i] = load<int32_t>(p, 296 + size_t(i - 2) * 4);
+    r.waitingForSource = l;
+}
+
+// The picture after a reference layer becomes its source instead of entering the tree.
+void TakeSource(Reader& r, layer* source) {
+    layer* l = r.waitingForSource;
+    r.waitingForSource = nullptr;
+    l->reference_source = source;
+    ++source->use_count;
+    l->reference_transform[0] += int32_t(uint32_t(source->bounds.left) << 16);
+    l->reference_transform[1] += int32_t(uint32_t(source->bounds.top) << 16);
+}
+
+// A reference layer not followed by a picture keeps its pixels as an ordinary layer.
+void DropWaitingReference(Reader& r) {
+    if (r.waitingForSource) r.waitingForSource->reference_kind = 0;
+    r.waitingForSource = nullptr;
+}
+
+// Where a read item goes: into the tree at its stored level, or to the reference layer before it.
+enum class Placement { Tree, ReferenceSource };
+
+void ApplyProperties(Reader& r, RIFF_IO_Block* b, cruiser* item, Placement placement = Placement::Tree) {
     bool found = false;
     const NativeBytes p = GetResource(b, RiffType("IPAR"), 0, &found);
     int level = 1;
@@ -292,12 +332,14 @@ void ApplyProperties(Reader& r, RIFF_IO_Block* b, cruiser* item) {
                 pic->depth_method = depthMethod >= 0 && depthMethod < 4 ? depthMethod : 0;
             }
             if (!native_host::feature("LayerGroups")) level = 1;
+            if (auto* l = dynamic_cast<layer*>(item); l && placement == Placement::Tree) ApplyReference(r, l, p);
         }
         item->name = from_counted(&p[32], 256);
     }
     bool named = false;
     const NativeBytes utf8 = GetResource(b, RiffType("UniN"), 0, &named);
     if (named) item->name = from_utf8z(utf8.data(), utf8.size());
+    if (placement == Placement::ReferenceSource) return;
     ApplyLevel(r, item, level);
     if (auto* g = dynamic_cast<cruiser_group*>(item);
         g && (item->kind == kItemGroup || b->header.version >= kRiffVersionTable))
@@ -315,9 +357,14 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
     l->origin_h = rect.left;
     l->origin_v = rect.top;
     l->bounds = rect;
-    Append(r, l);
-    r.lastItem = l;
-    DefaultName(r, l);
+    const bool isSource = r.waitingForSource != nullptr;
+    if (isSource) {
+        TakeSource(r, l);
+    } else {
+        Append(r, l);
+        r.lastItem = l;
+        DefaultName(r, l);
+    }
     l->item_protect = (h.flags & kRiffItemMask) != 0;
     l->item_inverted = (h.flags & kRiffItemMaskInverted) != 0;
     l->image_protect = (h.flags & kRiffImageMask) != 0;
@@ -328,11 +375,11 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
     if (!ri_chunk(b, 0) || !ReadColourRows(r, b, l)) return Fail(kAlertDamagedFile);
     const short end = ReadChannels(r, b, l);
     if (end < 0 || !ReadDepth(r, b, l, static_cast<short>(end + 1))) return Fail(kAlertDamagedFile);
-    if (h.flags & kRiffSelected) {
+    if ((h.flags & kRiffSelected) && !isSource) {
         l->selected = 1;
         r.doc->set_selected_cruiser(l);
     }
-    ApplyProperties(r, b, l);
+    ApplyProperties(r, b, l, isSource ? Placement::ReferenceSource : Placement::Tree);
     // The wet-paint module gets the layer named and in place.
     if (!ReadWetAndSecondStore(r, b, l)) return Fail(kAlertDamagedFile);
     const NativeFileHost& host = GetNativeFileHost();
@@ -420,12 +467,15 @@ Stop ReadOtherItem(Reader& r, RIFF_IO_Block* b) {
 Stop ReadItemBlock(Reader& r, RIFF_IO_Block* b) {
     const RIFF_Header& h = b->header;
     if (h.flags & kRiffLayerMask) {
+        DropWaitingReference(r);
         const Rect document{0, 0, r.doc->height, r.doc->width};
         if (!r.lastItem || !read_layer_mask(r.doc, r.lastItem, document, b)) return Fail(kAlertDamagedFile);
         return Stop::None;
     }
     Stop stop;
-    if (h.height != 0 || h.width != 0) stop = ReadRasterItem(r, b);
+    const bool raster = h.height != 0 || h.width != 0;
+    if (!raster) DropWaitingReference(r);
+    if (raster) stop = ReadRasterItem(r, b);
     else if (h.flags & (kRiffNoRows | kRiffText | kRiffPlugin)) stop = ReadOtherItem(r, b);
     else stop = ReadGroupItem(r, b);
     if (stop == Stop::None && !r.progress()) stop = Stop::Alert;
@@ -446,6 +496,7 @@ Stop ReadItems(Reader& r, RIFF_IO_Block*& b) {
         const Stop stop = ReadItemBlock(r, b);
         if (stop != Stop::None) return stop;
     }
+    DropWaitingReference(r);
     return Stop::None;
 }
 

@@ -30,6 +30,29 @@ bool IsRasterLike(const cruiser* c) {
     return c->kind == kItemRaster || c->kind == kItemWatercolor || c->kind == kItemLiquidInk;
 }
 
+// The source picture of a reference layer, or null for any other item.
+picture* ReferenceSource(cruiser* c) {
+    auto* l = dynamic_cast<layer*>(c);
+    if (!l || c->kind != kItemRaster || l->reference_kind != 1) return nullptr;
+    return dynamic_cast<picture*>(l->reference_source);
+}
+
+void StoreLittle32(NativeBytes& r, size_t offset, int32_t value) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) r[offset + size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The reference fields: the transform with its origin taken relative to the source's corner
+// (the source's block carries that corner), the retain-mask byte and the interpolation.
+void StoreReference(NativeBytes& r, const layer* l, const picture* source) {
+    r[10] = 1;
+    r[14] = l->cleared_bytes[0];
+    store<int16_t>(r, 18, l->reference_words[0]);
+    StoreLittle32(r, 288, l->reference_transform[0] - int32_t(uint32_t(source->bounds.left) << 16));
+    StoreLittle32(r, 292, l->reference_transform[1] - int32_t(uint32_t(source->bounds.top) << 16));
+    for (int i = 2; i < 12; ++i) store<int32_t>(r, 296 + size_t(i - 2) * 4, l->reference_transform[i]);
+}
+
 // The items of the tree in block order, with their nesting level (1 = top level).
 struct TreeItem {
     cruiser* item;
@@ -233,7 +256,11 @@ bool WriteDocumentBlock(Writer& w, bool withResources, bool withPreview, bool it
 
 // ---- item blocks ----
 
-NativeBytes LayerProperties(cruiser* item, int16_t level) {
+// A picture is written as an item of the tree, or as the source picture of the reference layer
+// written just before it.
+enum class Role { Item, Source };
+
+NativeBytes LayerProperties(cruiser* item, int16_t level, Role asItem = Role::Item) {
     NativeBytes r(kLayerPropertiesSize, 0);
     const bool raster = IsRasterLike(item);
     auto* pic = dynamic_cast<picture*>(item);
@@ -245,6 +272,8 @@ NativeBytes LayerProperties(cruiser* item, int16_t level) {
         store<int16_t>(r, 346, pic->depth_method);
     }
     store<int16_t>(r, 28, level);
+    if (picture* source = asItem == Role::Item ? ReferenceSource(item) : nullptr)
+        StoreReference(r, static_cast<layer*>(item), source);
     const NativeBytes name = counted(item->name, 255);
     std::memcpy(&r[32], name.data(), name.size());
     return r;
@@ -269,7 +298,7 @@ uint16_t ItemFlags(cruiser* item, bool uncompressed, bool hasRows) {
 
 // Each item writer answers its block still open (the walk closes it once it knows whether more
 // blocks follow), or null when the block could not be written.
-RIFF_IO_Block* WriteRasterBlock(Writer& w, picture* p, int16_t level) {
+RIFF_IO_Block* WriteRasterBlock(Writer& w, picture* p, int16_t level, Role role = Role::Item) {
     Rect r = p->bounds;
     // An empty layer still needs rows, or its block would read as a group.
     if (r.bottom <= r.top || r.right <= r.left)
@@ -303,7 +332,7 @@ RIFF_IO_Block* WriteRasterBlock(Writer& w, picture* p, int16_t level) {
         return nullptr;
     }
     WriteChannelResources(b, p);
-    NativeBytes props = LayerProperties(p, level);
+    NativeBytes props = LayerProperties(p, level, role);
     ro_AddResource(b, props.data(), props.size(), RiffType("IPAR"), 0, nullptr);
     NativeBytes name(p->name.begin(), p->name.end());
     name.push_back(0);
@@ -392,6 +421,17 @@ RIFF_IO_Block* WriteOtherBlock(Writer& w, cruiser* item, int16_t level, bool* sk
     return nullptr;
 }
 
+// Closes an item's block chain: its layer mask, when it has one, follows as a block of its own.
+bool CloseItem(Writer& w, RIFF_IO_Block* b, cruiser* item, bool more) {
+    ::layer_mask* mask = item->layer_mask;
+    if (mask && mask->db.valid()) {
+        ro_close(b, true);
+        return write_layer_mask(w.out, mask, w.uncompressed, more);
+    }
+    ro_close(b, more);
+    return true;
+}
+
 bool WriteItems(Writer& w, const std::vector<TreeItem>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         cruiser* item = items[i].item;
@@ -408,13 +448,14 @@ bool WriteItems(Writer& w, const std::vector<TreeItem>& items) {
         // A block that could not be written ends the save: the file is incomplete.
         if (!b) return false;
         const bool more = i + 1 < items.size();
-        ::layer_mask* mask = item->layer_mask;
-        if (mask && mask->db.valid()) {
+        // A reference layer's source picture comes directly after it, before its layer mask.
+        if (picture* source = ReferenceSource(item)) {
             ro_close(b, true);
-            if (!write_layer_mask(w.out, mask, w.uncompressed, more)) return false;
-        } else {
-            ro_close(b, more);
+            resume_mem_with_mainbuf();
+            b = WriteRasterBlock(w, source, items[i].level, Role::Source);
+            if (!b) return false;
         }
+        if (!CloseItem(w, b, item, more)) return false;
     }
     return true;
 }
@@ -436,6 +477,7 @@ int16_t get_group_rows(picture* group) {
         if (auto* p = dynamic_cast<picture*>(c); p && IsRasterLike(c)) {
             const int h = std::max(0, c->bounds.bottom - c->bounds.top);
             rows += get_group_rows(p) + h + int64_t(h) * CountChannels(p) + (HasImpasto(p) ? h : 0);
+            if (picture* source = ReferenceSource(c)) rows += std::max(0, source->bounds.bottom - source->bounds.top);
         } else if (c->kind == kItemGroup) {
             if (auto* g = dynamic_cast<picture*>(c)) rows += get_group_rows(g);
         }

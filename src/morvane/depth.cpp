@@ -1,5 +1,7 @@
 #include "morvane/depth.h"
 
+#include "morvane/impasto.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,13 +23,21 @@ void depth_composite_add(uint32_t* dst, const uint32_t* src, const uint32_t*, in
 }
 
 void call_depth_combine_proc(uint32_t* dst, const uint32_t* depth, const uint32_t* colour, int32_t amount, int n) {
+    const int16_t method = current_depth_combine();
+    if (method == kDepthIgnore) return;
     for (int i = 0; i < n; ++i) {
         uint32_t d = dst[i], s = depth[i];
         // Where the layer's colour is absent the depth does not show through.
         int64_t weight = colour ? 255 - static_cast<int64_t>(colour[i] >> 24) : 255;
-        int64_t rise = static_cast<int64_t>(depth_height(s)) - kSurfaceHeight;
-        int64_t add = rise * weight / 255 * amount / (static_cast<int64_t>(15) << 16) * 2;
-        dst[i] = pack(std::min(d >> 24, s >> 24), depth_height(d) + add);
+        int64_t height = depth_height(d);
+        if (method == kDepthReplace) {
+            height += (static_cast<int64_t>(depth_height(s)) - height) * weight / 255;
+        } else {
+            int64_t rise = static_cast<int64_t>(depth_height(s)) - kSurfaceHeight;
+            int64_t add = rise * weight / 255 * amount / (static_cast<int64_t>(15) << 16) * 2;
+            height += method == kDepthSubtract ? -add : add;
+        }
+        dst[i] = pack(std::min(d >> 24, s >> 24), height);
     }
 }
 

@@ -18,7 +18,7 @@ struct JpegErrorBlock {
     JpegInfo* info = nullptr;
     JpegShortData mode = JpegShortData::Supply;
     bool in_image = false;  // decoding image data (a progressive image is decoded whole at the start)
-    bool in_rows = false;   // giving out rows
+    bool ran_out = false;   // the data ended inside the image (the codec was given a made-up end)
 };
 
 namespace {
@@ -28,26 +28,47 @@ constexpr char kProfileTag[] = "ICC_PROFILE";  // with its terminating zero: 12 
 constexpr size_t kProfileHeader = 14;           // tag, sequence number, marker count
 
 [[noreturn]] void my_error_exit(j_common_ptr common) {
-    longjmp(reinterpret_cast<JpegErrorBlock*>(common->err)->jump, 1);
+    auto* e = reinterpret_cast<JpegErrorBlock*>(common->err);
+    const int code = e->mgr.msg_code;
+    if (e->info && (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)) e->info->out_of_memory = true;
+    longjmp(e->jump, 1);
 }
 
-// Warnings are counted and never shown. Data that ends inside the image is noted; a handle that
-// refuses short data fails there, except in the last two rows of blocks: the decoder reads a row
-// of blocks ahead of the rows it gives out, so a file missing only its end would be refused.
+// Warnings are counted and never shown. Data that ends inside the image is noted. A handle that
+// refuses short data fails where the decoder needed bits that were not there (the file was cut
+// inside a scan, or a marker came early) or could not find a restart marker: the codec would make
+// up the rest of an image of any size its header claims. Data that merely ran out (the decoder
+// reads ahead, so a file missing only its end marker does this) is judged once the image is read.
 void emit_message(j_common_ptr common, int level) {
     auto* e = reinterpret_cast<JpegErrorBlock*>(common->err);
     if (level >= 0) return;
     ++e->mgr.num_warnings;
+    if (!e->in_image || common->is_decompressor == FALSE) return;
     const int code = e->mgr.msg_code;
-    if (!e->in_image || (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER)) return;
-    if (e->info) e->info->premature_end = true;
-    if (e->mode == JpegShortData::Supply || common->is_decompressor == FALSE) return;
-    if (e->in_rows) {
-        auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
-        const JDIMENSION last_block_rows = 2 * static_cast<JDIMENSION>(cinfo->max_v_samp_factor) * DCTSIZE;
-        if (cinfo->output_scanline + last_block_rows >= cinfo->output_height) return;
-    }
-    longjmp(e->jump, 1);
+    if (code == JWRN_JPEG_EOF) e->ran_out = true;
+    if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && e->info) e->info->premature_end = true;
+    if (e->mode == JpegShortData::Refuse && (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) longjmp(e->jump, 1);
+}
+
+// After the data ran out: whether every scan the image needs was read whole. A progressive image
+// is whole when every coefficient of every component had its last refinement. Images of several
+// sequential scans, and arithmetic-coded ones (whose decoder pads silently), cannot show where
+// they were cut and are refused.
+bool whole_after_running_out(j_decompress_ptr cinfo) {
+    if (cinfo->arith_code) return false;
+    if (!cinfo->progressive_mode) return !jpeg_has_multiple_scans(cinfo);
+    if (!cinfo->coef_bits) return false;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (cinfo->coef_bits[c][k] != 0) return false;
+    return true;
+}
+
+// The decoder's own memory beyond the output rows: a progressive image keeps every coefficient
+// (two bytes per sample); room for three full-size components plus working space.
+long memory_limit(uint64_t max_pixels) {
+    const uint64_t bytes = max_pixels * 6 + (uint64_t(16) << 20);
+    return static_cast<long>(std::min<uint64_t>(bytes, uint64_t(LONG_MAX)));
 }
 
 JpegInfo* new_handle(JpegShortData mode) {
@@ -210,39 +231,61 @@ void gather_profile(j_decompress_ptr cinfo, std::vector<uint8_t>& profile) {
     }
 }
 
-bool start_compress(JpegInfo* info, JpegSink* sink, int32_t width, int32_t height, int32_t components,
-                    uint8_t color_space, float quality, float smoothing, bool progressive, uint16_t density,
-                    int64_t profile_length, const uint8_t* profile_data) {
+bool start_compress(JpegInfo* info, JpegSink* sink, const JpegWriteSettings& s, int64_t profile_length,
+                    const uint8_t* profile_data) {
     j_compress_ptr c = info->compressor;
     if (setjmp(info->error_block->jump)) return false;
     jpeg_create_compress(c);
     jpeg_sink_dest(c, sink);
-    c->image_width = static_cast<JDIMENSION>(width);
-    c->image_height = static_cast<JDIMENSION>(height);
-    if (components == 3 && color_space == JCS_RGB) {
+    c->image_width = static_cast<JDIMENSION>(s.width);
+    c->image_height = static_cast<JDIMENSION>(s.height);
+    if (s.components == 3 && s.color_space == JCS_RGB) {
         c->input_components = 4;
-        c->in_color_space = JCS_EXT_BGRX;
+        c->in_color_space = s.rows == JpegRows::Rgba ? JCS_EXT_RGBX : JCS_EXT_BGRX;
     } else {
-        c->input_components = components;
-        c->in_color_space = static_cast<J_COLOR_SPACE>(color_space);
+        c->input_components = s.components;
+        c->in_color_space = static_cast<J_COLOR_SPACE>(s.color_space);
     }
     jpeg_set_defaults(c);
-    jpeg_set_quality(c, static_cast<int>(quality * 100.0f), TRUE);
-    c->smoothing_factor = static_cast<int>(smoothing * 100.0f);
+    jpeg_set_quality(c, s.quality, TRUE);
+    c->smoothing_factor = std::clamp(s.smoothing, 0, 100);
     c->dct_method = JDCT_ISLOW;
-    c->density_unit = 1;
-    c->X_density = c->Y_density = density;
+    if (s.density != 0) {
+        c->density_unit = 1;
+        c->X_density = c->Y_density = s.density;
+    }
     c->optimize_coding = TRUE;
-    if (progressive) jpeg_simple_progression(c);
+    if (s.scans == JpegScanOrder::Progressive) jpeg_simple_progression(c);
     jpeg_start_compress(c, TRUE);
     write_profile(c, profile_length, profile_data);
     return true;
 }
 
-bool start_decompress(JpegInfo* info, JpegSource* source, const uint8_t* data, size_t length, int32_t max_side) {
+// The output colour space for the caller's rows; false when the rows cannot be given that way.
+bool choose_output(j_decompress_ptr d, JpegRows rows) {
+    const bool colour = d->jpeg_color_space == JCS_RGB || d->jpeg_color_space == JCS_YCbCr;
+    if (rows == JpegRows::Raster) {
+        if (colour) d->out_color_space = JCS_EXT_BGRX;
+        return true;
+    }
+    if (!colour && d->jpeg_color_space != JCS_GRAYSCALE) return false;
+    d->out_color_space = JCS_EXT_RGBA;
+    return true;
+}
+
+bool over_limits(j_decompress_ptr d, const JpegReadOptions& o) {
+    const JDIMENSION side = static_cast<JDIMENSION>(o.max_side);
+    if (o.max_side > 0 && (d->image_width > side || d->image_height > side)) return true;
+    return o.max_pixels > 0 && uint64_t(d->image_width) * d->image_height > o.max_pixels;
+}
+
+bool start_decompress(JpegInfo* info, JpegSource* source, const uint8_t* data, size_t length,
+                      const JpegReadOptions& options) {
     j_decompress_ptr d = info->decompressor;
-    if (setjmp(info->error_block->jump)) return false;
+    JpegErrorBlock* e = info->error_block;
+    if (setjmp(e->jump)) return false;
     jpeg_create_decompress(d);
+    if (options.max_pixels > 0) d->mem->max_memory_to_use = memory_limit(options.max_pixels);
     if (source) jpeg_source_src(d, source);
     else jpeg_mem_src(d, data, static_cast<unsigned long>(length));
     jpeg_save_markers(d, JPEG_APP0 + 2, 0xFFFF);
@@ -251,25 +294,25 @@ bool start_decompress(JpegInfo* info, JpegSource* source, const uint8_t* data, s
     info->color_space = d->jpeg_color_space;
     info->density_unit = d->saw_JFIF_marker ? d->density_unit : 0;
     info->density = d->X_density;
-    if (d->jpeg_color_space == JCS_RGB || d->jpeg_color_space == JCS_YCbCr) d->out_color_space = JCS_EXT_BGRX;
-    if (max_side > 0 && (d->image_width > JDIMENSION(max_side) || d->image_height > JDIMENSION(max_side))) {
+    if (!choose_output(d, options.rows)) return false;
+    if (over_limits(d, options)) {
         info->width = static_cast<int32_t>(std::min<JDIMENSION>(d->image_width, INT32_MAX));
         info->height = static_cast<int32_t>(std::min<JDIMENSION>(d->image_height, INT32_MAX));
         return true;
     }
-    info->error_block->in_image = true;
-    jpeg_start_decompress(d);
+    e->in_image = true;
+    jpeg_start_decompress(d);  // a multi-scan image is read whole here
+    if (e->mode == JpegShortData::Refuse && e->ran_out && !whole_after_running_out(d)) return false;
     info->width = static_cast<int32_t>(d->output_width);
     info->height = static_cast<int32_t>(d->output_height);
     info->row_bytes = static_cast<int32_t>(d->output_width * static_cast<JDIMENSION>(d->output_components));
     info->components = d->num_components;
-    info->error_block->in_rows = true;
     info->started = true;
     return true;
 }
 
-JpegInfo* read_create(JpegSource* source, const uint8_t* data, size_t length, JpegShortData mode, int32_t max_side) {
-    JpegInfo* info = new_handle(mode);
+JpegInfo* read_create(JpegSource* source, const uint8_t* data, size_t length, const JpegReadOptions& options) {
+    JpegInfo* info = new_handle(options.short_data);
     if (!info) return nullptr;
     info->decompressor = static_cast<jpeg_decompress_struct*>(std::calloc(1, sizeof(jpeg_decompress_struct)));
     if (!info->decompressor) {
@@ -278,15 +321,14 @@ JpegInfo* read_create(JpegSource* source, const uint8_t* data, size_t length, Jp
         return nullptr;
     }
     info->decompressor->err = &info->error_block->mgr;
-    if (!start_decompress(info, source, data, length, max_side)) info->error = 1;
+    if (!start_decompress(info, source, data, length, options)) info->error = 1;
     return info;
 }
 
 }  // namespace
 
-JpegInfo* JpegWriteCreate(JpegSink* sink, int32_t width, int32_t height, int32_t components, uint8_t color_space,
-                          float quality, float smoothing, bool progressive, uint16_t density, int64_t profile_length,
-                          const uint8_t* profile_data) {
+JpegInfo* JpegWriteCreateWith(JpegSink* sink, const JpegWriteSettings& settings, int64_t profile_length,
+                              const uint8_t* profile_data) {
     JpegInfo* info = new_handle(JpegShortData::Supply);
     if (!info) return nullptr;
     info->compressor = static_cast<jpeg_compress_struct*>(std::calloc(1, sizeof(jpeg_compress_struct)));
@@ -296,10 +338,24 @@ JpegInfo* JpegWriteCreate(JpegSink* sink, int32_t width, int32_t height, int32_t
         return nullptr;
     }
     info->compressor->err = &info->error_block->mgr;
-    if (!start_compress(info, sink, width, height, components, color_space, quality, smoothing, progressive, density,
-                        profile_length, profile_data))
-        info->error = 1;
+    if (!start_compress(info, sink, settings, profile_length, profile_data)) info->error = 1;
     return info;
+}
+
+JpegInfo* JpegWriteCreate(JpegSink* sink, int32_t width, int32_t height, int32_t components, uint8_t color_space,
+                          float quality, float smoothing, bool progressive, uint16_t density, int64_t profile_length,
+                          const uint8_t* profile_data) {
+    JpegWriteSettings s;
+    s.width = width;
+    s.height = height;
+    s.components = components;
+    s.color_space = color_space;
+    // The products are single-precision and cut: 0.65 gives 65, 1.0 gives 100.
+    s.quality = static_cast<int>(quality * 100.0f);
+    s.smoothing = static_cast<int>(smoothing * 100.0f);
+    s.scans = progressive ? JpegScanOrder::Progressive : JpegScanOrder::Sequential;
+    s.density = density;
+    return JpegWriteCreateWith(sink, s, profile_length, profile_data);
 }
 
 int JpegWriteScanline(JpegInfo* info, const void* row) {
@@ -346,11 +402,21 @@ int JpegWriteDestroy(JpegInfo* info) {
 }
 
 JpegInfo* JpegReadCreate(const uint8_t* data, size_t length, JpegShortData mode, int32_t max_side) {
-    return read_create(nullptr, data, length, mode, max_side);
+    JpegReadOptions options;
+    options.short_data = mode;
+    options.max_side = max_side;
+    return read_create(nullptr, data, length, options);
 }
 
 JpegInfo* JpegReadCreateSource(JpegSource* source, JpegShortData mode, int32_t max_side) {
-    return read_create(source, nullptr, 0, mode, max_side);
+    JpegReadOptions options;
+    options.short_data = mode;
+    options.max_side = max_side;
+    return read_create(source, nullptr, 0, options);
+}
+
+JpegInfo* JpegReadCreateWith(const uint8_t* data, size_t length, const JpegReadOptions& options) {
+    return read_create(nullptr, data, length, options);
 }
 
 int JpegReadScanline(JpegInfo* info, void* row) {

@@ -1,14 +1,10 @@
 #include "platform/native_picture.h"
 
 #include <png.h>
-#include <stdio.h>  // jpeglib.h needs FILE first
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +14,8 @@
 
 #include "platform/drawing.h"
 #include "platform/image_effects.h"
+#include "platform/jpeg_codec.h"
+#include "platform/png_codec.h"
 
 CGImage* CGImageCreateRGBA(int width, int height) {
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t(1) << 28)) return nullptr;
@@ -65,194 +63,111 @@ bool tooLarge(uint64_t width, uint64_t height, size_t maxPixels) {
 CGImage* DecodePNG(const unsigned char* data, size_t size, size_t maxPixels, DecodeFailure* failure) {
     if (failure) *failure = DecodeFailure::None;
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return decodeFailed(failure, DecodeFailure::NotThisFormat);
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return decodeFailed(failure, DecodeFailure::Damaged);
-    png.format = PNG_FORMAT_RGBA;
-    if (tooLarge(png.width, png.height, std::min(maxPixels, kMaxDecodedPixels))) {
-        png_image_free(&png);
+    size_t at = 0;
+    PngDecoder png([&](uint8_t* bytes, size_t count) {
+        const size_t n = std::min(count, size - at);
+        std::memcpy(bytes, data + at, n);
+        at += n;
+        return n;
+    });
+    if (!png.read_header()) return decodeFailed(failure, DecodeFailure::Damaged);
+    if (tooLarge(png.width, png.height, std::min(maxPixels, kMaxDecodedPixels)))
         return decodeFailed(failure, DecodeFailure::TooLarge);
-    }
+    PngReadTransforms rgba;
+    rgba.expand = true;
+    rgba.grey_to_rgb = true;
+    rgba.add_alpha = true;
+    if (png.apply(rgba) != size_t(png.width) * 4) return decodeFailed(failure, DecodeFailure::Damaged);
     CGImage* image = CGImageCreateRGBA(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (!image) {
-        png_image_free(&png);
-        return decodeFailed(failure, DecodeFailure::OutOfMemory);
-    }
-    if (!png_image_finish_read(&png, nullptr, image->rgba.data(), 0, nullptr)) {
-        png_image_free(&png);
+    if (!image) return decodeFailed(failure, DecodeFailure::OutOfMemory);
+    std::vector<uint8_t*> rows(png.height);
+    for (uint32_t y = 0; y < png.height; ++y) rows[y] = image->rgba.data() + size_t(y) * png.width * 4;
+    // Every row must be there; what follows the image data (its end chunk) is not needed.
+    if (!png.read_image(rows.data())) {
         CGImageRelease(image);
         return decodeFailed(failure, DecodeFailure::Damaged);
     }
     return image;
 }
-
-namespace {
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    jmp_buf jump;
-    bool ranOut = false;  // the data ended before the end marker
-};
-
-void jpegFail(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    longjmp(err->jump, 1);
-}
-
-void jpegQuiet(j_common_ptr, int) {}
-
-// Warnings are ignored, except where data the image needs is missing: the decoder needed bits of
-// a scan that were not there (the file was cut inside it, or a marker such as the end marker
-// came early) or could not find a restart marker. The library would then make up the rest of the
-// image (any size its header claims) from nothing. Data that merely ran out is noted; whether it
-// ran out inside the image is judged when the image is read.
-void jpegDecodeWarning(j_common_ptr common, int level) {
-    auto* err = reinterpret_cast<JpegError*>(common->err);
-    if (level >= 0) return;
-    const int code = err->mgr.msg_code;
-    if (code == JWRN_JPEG_EOF) err->ranOut = true;
-    if (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) longjmp(err->jump, 1);
-}
-
-// After the data ran out: whether every scan the image needs was read whole. A progressive image
-// is whole when every coefficient of every component had its last refinement. Images of several
-// sequential scans, and arithmetic-coded ones (whose decoder pads silently), cannot show where
-// they were cut and are refused.
-bool wholeAfterRunningOut(j_decompress_ptr cinfo) {
-    if (cinfo->arith_code) return false;
-    if (!cinfo->progressive_mode) return !jpeg_has_multiple_scans(cinfo);
-    if (!cinfo->coef_bits) return false;
-    for (int c = 0; c < cinfo->num_components; ++c)
-        for (int k = 0; k < DCTSIZE2; ++k)
-            if (cinfo->coef_bits[c][k] != 0) return false;
-    return true;
-}
-
-// The decoder's own memory beyond the output image: a progressive image keeps every coefficient
-// (two bytes per sample); room for three full-size components plus working space.
-long jpegMemoryLimit(size_t maxPixels) {
-    const uint64_t bytes = uint64_t(maxPixels) * 6 + (uint64_t(16) << 20);
-    return static_cast<long>(std::min<uint64_t>(bytes, uint64_t(LONG_MAX)));
-}
-
-void copyRow(const JSAMPLE* row, JDIMENSION width, uint8_t* out) {
-    for (JDIMENSION x = 0; x < width; ++x) {
-        out[4 * x] = row[3 * x];
-        out[4 * x + 1] = row[3 * x + 1];
-        out[4 * x + 2] = row[3 * x + 2];
-        out[4 * x + 3] = 255;
-    }
-}
-
-}  // namespace
 
 CGImage* DecodeJPEG(const unsigned char* data, size_t size, size_t maxPixels, DecodeFailure* failure) {
     if (failure) *failure = DecodeFailure::None;
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return decodeFailed(failure, DecodeFailure::NotThisFormat);
-    maxPixels = std::min(maxPixels, kMaxDecodedPixels);
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegDecodeWarning;
-    // Everything that must survive the long jump is volatile or owned by the decoder (the row
-    // buffer comes from its pool), so no local object changes between setjmp and longjmp.
-    CGImage* volatile image = nullptr;
-    if (setjmp(err.jump)) {
-        const int code = err.mgr.msg_code;
-        jpeg_destroy_decompress(&cinfo);
+    JpegReadOptions options;
+    options.short_data = JpegShortData::Refuse;
+    options.max_pixels = std::min(maxPixels, kMaxDecodedPixels);
+    options.rows = JpegRows::Rgba;
+    JpegInfo* info = JpegReadCreateWith(data, size, options);
+    if (!info) return decodeFailed(failure, DecodeFailure::OutOfMemory);
+    const auto fail = [&](DecodeFailure why, CGImage* image) {
+        if (info->error && info->out_of_memory) why = DecodeFailure::OutOfMemory;
+        JpegReadDestroy(info);
         CGImageRelease(image);
-        const bool memory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
-        return decodeFailed(failure, memory ? DecodeFailure::OutOfMemory : DecodeFailure::Damaged);
-    }
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = jpegMemoryLimit(maxPixels);
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
-    if (tooLarge(cinfo.image_width, cinfo.image_height, maxPixels)) {
-        jpeg_destroy_decompress(&cinfo);
-        return decodeFailed(failure, DecodeFailure::TooLarge);
-    }
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);  // a multi-scan image is read whole here
-    if (cinfo.output_components != 3 || (err.ranOut && !wholeAfterRunningOut(&cinfo))) {
-        jpeg_destroy_decompress(&cinfo);
-        return decodeFailed(failure, DecodeFailure::Damaged);
-    }
-    image = CGImageCreateRGBA(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-    if (!image) {
-        jpeg_destroy_decompress(&cinfo);
-        return decodeFailed(failure, DecodeFailure::OutOfMemory);
-    }
-    JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                 cinfo.output_width * 3, 1);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const size_t y = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;  // suspended: no more data
-        copyRow(rows[0], cinfo.output_width, image->rgba.data() + y * cinfo.output_width * 4);
-    }
-    if (cinfo.output_scanline < cinfo.output_height) longjmp(err.jump, 1);
-    jpeg_finish_decompress(&cinfo);  // a missing end marker after the last row is forgiven
-    jpeg_destroy_decompress(&cinfo);
+        return decodeFailed(failure, why);
+    };
+    if (info->error) return fail(DecodeFailure::Damaged, nullptr);
+    if (!info->started || tooLarge(uint64_t(info->width), uint64_t(info->height), options.max_pixels))
+        return fail(DecodeFailure::TooLarge, nullptr);
+    CGImage* image = CGImageCreateRGBA(info->width, info->height);
+    if (!image) return fail(DecodeFailure::OutOfMemory, nullptr);
+    for (int y = 0; y < info->height; ++y)
+        if (JpegReadScanline(info, image->rgba.data() + size_t(y) * size_t(info->width) * 4) != 0)
+            return fail(DecodeFailure::Damaged, image);
+    JpegReadDestroy(info);  // a missing end marker after the last row is forgiven
     return image;
 }
 
 bool EncodePNG(const CGImage& image, std::vector<unsigned char>& out) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, image.rgba.data(), 0, nullptr)) return false;
-    out.resize(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr)) return false;
-    out.resize(size);
-    return true;
+    out.clear();
+    PngEncoder png([&](const uint8_t* bytes, size_t count) {
+        out.insert(out.end(), bytes, bytes + count);
+        return true;
+    });
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
+        return false;
+    if (!png.begin(uint32_t(image.width), uint32_t(image.height), false, false, 0, {}, nullptr)) return false;
+    for (int y = 0; y < image.height; ++y)
+        if (!png.write_row(image.rgba.data() + size_t(y) * size_t(image.width) * 4)) return false;
+    return png.finish();
 }
 
+namespace {
+
+// Bytes of an encoder kept in memory.
+class VectorSink : public JpegSink {
+public:
+    explicit VectorSink(std::vector<unsigned char>& out) : out_(out) {}
+    bool write(const uint8_t* bytes, size_t count) override {
+        out_.insert(out_.end(), bytes, bytes + count);
+        return true;
+    }
+    bool flush() override { return true; }
+
+private:
+    std::vector<unsigned char>& out_;
+};
+
+}  // namespace
+
 bool EncodeJPEG(const CGImage& image, int quality, std::vector<unsigned char>& out, JpegScans scans) {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegFail;
-    err.mgr.emit_message = jpegQuiet;
-    // The library writes these through their addresses, so they stay valid across the long jump.
-    unsigned char* target = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        free(target);
+    out.clear();
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
         return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &target, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (scans == JpegScans::Progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const uint8_t* in = image.rgba.data() + static_cast<size_t>(cinfo.next_scanline) * image.width * 4;
-        for (int x = 0; x < image.width; ++x) {
-            row[3 * x] = in[4 * x];
-            row[3 * x + 1] = in[4 * x + 1];
-            row[3 * x + 2] = in[4 * x + 2];
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    out.assign(target, target + size);
-    jpeg_destroy_compress(&cinfo);
-    free(target);
-    return true;
+    VectorSink sink(out);
+    JpegWriteSettings settings;
+    settings.width = image.width;
+    settings.height = image.height;
+    settings.quality = quality;
+    settings.scans = scans == JpegScans::Progressive ? JpegScanOrder::Progressive : JpegScanOrder::Sequential;
+    settings.rows = JpegRows::Rgba;
+    JpegInfo* info = JpegWriteCreateWith(&sink, settings);
+    if (!info) return false;
+    bool ok = info->error == 0;
+    for (int y = 0; ok && y < image.height; ++y)
+        ok = JpegWriteScanline(info, image.rgba.data() + size_t(y) * size_t(image.width) * 4) == 0;
+    ok = JpegWriteDestroy(info) == 0 && ok;
+    if (!ok) out.clear();
+    return ok;
 }
 
 namespace {

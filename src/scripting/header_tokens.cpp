@@ -120,28 +120,6 @@ bool read_pstring(session_channel* ch, token_header* h, std::string* out) {
     return true;
 }
 
-bool string_token(short mode, session_channel* ch, token_header* h, char** text, int16_t token, const char* keyword,
-                  short flags, short list_key, script_proc self, std::string* played = nullptr) {
-    std::string s;
-    switch (mode) {
-    case kScriptRegister: register_self(keyword, token, flags, self); return true;
-    case kScriptParse: return parse_pstring(ch, text, token);
-    case kScriptPrint: {
-        if (!read_pstring(ch, h, &s)) return false;
-        print((std::string(keyword) + " \"%s\"\n").c_str(), s.c_str());
-        return true;
-    }
-    case kScriptPlay:
-        if (!read_pstring(ch, h, &s)) return false;
-        if (played) *played = s;
-        return true;
-    case kScriptList:
-        add_sl_pascal_string(list_key, get_session_offset(ch), static_cast<short>(h->length - kTokenHeaderBytes));
-        return read(ch, nullptr, static_cast<short>(h->length - kTokenHeaderBytes), kPayloadRaw);
-    default: return true;
-    }
-}
-
 // ---- The nested script of token 47 ----
 
 bool start_nested(session_channel* ch, playback_state* state, const std::string& name) {
@@ -192,6 +170,28 @@ int32_t brush_seed() { return scripting_host().get_new_brush_seed(); }
 
 }  // namespace
 
+bool pascal_string_token(short mode, session_channel* ch, token_header* h, char** text, int16_t token,
+                         const char* keyword, short flags, short list_key, script_proc self, std::string* played) {
+    std::string s;
+    switch (mode) {
+    case kScriptRegister: register_self(keyword, token, flags, self); return true;
+    case kScriptParse: return parse_pstring(ch, text, token);
+    case kScriptPrint: {
+        if (!read_pstring(ch, h, &s)) return false;
+        print((std::string(keyword) + " \"%s\"\n").c_str(), s.c_str());
+        return true;
+    }
+    case kScriptPlay:
+        if (!read_pstring(ch, h, &s)) return false;
+        if (played) *played = s;
+        return true;
+    case kScriptList:
+        add_sl_pascal_string(list_key, get_session_offset(ch), static_cast<short>(h->length - kTokenHeaderBytes));
+        return read(ch, nullptr, static_cast<short>(h->length - kTokenHeaderBytes), kPayloadRaw);
+    default: return true;
+    }
+}
+
 bool proc_start_time(short mode, session_channel* ch, token_header* h, char** text, bool) {
     return date_token(mode, ch, h, text, kTokenStartTime, "start_time", proc_start_time);
 }
@@ -201,18 +201,18 @@ bool proc_end_time(short mode, session_channel* ch, token_header* h, char** text
 }
 
 bool proc_artist_name(short mode, session_channel* ch, token_header* h, char** text, bool) {
-    return string_token(mode, ch, h, text, kTokenArtistName, "artist_name", TOKEN_STATE | TOKEN_CONTINUE_STEP, 244,
+    return pascal_string_token(mode, ch, h, text, kTokenArtistName, "artist_name", TOKEN_STATE | TOKEN_CONTINUE_STEP, 244,
                         proc_artist_name);
 }
 
 bool proc_instruction_string(short mode, session_channel* ch, token_header* h, char** text, bool) {
-    return string_token(mode, ch, h, text, kTokenInstruction, "instruction_string", TOKEN_STATE, 247,
+    return pascal_string_token(mode, ch, h, text, kTokenInstruction, "instruction_string", TOKEN_STATE, 247,
                         proc_instruction_string);
 }
 
 bool proc_playback(short mode, session_channel* ch, token_header* h, char** text, bool) {
     std::string name;
-    if (!string_token(mode, ch, h, text, kTokenPlaybackSession, "playback_session", TOKEN_STATE | TOKEN_LIBRARY_ITEM,
+    if (!pascal_string_token(mode, ch, h, text, kTokenPlaybackSession, "playback_session", TOKEN_STATE | TOKEN_LIBRARY_ITEM,
                       245, proc_playback, &name))
         return false;
     if (mode != kScriptPlay) return true;

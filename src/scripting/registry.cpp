@@ -79,22 +79,37 @@ void kw_table_entry::setKeyword(const char* keyword) {
 }
 
 void register_token(short number, script_proc proc, short flags) {
-    if (!token_in_range(number)) return stop_alert(kAlertTokenOutOfRange);
+    if (!token_in_range(number)) {
+        stop_alert(kAlertTokenOutOfRange);
+        return;
+    }
     to_table_entry& e = to_table[number];
-    if (e.proc || (e.flags & TOKEN_RESERVED)) return stop_alert(kAlertTokenTaken);
+    if (e.proc || (e.flags & TOKEN_RESERVED)) {
+        stop_alert(kAlertTokenTaken);
+        return;
+    }
     e.proc = proc;
     e.flags = static_cast<uint16_t>(flags);
 }
 
 void register_token_flags(short number, short extra_flags) {
-    if (!token_in_range(number)) return stop_alert(kAlertTokenOutOfRange);
+    if (!token_in_range(number)) {
+        stop_alert(kAlertTokenOutOfRange);
+        return;
+    }
     to_table[number].extra_flags |= static_cast<uint16_t>(extra_flags);
 }
 
 void register_parameter_number(short number, script_proc proc, bool long_value) {
-    if (!param_in_range(number)) return stop_alert(kAlertParamOutOfRange);
+    if (!param_in_range(number)) {
+        stop_alert(kAlertParamOutOfRange);
+        return;
+    }
     pn_table_entry& e = pn_table[number];
-    if (e.proc || e.flags) return stop_alert(kAlertParamTaken);
+    if (e.proc || e.flags) {
+        stop_alert(kAlertParamTaken);
+        return;
+    }
     e.proc = proc;
     e.flags = static_cast<uint16_t>((long_value ? PARAM_LONG : 0) | (proc ? 0 : PARAM_RESERVED));
 }
@@ -107,7 +122,10 @@ void register_keyword(const char* keyword, script_proc proc) {
 void register_keyword_alternate(const char* keyword, script_proc proc, bool alternate) {
     if (!keyword_room()) return;
     for (int i = 0; i < n_kw_table; ++i) {
-        if (std::strcmp(kw_table[i].getKeyword(), keyword) == 0) return stop_alert(kAlertKeywordTaken);
+        if (std::strcmp(kw_table[i].getKeyword(), keyword) == 0) {
+            stop_alert(kAlertKeywordTaken);
+            return;
+        }
     }
     append_keyword(keyword, proc, alternate ? KW_ALTERNATE : 0);
 }

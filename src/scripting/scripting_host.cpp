@@ -16,7 +16,10 @@ const ScriptingHost& scripting_host() { return g_host; }
 
 namespace scripting_host_default {
 
-void stop_alert(short number) { std::fprintf(stderr, "Alert: stop alert %d\n", number); }
+short stop_alert(short number) {
+    std::fprintf(stderr, "Alert: stop alert %d\n", number);
+    return 0;
+}
 
 short stop_alert_text(short number, short index, const TKVStringUTF8& text, short) {
     std::fprintf(stderr, "Alert: stop alert %d (%d) %s\n", number, index, text.GetUTF8());
@@ -28,7 +31,7 @@ void error_scripting(int number) { std::fprintf(stderr, "Alert: scripting error 
 
 }  // namespace scripting_host_default
 
-void stop_alert(short number) { g_host.stop_alert(number); }
+short stop_alert(short number) { return g_host.stop_alert(number); }
 
 short stop_alert(short number, short index, const TKVStringUTF8& text, short type) {
     return g_host.stop_alert_text(number, index, text, type);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/alerts.h"
+
 namespace {
 
 struct FreshFolders : ::testing::Environment {
@@ -18,6 +20,7 @@ struct FreshFolders : ::testing::Environment {
             ::setenv(var, dir.c_str(), 1);
         }
         ::setenv("TESSARY_RESOURCE_DIR", TESSARY_RESOURCE_DIR, 1);
+        InstallAlerts();
     }
     void TearDown() override {
         std::error_code ec;

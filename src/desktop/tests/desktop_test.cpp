@@ -4,10 +4,17 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <cairo.h>
 
 #include <string>
 #include <vector>
 
+#include "app/app_events.h"
 #include "app/application.h"
 #include "desktop/desktop_application.h"
 #include "host/event_record.h"
@@ -118,4 +125,93 @@ TEST_F(Desktop, EventKindsTheIdleTableCounts) {
     EXPECT_EQ(IdleKindOfEvent(&up), kIdleKeyUp);
     QEvent other(QEvent::Timer);
     EXPECT_FALSE(IdleKindOfEvent(&other).has_value());
+}
+
+TEST_F(Desktop, WheelsNoWidgetTakesScrollThroughTheApplicationHandler) {
+    struct Scroll {
+        int16_t h, v;
+        uint32_t modifiers;
+        int32_t delta;
+    };
+    static std::vector<Scroll> scrolls;
+    scrolls.clear();
+    AppEventDoor door;
+    door.handleMouseWheel = [](EventPoint p, uint32_t m, int32_t d) { scrolls.push_back({p.h, p.v, m, d}); };
+    SetAppEventDoor(door);
+    InstallApplicationEventHandlerOnAppTarget();
+
+    QWidget widget;
+    widget.resize(100, 100);
+    widget.show();
+    QWindow* window = widget.windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto send = [window](QPoint angle, Qt::KeyboardModifiers mods) {
+        QWheelEvent wheel(QPointF(10, 20), QPointF(310, 420), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(window, &wheel);
+    };
+    send(QPoint(0, 120), Qt::ControlModifier);   // one notch away from the user, command held
+    send(QPoint(0, -240), Qt::ShiftModifier);    // two notches towards the user
+    send(QPoint(0, 60), Qt::NoModifier);         // half a notch: nothing yet
+    send(QPoint(0, 60), Qt::NoModifier);         // the other half completes it
+    send(QPoint(120, 0), Qt::NoModifier);        // a sideways wheel does not scroll
+    SetAppEventDoor(AppEventDoor{});
+    ASSERT_EQ(scrolls.size(), 3u);
+    EXPECT_EQ(scrolls[0].delta, 1);
+    EXPECT_EQ(scrolls[0].modifiers, 0x0100u);
+    EXPECT_EQ(scrolls[1].delta, -2);
+    EXPECT_EQ(scrolls[1].modifiers, 0x0200u);
+    EXPECT_EQ(scrolls[2].delta, 1);
+    EXPECT_EQ(scrolls[0].h, 310);
+    EXPECT_EQ(scrolls[0].v, 420);
+}
+
+TEST_F(Desktop, WindowHelpersOfTheClassicCore) {
+    EXPECT_TRUE(checkNSAppIsVTApplication());
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
+
+    // The background window covers the screen behind everything, in dark grey.
+    ShowBackgroundWindow(true);
+    QWidget* background = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "BackgroundWindow") background = w;
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->isVisible());
+    EXPECT_EQ(background->geometry(), QGuiApplication::primaryScreen()->geometry());
+    ShowBackgroundWindow(false);  // nothing happens
+    EXPECT_TRUE(background->isVisible());
+    HideBackgroundWindow();
+    EXPECT_FALSE(background->isVisible());
+
+    // Hide and Show All bring back exactly the windows that were showing.
+    QWidget shown, closed;
+    shown.show();
+    VTAppHideSelf();
+    EXPECT_FALSE(shown.isVisible());
+    VTAppShowAll();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(closed.isVisible());
+
+    // A captured window gives its pixels; a window gone gives nothing.
+    auto* painted = new QWidget;
+    painted->resize(8, 6);
+    painted->setAutoFillBackground(true);
+    QPalette palette = painted->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    painted->setPalette(palette);
+    void* handle = NSWindowAttach(painted);
+    cairo_surface_t* image = NSWindowGetCGImageRef(handle);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(painted->isVisible());
+    EXPECT_EQ(cairo_image_surface_get_width(image), 8);
+    EXPECT_EQ(cairo_image_surface_get_height(image), 6);
+    const auto* pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
+    EXPECT_EQ(pixel[0], 0xFFFF0000u);
+    cairo_surface_destroy(image);
+    NSWindowHide(handle);
+    EXPECT_FALSE(painted->isVisible());
+    delete painted;
+    EXPECT_EQ(NSWindowGetCGImageRef(handle), nullptr);
+    NSWindowShow(handle);
+    NSWindowRelease(handle);
 }

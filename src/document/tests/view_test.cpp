@@ -175,7 +175,7 @@ TEST_F(ViewTest, LayerMaskSetsTransparencyAtEachPixel) {
                   nullptr, nullptr, 0x10000, false, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(dest[0], 0xFF102030u);  // mask 0: fully transparent
     EXPECT_EQ(dest[1], 0xFF000000u);
-    EXPECT_EQ(dest[2], 0x01102030u);  // mask 255 on opaque: 255 - (255 * 255 >> 8)
+    EXPECT_EQ(dest[2], 0x00102030u);  // a full mask changes nothing
 }
 
 // ---- Samplers and extents ----

@@ -230,3 +230,92 @@ TEST_F(NativeItems, LiquidInkRecordsOfBothGenerationsReadTheSame) {
     EXPECT_EQ(converted[38], old[38]) << "bytes 38 and 39 stay";
     EXPECT_EQ(converted[52], old[52]);
 }
+
+TEST_F(NativeItems, AReferenceLayerComesBackWithItsSourceAndTransform) {
+    canvas* doc = Keep(make_picture(80, 80, "", 0xFFFFFFFFu, false, false));
+    layer* ref = AddLayer(doc, doc, Rect{10, 20, 30, 50}, "placed", 1);
+    AddLayer(doc, doc, Rect{0, 0, 5, 5}, "above", 2);
+    // The source sits elsewhere in document space; it is not an item of the tree.
+    layer* source = make_floating_picture(doc, Rect{40, 5, 52, 21}, 0xFF000000u, true, 0, 0, false);
+    ASSERT_NE(source, nullptr);
+    source->origin_h = 5;
+    source->origin_v = 40;
+    source->bounds = Rect{40, 5, 52, 21};
+    FillGradient(source, 9, 0);
+    ref->reference_kind = 1;
+    ref->reference_source = source;
+    ref->cleared_bytes[0] = 1;
+    ref->reference_words[0] = 1;
+    const int32_t transform[12] = {5 << 16, 40 << 16, 0x18000, 0, 0, 0x18000, 0xAAAA, 0, 0, 0xAAAA, 20 << 16, 10 << 16};
+    std::copy(std::begin(transform), std::end(transform), ref->reference_transform);
+    // A layer mask of the reference layer follows its source's block.
+    ref->layer_mask = new layer_mask();
+    ref->layer_mask->bounds = Rect{0, 0, 80, 80};
+    FillMask(ref->layer_mask, ref, 80, 80, 3);
+
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    // The origin is stored relative to the source's corner, little-endian, in every file.
+    CMemoryDataStream in(written.data(), written.size());
+    RIFF_IO_Block* b = ri_open(&in, 256, 0);
+    ASSERT_NE(b, nullptr);
+    b = ri_open(&in, 256, b->base + b->header.next_block_offset);
+    ASSERT_NE(b, nullptr);
+    Handle ipar = ri_GetResource(b, RiffType("IPAR"), 0);
+    ASSERT_NE(ipar, nullptr);
+    const auto* p = reinterpret_cast<const unsigned char*>(*ipar);
+    EXPECT_EQ(p[10], 1);
+    EXPECT_EQ(p[288] | p[289] << 8 | p[290] << 16 | p[291] << 24, 0);
+    DisposeHandle(ipar);
+    ri_close(b);
+
+    const auto items = Children(back);
+    ASSERT_EQ(items.size(), 2u) << "the source does not enter the tree";
+    auto* got = dynamic_cast<layer*>(items[0]);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->name, "placed");
+    EXPECT_EQ(items[1]->name, "above");
+    EXPECT_EQ(got->reference_kind, 1);
+    EXPECT_EQ(got->cleared_bytes[0], 1);
+    EXPECT_EQ(got->reference_words[0], 1);
+    EXPECT_TRUE(std::equal(std::begin(transform), std::end(transform), got->reference_transform));
+    auto* gotSource = dynamic_cast<picture*>(got->reference_source);
+    ASSERT_NE(gotSource, nullptr);
+    EXPECT_EQ(gotSource->bounds.top, 40);
+    EXPECT_EQ(gotSource->bounds.left, 5);
+    EXPECT_EQ(Pixels(gotSource), Pixels(source));
+    EXPECT_EQ(Pixels(got), Pixels(ref));
+    ASSERT_NE(got->layer_mask, nullptr) << "the mask block after the source belongs to the reference layer";
+    ref->reference_kind = 0;
+    ref->reference_source = nullptr;
+    source->Dispose();
+}
+
+TEST_F(NativeItems, AReferenceLayerWithoutAPictureAfterItBecomesAnOrdinaryLayer) {
+    canvas* doc = Keep(make_picture(40, 40, "", 0xFFFFFFFFu, false, false));
+    AddLayer(doc, doc, Rect{0, 0, 8, 8}, "refname", 1);
+    auto* g = new cruiser_group();
+    g->kind = kItemGroup;
+    g->name = "group";
+    insqueue(doc->children.prev, g);
+    for (bool last : {false, true}) {
+        if (last) {
+            remqueue(g);
+            delete g;
+        }
+        ASSERT_NE(Reopen(doc), nullptr);
+        // Set the reference flag of the layer's stored properties (the name sits at 32).
+        const std::basic_string<unsigned char> name(reinterpret_cast<const unsigned char*>("\x07refname"), 8);
+        const size_t at = written.find(name);
+        ASSERT_NE(at, std::string::npos);
+        written[at - 32 + 10] = 1;
+        CMemoryDataStream in(written.data(), written.size());
+        canvas* back = Keep(open_RIFF(&in, "", OpenRiffOptions{}));
+        ASSERT_NE(back, nullptr) << "followed by a group: " << !last;
+        const auto items = Children(back);
+        ASSERT_EQ(items.size(), last ? 1u : 2u);
+        auto* l = static_cast<layer*>(items[0]);
+        EXPECT_EQ(l->reference_kind, 0);
+        EXPECT_EQ(l->reference_source, nullptr);
+    }
+}

@@ -13,7 +13,10 @@ void ScriptingTest::SetUp() {
     g_fake = FakeScriptingHost{};
     ScriptingHost host;
     host.error = [](const char* text) { g_fake.messages.push_back(text); };
-    host.stop_alert = [](short n) { g_fake.alerts.push_back(n); };
+    host.stop_alert = [](short n) -> short {
+        g_fake.alerts.push_back(n);
+        return 0;
+    };
     host.stop_alert_text = [](short n, short, const TKVStringUTF8&, short) -> short {
         g_fake.alerts.push_back(n);
         return 0;

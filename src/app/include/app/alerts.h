@@ -1,9 +1,14 @@
 #pragma once
 // Numbered alerts (stop, caution, note) with up to four parameter texts, the plain error text,
 // the plug-in and scripting forms, and the alert log used while alerts are off.
+//
+// The global `stop_alert`, `error`, `error_scripting` and `ParamText` are declared by the
+// scripting host, which every lower module that reports through them can reach; they call
+// through its doors, and `InstallAlerts` puts this module's alerts into those doors.
 #include <string>
 
 #include "platform/kv_string.h"
+#include "scripting/scripting_host.h"
 
 class CParamText {
 public:
@@ -25,16 +30,22 @@ extern TKVStringUTF8 gAlertLogPathName;
 
 void _ParamText(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStringUTF8& p2, const TKVStringUTF8& p3);
 
-short stop_alert(short index);
-short stop_alert(short msg, short index, const TKVStringUTF8& text, short type);
+// Fills the scripting host's alert doors with the functions below (start-up does it first).
+void InstallAlerts();
+
+namespace AppAlerts {
+short StopAlert(short index);
+short StopAlert(short msg, short index, const TKVStringUTF8& text, short type);
+void Error(const char* text);
+void ErrorScripting(int index);
+}  // namespace AppAlerts
+
 short caution_alert(short msg, short index, const TKVStringUTF8& text, short type);
 short note_alert(short msg, short index, const TKVStringUTF8& text, short type);
 short note_alert_plugin(short, int code, char* message);
 int unimplemented_msg(short, int code, char* name);
 int zubUnimplemented();
 int zubUnimplementedSilent();
-void error(const char* text);
-void error_scripting(int index);
 void LogAlertMessage(const std::wstring& text);
 void log_alert_message(const char* text);
 // The log's path: "alert_log.txt" in the user's data folder (a folder beside an installed

@@ -2,8 +2,12 @@
 // The application-wide event handler (menu, wheel and application events as the desktop layer
 // hands them over) and the Reselect question of the menu update.
 #include <cstdint>
+#include <string>
 
 #include "host/event_record.h"
+
+struct session_channel;
+struct token_header;
 
 // Four-character codes of the event classes, parameters and kinds.
 constexpr uint32_t FourCharCode(const char (&code)[5]) {
@@ -68,7 +72,20 @@ struct AppEventDoor {
     bool (*backupCanReselect)(void* document) = nullptr;
     bool (*hasSelectionPaths)(void* document) = nullptr;
     bool (*selectionFlag)(void* document) = nullptr;
+    // The queue of open documents, front first, with their names. Default: none is open.
+    void* (*firstOpenDocument)() = nullptr;
+    void* (*nextOpenDocument)(void* document) = nullptr;
+    std::string (*documentName)(void* document) = nullptr;
+    // Makes the document the current one. Default: nothing.
+    void (*makeBufferActive)(void* document) = nullptr;
 };
 void SetAppEventDoor(const AppEventDoor& door);
 
 bool can_reselect();
+
+// Script token `change_file "name"`: playing it makes the first open document of that name the
+// current one; the step is recorded again whether a document matched or not.
+inline constexpr int16_t kTokenChangeFile = 59;
+bool proc_change_file(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+// Puts the shell's script handlers into their places of the registration order.
+void InstallShellScriptHandlers();

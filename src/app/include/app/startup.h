@@ -89,6 +89,7 @@ struct LaunchHost {
     void (*showWelcomeScreen)() = nullptr;     // the welcome screen in its start-up mode
 };
 void SetLaunchHost(const LaunchHost& host);
+const LaunchHost& GetLaunchHost();
 
 namespace Vimbo::Tessary {
 bool loadTessary();

@@ -12,6 +12,7 @@
 #include "document/canvas_transforms.h"
 #include "document/changes_bool.h"
 #include "document/database_handle.h"
+#include "document/window_types.h"
 
 class Mip;
 class DigitalWet;
@@ -207,6 +208,9 @@ public:
     uint16_t fill_opacity = 0xFFFF;
     uint16_t stroke_opacity = 0xFFFF;
     void* pointers[2] = {nullptr, nullptr};
+    // Temporary raster copies of the fill and the stroke, owned by the shape while set.
+    layer* fill_raster = nullptr;
+    layer* stroke_raster = nullptr;
 
     shape() {
         kind = kItemShape;
@@ -239,8 +243,6 @@ public:
 
 class CThumbnails;
 class CEmap;
-class DocWindow;
-class EditArea;
 class TsryFileType;
 class Paper;
 class FlowMap;
@@ -349,6 +351,7 @@ public:
     std::vector<CloneSourceImage*> source_images;
     AutoPaintingSettings* autopaint_settings = nullptr;
     bool is_new_file = false;
+    bool has_file = false;  // bound to a file that Save may overwrite without asking
     DocWindow* window = nullptr;
     TsryFileType* file_type = nullptr;
     picture* source_picture = nullptr;
@@ -455,6 +458,16 @@ public:
     void _raster_bounding_longrect(Rect* in, long_rect* out);
     void _picture_rect_to_raster_longrect4(Rect* in, int* out);
     void SnapToGrid(Point* point, int* fixed_out, int* snapped_copy);
+
+    // ---- The view compositor ----
+    // Draws `picture`'s tree (the document) into the window pixels of `window_rect` through the
+    // view transforms; `interpolate` samples between pixels. Returns `keep_background`, or true
+    // when no scan buffer could be had (nothing drawn).
+    bool Image(uint32_t* window_pixels, Rect& window_rect, CanvasTransforms& transforms, bool keep_background,
+               picture* picture, bool interpolate);
+    // The impasto depth of the same area, for the view's lighting.
+    bool ImageDepth(uint32_t* window_pixels, Rect& window_rect, CanvasTransforms& transforms, bool keep_background,
+                    picture* picture, bool interpolate);
 
     // ---- Selected-layer list ----
     std::vector<cruiser*>& GetSelectedLayers();

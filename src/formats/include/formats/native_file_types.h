@@ -6,8 +6,9 @@
 
 #include "platform/kv_string.h"
 
+#include "document/window_types.h"
+
 class canvas;
-class DocWindow;
 class IDataStream;
 
 // The table of save types: code, file type, extension.
@@ -73,10 +74,10 @@ struct GetFilePrivateData {
 struct ForeignReaderArgs {
     bool revert, drop_selection, into_current, interactive, reuse_path_answer;
 };
-using ForeignReader = canvas* (*)(IDataStream* stream, const std::string& path, const ForeignReaderArgs& args);
+using ImageFileReader = canvas* (*)(IDataStream* stream, const std::string& path, const ForeignReaderArgs& args);
 // Installs the reader of a save type code (2 to 9); null removes it. The image-formats module
 // fills this table at start-up.
-void SetForeignReader(int16_t code, ForeignReader reader);
+void SetForeignReader(int16_t code, ImageFileReader reader);
 
 // Opens an image file by its type into a new document. On success the document is stored in
 // `*document` (cleared first) and the type code in `*file_type`.

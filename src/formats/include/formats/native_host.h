@@ -93,12 +93,16 @@ struct NativeFileHost {
     void (*show_file_error)(const char* key, const std::string& path) = nullptr;
     // The current paper colour the reader starts from (default 0xFFFFFF).
     uint32_t (*current_paper_color)() = nullptr;
+    // Drops every layer of a document into its image (editions without layers open files
+    // flat); default: the layers stay.
+    void (*drop_all)(canvas* doc) = nullptr;
 };
 
 void SetNativeFileHost(const NativeFileHost& host);
 
-// Start-up of the native file: installs the record byte-order flippers for the resource reader
-// and makes the container's work buffers. False stops start-up.
+// Start-up of the native file: installs the record byte-order flippers for the resource reader,
+// makes the container's work buffers and gives every new document its save file type. False
+// stops start-up.
 bool native_file_startup();
 const NativeFileHost& GetNativeFileHost();
 

@@ -48,12 +48,45 @@ struct JpegInfo {
     bool premature_end = false;
     // False when the header's size passed the caller's limit: the size is known, nothing decoded.
     bool started = false;
+    // With error 1: the codec ran out of memory (or past the handle's memory limit).
+    bool out_of_memory = false;
 };
 
 // How a read handle treats data that ends inside the image: `Supply` lets the codec fill the rest
-// (files of documents, which then say so); `Refuse` fails the read unless only the last rows of
-// blocks are missing (pictures, whose header could claim any size over a few bytes).
+// (files of documents, which then say so); `Refuse` fails the read when the decoder needed bits
+// that were not there, or a progressive image lacks a refinement it needs (pictures, whose header
+// could claim any size over a few bytes). Data missing only its end marker is taken either way.
 enum class JpegShortData { Supply, Refuse };
+
+// How rows meet the caller: `Raster` as described above (four bytes blue, green, red, fourth byte
+// for colour files; one byte for grey files); `Rgba` four bytes red, green, blue, 255 for every
+// file, grey ones included (four-component files are then refused).
+enum class JpegRows { Raster, Rgba };
+
+struct JpegReadOptions {
+    JpegShortData short_data = JpegShortData::Supply;
+    // Above 0: an image wider or taller, or of more pixels, is not started (its size is still
+    // given), so a header alone cannot make the codec set up an image of any size. The pixel
+    // limit also bounds the codec's own working memory.
+    int32_t max_side = 0;
+    uint64_t max_pixels = 0;
+    JpegRows rows = JpegRows::Raster;
+};
+
+// Everything a write handle is set up with. Quality and smoothing are libjpeg's 0 to 100; a
+// density of 0 leaves the JFIF header's unit unset (aspect 1:1).
+enum class JpegScanOrder { Sequential, Progressive };
+struct JpegWriteSettings {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t components = 3;
+    uint8_t color_space = 2;
+    int quality = 75;
+    int smoothing = 0;
+    JpegScanOrder scans = JpegScanOrder::Sequential;
+    uint16_t density = 0;
+    JpegRows rows = JpegRows::Raster;
+};
 
 // Largest profile payload of one APP2 marker.
 inline constexpr size_t kJpegProfileChunk = 0xFD00;
@@ -66,6 +99,9 @@ JpegInfo* JpegWriteCreate(JpegSink* sink, int32_t width, int32_t height, int32_t
                           int64_t profile_length, const uint8_t* profile_data);
 // 0 when the row was taken; 1 after the last row, on a codec refusal or a fatal error.
 int JpegWriteScanline(JpegInfo* info, const void* row);
+// The same from settings (pictures: `Rgba` rows, libjpeg's default density).
+JpegInfo* JpegWriteCreateWith(JpegSink* sink, const JpegWriteSettings& settings, int64_t profile_length = 0,
+                              const uint8_t* profile_data = nullptr);
 // Finishes the stream and frees the handle: 1 when a warning was issued or finishing failed.
 int JpegWriteDestroy(JpegInfo* info);
 
@@ -76,6 +112,7 @@ int JpegWriteDestroy(JpegInfo* info);
 JpegInfo* JpegReadCreate(const uint8_t* data, size_t length, JpegShortData mode = JpegShortData::Supply,
                          int32_t max_side = 0);
 JpegInfo* JpegReadCreateSource(JpegSource* source, JpegShortData mode = JpegShortData::Supply, int32_t max_side = 0);
+JpegInfo* JpegReadCreateWith(const uint8_t* data, size_t length, const JpegReadOptions& options);
 // 0 after one row was decoded into `row` (row_bytes long); 1 past the last row or on a fatal error.
 int JpegReadScanline(JpegInfo* info, void* row);
 // Frees the handle (also before all rows were read); 0.

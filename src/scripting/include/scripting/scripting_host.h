@@ -17,7 +17,7 @@ class TKVStringUTF8;
 
 // The defaults of the doors that do work of their own.
 namespace scripting_host_default {
-void stop_alert(short number);
+short stop_alert(short number);
 short stop_alert_text(short number, short index, const TKVStringUTF8& text, short type);
 void error(const char* text);
 void error_scripting(int number);
@@ -30,7 +30,10 @@ inline int16_t keep_days() { return 7; }
 
 struct ScriptingHost {
     // ---- Messages (default: one line on standard error) ----
-    void (*stop_alert)(short number) = scripting_host_default::stop_alert;
+    // These are the program's global alert functions: the application installs its own alerts
+    // here at start-up, so every module that can reach this header shares one set of names.
+    // A numbered stop alert of message list 1; returns the button. Default: logs and answers 0.
+    short (*stop_alert)(short number) = scripting_host_default::stop_alert;
     // Alert with an indexed string, a parameter text and a style; returns the button (1 confirm).
     // Default: logs and answers 0 (not confirmed).
     short (*stop_alert_text)(short number, short index, const TKVStringUTF8& text, short type) =
@@ -118,7 +121,7 @@ void SetScriptingHost(const ScriptingHost& host);
 const ScriptingHost& scripting_host();
 
 // Calls through the doors, with their defaults.
-void stop_alert(short number);
+short stop_alert(short number);
 short stop_alert(short number, short index, const TKVStringUTF8& text, short type);
 void ParamText(const std::string& p0, const std::string& p1, const std::string& p2, const std::string& p3);
 void error(const char* text);

@@ -1,0 +1,54 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+ScriptRunHost gRunHost;
+CommandLine gProcessLine;
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& message) {
+    out = CommandLine{};
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
+            out.files.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--quit") {
+            out.quitWhenDone = true;
+        } else if (arg == "--play") {
+            if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1]) {
+                message = "--play needs the script file to play";
+                return false;
+            }
+            if (!out.playScript.empty()) {
+                message = "--play can be given once";
+                return false;
+            }
+            out.playScript = argv[++i];
+        } else {
+            message = "unknown option " + arg + " (options: --play FILE, --quit)";
+            return false;
+        }
+    }
+    return true;
+}
+
+void SetScriptRunHost(const ScriptRunHost& host) { gRunHost = host; }
+
+ScriptRunOutcome RunCommandLineScript(const std::string& path) {
+    ScriptRunOutcome outcome;
+    outcome = gRunHost.play ? gRunHost.play(path) : PlayScriptFile(path);
+    if (!outcome.reachedEnd) std::fprintf(stderr, "tessary: %s: %s\n", path.c_str(), outcome.message.c_str());
+    return outcome;
+}
+
+int ScriptRunStatus(const ScriptRunOutcome& outcome) { return outcome.reachedEnd ? 0 : 1; }
+
+void SetProcessCommandLine(const CommandLine& line) { gProcessLine = line; }
+const CommandLine& ProcessCommandLine() { return gProcessLine; }

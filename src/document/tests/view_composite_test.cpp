@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../view_internal.h"
+#include "composite_fixture.h"
+#include "document/canvas_transforms.h"
+#include "document/composite_methods.h"
+#include "document/display_state.h"
+#include "document/document_host.h"
+#include "document/flatten.h"
+#include "document/masks.h"
+#include "morvane/depth.h"
+#include "raster/tile_manager.h"
+
+namespace {
+
+// Window pixel (x, y) shows picture pixel (x, y) scaled by `zoom`.
+CanvasTransforms Aligned(int32_t zoom) {
+    CanvasTransforms ct;
+    const int32_t m[4] = {0x10000, 0, 0, 0x10000};
+    ct.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), zoom, m);
+    return ct;
+}
+
+class ViewCompositeTest : public CompositeTest {
+protected:
+    std::vector<uint32_t> View(Rect window, int32_t zoom = 0x10000, bool interpolate = false, bool keep = false) {
+        const size_t n = static_cast<size_t>(window.bottom - window.top) * (window.right - window.left);
+        std::vector<uint32_t> px(n, 0x12345678);
+        CanvasTransforms ct = Aligned(zoom);
+        doc->zoom = zoom;
+        EXPECT_EQ(doc->Image(px.data(), window, ct, keep, doc, interpolate), keep);
+        return px;
+    }
+    static int ResidentTiles(IPictureDatabase* db) {
+        int n = 0;
+        for (int i = 0; i < db->tiles_across * db->tiles_down; ++i) n += db->slots[i].tile != nullptr;
+        return n;
+    }
+    // A layer of random pixels and transparency over `r`.
+    layer* RandomLayer(Rect r, uint32_t seed) {
+        layer* l = AddLayer(r, 0);
+        Fill(l, r.bottom - r.top, r.right - r.left, Pattern(r.right - r.left, r.bottom - r.top, seed));
+        return l;
+    }
+};
+
+// Every composite method but dissolve, whose pattern is placed by the window position in the
+// view and by the document position when flattened.
+TEST_F(ViewCompositeTest, AtUnitZoomTheViewGivesTheFlattenedRows) {
+    MakeDoc(300, 500, 0x00FFFFFF);
+    Fill(doc, 300, 500, Pattern(500, 300, 7));
+    cruiser_group* hidden_group = AddGroup();
+    hidden_group->flags |= CRUISER_HIDDEN;
+    cruiser_group* nested = AddGroup(AddGroup(hidden_group));
+    int k = 0;
+    for (int method = 0; method < kLayerCombineCount; ++method) {
+        if (!layer_combine_key(method) || method == 9) continue;
+        const int16_t top = static_cast<int16_t>((k * 23) % 200), left = static_cast<int16_t>((k * 37) % 380);
+        layer* l = RandomLayer(Rect{top, left, static_cast<int16_t>(top + 90), static_cast<int16_t>(left + 110)},
+                               static_cast<uint32_t>(method + 11));
+        if (k % 3 == 1) {  // move one layer in three into the nested group
+            remqueue(l);
+            insqueue(nested->children.prev, l);
+        }
+        l->composite_method = static_cast<int16_t>(method);
+        l->opacity = static_cast<uint16_t>(k % 4 == 0 ? 0xFFFF : 0x2000 + k * 0x0900);
+        l->item_protect = k % 5 != 0;
+        l->item_inverted = k % 7 == 3;
+        l->image_protect = k % 6 == 2;
+        l->image_inverted = k % 12 == 2;
+        if (k % 8 == 5) l->flags |= CRUISER_HIDDEN;
+        if (k % 4 == 2) {
+            auto* mask = new layer_mask();
+            mask->bounds = Rect{static_cast<int16_t>(top + 10), static_cast<int16_t>(left + 10),
+                                static_cast<int16_t>(top + 70), static_cast<int16_t>(left + 100)};
+            mask->flag = 2;
+            picture_database::new_database(mask->db, l, 30, 60, 0xFFFFFFFF, tile_data_pixels, true, 0.0, 0.0);
+            std::vector<unsigned char> values(90);
+            for (int y = 0; y < 60; ++y) {
+                for (int x = 0; x < 90; ++x) values[x] = static_cast<unsigned char>((x * 3 + y * 5) & 255);
+                mask->db->pb_put_mask_packed(static_cast<short>(y), 0, 90, values.data());
+            }
+            l->layer_mask = mask;
+        }
+        ++k;
+    }
+    const Rect window{0, 0, 300, 500};
+    const auto view = View(window);
+    std::vector<uint32_t> row(500);
+    for (int y = 0; y < 300; ++y) {
+        ASSERT_TRUE(pb_get_composited(doc, y, 0, 500, row.data()));
+        for (int x = 0; x < 500; ++x) ASSERT_EQ(view[static_cast<size_t>(y) * 500 + x], row[x]) << y << " " << x;
+    }
+    // At 400 % without interpolation each document pixel is a 4 x 4 block of the same value.
+    const Rect zoomed{100, 200, 140, 1400};
+    const auto big = View(zoomed, 0x40000);
+    for (int y = zoomed.top; y < zoomed.bottom; y += 3) {
+        ASSERT_TRUE(pb_get_composited(doc, y / 4, 0, 500, row.data()));
+        for (int x = zoomed.left; x < zoomed.right; x += 5)
+            ASSERT_EQ(big[static_cast<size_t>(y - zoomed.top) * 1200 + (x - zoomed.left)], row[x / 4]) << y << " " << x;
+    }
+}
+
+TEST_F(ViewCompositeTest, HiddenDocumentShowsChecksUnderItsItems) {
+    MakeDoc(40, 40, 0x00123456);
+    doc->flags |= CRUISER_HIDDEN;
+    AddLayer(Rect{20, 20, 40, 40}, 0x00ABCDEF);
+    const auto px = View(Rect{0, 0, 40, 40});
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xCCCCCCu);
+    EXPECT_EQ(px[8] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(px[8 * 40 + 8] & 0xFFFFFF, 0xCCCCCCu);
+    EXPECT_EQ(px[30 * 40 + 30] & 0xFFFFFF, 0xABCDEFu);
+}
+
+TEST_F(ViewCompositeTest, WindowOutsideTheDocumentLoadsNoTile) {
+    MakeDoc(300, 300, 0x00FFFFFF);
+    layer* l = RandomLayer(Rect{0, 0, 300, 300}, 3);
+    RIP_instance()->GetTileManager()->memory_prep(1ull << 40);  // nothing resident to begin with
+    const int before = ResidentTiles(doc->pd) + ResidentTiles(l->pd);
+    const auto px = View(Rect{400, 400, 480, 480});
+    EXPECT_EQ(ResidentTiles(doc->pd) + ResidentTiles(l->pd), before);
+    for (uint32_t v : px) ASSERT_EQ(v, window_background_color);
+    EXPECT_EQ(View(Rect{400, 400, 480, 480}, 0x10000, false, true)[0], 0x12345678u);  // kept background
+}
+
+TEST_F(ViewCompositeTest, ConstantTransparentTilesOfItemsAreSkipped) {
+    MakeDoc(480, 480, 0x00FFFFFF);
+    layer* empty_layer = AddLayer(Rect{0, 0, 480, 480}, 0xFF000000);
+    View(Rect{0, 0, 480, 480});
+    EXPECT_EQ(ResidentTiles(empty_layer->pd), 0);
+    Put(empty_layer, 250, 250, 0x00000000);  // one tile gets pixels
+    View(Rect{0, 0, 480, 480});
+    EXPECT_EQ(ResidentTiles(empty_layer->pd), 1);
+}
+
+TEST_F(ViewCompositeTest, NeighboursLoadAtTheZoomsEdge) {
+    MakeDoc(480, 480, 0x00FFFFFF);
+    const struct {
+        int32_t zoom;
+        int16_t right;
+        bool loads;
+    } cases[] = {{0x8000, 237, false}, {0x8000, 238, true}, {0x10000, 238, false}, {0x10000, 239, true},
+                 {0x20000, 239, false}, {0x20000, 240, true}};
+    for (const auto& c : cases) {
+        view::TileSet tiles;
+        const Rect local{0, 0, c.right, c.right};
+        ASSERT_TRUE(view::loadTiles(doc->pd, 0, 0, local, true, c.zoom, false, tiles));
+        EXPECT_EQ(tiles.px[view::kRight] != nullptr, c.loads) << c.zoom << " " << c.right;
+        EXPECT_EQ(tiles.px[view::kLowerRight] != nullptr, c.loads);
+        view::TileSet plain;
+        ASSERT_TRUE(view::loadTiles(doc->pd, 0, 0, local, false, c.zoom, false, plain));
+        EXPECT_EQ(plain.px[view::kRight], nullptr);
+    }
+    view::TileSet last;  // no neighbour past the last tile column
+    ASSERT_TRUE(view::loadTiles(doc->pd, 1, 1, Rect{0, 0, 240, 240}, true, 0x10000, false, last));
+    EXPECT_EQ(last.px[view::kRight], nullptr);
+}
+
+TEST_F(ViewCompositeTest, SmallTileBudgetLooksTheSameAsALargeOne) {
+    // The window shows the written quarter of the document at 50 %.
+    MakeDoc(4096, 4096, 0x00FFFFFF);
+    Fill(doc, 2048, 2048, Pattern(2048, 2048, 5));
+    RandomLayer(Rect{100, 300, 1900, 1500}, 6)->item_protect = 1;
+    const Rect window{0, 0, 1024, 1024};
+    const auto large = View(window, 0x8000, true);
+    Budget(static_cast<uint32_t>(5 * bufferGuardCount + 24));  // the sampler's grabbed tiles plus two dozen
+    RIP_instance()->GetTileManager()->memory_prep(1ull << 40);
+    const auto small = View(window, 0x8000, true);
+    EXPECT_EQ(large, small);
+}
+
+TEST_F(ViewCompositeTest, DraggedItemsMoveAndStrokeLayersShowInTheirOwner) {
+    MakeDoc(20, 20, 0x00FFFFFF);
+    layer* moving = AddLayer(Rect{0, 0, 5, 5}, 0x00FF0000);
+    moving->selected = 1;
+    layer* still = AddLayer(Rect{10, 10, 15, 15}, 0x0000FF00);
+    CompositeHost host;
+    host.drag_delta = [](int16_t* dx, int16_t* dy) {
+        *dx = 3;
+        *dy = 2;
+    };
+    SetCompositeHost(host);
+    auto px = View(Rect{0, 0, 20, 20});
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(px[2 * 20 + 3] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(px[12 * 20 + 12] & 0xFFFFFF, 0x00FF00u);
+    SetCompositeHost(CompositeHost{});
+
+    // A stroke layer following a layer with a buddy is shown only combined into it.
+    still->flags |= CRUISER_HAS_BUDDY;
+    layer* stroke = AddLayer(Rect{10, 10, 15, 15}, 0xFF000000);
+    stroke->item_protect = 1;
+    Put(stroke, 1, 1, 0x000000FF);
+    px = View(Rect{0, 0, 20, 20});
+    EXPECT_EQ(px[11 * 20 + 11] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(px[12 * 20 + 12] & 0xFFFFFF, 0x00FF00u);
+    uint32_t v = 0;  // the layer's stored pixels are unchanged
+    still->pd->pb_get(1, 1, 1, &v);
+    EXPECT_EQ(v, 0x0000FF00u);
+}
+
+TEST_F(ViewCompositeTest, DepthViewOfAHiddenDocumentShowsOnlyItsItems) {
+    MakeDoc(20, 20, 0x00FFFFFF);
+    picture_database::new_database(doc->dd, doc, 20, 20, 0x00090000, tile_data_pixels, true, 0.0, 0.0);
+    doc->flags |= CRUISER_HIDDEN;
+    layer* l = AddLayer(Rect{0, 0, 10, 10}, 0x00000000);
+    picture_database::new_database(l->dd, l, 10, 10, 0x000A0000, tile_data_pixels, true, 0.0, 0.0);
+    l->depth_method = 1;
+    std::vector<uint32_t> px(400, 0);
+    Rect window{0, 0, 20, 20};
+    CanvasTransforms ct = Aligned(0x10000);
+    doc->ImageDepth(px.data(), window, ct, false, doc, false);
+    EXPECT_EQ(px[15 * 20 + 15], Morvane::kEmptyDepth);
+    EXPECT_GT(Morvane::depth_height(px[5 * 20 + 5]), Morvane::kSurfaceHeight);
+}
+
+layer_mask* g_shown_mask = nullptr;
+
+TEST_F(ViewCompositeTest, AViewedLayerMaskShowsAloneAsGrey) {
+    MakeDoc(10, 10, 0x00FFFFFF);
+    layer* other = AddLayer(Rect{0, 0, 10, 10}, 0x00FF0000);
+    layer* current = AddLayer(Rect{0, 0, 10, 10}, 0x0000FF00);
+    auto* mask = new layer_mask();
+    mask->bounds = Rect{0, 0, 10, 10};
+    mask->flag = 2;
+    picture_database::new_database(mask->db, current, 3, 10, 0xFFFFFFFF, tile_data_pixels, true, 0.0, 0.0);
+    unsigned char values[10] = {0, 30, 60, 90, 120, 150, 180, 210, 240, 255};
+    for (int y = 0; y < 10; ++y) mask->db->pb_put_mask_packed(static_cast<short>(y), 0, 10, values);
+    current->layer_mask = mask;
+    current->mask_display = 1;
+    mask_entry entry;
+    entry.type = kMaskEntryLayerMask;
+    entry.mask = mask;
+    doc->current_mask = &entry;
+    doc->selected_cruiser = current;
+    g_shown_mask = mask;
+    CompositeHost host;
+    host.layer_mask_visible = [](const layer_mask* m) { return m == g_shown_mask; };
+    host.is_layer_mask_visible = [](picture*) { return true; };
+    host.get_visible_user_mask = [](picture* p) -> user_mask* { return p->layer_mask; };
+    SetCompositeHost(host);
+    auto px = View(Rect{0, 0, 10, 10});
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(px[3 * 10 + x] & 0xFFFFFF, values[x] * 0x010101u) << x;
+    // The document's own mask shown alone: no item is drawn.
+    SetCompositeHost(CompositeHost{});
+    current->mask_display = 0;
+    doc->mask_display_alone = 1;
+    px = View(Rect{0, 0, 10, 10});
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);
+    (void)other;
+    doc->current_mask = nullptr;
+    doc->selected_cruiser = nullptr;
+}
+
+TEST_F(ViewCompositeTest, RotatedInterpolatedViewKeepsFlatAreasAndTheBackground) {
+    MakeDoc(600, 600, 0x00FFFFFF);
+    layer* l = AddLayer(Rect{150, 150, 450, 450}, 0x00336699);
+    l->item_protect = 1;
+    const double angle = 30.0 * 3.14159265358979 / 180.0;
+    const int32_t m[4] = {static_cast<int32_t>(std::lround(std::cos(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(-std::sin(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(std::sin(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(std::cos(angle) * 65536))};
+    const int32_t zoom = static_cast<int32_t>(0.37 * 65536);
+    CanvasTransforms ct;
+    ct.Init(CFixedPoint2(300 * 65536, 300 * 65536), CFixedPoint2(200 * 65536, 150 * 65536), zoom, m);
+    doc->zoom = zoom;
+    Rect window{0, 0, 300, 400};
+    std::vector<uint32_t> px(300 * 400, 0);
+    EXPECT_FALSE(doc->Image(px.data(), window, ct, false, doc, true));
+    EXPECT_EQ(px[150 * 400 + 200] & 0xFFFFFF, 0x336699u);  // the middle of the layer
+    EXPECT_EQ(px[0], window_background_color);               // a corner outside the rotated page
+    EXPECT_EQ(px[40 * 400 + 200] & 0xFFFFFF, 0xFFFFFFu);     // the page outside the layer
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The view compositor: the document's raster, its visible items, wet paint, layer masks and
+// channel displays resampled tile by tile through the view transform into a window band.
+#include <algorithm>
+
+#include "document/canvas_transforms.h"
+#include "document/combine_setup.h"
+#include "document/composite_host.h"
+#include "document/display_state.h"
+#include "document/document_host.h"
+#include "document/items.h"
+#include "document/layer_tree.h"
+#include "document/mask_tile.h"
+#include "document/masks.h"
+#include "document/view_tile.h"
+#include "raster/rip.h"
+#include "view_internal.h"
+
+bool unity_transfer = true;
+
+using namespace view;
+
+namespace {
+
+// The scan buffer holds a window row: items are resampled into it before they are combined.
+constexpr int32_t kMinScanPixels = 480;
+
+// The window pixels of a picture rectangle (grown by one pixel for the base picture and the
+// overlays), clipped to the window; false when nothing is left.
+bool window_part(const Pass& p, const Rect& picture_part, bool grow, Rect* out) {
+    Rect r = picture_part;
+    p.ct->picture_rect_to_window_rect(&r, out);
+    if (grow) *out = Rect{static_cast<int16_t>(out->top - 1), static_cast<int16_t>(out->left - 1),
+                          static_cast<int16_t>(out->bottom + 1), static_cast<int16_t>(out->right + 1)};
+    *out = intersect(*out, p.window);
+    return !empty(*out);
+}
+
+// The 16.16 picture point of the window rectangle's top-left, relative to an item's origin.
+CFixedPoint2 source_point(const Pass& p, const Rect& win, int origin_h, int origin_v) {
+    Point wp{win.top, win.left};
+    CFixedPoint2 pp;
+    p.ct->window_point_to_picture_fixed(&wp, &pp);
+    pp.x -= origin_h * 65536;
+    pp.y -= origin_v * 65536;
+    return pp;
+}
+
+Rect tile_rect(int row, int col) {
+    return Rect{static_cast<int16_t>(row * kTileSide), static_cast<int16_t>(col * kTileSide),
+                static_cast<int16_t>((row + 1) * kTileSide), static_cast<int16_t>((col + 1) * kTileSide)};
+}
+
+// The tile range of a rectangle of a picture's own pixels.
+struct TileRange {
+    int row0, row1, col0, col1;  // inclusive
+};
+TileRange range_of(const Rect& r) {
+    return TileRange{r.top / kTileSide, (r.bottom - 1) / kTileSide, r.left / kTileSide, (r.right - 1) / kTileSide};
+}
+
+void rasterize(const Pass& p, int16_t mode, const Rect& win, const CFixedPoint2& src, const TileSet& tiles,
+               int row, int col, const Rect& local, const uint8_t* mask) {
+    RasterizeTile(mode, p.ct->to_picture, win, src.x, src.y, tiles.px[kSelf], tiles.px[kRight], tiles.px[kLower],
+                  tiles.px[kLowerRight], tile_rect(row, col), kTileSide, local, p.pixels, p.window, get_ppof_buf(),
+                  nullptr, mask, nullptr, nullptr, nullptr, p.zoom, p.interpolate, tiles.slot[kSelf],
+                  tiles.slot[kRight], tiles.slot[kLower], tiles.slot[kLowerRight]);
+}
+
+// The mask tile (column c) of an 8-bit mask database: this tile's quarter of the stored rows.
+const uint8_t* mask_tile(IPictureDatabase* db, int row, int col) {
+    if (!db || col / 4 >= db->tiles_across || row >= db->tiles_down) return nullptr;
+    ITile* t = db->load_tile(static_cast<short>(col / 4), static_cast<short>(row), false, false, false);
+    return t ? reinterpret_cast<const uint8_t*>(t->data) + (col % 4) * kTileSide : nullptr;
+}
+
+void rasterize_mask(const Pass& p, int16_t mode, const Rect& win, const CFixedPoint2& src, const uint8_t* mask,
+                    int row, int col, const Rect& local, uint32_t colour, uint16_t opacity) {
+    RasterizeMaskTile(mode, p.ct->to_picture, win, src, mask, tile_rect(row, col), kMaskTileWidth, local, p.pixels,
+                      p.window, get_ppof_buf(), colour, opacity);
+}
+
+// ---- The base picture ----
+
+struct BaseState {
+    layer* buddy = nullptr;
+    bool transfer = false;
+    bool channel_alone = false;
+    user_mask* channel = nullptr;
+};
+
+void iterateOverTiles(const Pass& p, const BaseState& s) {
+    const TileRange t = range_of(p.visible);
+    const bool hidden = p.pic->hidden();
+    const int edge = kTileSide - neighbour_margin(p.zoom);
+    TileSet tiles;
+    for (int r = t.row0; r <= t.row1; ++r) {
+        for (int c = t.col0; c <= t.col1; ++c) {
+            Rect part, local, win;
+            if (!tile_part(p.pic, r, c, p.visible, &part, &local) || !window_part(p, part, true, &win)) continue;
+            const CFixedPoint2 src = source_point(p, win, 0, 0);
+            if (s.channel_alone) {
+                const uint8_t* m = mask_tile(s.channel->db.get(), r, c);
+                const bool through_tables = s.transfer && !p.doc->selected_cruiser;
+                if (m) rasterize_mask(p, through_tables ? kMaskGreyTransfer : kMaskGrey, win, src, m, r, c, local,
+                                      0xFF0000, 0x8000);
+                continue;
+            }
+            if (hidden) {
+                rasterize(p, kRasterChecker, win, src, tiles, r, c, local, nullptr);
+                continue;
+            }
+            if (!loadTiles(p.pic->pd.get(), r, c, local, p.interpolate, p.zoom, false, tiles)) continue;
+            CombineBuddyData(p.pic, nullptr, s.buddy, tiles, r, c, edge, local, p.interpolate, p.zoom);
+            DisplayWetData(p.pic, tiles, r, c, edge, local, false, p.interpolate, p.zoom);
+            const bool through_tables = s.transfer && !p.doc->selected_cruiser;
+            rasterize(p, through_tables ? kRasterCanvasTransfer : kRasterCanvas, win, src, tiles, r, c, local, nullptr);
+            tiles.unlock();
+        }
+    }
+}
+
+// ---- Items ----
+
+struct LayerDraw {
+    picture* item = nullptr;   // the picture drawn (the item, or its masked cache)
+    layer* buddy = nullptr;
+    int origin_h = 0, origin_v = 0;
+    Rect local_visible{0, 0, 0, 0};  // in the item's own pixels
+    bool mask_alone = false;         // the item's mask is drawn in its place
+    user_mask* channel = nullptr;    // the mask shown alone
+    int16_t mode = kRasterLayer;
+};
+
+// The grey of a mask drawn alone: the item's own layer mask through its apply tile, any other
+// channel from its database.
+const uint8_t* alone_mask(const LayerDraw& d, int r, int c) {
+    if (d.channel == d.item->layer_mask)
+        return GetCompositeHost().layer_mask_apply_tile(d.item->layer_mask,
+                                                        static_cast<int16_t>(r * kTileSide + d.item->origin_v),
+                                                        static_cast<int16_t>(c * kTileSide + d.item->origin_h), d.buddy);
+    return mask_tile(d.channel->db.get(), r, c);
+}
+
+void iterateOverLayerTiles(const Pass& p, const LayerDraw& d) {
+    if (empty(d.local_visible)) return;
+    const CompositeHost& host = GetCompositeHost();
+    const TileRange t = range_of(d.local_visible);
+    const int edge = kTileSide - neighbour_margin(p.zoom);
+    const bool keep_clear = d.buddy || has_wet_content(d.item);
+    const bool masked = d.item->layer_mask && host.layer_mask_enabled(d.item->layer_mask);
+    const Rect document{0, 0, p.doc->height, p.doc->width};
+    TileSet tiles;
+    for (int r = std::max(t.row0, 0); r <= t.row1; ++r) {
+        for (int c = std::max(t.col0, 0); c <= t.col1; ++c) {
+            Rect part, local, win;
+            if (!tile_part(d.item, r, c, d.local_visible, &part, &local)) continue;
+            Rect placed{static_cast<int16_t>(part.top + d.origin_v), static_cast<int16_t>(part.left + d.origin_h),
+                        static_cast<int16_t>(part.bottom + d.origin_v), static_cast<int16_t>(part.right + d.origin_h)};
+            placed = intersect(placed, document);
+            if (empty(placed) || !window_part(p, placed, false, &win)) continue;
+            const CFixedPoint2 src = source_point(p, win, d.origin_h, d.origin_v);
+            if (d.mask_alone) {
+                if (const uint8_t* m = alone_mask(d, r, c))
+                    rasterize_mask(p, d.mode == kRasterLayerTransfer ? kMaskLayerTransfer : kMaskLayer, win, src, m, r,
+                                   c, local, 0, 0xFFFF);
+                continue;
+            }
+            if (!loadTiles(d.item->pd.get(), r, c, local, p.interpolate, p.zoom, !keep_clear, tiles)) continue;
+            CombineBuddyData(d.item, dynamic_cast<layer*>(d.item), d.buddy, tiles, r, c, edge, local, p.interpolate,
+                             p.zoom);
+            DisplayWetData(d.item, tiles, r, c, edge, local, true, p.interpolate, p.zoom);
+            const uint8_t* coverage =
+                masked ? host.layer_mask_apply_tile(d.item->layer_mask, static_cast<int16_t>(r * kTileSide + d.item->origin_v),
+                                                    static_cast<int16_t>(c * kTileSide + d.item->origin_h), d.buddy)
+                       : nullptr;
+            rasterize(p, d.mode, win, src, tiles, r, c, local, coverage);
+            tiles.unlock();
+        }
+    }
+}
+
+// The masked cache drawn in place of an item that cannot apply its layer mask tile by tile, or
+// the item itself when none can be had.
+picture* drawn_picture(cruiser* item) {
+    const CompositeHost& host = GetCompositeHost();
+    auto* l = dynamic_cast<layer*>(item);
+    const bool needs_cache = item->kind == kItemShape || item->kind == kItemPlugin || item->kind == kItemLiquidInk ||
+                             item->kind == kItemText || (l && l->reference_kind > 0);
+    if (!needs_cache || !item->layer_mask || !host.layer_mask_enabled(item->layer_mask))
+        return dynamic_cast<picture*>(item);
+    if (!item->mask_cache) item->mask_cache_dirty = 1;
+    if (!item->mask_cache || item->mask_cache_dirty) item->CreateLMCache();
+    picture* cache = item->mask_cache;
+    if (!cache || cache == item) return dynamic_cast<picture*>(item);
+    cache->layer_mask = item->layer_mask;
+    cache->mask_display = item->mask_display;
+    return cache;
+}
+
+struct ItemContext {
+    bool layer_mask_shown = false;
+    bool transfer = false;
+    int16_t drag_h = 0, drag_v = 0;
+};
+
+// Step 5: the item's drawing bounds in document pixels, moved by a drag under way.
+Rect drawing_bounds(const Pass& p, const ItemContext& ctx, cruiser* item, picture* drawn, layer* buddy, bool dragged) {
+    const CompositeHost& host = GetCompositeHost();
+    Rect b = item->bounds;
+    if (drawn && drawn->layer_mask && host.layer_mask_visible(drawn->layer_mask) && drawn->mask_display) {
+        b = Rect{0, 0, p.doc->height, p.doc->width};
+    } else if (drawn && drawn->kind == kItemRaster && has_wet_content(drawn)) {
+        Rect wet;
+        if (host.wet_rect(drawn, &wet)) b = Rect{std::min(b.top, wet.top), std::min(b.left, wet.left),
+                                                 std::max(b.bottom, wet.bottom), std::max(b.right, wet.right)};
+    } else if (buddy) {
+        b = Rect{std::min(b.top, buddy->bounds.top), std::min(b.left, buddy->bounds.left),
+                 std::max(b.bottom, buddy->bounds.bottom), std::max(b.right, buddy->bounds.right)};
+    }
+    if (dragged) b = Rect{static_cast<int16_t>(b.top + ctx.drag_v), static_cast<int16_t>(b.left + ctx.drag_h),
+                          static_cast<int16_t>(b.bottom + ctx.drag_v), static_cast<int16_t>(b.right + ctx.drag_h)};
+    if (p.interpolate) {
+        b.top = static_cast<int16_t>(b.top - 1);
+        b.left = static_cast<int16_t>(b.left - 1);
+    }
+    return intersect(b, p.visible);
+}
+
+// Shapes and text layers are drawn straight into the window buffer.
+void draw_vector(const Pass& p, const ItemContext& ctx, cruiser* item, bool dragged) {
+    const CompositeHost& host = GetCompositeHost();
+    COffsetAffine2D to_window = p.ct->to_window;
+    to_window.Translate(CFixedVector2(-p.window.left * 65536, -p.window.top * 65536));
+    if (dragged) to_window.TranslateSource(CFixedVector2(-ctx.drag_h * 65536, -ctx.drag_v * 65536));
+    const int h = p.window.bottom - p.window.top, w = p.window.right - p.window.left;
+    const Rect clip{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
+    if (item->kind == kItemShape) {
+        auto* s = static_cast<shape*>(item);
+        if (s->flags & CRUISER_SHAPE_FILL) host.screen_render_shape(s, ShapePart::Fill, to_window, p.pixels, h, w, clip);
+        if (s->flags & CRUISER_SHAPE_STROKE)
+            host.screen_render_shape(s, ShapePart::Stroke, to_window, p.pixels, h, w, clip);
+    } else {
+        host.screen_render_text(static_cast<text_cruiser*>(item), to_window, p.pixels, h, w, clip);
+    }
+}
+
+void draw_raster(const Pass& p, const ItemContext& ctx, cruiser* item, picture* drawn, layer* buddy, const Rect& bounds,
+                 bool dragged) {
+    const CompositeHost& host = GetCompositeHost();
+    canvas* doc = p.doc;
+    const uint8_t saved = drawn->mask_display;
+    const bool current_mask = doc->current_mask && drawn->layer_mask && doc->current_mask->mask == drawn->layer_mask;
+    drawn->mask_display = drawn->layer_mask && host.layer_mask_visible(drawn->layer_mask) && current_mask &&
+                                  item == doc->selected_cruiser
+                              ? 1
+                              : 0;
+    if (drawn->layer_mask) host.layer_mask_cover_oversize(drawn, Rect{0, 0, doc->height, doc->width}, false);
+    float_combine_setup(drawn, false, false);
+    LayerDraw d;
+    d.item = drawn;
+    d.buddy = buddy;
+    d.origin_h = drawn->origin_h + (dragged ? ctx.drag_h : 0);
+    d.origin_v = drawn->origin_v + (dragged ? ctx.drag_v : 0);
+    d.local_visible = Rect{static_cast<int16_t>(bounds.top - d.origin_v), static_cast<int16_t>(bounds.left - d.origin_h),
+                           static_cast<int16_t>(bounds.bottom - d.origin_v),
+                           static_cast<int16_t>(bounds.right - d.origin_h)};
+    d.mode = ctx.transfer && item == doc->selected_cruiser ? kRasterLayerTransfer : kRasterLayer;
+    if (drawn->mask_display) {
+        d.channel = host.get_visible_user_mask(drawn);
+        d.mask_alone = d.channel != nullptr;
+    }
+    iterateOverLayerTiles(p, d);
+    drawn->mask_display = saved;
+}
+
+void draw_items(const Pass& p, CruiserIterator& it, const ItemContext& ctx) {
+    const CompositeHost& host = GetCompositeHost();
+    canvas* doc = p.doc;
+    while (cruiser* item = it.next_item()) {
+        layer* buddy = (item->flags & CRUISER_HAS_BUDDY) ? it.next_real_picture() : nullptr;
+        if (item->flags & CRUISER_IS_BUDDY) continue;
+        const bool gated = ctx.layer_mask_shown ? item != doc->selected_cruiser : doc->mask_display_alone != 0;
+        if (gated) {
+            if (item->kind != kItemGroup && item->kind != kItemShape && item->kind != kItemText && item->layer_mask)
+                host.layer_mask_cover_oversize(item, Rect{0, 0, doc->height, doc->width}, false);
+            continue;
+        }
+        if (item->hidden()) continue;
+        picture* drawn = drawn_picture(item);
+        const bool dragged = item->selected || it.inherited_selected;
+        const Rect bounds = drawing_bounds(p, ctx, item, drawn, buddy, dragged);
+        if (empty(bounds)) continue;
+        if (drawn) {
+            draw_raster(p, ctx, item, drawn, buddy, bounds, dragged);
+        } else if (item->kind == kItemShape || (item->kind == kItemText && static_cast<text_cruiser*>(item)->text)) {
+            draw_vector(p, ctx, item, dragged);
+        }
+    }
+}
+
+// ---- Channel overlays ----
+
+void iterateOverMaskTiles(const Pass& p) {
+    const CompositeHost& host = GetCompositeHost();
+    const TileRange t = range_of(p.visible);
+    for (int r = t.row0; r <= t.row1; ++r) {
+        for (int c = t.col0; c <= t.col1; ++c) {
+            Rect part, local, win;
+            if (!tile_part(p.pic, r, c, p.visible, &part, &local) || !window_part(p, part, true, &win)) continue;
+            const CFixedPoint2 src = source_point(p, win, 0, 0);
+            for (queue* q = p.doc->channels.next; q && q != &p.doc->channels; q = q->next) {
+                auto* channel = static_cast<user_mask*>(q);
+                if (!host.user_mask_visible(channel)) continue;
+                if (const uint8_t* m = mask_tile(channel->db.get(), r, c))
+                    rasterize_mask(p, kMaskOverlay, win, src, m, r, c, local, channel->display_color,
+                                   channel->display_opacity);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool canvas::Image(uint32_t* window_pixels, Rect& window_rect, CanvasTransforms& transforms, bool keep_background,
+                   picture* pic, bool interpolate) {
+    const CompositeHost& host = GetCompositeHost();
+    if (!pic) pic = this;
+    const int W = window_rect.right - window_rect.left;
+    if (!window_pixels || W <= 0 || window_rect.bottom <= window_rect.top) return keep_background;
+    user_mask* channel = host.get_visible_user_mask(this);
+    BaseState base;
+    base.transfer = !unity_transfer && pic == this;
+    base.channel_alone = mask_display && mask_display_alone && !mask_display_overlay && channel && !pic->hidden();
+    base.channel = channel;
+    const bool overlay = mask_display && !mask_display_alone && mask_display_overlay;
+    Pass p(this, pic, window_pixels, window_rect, &transforms);
+    p.interpolate = interpolate;
+    p.zoom = zoom > 0 ? zoom : 0x10000;
+    const PassStart start = begin_pass(p, std::max(kMinScanPixels, W + 2), window_background_color, keep_background);
+    if (start == PassStart::NoScanBuffer) return true;
+    if (start == PassStart::NothingSeen) return keep_background;
+
+    CruiserIterator it(&pic->children, false, true);
+    if (pic->flags & CRUISER_HAS_BUDDY) base.buddy = it.next_real_picture();
+    iterateOverTiles(p, base);
+    ItemContext ctx;
+    ctx.layer_mask_shown = host.is_layer_mask_visible(this);
+    ctx.transfer = base.transfer;
+    host.drag_delta(&ctx.drag_h, &ctx.drag_v);
+    draw_items(p, it, ctx);
+    if (overlay && !pic->hidden()) iterateOverMaskTiles(p);
+    return keep_background;
+}

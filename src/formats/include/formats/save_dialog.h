@@ -1,0 +1,104 @@
+#pragma once
+// What a Save As gathers before it writes: the document's file data before the dialog and the
+// dialog's reply, the file types a save may produce in their offering order, the save dialog's
+// model with its option controls, and the two file-name preferences.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kv_string.h"
+
+class canvas;
+
+struct SaveDlgOptions {
+    struct DlgData {
+        int16_t fileType = -1;
+        int16_t uncompressed = 0;
+        bool saveMask = true;
+        TKVStringUTF8 fileName;
+        TKVStringUTF8 folderPath;
+        DlgData() = default;
+    };
+
+    TKVStringUTF8 title;
+    bool canSaveAlpha = false;
+    bool changed = false;
+    DlgData initialData;
+    DlgData replyData;
+
+    SaveDlgOptions(canvas* document, std::string const& titleKey);
+    static void apply(canvas* document, DlgData const& data);
+    void applyReply(canvas* document) const { apply(document, replyData); }
+    void applyInitial(canvas* document) const { apply(document, initialData); }
+    void setFileName(TKVStringUTF8 const& name) { replyData.fileName = name; }
+    void setFileType(short type) { replyData.fileType = type; }
+    bool getSaveMask() const { return replyData.saveMask; }
+};
+
+// The file types a save may produce, in offering order.
+struct TypeList {
+    static constexpr int kCapacity = 20;
+    uint32_t types[kCapacity] = {};
+    int16_t fileTypes[kCapacity] = {};
+    int16_t count = 0;
+    TypeList();
+};
+const TypeList& getTypeList();
+
+// One option control of the save dialog: its kind, attributes and the types it is offered for.
+struct SaveDialogControl {
+    int kind = 0;
+    std::map<std::string, std::string> attributes;
+    std::vector<uint32_t> forTypes;
+};
+
+// The common save dialog as the framework runs it: filled before, its answer read after.
+struct FileSaveDialogModel {
+    std::vector<uint32_t> types;
+    uint32_t defaultType = 0;  // 0: none preselected
+    std::vector<SaveDialogControl> controls;
+    TKVStringUTF8 title;
+    TKVStringUTF8 fileName;
+    TKVStringUTF8 folder;
+    std::string folderSource;  // data source remembering the save folder
+};
+
+struct SaveDialogHost {
+    // Runs the dialog modally; true when confirmed, with `defaultType`, `fileName` and `folder`
+    // holding the choice (default: no dialog can be shown, answered as a cancel).
+    bool (*run)(FileSaveDialogModel& dialog) = nullptr;
+    // The remembered save folder (default: the user's home folder) and its update.
+    TKVStringUTF8 (*save_folder)() = nullptr;
+    void (*remember_save_folder)(TKVStringUTF8 const& folder) = nullptr;
+    // A string-table text by "Category|Key" (default: the key itself).
+    TKVStringUTF8 (*text)(std::string const& key) = nullptr;
+};
+void SetSaveDialogHost(const SaveDialogHost& host);
+
+// Names of the save options the dialog binds to.
+inline constexpr const char* kSaveUncompressedSource = "Datasources/Save Dialog/Uncompressed";
+inline constexpr const char* kSaveAlphaSource = "Datasources/Save Dialog/Save Alpha";
+inline constexpr const char* kSaveProfileSource = "Datasources/Save Dialog/Save Profile";
+inline constexpr const char* kSaveProfileEnabledSource = "Datasources/Save Dialog/Save Profile Enabled";
+inline constexpr const char* kSaveProfileLabelSource = "Datasources/Save Dialog/Color Profile Label";
+inline constexpr const char* kNewFilesFormatOverrideSource = "Dialog-FileSave-DefaultFormat-Override";
+
+// The save options, made on first use and kept for the run of the program.
+struct SaveOptions {
+    bool uncompressed = false;
+    bool saveAlpha = true;
+    bool saveProfile = true;
+    bool saveProfileEnabled = true;
+    std::wstring profileLabel;
+    int16_t newFilesFormatOverride = 0;
+};
+SaveOptions& save_options();
+// Tells the listeners of the override that it changed.
+void notify_new_files_format_override();
+
+bool get_save_file_ex(SaveDlgOptions& options);
+
+// The persisted file-name preferences; callers assign through the reference.
+bool& so_lowercase(bool store);
+bool& so_appendextension(bool store);

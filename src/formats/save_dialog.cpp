@@ -1,0 +1,171 @@
+#include "formats/save_dialog.h"
+
+#include <cstdlib>
+
+#include "binding/data_source.h"
+#include "binding/data_source_registry.h"
+#include "document/items.h"
+#include "formats/native_file_types.h"
+#include "formats/native_host.h"
+#include "save_flow_foreign.h"
+
+namespace {
+
+SaveDialogHost& dialogHost() {
+    static SaveDialogHost h;
+    return h;
+}
+
+TKVStringUTF8 Text(std::string const& key) {
+    if (dialogHost().text) return dialogHost().text(key);
+    return TKVStringUTF8(key);
+}
+
+TKVStringUTF8 SaveFolder() {
+    if (dialogHost().save_folder) return dialogHost().save_folder();
+    const char* home = std::getenv("HOME");
+    return TKVStringUTF8(home ? home : "/");
+}
+
+// The offering order of the save types: feature, four-character type, file type number.
+#define TESSARY_SAVE_OFFER(X)                 \
+    X("ft_RIFF", "RIFF", 1, true)             \
+    X("ft_PhotoShop", "8BPS", 4, true)        \
+    X("ft_TIFF", "TIFF", 2, true)             \
+    X("ft_PNG", "PNGf", 3, true)              \
+    X("ft_JPEG", "JPEG", 9, true)             \
+    X("ft_GIF", "GIFf", 8, false)             \
+    X("ft_Targa", "TPIC", 7, false)           \
+    X("ft_BMP", "BMP ", 5, false)             \
+    X("ft_PCX", "PCX ", 6, false)             \
+    X("ft_EPS", "EPSF", 10, false)
+
+struct SaveOffer {
+    const char* feature;
+    const char* type;
+    int16_t fileType;
+    bool sandboxed;  // offered also with "Sandboxed-File-IO"
+};
+#define TESSARY_SAVE_OFFER_ROW(feature, type, code, sandboxed) SaveOffer{feature, type, code, sandboxed},
+constexpr SaveOffer kSaveOffers[] = {TESSARY_SAVE_OFFER(TESSARY_SAVE_OFFER_ROW)};
+#undef TESSARY_SAVE_OFFER_ROW
+
+constexpr uint32_t FourChars(const char* s) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
+}
+
+bool InGroup(uint32_t type, std::initializer_list<const char*> group) {
+    for (const char* t : group)
+        if (FourChars(t) == type) return true;
+    return false;
+}
+
+// A file-name preference: loaded once from its persisted data source, stored on request.
+bool& FileNamePreference(const char* name, bool& value, bool& loaded, bool store) {
+    using Vimbo::Tessary::DataBinding::DataSource;
+    if (!store && loaded) return value;
+    {
+        DataSource<bool> source(name, false, true);
+        source.initialize();
+        if (store) source.setValue(value, nullptr);
+        else value = source.getValue();
+        loaded = true;
+    }  // released: the value goes to the preference store
+    return value;
+}
+
+}  // namespace
+
+void SetSaveDialogHost(const SaveDialogHost& host) { dialogHost() = host; }
+
+SaveOptions& save_options() {
+    static SaveOptions options;
+    return options;
+}
+
+void notify_new_files_format_override() {
+    using namespace Vimbo::Tessary::DataBinding;
+    if (DataSourceRegistry::instance()->isInitialized())
+        if (IDataSource* s = DataSourceRegistry::instance()->find(ByteString(kNewFilesFormatOverrideSource))) s->notify(nullptr);
+}
+
+SaveDlgOptions::SaveDlgOptions(canvas* document, std::string const& titleKey) {
+    title = Text(titleKey);
+    if (!document) return;
+    canSaveAlpha = document_can_save_alpha(document);
+    DlgData data;
+    data.fileType = document->file_type ? document->file_type->GetFileType() : kSaveTypeNative;
+    data.uncompressed = native_host::save_uncompressed(document) ? 1 : 0;
+    data.fileName = TKVStringUTF8(document->file_name);
+    data.folderPath = TKVStringUTF8(document->getPathPOSIX());
+    initialData = data;
+    replyData = data;
+    changed = document->changed.value;
+}
+
+void SaveDlgOptions::apply(canvas* document, DlgData const& data) {
+    if (!document) return;
+    if (document->file_type) document->file_type->SetFileType(data.fileType);
+    native_host::set_save_uncompressed(document, (data.uncompressed & 0xFF) != 0);
+    document->setFileName(data.fileName.GetUTF8());
+    document->setPathPOSIX(data.folderPath.GetUTF8());
+}
+
+TypeList::TypeList() {
+    const bool sandboxed = native_host::feature("Sandboxed-File-IO");
+    for (const SaveOffer& offer : kSaveOffers) {
+        if (sandboxed && !offer.sandboxed) continue;
+        if (!native_host::feature(offer.feature) || count >= kCapacity) continue;
+        types[count] = FourChars(offer.type);
+        fileTypes[count] = offer.fileType;
+        ++count;
+    }
+}
+
+const TypeList& getTypeList() {
+    static const TypeList gTypeList;
+    return gTypeList;
+}
+
+bool get_save_file_ex(SaveDlgOptions& options) {
+    const TypeList& list = getTypeList();
+    FileSaveDialogModel dialog;
+    SaveDialogControl uncompressed{220, {{"data-source", kSaveUncompressedSource}, {"label", "SaveOpen Dialog|Uncompressed"}}, {}};
+    SaveDialogControl alpha{225, {{"data-source", kSaveAlphaSource}, {"label", "SaveOpen Dialog|Save Alpha"}}, {}};
+    SaveDialogControl profile{215, {{"data-source", kSaveProfileSource}, {"label-data-source", kSaveProfileLabelSource}}, {}};
+    for (int i = 0; i < list.count; ++i) {
+        const uint32_t type = list.types[i];
+        dialog.types.push_back(type);
+        if (InGroup(type, {"RIFF", "8BPS"})) uncompressed.forTypes.push_back(type);
+        if (InGroup(type, {"8BPS", "TIFF", "PNGf"})) alpha.forTypes.push_back(type);
+        if (InGroup(type, {"RIFF", "8BPS", "TIFF", "JPEG", "PNGf"})) profile.forTypes.push_back(type);
+        if (list.fileTypes[i] == options.replyData.fileType) dialog.defaultType = type;
+    }
+    dialog.controls = {uncompressed, alpha, profile};
+    dialog.title = options.title;
+    dialog.fileName = options.replyData.fileName;
+    dialog.folder = options.replyData.folderPath.IsEmpty() ? SaveFolder() : options.replyData.folderPath;
+    dialog.folderSource = "FileLocation/FileSaveAs";
+    save_options().uncompressed = options.replyData.uncompressed != 0;
+    if (!dialogHost().run || !dialogHost().run(dialog)) return false;
+    for (int i = 0; i < list.count; ++i)
+        if (list.types[i] == dialog.defaultType) {
+            options.replyData.fileType = list.fileTypes[i];
+            break;
+        }
+    options.replyData.fileName = dialog.fileName;
+    options.replyData.folderPath = dialog.folder;
+    if (dialogHost().remember_save_folder) dialogHost().remember_save_folder(dialog.folder);
+    options.replyData.uncompressed = save_options().uncompressed ? 1 : 0;
+    return true;
+}
+
+bool& so_lowercase(bool store) {
+    static bool value = false, loaded = false;
+    return FileNamePreference("Dialog-FileSave-LowerCase", value, loaded, store);
+}
+
+bool& so_appendextension(bool store) {
+    static bool value = false, loaded = false;
+    return FileNamePreference("Dialog-FileSave-AppendExtension", value, loaded, store);
+}
