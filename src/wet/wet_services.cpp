@@ -47,4 +47,5 @@ void InstallWetServices() {
         return wc && wc->Commit();
     };
     SetLayerHost(layers);
+    GetWetHost().register_idle_entry("wet-paint", wet_paint_idle);
 }

@@ -335,3 +335,123 @@ TEST_F(LatticeFlow, UndoResetReopensTheWholeLayerAndTagsOnlyWetTiles) {
 }
 
 }  // namespace
+
+uint32_t lattice_watercolor_pixel_for_test(uint32_t paper, uint32_t fresh_dye, float fresh_water, uint32_t sus_rb,
+                                           float sus_g, uint32_t dep_rb, float dep_g, uint32_t rest_word, bool dry);
+
+namespace {
+
+TEST_F(LatticeFlow, RenderedPixels) {
+    water_color_layer::use_dye_tables();
+    const uint8_t* dtab = water_color_layer::dtab;
+    // Nothing anywhere: transparent white.
+    EXPECT_EQ(lattice_watercolor_pixel_for_test(0, 0, 0, 0, 0, 0, 0, 0, false), 0xFFFFFFFFu);
+    EXPECT_EQ(lattice_watercolor_pixel_for_test(0, 0, 0, 0, 0, 0, 0, 0, true), 0xFFFFFFFFu);
+    // Lattice water a = 2.25 x 91 / 1023 (about 0.2) and fresh water 0.5: the fresh dye counts
+    // with 0.3, the suspended pigment with 0.2.
+    const uint32_t rest = 91u << 20;
+    const uint32_t dye_only = lattice_watercolor_pixel_for_test(0, 1000u << 20, 0.5f, 0, 0, 0, 0, rest, false);
+    EXPECT_EQ(dye_only >> 16 & 0xFF, dtab[299]);
+    const uint32_t pigment_only = lattice_watercolor_pixel_for_test(0, 0, 0.5f, 0, 1.0f, 0, 0, rest, false);
+    EXPECT_EQ(pigment_only >> 8 & 0xFF, dtab[205]);
+    // Settled: only the paper dye and the fresh dye by the fresh water.
+    const uint32_t dry = lattice_watercolor_pixel_for_test(100u << 10, 0, 0, 65535u << 16, 1.0f, 65535u << 16, 1.0f, rest, true);
+    EXPECT_EQ(dry, 0xFFu << 16 | uint32_t{dtab[100]} << 8 | 0xFFu);
+}
+
+TEST_F(LatticeFlow, DryingFixesDepositedPigmentAndLiftingMakesOil) {
+    Make(480);
+    Restart();
+    auto put_word = [](IPictureDatabase* db, uint32_t v) { db->pb_put(20, 30, 1, &v); };
+    undo_stack_entry* entry = newest_undo_entry(doc);
+    touch_tile(wc->paper_dye().get(), 0, 0, true, entry->saved_aux[1].get());
+    put_word(wc->paper_dye().get(), 1000u << 20);
+    put_word(engine()->pigment[2]->pigment_rb_db, pack16(100.0f / 1023.0f / (1023.0f * kUnit16) * 1023.0f) << 16);
+    put_word(engine()->pigment[0]->pigment_rb_db, 65535u);  // suspended blue only
+    Rect r{20, 30, 20, 30};
+    engine()->DryPigment(&r);
+    const uint32_t paper = wc->paper_dye()->GetPixel(20, 30);
+    EXPECT_EQ(dyePixel::red(paper), 1023u);  // 1000 plus about 100, limited
+    EXPECT_EQ(dyePixel::blue(paper), 0u);    // the suspended pigment is dropped
+    EXPECT_EQ(engine()->pigment[0]->pigment_rb_db->GetPixel(20, 30), 0u);
+
+    layer* owner = make_picture_scrap(240, 240, 0x00FFFFFF, false);  // opaque white
+    unsigned clear = 0xFF123456;  // fully transparent
+    owner->pd->pb_put(0, 1, 1, &clear);
+    engine()->LiftOwnerToOil(wc, owner, false);
+    EXPECT_TRUE(engine()->oil_mode);
+    EXPECT_EQ(engine()->oil[2]->oil_ar_db->GetPixel(0, 0), 65534u << 16 | 65535u);
+    EXPECT_EQ(engine()->oil[2]->oil_gb_db->GetPixel(0, 0), 65535u << 16 | 65535u);
+    EXPECT_EQ(engine()->oil[2]->oil_ar_db->GetPixel(0, 1) >> 16, 0u);
+    EXPECT_EQ(engine()->oil[2]->oil_ar_db->GetPixel(0, 1) & 0xFFFF, 0x12u * 257u);
+    engine()->LiftOwnerToOil(wc, doc, true);
+    EXPECT_EQ(engine()->oil[2]->oil_ar_db->GetPixel(0, 1) >> 16, 65534u);  // the canvas: always full
+    engine()->oil_mode = false;
+    engine()->oil_owner = nullptr;
+    dispose_cruiser(owner);
+}
+
+TEST_F(LatticeFlow, ClassicDrawingThroughTheDensityTable) {
+    Make(240);
+    engine()->UnlinkWCLayer(wc);
+    test_brush().pen_type = 0;  // a classic wet brush
+    auto put = [&](picture_database& h, int x, uint32_t v) { h->pb_put(0, static_cast<short>(x), 1, &v); };
+    put(wc->paper_dye(), 1, 1u << 20);
+    put(wc->paper_dye(), 2, 1023u << 10);
+    put(wc->sus_dye(), 2, 1023u << 10);
+    Rect r{0, 0, 1, 3};
+    wc->draw_R(&r, false);
+    EXPECT_EQ(wc->pd->GetPixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(wc->pd->GetPixel(0, 1), 0x00FDFFFFu);  // density 1: 253
+    EXPECT_EQ(wc->pd->GetPixel(0, 2), 0x00FF00FFu);  // dtab[2046] is 0
+    // put_extended clips to the layer.
+    unsigned run[10];
+    for (unsigned i = 0; i < 10; ++i) run[i] = 100 + i;
+    wc->put_extended(wc->pd, 5, -5, 10, run);
+    EXPECT_EQ(wc->pd->GetPixel(5, 0), 105u);
+    EXPECT_EQ(wc->pd->GetPixel(5, 4), 109u);
+    EXPECT_EQ(wc->pd->GetPixel(5, 5), 0xFFFFFFFFu);
+    // An all-dry layer does not step.
+    static int tokens = 0;
+    WetHost host = GetWetHost();
+    host.rec_token = [](short) { ++tokens; };
+    SetWetHost(host);
+    wc->all_dry = 1;
+    wc->flow_type = kFlowClassic;
+    Rect changed{1, 2, 3, 4};
+    EXPECT_FALSE(wc->suspension_loop(&changed, false));
+    EXPECT_EQ(changed.bottom, 0);
+    EXPECT_EQ(wc->flow_type, kFlowNone);
+    EXPECT_EQ(tokens, 0);
+    wc->all_dry = 0;
+    EXPECT_TRUE(wc->suspension_loop(&changed, false));
+    EXPECT_EQ(tokens, 1);
+    EXPECT_EQ(wc->flow_type, kFlowClassic);
+}
+
+// With delayed diffusion the idle animation waits 30 idle ticks after the last paint.
+TEST_F(LatticeFlow, IdleAnimationWaitsForDelayedDiffusion) {
+    Make(480);
+    Restart();
+    Blob(200, 200);
+    doc->set_selected_cruiser(wc);
+    wc->delayed_diffuse = 1;
+    done_with_undo();
+    EXPECT_EQ(wet_paint_idle(0), 30);
+    EXPECT_EQ(wet_paint_idle(12), 18);
+    EXPECT_TRUE(engine()->is_dry);
+    EXPECT_EQ(wet_paint_idle(30), 0);  // one step, and at once again
+    EXPECT_FALSE(engine()->is_dry);
+    wc->delayed_diffuse = 0;
+    test_brush().animation_step = 1.0f;
+    EXPECT_EQ(wet_paint_idle(0), 32768);  // steps for a tick, then every pass
+    test_brush().animation_step = 0.0f;
+    wc->all_dry = 1;
+    EXPECT_EQ(wet_paint_idle(0), -1);
+    // An entry of another kind of operation does not animate the layer.
+    wc->all_dry = 0;
+    newest_undo_entry(doc)->op_code = 307;
+    EXPECT_EQ(wet_paint_idle(0), -1);
+}
+
+}  // namespace
