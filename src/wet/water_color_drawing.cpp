@@ -14,6 +14,7 @@
 #include "wet/scan_rows.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
+#include "lbm_common.h"
 
 namespace {
 
@@ -28,18 +29,13 @@ uint32_t dye_colour(uint32_t P, uint32_t S, const uint8_t* dtab) {
     return r << 16 | g << 8 | b;
 }
 
-undo_stack_entry* newest_active_entry() {
-    canvas* doc = canvas::main_buffer;
-    base_undo_stack_entry* b = doc ? doc->get_latest_active_undo() : nullptr;
-    return b && !b->is_group ? static_cast<undo_stack_entry*>(b) : nullptr;
-}
 
 }  // namespace
 
 void touch_rect_tile_proc(contextinfo* ctx, tileinfo* tile) {
     auto* l = ctx && ctx->pic && ctx->pic->kind == kItemWatercolor ? static_cast<water_color_layer*>(ctx->pic) : nullptr;
     if (!l || !tile) return;
-    undo_stack_entry* e = newest_active_entry();
+    undo_stack_entry* e = lbm_common::latest_active_entry();
     IPictureDatabase* db = nullptr;
     IPictureDatabase* copy = nullptr;
     const bool linked = e && e->next && e->next != e;
@@ -87,9 +83,7 @@ void water_color_layer::draw_R(const Rect* area, bool save_undo) {
         ctx.rect = &under;
         if (under.bottom > under.top && under.right > under.left) for_all_tiles_touching_rect(&ctx, touch_rect_tile_proc);
     }
-    Rect r = area ? *area
-                  : Rect{static_cast<int16_t>(bounds.top - origin_v), static_cast<int16_t>(bounds.left - origin_h),
-                         static_cast<int16_t>(bounds.bottom - origin_v), static_cast<int16_t>(bounds.right - origin_h)};
+    Rect r = lbm_common::own_rect(area, this);
     if (r.bottom <= 0 || r.right <= 0 || r.top >= height || r.left >= width) return;
     r = Rect{std::max<int16_t>(r.top, 0), std::max<int16_t>(r.left, 0), std::min(r.bottom, height), std::min(r.right, width)};
     const short n = static_cast<short>(r.right - r.left);

@@ -455,3 +455,66 @@ TEST_F(LatticeFlow, IdleAnimationWaitsForDelayedDiffusion) {
 }
 
 }  // namespace
+
+#include "document/layer_host.h"
+#include "document/undo_host.h"
+#include "engine/default_host.h"
+
+namespace {
+
+// A wet stroke's entry keeps the simulation's tiles: undoing it after 20 steps of flow puts the
+// layer's and the simulation's source databases back as they were before the flow.
+TEST_F(LatticeFlow, UndoOfAFlowedStrokeRestoresTheSimulation) {
+    InstallWetServices();
+    UndoHost undo_host = GetUndoHost();
+    undo_host.current_brush = [](int* dab, int* method) {
+        *dab = 0;
+        *method = 25;
+    };
+    SetUndoHost(undo_host);
+    Make(480);
+    undo_stack_entry* entry = newest_undo_entry(doc);
+    ASSERT_TRUE(entry->has_wet_water);
+    ASSERT_TRUE(entry->has_wet_pigment);
+    EXPECT_FALSE(entry->has_wet_oil);
+    Restart();
+    Blob(200, 200);
+    Blob(250, 230);
+    auto sources = [&] {
+        std::vector<IPictureDatabase*> dbs = {wc->sus_water().get(), wc->sus_dye().get(), wc->paper_dye().get(),
+                                              engine()->pigment[0]->pigment_rb_db, engine()->pigment[0]->pigment_g_db,
+                                              engine()->pigment[2]->pigment_rb_db, engine()->pigment[2]->pigment_g_db};
+        for (int k = 0; k < 3; ++k) dbs.push_back(engine()->water[0]->handles()[k]);
+        std::vector<uint32_t> out, row(480);
+        for (IPictureDatabase* db : dbs)
+            for (short y = 0; y < 480; ++y) {
+                db->pb_get(y, 0, 480, row.data());
+                out.insert(out.end(), row.begin(), row.end());
+            }
+        return out;
+    };
+    // The blobs were painted before the flow: the entry starts from them.
+    doc->clean_undo_stack();
+    ASSERT_TRUE(init_floating_undo(doc, wc, false, 1, nullptr, true));
+    const auto before = sources();
+    DefaultHostGlobals& g = default_host_globals();
+    bool* const saved_undo_slot = glbTessary.main_drawing_undo;
+    glbTessary.main_drawing_undo = &g.main_drawing_undo;
+    g.main_drawing_undo = true;
+    main_drawing_buffer = doc;
+    const int steps = Run(20, true);
+    main_drawing_buffer = nullptr;
+    g.main_drawing_undo = false;
+    glbTessary.main_drawing_undo = saved_undo_slot;
+    EXPECT_EQ(steps, 20);
+    EXPECT_NE(sources(), before);
+    undo(false);
+    EXPECT_TRUE(sources() == before);
+    // The reset reopened the whole layer for reflow.
+    EXPECT_EQ(wc->full_reflow, 1);
+    EXPECT_TRUE(engine()->GetForceReflow());
+    SetUndoHost(UndoHost{});
+    SetLayerHost(LayerHost{});
+}
+
+}  // namespace
