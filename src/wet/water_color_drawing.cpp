@@ -9,6 +9,7 @@
 #include "engine/brush_definition.h"
 #include "engine/host_tables.h"
 #include "engine/tile_walker.h"
+#include "host/ticks.h"
 #include "raster/scanline.h"
 #include "wet/lbm_watercolor.h"
 #include "wet/scan_rows.h"
@@ -153,4 +154,43 @@ int wet_paint_idle(uint32_t idle_ticks) {
         GetUndoHost().canvas_invalidate(doc, in_doc);
     }
     return host.current_brush()->animation_step == 0.0f ? 0 : 32768;
+}
+
+namespace {
+
+water_color_layer* as_watercolor(picture* p) {
+    return p && p->kind == kItemWatercolor ? dynamic_cast<water_color_layer*>(p) : nullptr;
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+}
+
+}  // namespace
+
+void wet_unite_area(picture* layer, const Rect& dab) {
+    water_color_layer* l = as_watercolor(layer);
+    if (!l) return;
+    if (l->all_dry) {
+        l->all_dry = 0;
+        l->wet_rect = dab;
+    } else {
+        l->wet_rect = unite(l->wet_rect, dab);
+    }
+    l->full_reflow = 1;
+}
+
+void wet_flush_layer(picture* layer, Rect& extents, bool timed) {
+    water_color_layer* l = as_watercolor(layer);
+    if (!l || l->all_dry) return;
+    if (timed) {
+        l->delayed_diffuse = GetWetHost().current_brush()->delayed_diffuse;
+        if (l->delayed_diffuse) l->last_paint_ticks = TickCount();
+    }
+    if (!l->delayed_diffuse) {
+        Rect r{0, 0, 0, 0};
+        if (l->suspension_loop(&r, false) && r.bottom > r.top && r.right > r.left) extents = unite(extents, r);
+    }
+    l->draw_R(&extents, true);
+    if (timed) l->SetAnimationTimer(true);
 }

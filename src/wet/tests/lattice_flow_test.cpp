@@ -518,3 +518,33 @@ TEST_F(LatticeFlow, UndoOfAFlowedStrokeRestoresTheSimulation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stroke renderer's door: dabs widen the wet area; flushes step and draw the layer, or with
+// delayed diffusion only note the time of the last paint.
+TEST_F(LatticeFlow, StrokeFlushDoorKeepsTheWetState) {
+    Make(480);
+    Restart();
+    wet_unite_area(wc, Rect{100, 100, 110, 110});
+    EXPECT_EQ(wc->all_dry, 0);
+    EXPECT_EQ(wc->full_reflow, 1);
+    wet_unite_area(wc, Rect{90, 105, 95, 130});
+    EXPECT_EQ(wc->wet_rect.top, 90);
+    EXPECT_EQ(wc->wet_rect.right, 130);
+    Blob(200, 200);
+    static int32_t now = 500;
+    SetTickCountSource([] { return now; });
+    test_brush().delayed_diffuse = 1;
+    Rect extents{190, 190, 210, 210};
+    wet_flush_layer(wc, extents, true);
+    EXPECT_EQ(wc->last_paint_ticks, 500);
+    EXPECT_TRUE(engine()->is_dry);  // no step while diffusion is delayed
+    test_brush().delayed_diffuse = 0;
+    wet_flush_layer(wc, extents, true);
+    EXPECT_FALSE(engine()->is_dry);  // a step ran
+    EXPECT_LE(extents.top, 187);     // and its area joined the redraw
+    SetTickCountSource(nullptr);
+}
+
+}  // namespace

@@ -115,3 +115,9 @@ struct tileinfo;
 void touch_rect_tile_proc(contextinfo* ctx, tileinfo* tile);
 // The document view's idle entry for wet paint: steps the current watercolour layer.
 int wet_paint_idle(uint32_t idle_ticks);
+
+// The stroke renderer's wet-layer door: every dab on a watercolour layer widens its wet area; at
+// every flush (`timed`) and at the stroke's end the layer steps (unless diffusion is delayed) and
+// draws what changed, united into `extents` (layer coordinates).
+void wet_unite_area(picture* layer, const Rect& dab);
+void wet_flush_layer(picture* layer, Rect& extents, bool timed);
