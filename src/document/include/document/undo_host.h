@@ -159,6 +159,9 @@ struct UndoHost {
     void (*undo_temp_wc_layer)() = kDoNothing;
     // A new wet layer over the saved oil layer (null when it cannot be made).
     picture* (*create_wet_layer)(canvas* doc, picture* oil_layer) = kDoNothing;
+    // Gives an entry opened for a wet stroke its copies of the simulation's databases and sets
+    // the matching has_wet_* flags (default: no simulation, no copies).
+    void (*wet_entry_copies)(undo_stack_entry* entry) = kDoNothing;
 
     // ---- Scripts ----
     void (*rec_token)(short token) = kDoNothing;
