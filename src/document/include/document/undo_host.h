@@ -41,7 +41,10 @@ void external_set_pencil(int mode);
 void dirty_selection(const Rect* r);
 void mask_list_reset();
 void render_frisket_queue(picture* p, queue* paths, Rect* r);
+void fri_reset(bool refresh);
+void assure_frisket_display();
 namespace undo_host_default {
+void redo_fri_list();
 void clear_friskets(picture* p);
 
 void add_delta_group(cruiser* group, int dh, int dv);
@@ -100,9 +103,9 @@ struct UndoHost {
     void (*trace_marquee)(picture* p) = kDoNothing;
     void (*clear_friskets)(picture* p) = undo_host_default::clear_friskets;
     void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = ::render_frisket_queue;
-    void (*fri_reset)(bool) = kDoNothing;
-    void (*assure_frisket_display)() = kDoNothing;
-    void (*redo_fri_list)() = kDoNothing;
+    void (*fri_reset)(bool) = ::fri_reset;
+    void (*assure_frisket_display)() = ::assure_frisket_display;
+    void (*redo_fri_list)() = undo_host_default::redo_fri_list;
     void (*change_friskets)(canvas* doc) = kDoNothing;
 
     // ---- Layers, channels and the Layers panel ----
