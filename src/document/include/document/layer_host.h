@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/rect.h"
+#include "document/window_types.h"
 
 struct queue;
 class base_cruiser;
@@ -21,8 +22,6 @@ class shape;
 class text_cruiser;
 class CThumbnails;
 class CEmap;
-class DocWindow;
-class EditArea;
 class TsryFileType;
 class Paper;
 class FlowMap;
