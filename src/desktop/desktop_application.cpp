@@ -183,6 +183,12 @@ bool handedToRunningProgram(const CommandLine& line) {
 void runCommandLineRequests() {
     const CommandLine& line = ProcessCommandLine();
     if (!ApplicationDelegate::Instance().isAppRunning()) return;
+    // The launch is over, as the system's open-application request would say: files handed over
+    // from now on are not launch files.
+    AppleEvent launched;
+    launched.eventClass = FourCC("aevt");
+    launched.eventID = FourCC("oapp");
+    DispatchAppleEvent(launched);
     int status = 0;
     if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
     if (line.quitWhenDone) {
