@@ -9,6 +9,10 @@
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "brushes/brush_scripts.h"
+#include "brushes/current_brush.h"
+#include "brushes/live_stroke.h"
+#include "engine/host_tables.h"
 #include "formats/native_host.h"
 #include "platform/string_table.h"
 #include "view/edit_area.h"
@@ -33,6 +37,18 @@ constexpr int16_t kTopStructure = 22;
 
 LaunchHost gLaunch;
 void (*gObserver)(int) = nullptr;
+
+// The engine copies both tables whole, so they are built in temporary storage. The brush
+// module's variables and entries go in before the engine takes its copies.
+bool brushEngineHostTables() {
+    TessaryGlobalContext context{};
+    TessaryGlobalFunctions functions{};
+    FillDefaultHostTables(context, functions);
+    attach_current_brush(context);
+    attach_stroke_host(context, functions);
+    BEInit(context, functions);
+    return true;
+}
 
 bool stringTable() {
     Utility::String::Table::instance();
@@ -114,6 +130,7 @@ static_assert(sizeof kSteps / sizeof kSteps[0] == kStartupSteps);
 
 StartupStep builtIn(int number) {
     switch (number) {
+    case 2: return brushEngineHostTables;
     case 3: return stringTable;
     case 11: return dataSourceRegistry;
     case 16: return native_file_startup;
@@ -181,6 +198,7 @@ bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
     InstallShellScriptHandlers();
     Document::InstallViewIntoDocument();
+    install_brush_script_handlers();
     install_document_commands();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

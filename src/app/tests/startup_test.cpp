@@ -8,6 +8,11 @@
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "brushes/current_brush.h"
+#include "brushes/live_stroke.h"
+#include "brushes/parameter_controls.h"
+#include "engine/host_tables.h"
+#include "scripting/registry.h"
 #include "fake_framework.h"
 #include "platform/file_types.h"
 
@@ -85,6 +90,13 @@ TEST_F(Startup, RunsEveryStepAndBroadcastsTheLoad) {
     EXPECT_TRUE(g_bHasTessaryEvenFinishedStartingUp_Tsry00036266);
     EXPECT_FALSE(IsLayoutChangeInProgress());
     EXPECT_NE(root.launch, nullptr);
+    // The brush engine took its tables with the brush module's variables and entries in them,
+    // and the brush handlers are in place for the scripts.
+    EXPECT_EQ(glbTessary.bdef, &bdef);
+    EXPECT_EQ(glbTessary.main_drawing_picture, &main_drawing_picture);
+    EXPECT_TRUE(glbFunc.set_drawing_buffer == &set_drawing_buffer);
+    EXPECT_TRUE(glbFunc.output_point_update == &output_point_update);
+    EXPECT_TRUE(installed_script_handler(ScriptHandlerSlot::proc_conc_slider) == &proc_conc_slider);
 }
 
 TEST_F(Startup, FailingStepsEndWithTheirAlertOrSilently) {
