@@ -197,4 +197,18 @@ TEST_F(TransparencyTest, TemporaryRastersOfShapes) {
     EXPECT_FALSE(hidden->flags & CRUISER_TEMP_RASTER);
 }
 
+// Through the selection code of this module (the doors' defaults): the union of two layers' alpha
+// becomes the document's selection mask.
+TEST_F(CompositeTest, TwoLayersLoadTheUnionOfTheirAlphaIntoTheSelection) {
+    MakeDoc(4, 8, 0x00FFFFFF);
+    canvas::main_buffer = doc;
+    layer* a = AddLayer(Rect{0, 0, 4, 2}, 0x00AA0000);
+    layer* b = AddLayer(Rect{0, 4, 4, 6}, 0x0000BB00);
+    a->selected = b->selected = 1;
+    ASSERT_TRUE(select_layer_or_group_transparency(doc, a, kMaskReplace));
+    std::vector<uint32_t> row(8);
+    doc->pd->pb_get(2, 0, 8, row.data());
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(row[x] >> 24, (x < 2 || (x >= 4 && x < 6)) ? 0u : 255u) << x;
+}
+
 }  // namespace
