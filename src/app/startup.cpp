@@ -9,6 +9,7 @@
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "document/layer_mask_menu.h"
 #include "formats/native_host.h"
 #include "platform/string_table.h"
 
@@ -75,7 +76,7 @@ bool initialFrameworkLoad() {
 
 bool applicationEventHandler() {
     InstallApplicationEventHandlerOnAppTarget();
-    return true;
+    return install_layer_mask_menu_event();
 }
 
 bool welcomeAndAfterInit() {

@@ -8,6 +8,8 @@
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "binding/event.h"
+#include "document/layer_mask_menu.h"
 #include "fake_framework.h"
 #include "platform/file_types.h"
 
@@ -50,6 +52,7 @@ protected:
         QuorvelBridge::sInstance = nullptr;
         SetShellHost(ShellHost{});
         ApplicationDelegate::Instance().reset();
+        remove_layer_mask_menu_event();
     }
     bool called(const std::string& call) const {
         for (const auto& c : root.rec.calls)
@@ -85,6 +88,11 @@ TEST_F(Startup, RunsEveryStepAndBroadcastsTheLoad) {
     EXPECT_TRUE(g_bHasTessaryEvenFinishedStartingUp_Tsry00036266);
     EXPECT_FALSE(IsLayoutChangeInProgress());
     EXPECT_NE(root.launch, nullptr);
+    // The Layers panel's layer-mask menu event has its handler.
+    namespace DB = Vimbo::Tessary::DataBinding;
+    EXPECT_NE(gNewLayerOperationDispatcher, nullptr);
+    EXPECT_EQ(DB::EventResponderRegistry::instance()->find(DB::ByteString("onLayerMaskMenu")),
+              gNewLayerOperationDispatcher);
 }
 
 TEST_F(Startup, FailingStepsEndWithTheirAlertOrSilently) {
