@@ -1,12 +1,7 @@
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "core/queue.h"
 #include "document/combine_setup.h"
-#include "document/display_state.h"
 #include "document/flatten.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
@@ -15,8 +10,6 @@
 #include "platform/string_table.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
-#include "raster/swap_file.h"
-#include "raster/tile_manager.h"
 
 using engine_test::EngineTest;
 
@@ -81,34 +74,18 @@ TEST_F(EngineTest, DefaultFunctionSlotsDoTheLeastTheirCallerNeeds) {
 
 // The compositing slots reach the document's flattening compositor and combine set-up: a row read
 // through the table shows the layer over the document, and the combine opacity follows the layer.
-class HostCompositingTest : public EngineTest {
+class HostCompositingTest : public engine_test::RasterEngineTest {
  protected:
-  static long long fixed_memory() { return 512; }
-  std::string folder;
   canvas* doc = nullptr;
 
   void SetUp() override {
-    EngineTest::SetUp();
-    char templ[] = "/tmp/tessary-host-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    folder = templ;
-    SetInstalledMemoryQuery(&HostCompositingTest::fixed_memory);
-    RIP_instance()->init();
-    RIP_instance()->SetSystemPreferences(folder.c_str());
-    RIP_instance()->SetPhysicalMemoryUsage(75);
+    RasterEngineTest::SetUp();
     doc = make_picture(4, 6, "/tmp/host.tsy", 0x00FFFFFF, false, false);
     ASSERT_NE(doc, nullptr);
   }
   void TearDown() override {
     if (doc) dispose_picture(doc);
-    canvas::main_buffer = nullptr;
-    deinitializeDisplayCode();
-    RIP_terminate();
-    ITileManager::instance()->close_temp_file();
-    ITileManager::finalize();
-    SetInstalledMemoryQuery(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    RasterEngineTest::TearDown();
   }
   // An opaque layer of `fill` over columns 2 to 5 of every row, on top of the stack.
   layer* AddLayer(uint32_t fill) {
