@@ -13,6 +13,7 @@
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "engine/host_tables.h"
+#include "document/layer_mask_menu.h"
 #include "formats/native_host.h"
 #include "platform/string_table.h"
 #include "view/edit_area.h"
@@ -92,7 +93,7 @@ bool initialFrameworkLoad() {
 
 bool applicationEventHandler() {
     InstallApplicationEventHandlerOnAppTarget();
-    return true;
+    return install_layer_mask_menu_event();
 }
 
 bool welcomeAndAfterInit() {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "document/channels.h"
+#include "document/items.h"
+#include "document/load_selection.h"
 #include "document/masks.h"
 #include "raster/tile.h"
 
@@ -31,5 +34,18 @@ const uint8_t* layer_mask_apply_tile(layer_mask* mask, int16_t row, int16_t col,
                                      &buffer[static_cast<size_t>(y - row) * kMaskTileWidth + (left - col)], false);
     return buffer.data();
 }
+
+bool mask_visible(const user_mask* mask) { return mask && mask->visible != 0; }
+bool layer_mask_shown(const layer_mask* mask) { return mask && mask->visible != 0; }
+bool is_layer_mask_visible(picture* p) { return ::is_layer_mask_visible(p); }
+user_mask* get_visible_user_mask(picture* p) { return ::get_visible_user_mask(p); }
+
+bool is_layer_mask_selected(cruiser* item, canvas* doc) {
+    const mask_entry* e = doc ? doc->current_mask : nullptr;
+    return item && item->layer_mask && e && e->type == kMaskEntryLayerMask && e->mask == item->layer_mask;
+}
+
+void load_mask_to_selection(canvas* doc, mask_entry* entry, int16_t op) { ::load_mask_to_selection(doc, entry, op); }
+void select_layer_transparency(canvas* doc, picture* p, int16_t op) { ::select_layer_transparency(doc, p, op); }
 
 }  // namespace composite_host_default

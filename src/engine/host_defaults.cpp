@@ -2,6 +2,8 @@
 // benchmarks, tools): context slots point into one DefaultHostGlobals, function slots call the
 // document's services where they exist and otherwise do the least their caller needs.
 #include "core/door.h"
+#include "document/combine_setup.h"
+#include "document/flatten.h"
 #include "document/items.h"
 #include "document/undo.h"
 #include "engine/default_host.h"
@@ -78,6 +80,16 @@ float max_brush_radius() { return kDefaultMaxBrushRadius; }
 
 bool save_floating(canvas* doc, Rect* r, short code) { return save_floating_for_undo(doc, r, code); }
 
+// The document's flattening compositor and combine set-up in the slots' shapes; a refused span
+// leaves the caller's buffer as it was.
+void composited_row(canvas* doc, int16_t row, int16_t column, int16_t count, uint32_t* out) {
+  pb_get_composited(doc, row, column, count, out);
+}
+void composited_row_below(canvas* doc, cruiser* item, int16_t row, int16_t column, int16_t count, uint32_t* out) {
+  pb_get_composited_below_floater(doc, item, row, column, count, out);
+}
+void combine_setup(layer* item) { float_combine_setup(item, false, false); }
+
 }  // namespace
 
 DefaultHostGlobals& default_host_globals() {
@@ -136,4 +148,8 @@ void FillDefaultHostTables(TessaryGlobalContext& context, TessaryGlobalFunctions
   functions.RIP_memory_prep = memory_prep;
   functions.ValueForMaxBrushRadius = max_brush_radius;
   functions.get_latest_undo = newest_undo_entry;
+  functions.pb_get_composited = composited_row;
+  functions.pb_get_composited_below_floater = composited_row_below;
+  functions.composite_start = composite_start;
+  functions.float_combine_setup = combine_setup;
 }

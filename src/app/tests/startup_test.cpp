@@ -13,6 +13,8 @@
 #include "brushes/parameter_controls.h"
 #include "engine/host_tables.h"
 #include "scripting/registry.h"
+#include "binding/event.h"
+#include "document/layer_mask_menu.h"
 #include "fake_framework.h"
 #include "platform/file_types.h"
 
@@ -55,6 +57,7 @@ protected:
         QuorvelBridge::sInstance = nullptr;
         SetShellHost(ShellHost{});
         ApplicationDelegate::Instance().reset();
+        remove_layer_mask_menu_event();
     }
     bool called(const std::string& call) const {
         for (const auto& c : root.rec.calls)
@@ -97,6 +100,11 @@ TEST_F(Startup, RunsEveryStepAndBroadcastsTheLoad) {
     EXPECT_TRUE(glbFunc.set_drawing_buffer == &set_drawing_buffer);
     EXPECT_TRUE(glbFunc.output_point_update == &output_point_update);
     EXPECT_TRUE(installed_script_handler(ScriptHandlerSlot::proc_conc_slider) == &proc_conc_slider);
+    // The Layers panel's layer-mask menu event has its handler.
+    namespace DB = Vimbo::Tessary::DataBinding;
+    EXPECT_NE(gNewLayerOperationDispatcher, nullptr);
+    EXPECT_EQ(DB::EventResponderRegistry::instance()->find(DB::ByteString("onLayerMaskMenu")),
+              gNewLayerOperationDispatcher);
 }
 
 TEST_F(Startup, FailingStepsEndWithTheirAlertOrSilently) {

@@ -11,8 +11,8 @@ namespace {
 
 struct Calls {
     std::vector<picture*> loaded;
-    std::vector<Rect> loaded_bounds;  // taken at the call: a merged scrap is freed right after
     std::vector<uint32_t> scrap_row;
+    Rect loaded_bounds{0, 0, 0, 0};  // the scrap is gone after the load
     int shapes_rendered = 0;
     int fail_shape = -1;
 } g_calls;
@@ -39,7 +39,7 @@ protected:
         host.rasterize_shape = fake_rasterize;
         host.select_layer_transparency = [](canvas*, picture* p, int16_t) {
             g_calls.loaded.push_back(p);
-            g_calls.loaded_bounds.push_back(p->bounds);
+            g_calls.loaded_bounds = p->bounds;
             g_calls.scrap_row.assign(static_cast<size_t>(p->bounds.right - p->bounds.left), 0);
             p->pd->pb_get(0, 0, static_cast<short>(g_calls.scrap_row.size()), g_calls.scrap_row.data());
         };
@@ -138,8 +138,8 @@ TEST_F(TransparencyTest, GroupLoadsItsSelectedLayers) {
     in->selected = 1;
     ASSERT_TRUE(select_layer_or_group_transparency(doc, g, kMaskReplace));
     ASSERT_EQ(g_calls.loaded.size(), 1u);
-    EXPECT_EQ(g_calls.loaded_bounds[0].left, 1);
-    EXPECT_EQ(g_calls.loaded_bounds[0].right, 2);
+    EXPECT_EQ(g_calls.loaded_bounds.left, 1);
+    EXPECT_EQ(g_calls.loaded_bounds.right, 2);
 }
 
 TEST_F(TransparencyTest, FittingMovesPixelsToTheCornerAndDropsTiles) {
@@ -195,6 +195,20 @@ TEST_F(TransparencyTest, TemporaryRastersOfShapes) {
     mark_cruisers_needing_rasterization(doc, false);
     EXPECT_TRUE(plain->flags & CRUISER_TEMP_RASTER);
     EXPECT_FALSE(hidden->flags & CRUISER_TEMP_RASTER);
+}
+
+// Through the selection code of this module (the doors' defaults): the union of two layers' alpha
+// becomes the document's selection mask.
+TEST_F(CompositeTest, TwoLayersLoadTheUnionOfTheirAlphaIntoTheSelection) {
+    MakeDoc(4, 8, 0x00FFFFFF);
+    canvas::main_buffer = doc;
+    layer* a = AddLayer(Rect{0, 0, 4, 2}, 0x00AA0000);
+    layer* b = AddLayer(Rect{0, 4, 4, 6}, 0x0000BB00);
+    a->selected = b->selected = 1;
+    ASSERT_TRUE(select_layer_or_group_transparency(doc, a, kMaskReplace));
+    std::vector<uint32_t> row(8);
+    doc->pd->pb_get(2, 0, 8, row.data());
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(row[x] >> 24, (x < 2 || (x >= 4 && x < 6)) ? 0u : 255u) << x;
 }
 
 }  // namespace

@@ -276,4 +276,38 @@ TEST_F(ViewCompositeTest, RotatedInterpolatedViewKeepsFlatAreasAndTheBackground)
     EXPECT_EQ(px[40 * 400 + 200] & 0xFFFFFF, 0xFFFFFFu);     // the page outside the layer
 }
 
+picture* g_wet_picture = nullptr;
+
+TEST_F(ViewCompositeTest, WetAndMarkerPaintShowOverTheStoredTile) {
+    MakeDoc(20, 20, 0x00FFFFFF);
+    layer* l = AddLayer(Rect{0, 0, 20, 20}, 0x00000000);
+    g_wet_picture = l;
+    CompositeHost host;
+    host.has_wet = [](picture* p, WetKind, WetTest) { return p == g_wet_picture; };
+    // Wet paint covers columns 0 to 9 in red, marker paint columns 5 to 14 in blue.
+    host.read_wet_row = [](picture*, WetKind kind, int, int col, int n, uint32_t* out) {
+        for (int i = 0; i < n; ++i) {
+            const int x = col + i;
+            out[i] = kind == WetKind::Wet ? (x < 10 ? 0x00FF0000u : 0u) : (x >= 5 && x < 15 ? 0x000000FFu : 0u);
+        }
+    };
+    host.apply_wet = [](picture*, WetApply, uint32_t* pixels, const uint32_t* wet, int n, int) {
+        for (int i = 0; i < n; ++i)
+            if (wet[i]) pixels[i] = (pixels[i] & 0xFF000000u) | wet[i];
+    };
+    SetCompositeHost(host);
+    const auto px = View(Rect{0, 0, 20, 20});
+    EXPECT_EQ(px[3 * 20 + 2] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(px[3 * 20 + 7] & 0xFFFFFF, 0x0000FFu);  // marker over wet paint
+    EXPECT_EQ(px[3 * 20 + 17] & 0xFFFFFF, 0x000000u);
+    uint32_t stored = 1;
+    l->pd->pb_get(3, 2, 1, &stored);
+    EXPECT_EQ(stored, 0u);  // the stored tile is untouched
+    // Flattened rows show the wet paint (marker paint is the view's only).
+    std::vector<uint32_t> row(20);
+    ASSERT_TRUE(pb_get_composited(doc, 3, 0, 20, row.data()));
+    EXPECT_EQ(row[7] & 0xFFFFFF, 0xFF0000u);
+    g_wet_picture = nullptr;
+}
+
 }  // namespace

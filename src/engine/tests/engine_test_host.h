@@ -3,12 +3,21 @@
 // the tick source pinned so the seeded tables are the same in every run, and a fixture that
 // puts the host globals back before each test.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
 
 #include "core/random.h"
 #include "engine/default_host.h"
 #include "engine/host_tables.h"
 #include "engine/vector_procs.h"
+#include "document/display_state.h"
+#include "document/items.h"
 #include "host/ticks.h"
+#include "raster/rip.h"
+#include "raster/swap_file.h"
+#include "raster/tile_manager.h"
 
 namespace engine_test {
 
@@ -42,6 +51,35 @@ class EngineTest : public ::testing::Test {
     host.main_drawing_buffer = nullptr;
     host.main_drawing_mask = nullptr;
     host.clone_source = nullptr;
+  }
+};
+
+// The engine test with a fresh raster engine: a fixed installed memory and the swap file in a
+// private folder, all stopped and removed after the test.
+class RasterEngineTest : public EngineTest {
+ protected:
+  static long long fixed_memory() { return 512; }
+  std::string folder;
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    char templ[] = "/tmp/tessary-engine-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    folder = templ;
+    SetInstalledMemoryQuery(&RasterEngineTest::fixed_memory);
+    RIP_instance()->init();
+    RIP_instance()->SetSystemPreferences(folder.c_str());
+    RIP_instance()->SetPhysicalMemoryUsage(75);
+  }
+  void TearDown() override {
+    canvas::main_buffer = nullptr;
+    deinitializeDisplayCode();
+    RIP_terminate();
+    ITileManager::instance()->close_temp_file();
+    ITileManager::finalize();
+    SetInstalledMemoryQuery(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
   }
 };
 

@@ -1,3 +1,10 @@
+#include <vector>
+
+#include "core/queue.h"
+#include "document/combine_setup.h"
+#include "document/flatten.h"
+#include "document/items.h"
+#include "document/picture_factory.h"
 #include "engine/brush_object.h"
 #include "engine/pen_set.h"
 #include "platform/string_table.h"
@@ -63,4 +70,63 @@ TEST_F(EngineTest, DefaultFunctionSlotsDoTheLeastTheirCallerNeeds) {
   EXPECT_GT(glbFunc.ValueForMaxBrushRadius(), 0.0f);
   glbFunc.stop_alert(11);
   glbFunc.output_point_update(nullptr, 1, true);
+}
+
+// The compositing slots reach the document's flattening compositor and combine set-up: a row read
+// through the table shows the layer over the document, and the combine opacity follows the layer.
+class HostCompositingTest : public engine_test::RasterEngineTest {
+ protected:
+  canvas* doc = nullptr;
+
+  void SetUp() override {
+    RasterEngineTest::SetUp();
+    doc = make_picture(4, 6, "/tmp/host.tsy", 0x00FFFFFF, false, false);
+    ASSERT_NE(doc, nullptr);
+  }
+  void TearDown() override {
+    if (doc) dispose_picture(doc);
+    RasterEngineTest::TearDown();
+  }
+  // An opaque layer of `fill` over columns 2 to 5 of every row, on top of the stack.
+  layer* AddLayer(uint32_t fill) {
+    layer* l = make_picture_scrap(4, 4, fill, false);
+    l->bounds = Rect{0, 2, 4, 6};
+    l->origin_h = 2;
+    l->origin_v = 0;
+    insqueue(doc->children.prev, l);
+    return l;
+  }
+};
+
+TEST_F(HostCompositingTest, CompositingSlotsReachTheDocumentsCompositor) {
+  layer* l = AddLayer(0x00102030);
+  constexpr uint32_t kUnwritten = 0xABABABAB;
+  std::vector<uint32_t> through_table(6, kUnwritten), direct(6, kUnwritten);
+  glbFunc.composite_start();
+  glbFunc.pb_get_composited(doc, 1, 0, 6, through_table.data());
+  ASSERT_TRUE(pb_get_composited(doc, 1, 0, 6, direct.data()));
+  EXPECT_EQ(through_table, direct);
+  EXPECT_EQ(through_table[0] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(through_table[3] & 0xFFFFFFu, 0x102030u);
+
+  std::vector<uint32_t> below(6, kUnwritten);
+  glbFunc.pb_get_composited_below_floater(doc, l, 1, 0, 6, below.data());
+  for (uint32_t p : below) EXPECT_EQ(p & 0xFFFFFFu, 0xFFFFFFu);
+
+  // A refused span (past the document) leaves the caller's buffer alone.
+  std::vector<uint32_t> refused(6, kUnwritten);
+  glbFunc.pb_get_composited(doc, 9, 0, 6, refused.data());
+  EXPECT_EQ(refused, std::vector<uint32_t>(6, kUnwritten));
+
+  for (uint16_t opacity : {uint16_t{0x4000}, uint16_t{0xC000}}) {
+    l->opacity = opacity;
+    float_combine_setup(l, false, false);
+    const unsigned short expected = IRIP::GetFloatCombineOpacity();
+    l->opacity = 0xFFFF;
+    float_combine_setup(l, false, false);
+    ASSERT_NE(IRIP::GetFloatCombineOpacity(), expected);
+    l->opacity = opacity;
+    glbFunc.float_combine_setup(l);
+    EXPECT_EQ(IRIP::GetFloatCombineOpacity(), expected) << opacity;
+  }
 }

@@ -33,9 +33,17 @@ enum class WetKind : uint8_t { Wet, Marker };
 // A shape's two painted parts.
 enum class ShapePart : uint8_t { Fill, Stroke };
 
+// The defaults that do work of their own: the channel and selection services of this module.
 namespace composite_host_default {
 bool layer_mask_enabled(const layer_mask* mask);
+bool mask_visible(const user_mask* mask);
+bool layer_mask_shown(const layer_mask* mask);
 const uint8_t* layer_mask_apply_tile(layer_mask* mask, int16_t row, int16_t col, layer* buddy);
+bool is_layer_mask_visible(picture* p);
+user_mask* get_visible_user_mask(picture* p);
+bool is_layer_mask_selected(cruiser* item, canvas* doc);
+void load_mask_to_selection(canvas* doc, mask_entry* entry, int16_t op);
+void select_layer_transparency(canvas* doc, picture* p, int16_t op);
 }  // namespace composite_host_default
 
 struct CompositeHost {
@@ -87,29 +95,32 @@ struct CompositeHost {
     // ---- Channels and layer masks ----
     // Whether a layer mask is applied to its item (default: the enabled bit of its flag byte).
     bool (*layer_mask_enabled)(const layer_mask* mask) = composite_host_default::layer_mask_enabled;
-    // Whether a layer mask is being viewed (default: never).
-    bool (*layer_mask_visible)(const layer_mask* mask) = kDoNothing;
+    // Whether a layer mask is being viewed (default: its visible flag).
+    bool (*layer_mask_visible)(const layer_mask* mask) = composite_host_default::layer_mask_shown;
     // The mask's coverage of the tile whose top-left is at document (row, col): 240 rows of 960
     // bytes, per thread (default: read from the mask's database, 255 outside its rectangle).
     const uint8_t* (*layer_mask_apply_tile)(layer_mask* mask, int16_t row, int16_t col, layer* buddy) =
         composite_host_default::layer_mask_apply_tile;
     // Grows an item's layer mask to cover the item within `bounds` (default: left as it is).
     void (*layer_mask_cover_oversize)(cruiser* item, const Rect& bounds, bool) = kDoNothing;
-    // Whether the document's layer mask is being viewed, and the channel shown (default: none).
-    bool (*is_layer_mask_visible)(picture* p) = kDoNothing;
-    user_mask* (*get_visible_user_mask)(picture* p) = kDoNothing;
-    // Whether an item's layer mask is the document's selected mask-list entry (default: no).
-    bool (*is_layer_mask_selected)(cruiser* item, canvas* doc) = kDoNothing;
-    // Whether a channel is shown (default: no channel is shown).
-    bool (*user_mask_visible)(const user_mask* mask) = kDoNothing;
+    // Whether a picture's layer mask is being viewed, and the mask shown for it (defaults: the
+    // channel services).
+    bool (*is_layer_mask_visible)(picture* p) = composite_host_default::is_layer_mask_visible;
+    user_mask* (*get_visible_user_mask)(picture* p) = composite_host_default::get_visible_user_mask;
+    // Whether an item's layer mask is the document's current mask-list entry.
+    bool (*is_layer_mask_selected)(cruiser* item, canvas* doc) = composite_host_default::is_layer_mask_selected;
+    // Whether a channel is shown (default: its visible flag).
+    bool (*user_mask_visible)(const user_mask* mask) = composite_host_default::mask_visible;
 
     // ---- The user-interface framework ----
     // Shows a context menu by its layout name (default: no framework, nothing shown).
     void (*show_context_menu)(const char* name) = kDoNothing;
 
-    // ---- The selection (default: no selection code, nothing is loaded) ----
-    void (*load_mask_to_selection)(canvas* doc, mask_entry* entry, int16_t op) = kDoNothing;
-    void (*select_layer_transparency)(canvas* doc, picture* p, int16_t op) = kDoNothing;
+    // ---- The selection (defaults: the selection loads of this module) ----
+    void (*load_mask_to_selection)(canvas* doc, mask_entry* entry, int16_t op) =
+        composite_host_default::load_mask_to_selection;
+    void (*select_layer_transparency)(canvas* doc, picture* p, int16_t op) =
+        composite_host_default::select_layer_transparency;
 };
 
 // The colour-correction preview's tables are the identity (false while its dialog previews).

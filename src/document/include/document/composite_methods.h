@@ -4,6 +4,8 @@
 // first layer of a kind.
 #include <cstdint>
 
+#include "document/load_selection.h"
+
 class canvas;
 class cruiser;
 struct mask_entry;
@@ -44,9 +46,6 @@ int16_t SetAlgorithm(short method);
 int16_t GetAlgorithm();
 int16_t SetDepthAlgorithm(short method);
 int16_t GetDepthAlgorithm();
-
-// Mask operations of a selection load.
-enum mask_operation : int16_t { kMaskReplace = 0, kMaskAdd = 1, kMaskSubtract = 2, kMaskIntersect = 3 };
 
 // Loads the transparency of `item`, or of the document's selected layers, into the selection
 // with `op`; true when a load was made.
