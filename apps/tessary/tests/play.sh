@@ -25,7 +25,8 @@ play() {  # script file; sets status and err
 }
 
 # A script of known tokens plays to its end.
-for _ in 1 2 3; do echo 'change_file "nothing open"'; done >"$work/good.txt"
+{ echo 'change_file "nothing open"'; echo 'paint_bucket_options_5 layer 0 with 0 tolerance 40 feather 3 antialias 1'
+  echo 'paint_bucket_options what 3 with 1 direction 2'; } >"$work/good.txt"
 play "$work/good.txt"
 [ "$status" -eq 0 ] || fail "good script: status $status ($err)"
 
