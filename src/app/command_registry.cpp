@@ -3,6 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "app/menu_bridge.h"
+#include "app/progress.h"
+#include "app/quorvel_bridge.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 
@@ -116,7 +119,6 @@ int install_update_handler(const char* updateName, CMDUpdateProc update) {
 void CMDNotBuilt(CMDParams const&) {}
 bool CMDNotBuiltUpdate(CMDUpdateParams&) { return false; }
 
-bool in_modal_menu_state = false;
 bool tearing_off_menu = false;
 std::string tear_off_menu_guid;
 void (*pSelectMenuCallBack)() = nullptr;
@@ -244,7 +246,8 @@ void function_dispatcher(const unsigned char* name, IPaletteObject* object, int3
     if (g_dispatcher) g_dispatcher(buffer, object, value, modifiers);
 }
 
-bool CMDGenericUpdate(CMDUpdateParams&) { return !in_modal_menu_state; }
+// Modal windows hold the menus (the modal menu state of the progress and modal-window code).
+bool CMDGenericUpdate(CMDUpdateParams&) { return !in_modal_menu_state(); }
 bool CMDStubUpdateTODO(CMDUpdateParams&) { return true; }
 bool CMDStubUpdateCheckedTODO(CMDUpdateParams& params) {
     params.checked = 1;
@@ -274,4 +277,21 @@ bool LoadUIItemStrings(const std::string& path) {
     const bool ok = table->load(TKVStringUTF8(path), false, true);
     captionTable() = std::move(table);
     return ok;
+}
+
+void InstallCommandRegistryHost() {
+    using namespace Vimbo::Tessary::Framework;
+    CommandRegistryHost h;
+    h.alias_of = [](const std::string& key) {
+        ItemData data;
+        if (!QuorvelBridge::sInstance || !QuorvelBridge::sInstance->GetBarManager().GetItemData(key, data)) return std::string();
+        return data.alias;
+    };
+    h.execute_item_command = [](const std::string& key) {
+        if (QuorvelBridge::sInstance) Quorvel<IItemFactory>().ExecuteItemCommand(key);
+    };
+    SetCommandRegistryHost(h);
+    MenuHandleDatasource::SetMenuHandleQuery([](const std::string& menuKey) {
+        if (QuorvelBridge::sInstance) QuorvelBridge::sInstance->GetBarManager().GetMenuHandle(menuKey);
+    });
 }

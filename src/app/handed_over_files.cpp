@@ -14,7 +14,6 @@
 #include "platform/kv_file.h"
 #include "platform/string_table.h"
 
-bool has_selection = false;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "app/alerts.h"
 #include "app/app_events.h"
+#include "app/command_registry.h"
+#include "app/document_commands.h"
 #include "app/features.h"
 #include "app/prefs.h"
 #include "app/progress.h"
@@ -177,6 +179,8 @@ bool main_init2() {
 bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
     InstallShellScriptHandlers();
+    install_document_commands();
+    InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();

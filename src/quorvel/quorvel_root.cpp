@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
+#include "app/framework/answers.h"
 #include "app/framework/framework.h"
 #include "app/framework/services.h"
 #include "backend.h"
@@ -67,6 +69,10 @@ public:
         Log("IItemFactory::RunModal " + d);
         return 1;
     }
+    void BroadcastMessage(const std::string& m) override { Log("IItemFactory::BroadcastMessage " + m); }
+    void ActivateMenu(const std::string& m) override { Log("IItemFactory::ActivateMenu " + m); }
+    void DeactivateMenu(const std::string& m) override { Log("IItemFactory::DeactivateMenu " + m); }
+    void ExecuteItemCommand(const std::string& key) override { Log("IItemFactory::ExecuteItemCommand " + key); }
 };
 
 class Animation : public IAnimation {
@@ -142,15 +148,50 @@ public:
         const std::string buttons[3] = {b1, b2, b3};
         return mBackend.Prompt(key, style, buttons);
     }
+    short ConfirmMessage(const std::string& key, int set) override {
+        const StyleAnswers* row = FindStyle(set);
+        const std::string buttons[3] = {row && row->buttons[0] ? row->buttons[0] : "OK",
+                                        row && row->buttons[1] ? row->buttons[1] : "",
+                                        row && row->buttons[2] ? row->buttons[2] : ""};
+        return mBackend.Prompt(key, set, buttons);
+    }
+    void ShowFileError(const std::string& message, const std::string& path) override {
+        mBackend.Show(std::wstring(message.begin(), message.end()) + L" " + std::wstring(path.begin(), path.end()), 1);
+    }
 
 private:
     Backend& mBackend;
     ICombinedServices* mServices;
 };
 
+// Shortcuts are kept per command key; the stand-in's bars hold no aliases.
 class BarManager : public IBarManager {
 public:
     void Refresh() override { Log("IBarManager::Refresh"); }
+    uint32_t GetShortcutForCommand(const std::string& key) override {
+        for (const auto& [code, command] : mShortcuts)
+            if (command == key) return code;
+        return 0;
+    }
+    MenuRecord GetMenuHandle(const std::string& key) override {
+        Log("IBarManager::GetMenuHandle " + key);
+        return MenuRecord{};
+    }
+    bool GetItemData(const std::string&, ItemData&) override { return false; }
+    std::string GetCommandForShortcut(uint32_t code) override {
+        auto it = mShortcuts.find(code);
+        return it == mShortcuts.end() ? std::string() : it->second;
+    }
+    void ResetToDefaults() override { mShortcuts.clear(); }
+    void SetBarEnabled(const std::string& bar, bool on) override {
+        Log("IBarManager::SetBarEnabled " + bar + (on ? " 1" : " 0"));
+    }
+    void RemoveShortcut(uint32_t code) override { mShortcuts.erase(code); }
+    // The command that held the code loses it.
+    void SetShortcut(uint32_t code, const std::string& key) override { mShortcuts[code] = key; }
+
+private:
+    std::map<uint32_t, std::string> mShortcuts;
 };
 class ObjectManager : public IObjectManager {
 public:

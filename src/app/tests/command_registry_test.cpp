@@ -1,4 +1,5 @@
 #include "app/command_registry.h"
+#include "app/progress.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
         SetCommandRegistryHost(CommandRegistryHost{});
         tearing_off_menu = false;
         pSelectMenuCallBack = nullptr;
-        in_modal_menu_state = false;
+        modal_menu_state(false);
     }
     static void Run(const std::string& key) { execute_command(key, CMDParams(0, 0, key, "", "")); }
 };
@@ -166,7 +167,7 @@ TEST_F(CommandRegistry, RunningAsksEnabledAndTheToolAndWakesTheIdleTable) {
     EXPECT_FALSE(is_command_enabled("MenuEdit|Paste", ""));
     // The modal menu state disables the generic rows; stub rows stay enabled.
     EXPECT_TRUE(is_command_enabled("MenuFile|New", ""));
-    in_modal_menu_state = true;
+    modal_menu_state(true);
     EXPECT_FALSE(is_command_enabled("MenuFile|New", ""));
     EXPECT_TRUE(is_command_enabled("MenuCustomPal|Rename", ""));
 }

@@ -84,8 +84,10 @@ struct CommandRegistryHost {
     bool (*edit_null_active)() = nullptr;
 };
 void SetCommandRegistryHost(const CommandRegistryHost& host);
+// The registry's doors answered by the loaded framework: aliases from its bars, unknown keys to
+// its item factory, menu handles for the menu bridges.
+void InstallCommandRegistryHost();
 
-extern bool in_modal_menu_state;
 extern bool tearing_off_menu;
 extern std::string tear_off_menu_guid;
 extern void (*pSelectMenuCallBack)();

@@ -26,6 +26,12 @@ public:
     virtual void ClearContextMenu(const std::string& menu) = 0;
     // Creates and runs a dialog by name; 1 for OK.
     virtual int RunModal(const std::string& dialog) = 0;
+    // Messages to every item ("show-modal", "close-modal"), menus by name, and the framework's
+    // own command of a key (or the toggle of the item it names).
+    virtual void BroadcastMessage(const std::string&) {}
+    virtual void ActivateMenu(const std::string&) {}
+    virtual void DeactivateMenu(const std::string&) {}
+    virtual void ExecuteItemCommand(const std::string&) {}
 };
 
 class IAnimation : public IFrameworkService {
@@ -80,12 +86,34 @@ public:
     virtual short show(const std::wstring& text, int style) = 0;
     virtual short showPrompt(const std::string& key, int style, const std::string& button1,
                              const std::string& button2, const std::string& button3) = 0;
+    // A string-table message by key with a button set; the pressed button, 1 to go on.
+    virtual short ConfirmMessage(const std::string&, int) { return 1; }
+    virtual void ShowFileError(const std::string&, const std::string&) {}
+};
+
+// What the bars know of one item: its command key, the bar of its submenu, one further text and
+// the key it is an alias of (empty for none).
+struct ItemData {
+    std::string command;
+    std::string submenu;
+    std::string extra;
+    std::string alias;
 };
 
 // Menu bars, palette menus, their items, shortcuts and key sets.
 class IBarManager : public IFrameworkService {
 public:
     virtual void Refresh() = 0;
+    virtual uint32_t GetShortcutForCommand(const std::string&) { return 0; }
+    virtual MenuRecord GetMenuHandle(const std::string&) { return MenuRecord{}; }
+    // False when the key names no item.
+    virtual bool GetItemData(const std::string&, ItemData&) { return false; }
+    virtual std::string GetCommandForShortcut(uint32_t) { return std::string(); }
+    virtual void ResetToDefaults() {}
+    virtual void SetBarEnabled(const std::string&, bool) {}
+    virtual void RemoveShortcut(uint32_t) {}
+    // A command that held the code loses it.
+    virtual void SetShortcut(uint32_t, const std::string&) {}
 };
 
 // The framework's objects by name.

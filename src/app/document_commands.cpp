@@ -1,0 +1,412 @@
+// The document commands of the File menu and their wiring into the command table, the script
+// registry and the save flow.
+#include "app/document_commands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "app/command_registry.h"
+#include "app/handed_over_files.h"
+#include "app/quorvel_bridge.h"
+#include "binding/data_source.h"
+#include "binding/data_source_registry.h"
+#include "document/items.h"
+#include "document/picture_factory.h"
+#include "formats/native_document.h"
+#include "formats/native_file_types.h"
+#include "formats/native_host.h"
+#include "formats/read_file.h"
+#include "formats/save_flow.h"
+#include "platform/indexed_string.h"
+#include "scripting/registry.h"
+#include "scripting/scripting_host.h"
+
+int16_t new_picture_width = 800;
+int16_t new_picture_height = 600;
+double new_picture_dpu = 72.0;
+int16_t new_picture_width_height_unit = 1;
+int16_t new_picture_resol_unit = 1;
+bool new_is_movie = false;
+int16_t new_movie_frames = 1;
+int16_t current_recent_document = -1;
+
+namespace {
+
+using namespace Vimbo::Tessary::DataBinding;
+
+constexpr const char* kPaperColorSource = "current-paper-color";
+constexpr uint32_t kPaperMask = 0xFFFFFF;
+constexpr int kIterationDigits = 3;
+constexpr int kMaxIteration = 999;
+constexpr size_t kMaxIterativeBaseName = 100;
+constexpr double kCentimetresPerInch = 2.54;
+
+DocumentCommandHost& host() {
+    static DocumentCommandHost h;
+    return h;
+}
+
+TypedDataSource<uint32_t>* PaperSource() {
+    IDataSource* s = DataSourceRegistry::instance()->find(ByteString(kPaperColorSource));
+    auto* typed = dynamic_cast<TypedDataSource<uint32_t>*>(s);
+    if (!typed) std::fprintf(stderr, "Could not find '%s' datasource\n", kPaperColorSource);
+    return typed;
+}
+
+int untitled_number = 0;
+
+// The least a new document needs without windows: the document itself, current and listed.
+canvas* DefaultNewFile(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit, uint32_t paper,
+                       const TKVStringUTF8* name) {
+    canvas* doc = make_picture(height, width, "", paper & kPaperMask, true, false);
+    if (!doc) {
+        native_host::stop_alert(73);
+        return nullptr;
+    }
+    doc->background_color = paper & kPaperMask;
+    doc->resolution = static_cast<float>(resolutionUnit == 2 ? dpu * kCentimetresPerInch : dpu);
+    doc->width_units = doc->height_units = whUnit;
+    doc->resolution_units = resolutionUnit;
+    if (name && !name->IsEmpty()) {
+        doc->setFileName(name->GetUTF8());
+    } else {
+        TKVStringUTF8 untitled;
+        if (GetIndexString(untitled, 1, 6) != 1) untitled = "Untitled";
+        doc->setFileName(std::string(untitled.GetUTF8()) + "-" + std::to_string(++untitled_number));
+    }
+    add_open_document(doc);
+    canvas::main_buffer = doc;
+    return doc;
+}
+
+canvas* NewFile(uint32_t paper, const TKVStringUTF8* name) {
+    return new_file(new_picture_width, new_picture_height, new_picture_dpu, new_picture_width_height_unit,
+                    new_picture_resol_unit, paper, name);
+}
+
+
+void AddToRecent(canvas* doc) {
+    if (doc && host().add_to_recent) host().add_to_recent(doc->getFullPathPOSIX(), doc->file_name, doc->getWindowFrameString());
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// With a single-document edition New first closes every open document; false when one refuses.
+bool CloseAllForNew() {
+    if (!native_host::feature("SDIApplication")) return true;
+    while (!open_documents().empty()) {
+        canvas* first = open_documents().front();
+        canvas::main_buffer = first;
+        const bool closed = host().close_file ? host().close_file(false) : true;
+        if (!closed) return false;
+        if (!open_documents().empty() && open_documents().front() == first) {
+            remove_open_document(first);
+            dispose_read_document(first);
+        }
+    }
+    return true;
+}
+
+// The file types Place accepts, each with the edition feature that allows it.
+struct PlaceType {
+    const char* type;
+    const char* feature;
+};
+constexpr PlaceType kPlaceTypes[] = {{"RIFF", "ft_RIFF"}, {"TIFF", "ft_TIFF"}, {"PNGf", "ft_PNG"},   {"BMP ", "ft_BMP"},
+                                     {"GIFf", "ft_GIF"},  {"JPEG", "ft_JPEG"}, {"8BPS", "ft_PhotoShop"}, {"PCX ", "ft_PCX"},
+                                     {"TPIC", "ft_Targa"}, {"MooV", "ft_Movies"}, {"AVI ", "ft_Movies"}, {"FSFS", "ft_Movies"},
+                                     {"EPSF", "ft_EPS"},  {"SKTP", "ft_SKTP"}};
+
+constexpr uint32_t FourChars(const char* s) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
+}
+
+// ---- command handlers ----
+
+void CMDNewFile(CMDParams const&) { do_file_new(true); }
+void CMDOpenFile(CMDParams const&) { do_file_open(); }
+void CMDSave(CMDParams const&) { do_file_save(true, true, true); }
+void CMDSaveAs(CMDParams const&) { do_file_save_as(); }
+void CMDRevert(CMDParams const&) { do_file_revert(false); }
+void CMDIterativeSave(CMDParams const&) { do_iterative_save(); }
+void CMDPlaceFile(CMDParams const&) { do_file_place(); }
+void CMDNewMovie(CMDParams const&) {
+    if (native_host::feature("ft_Movies")) do_new_movie(true);
+}
+bool CMDDocumentUpdate(CMDUpdateParams& p) { return CMDGenericUpdate(p) && canvas::main_buffer != nullptr; }
+bool CMDRevertUpdate(CMDUpdateParams& p) {
+    return CMDDocumentUpdate(p) && canvas::main_buffer->has_file && canvas::main_buffer->changed.value;
+}
+bool CMDIterativeSaveUpdate(CMDUpdateParams& p) { return CMDDocumentUpdate(p) && canvas::main_buffer->changed.value; }
+
+}  // namespace
+
+void SetDocumentCommandHost(const DocumentCommandHost& h) { host() = h; }
+
+void update_title_and_windows(canvas* doc) {
+    if (host().update_window_title) host().update_window_title(doc);
+    else if (doc) doc->UpdateWindowTitle();
+    if (host().redo_windows_menu) host().redo_windows_menu();
+}
+
+void refresh_document_menus() {
+    if (host().menu_update) host().menu_update();
+}
+
+canvas* new_file(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit, uint32_t paper,
+                 const TKVStringUTF8* name) {
+    if (host().new_file) return host().new_file(width, height, dpu, whUnit, resolutionUnit, paper, name);
+    return DefaultNewFile(width, height, dpu, whUnit, resolutionUnit, paper, name);
+}
+const DocumentCommandHost& GetDocumentCommandHost() { return host(); }
+
+bool current_paper_color(uint32_t& color) {
+    TypedDataSource<uint32_t>* source = PaperSource();
+    if (!source) return false;
+    color = source->getValue();
+    return true;
+}
+
+void set_current_paper_color(uint32_t color) {
+    if (TypedDataSource<uint32_t>* source = PaperSource()) source->setValue(color, nullptr);
+}
+
+namespace {
+
+// New and New Movie: the dialog over the settings and the working paper colour, the closing of
+// a single-document edition, the document made by `make`, its token and its created-by-New flag.
+void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKVStringUTF8& name)) {
+    uint32_t shown = 0;
+    if (!current_paper_color(shown)) return;
+    uint32_t paper = shown;
+    new_is_movie = false;
+    TKVStringUTF8 name;
+    const bool confirmed = !ask || !host().new_picture_dialog || host().new_picture_dialog(paper, name, movie);
+    if (paper != shown) set_current_paper_color(paper);
+    if (!confirmed || !CloseAllForNew()) return;
+    canvas* doc = make(paper, name);
+    if (!doc) return;
+    rec_new_file_tessary3();
+    doc->is_new_file = true;
+}
+
+}  // namespace
+
+void do_file_new(bool ask) {
+    NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name) { return NewFile(paper, name.IsEmpty() ? nullptr : &name); });
+}
+
+void do_new_movie(bool ask) {
+    NewDocument(ask, true, [](uint32_t paper, const TKVStringUTF8& name) -> canvas* {
+        if (!host().new_frame_output || !native_host::feature("ft_Movies")) return nullptr;
+        return host().new_frame_output(new_movie_frames, new_picture_width, new_picture_height, new_picture_dpu,
+                                       new_picture_width_height_unit, new_picture_resol_unit, paper, &name);
+    });
+}
+
+int do_file_open() {
+    has_selection = false;
+    TKVStringUTF8 path;
+    open_document(path, true, nullptr, nullptr, nullptr, true);
+    return 0;
+}
+
+bool open_document(TKVStringUTF8& path, bool add_to_recent, TKVStringUTF8* window_frame, TKVStringUTF8* name,
+                   TKVStringUTF8* title, bool read_option) {
+    canvas* doc = read_file(path, false, false, false, true, false, false, read_option, add_to_recent, name, title);
+    if (!doc || doc == kFilePicked) return false;
+    if (host().make_edit_window) {
+        if (!host().make_edit_window(doc, window_frame)) {
+            dispose_read_document(doc);
+            return true;
+        }
+    } else {
+        add_open_document(doc);
+        canvas::main_buffer = doc;
+    }
+    rec_open(TKVStringUTF8(doc->getFullPathPOSIX()));
+    if (host().after_open) host().after_open(doc);
+    if (has_selection) {
+        doc->selection_display = 1;
+        doc->marquee_flag = 1;
+    }
+    return true;
+}
+
+void open_recent_document(int16_t n, bool read_option) {
+    has_selection = false;
+    const int16_t index = static_cast<int16_t>(n - 1);
+    if (index >= 0 && host().recent_path) {
+        current_recent_document = index;
+        TKVStringUTF8 path = host().recent_path(index);
+        const std::string p = path.GetUTF8();
+        TKVStringUTF8 name(p.substr(p.find_last_of('/') + 1));
+        if (!path.IsEmpty()) open_document(path, true, nullptr, &name, nullptr, read_option);
+    }
+    current_recent_document = -1;
+}
+
+void do_file_place() {
+    TKVStringUTF8 path, name;
+    if (read_file(path, false, false, true, false, false, false, true, true, &name) != kFilePicked) return;
+    unsigned int type = 0;
+    const char* feature = nullptr;
+    if (get_cfs_type(path, &type, false))
+        for (const PlaceType& t : kPlaceTypes)
+            if (FourChars(t.type) == type) feature = t.feature;
+    if (!feature || !native_host::feature(feature)) {
+        if (host().file_error) host().file_error("File could not be opened", path.GetUTF8());
+        return;
+    }
+    canvas* picture = read_file(path, false, false, true, false, false, true, true, true, &name);
+    if (!picture || picture == kFilePicked) return;
+    if (host().place_image_reference) host().place_image_reference(picture, path);
+    else dispose_read_document(picture);
+}
+
+int do_file_save(bool add_to_recent, bool check_missing, bool warn) {
+    return do_canvas_file_save(add_to_recent, check_missing, warn) ? 1 : 0;
+}
+
+bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return false;
+    const bool ask = check_missing && !FileExists(doc->getFullPathPOSIX());
+    const bool saved = write_file(doc, ask, true, warn);
+    if (saved) {
+        update_title_and_windows(doc);
+        doc->changed.value = false;
+    }
+    if (add_to_recent) AddToRecent(doc);
+    refresh_document_menus();
+    return saved;
+}
+
+void do_file_save_as() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    if (write_file(doc, true, false, true)) {
+        update_title_and_windows(doc);
+        if (!doc->clone_reference && !doc->reference_owner) doc->changed.value = false;
+    }
+    AddToRecent(doc);
+}
+
+void do_iterative_save() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->changed.value) return;
+    if (!doc->has_file) {
+        do_file_save_as();
+        return;
+    }
+    const std::string name = doc->file_name;
+    const auto dot = name.find_last_of('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    int number = 0;
+    bool first = true;
+    const std::wstring wide = TKVStringUTF8(base);
+    if (wide.size() >= 5 && wide[wide.size() - 4] == L'_' && iswdigit(wide[wide.size() - 3]) &&
+        iswdigit(wide[wide.size() - 2]) && iswdigit(wide[wide.size() - 1])) {
+        number = std::stoi(std::string(base.end() - 3, base.end()));
+        base.erase(base.size() - 4);
+        first = false;
+    }
+    if (std::wstring(TKVStringUTF8(base)).size() > kMaxIterativeBaseName || number >= kMaxIteration) {
+        do_file_save_as();
+        return;
+    }
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%0*d", kIterationDigits, number + 1);
+    const std::string previous = doc->file_name;
+    doc->setFileName(base + suffix + extension);
+    if (FileExists(doc->getFullPathPOSIX())) {
+        TKVStringUTF8 shown(doc->file_name);
+        shortenFileName(shown, kShortFileNameLength);
+        TKVStringUTF8 text;
+        GetIndexString(text, 222, 146);
+        const short answer = host().caution_alert ? host().caution_alert(222, 146, shown) : 1;
+        if (answer == 2) {
+            do_file_save_as();
+            if (doc->changed.value) doc->setFileName(previous);
+            return;
+        }
+    }
+    if (!first && host().remove_iterations_from_recent) host().remove_iterations_from_recent(doc->folder_path + base);
+    do_canvas_file_save(true, false, true);
+    if (first) AddToRecent(doc);
+}
+
+void do_file_revert(bool from_script) {
+    if (!from_script && host().confirm && host().confirm("Message Boxes|Revert To Saved", 3) == 3) return;
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    TKVStringUTF8 path(doc->getFullPathPOSIX());
+    has_selection = false;
+    canvas* fresh = read_file(path, true, false, false, true, false, false, true, true);
+    if (!fresh) return;
+    if (has_selection) {
+        fresh->selection_display = 1;
+        fresh->marquee_flag = 1;
+    }
+    rec_revert();
+    refresh_document_menus();
+}
+
+bool install_document_commands() {
+    struct Slot {
+        ScriptHandlerSlot slot;
+        script_proc proc;
+    } slots[] = {{ScriptHandlerSlot::proc_new_file, proc_new_file},
+                 {ScriptHandlerSlot::proc_new_file_tessary3, proc_new_file_tessary3},
+                 {ScriptHandlerSlot::proc_save_as_eps, proc_save_as_eps},
+                 {ScriptHandlerSlot::proc_open, proc_open},
+                 {ScriptHandlerSlot::proc_close, proc_close},
+                 {ScriptHandlerSlot::proc_save, proc_save},
+                 {ScriptHandlerSlot::proc_save_as, proc_save_as},
+                 {ScriptHandlerSlot::proc_revert, proc_revert}};
+    for (const Slot& s : slots) install_script_handler(s.slot, s.proc);
+    struct Command {
+        const char* name;
+        CMDExecuteProc execute;
+    } commands[] = {{"CMDNewFile", CMDNewFile},       {"CMDOpenFile", CMDOpenFile}, {"CMDSave", CMDSave},
+                    {"CMDSaveAs", CMDSaveAs},         {"CMDRevert", CMDRevert},     {"CMDIterativeSave", CMDIterativeSave},
+                    {"CMDPlaceFile", CMDPlaceFile},   {"CMDNewMovie", CMDNewMovie}};
+    for (const Command& c : commands) install_command_handler(c.name, c.execute);
+    install_update_handler("CMDSaveUpdate", CMDDocumentUpdate);
+    install_update_handler("CMDSaveAsUpdate", CMDDocumentUpdate);
+    install_update_handler("CMDRevertUpdate", CMDRevertUpdate);
+    install_update_handler("CMDIterativeSaveUpdate", CMDIterativeSaveUpdate);
+    // The player's question about an open document is answered by the current document.
+    ScriptingHost scripting = scripting_host();
+    scripting.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
+    SetScriptingHost(scripting);
+    // Files handed over by the system are read here.
+    HandedOverHost handed = GetHandedOverHost();
+    if (!handed.read_file)
+        handed.read_file = [](const TKVStringUTF8& path, bool reuse, bool report, bool recent) {
+            TKVStringUTF8 p = path;
+            canvas* doc = read_file(p, false, false, false, true, reuse, false, report, recent);
+            if (doc == kFilePicked) return static_cast<canvas*>(nullptr);
+            if (doc && !GetDocumentCommandHost().make_edit_window) {
+                add_open_document(doc);
+                canvas::main_buffer = doc;
+            }
+            return doc;
+        };
+    SetHandedOverHost(handed);
+    SaveFlowHost flow = GetSaveFlowHost();
+    flow.confirm_message = [](const char* key) -> short {
+        using namespace Vimbo::Tessary::Framework;
+        return QuorvelBridge::sInstance ? Quorvel<IMessageBox>().ConfirmMessage(key, 2) : 1;
+    };
+    flow.record_save = rec_save;
+    flow.record_save_as = rec_save_as;
+    flow.record_save_as_eps = [](const TKVStringUTF8& path, short type, short flags) { rec_save_as_eps(path, type, flags); };
+    SetSaveFlowHost(flow);
+    return true;
+}
