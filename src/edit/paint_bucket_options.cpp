@@ -3,17 +3,14 @@
 #include "edit/paint_bucket_dialog.h"
 #include "scripting/recording.h"
 
+// fill_tolerance, fill_feather, fill_total_tolerance, fill_antialias and match_luminance_min
+// belong to the seed fill search, which reads them.
 int32_t slider_fill_tolerance = kStartTolerance;
-int16_t fill_tolerance = 32;
 int32_t slider_fill_feather = 0;
-int16_t fill_feather = 0;
-int16_t fill_total_tolerance = 0;
-int16_t fill_antialias = 1;
 int16_t layer_to_fill = 0;
 uint32_t lockout_pix = 0;
 bool do_lockout = false;
 int32_t mask_threshold = 0;
-int16_t match_luminance_min = 0;
 int16_t what_to_fill = 0;
 bool rt_limit_yet = false;
 int16_t FillWith::gValue = 0;
@@ -151,7 +148,7 @@ void reset_bucket_options() {
     fill_tolerance = 32;
     slider_fill_feather = 0;
     fill_feather = 0;
-    fill_total_tolerance = 0;
+    recompute_fill_total_tolerance();
     fill_antialias = 1;
     layer_to_fill = 0;
     lockout_pix = 0;

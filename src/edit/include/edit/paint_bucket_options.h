@@ -5,21 +5,20 @@
 // update categories that show them, the dialog model, and the three option script tokens.
 #include <cstdint>
 
+#include "document/seed_fill.h"
+
 struct session_channel;
 struct token_header;
 
 // The option values (16.16 for the slider forms; see the setters for how they move together).
+// The whole-number forms the search reads (fill_tolerance, fill_feather, fill_total_tolerance,
+// fill_antialias, match_luminance_min) are the seed fill search's own (document/seed_fill.h).
 extern int32_t slider_fill_tolerance;
-extern int16_t fill_tolerance;
 extern int32_t slider_fill_feather;
-extern int16_t fill_feather;
-extern int16_t fill_total_tolerance;
-extern int16_t fill_antialias;
 extern int16_t layer_to_fill;  // 0 the image, 1 a cel; any other value acts as 0
 extern uint32_t lockout_pix;
 extern bool do_lockout;
 extern int32_t mask_threshold;  // a fraction times 65,536
-extern int16_t match_luminance_min;
 // The click token's fill state and the pending limit rectangle of the bucket tool.
 extern int16_t what_to_fill;
 extern bool rt_limit_yet;
