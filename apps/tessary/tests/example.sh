@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The example painting played by the real program without a display, as scripts/run.sh plays it:
+# the script with absolute save paths ends with status 0, the PNG copy passes pngcheck at the
+# document's size, the native file reopened and saved as PNG gives the same image, and a second
+# run gives byte-identical files. Arguments: the program, the example script.
+set -uo pipefail
+program="$1"
+template="$2"
+build=$(cd "$(dirname "$program")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export TESSARY_RESOURCE_DIR="$build/resources"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_RUNTIME_DIR="$work/runtime" TESSARY_QUORVEL_LOG="$work/log"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+shopt -u patsub_replacement 2>/dev/null || true
+
+play() {  # folder: writes the example into it and plays it; sets status
+  mkdir -p "$1"
+  local text
+  text="$(cat "$template")"
+  printf '%s\n' "${text//@OUTPUT@/$1}" >"$1/first-painting.txt"
+  timeout 120 "$program" --play "$1/first-painting.txt" --quit >"$1.out" 2>&1
+  status=$?
+}
+
+play "$work/first"
+[ "$status" -eq 0 ] || fail "example: status $status ($(cat "$work/first.out"))"
+for file in first-painting.rif first-painting.png; do
+  [ -s "$work/first/$file" ] || fail "example: no $file"
+done
+pngcheck -v "$work/first/first-painting.png" >"$work/pngcheck" 2>&1 || fail "pngcheck: $(cat "$work/pngcheck")"
+grep -q "800 x 600" "$work/pngcheck" || fail "PNG size: $(grep -m1 IHDR -A1 "$work/pngcheck")"
+
+# The native file reopened and saved as PNG gives the same PNG.
+{ echo "open \"$work/first/first-painting.rif\""
+  echo "save_as \"$work/reopened.png\" type 3 flags 0"; } >"$work/reopen.txt"
+timeout 120 "$program" --play "$work/reopen.txt" --quit >"$work/reopen.out" 2>&1 ||
+  fail "reopen: $(cat "$work/reopen.out")"
+cmp -s "$work/first/first-painting.png" "$work/reopened.png" || fail "reopened native file gives another PNG"
+
+# The same script again gives the same bytes.
+play "$work/second"
+[ "$status" -eq 0 ] || fail "second run: status $status"
+for file in first-painting.rif first-painting.png; do
+  cmp -s "$work/first/$file" "$work/second/$file" || fail "second run: $file differs"
+done
+
+exit $((failures > 0))
