@@ -50,4 +50,22 @@ for file in first-painting.rif first-painting.png; do
   cmp -s "$work/first/$file" "$work/second/$file" || fail "second run: $file differs"
 done
 
+# Scripts that cannot finish end with status 1 and a message, and leave the files already at
+# their targets as they were: a misspelled keyword (nothing plays) and a save into a missing folder.
+cp -r "$work/first" "$work/kept"
+text="$(cat "$template")"
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed '3s/^save_as/svae_as/' >"$work/misspelled.txt"
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "2s|\"[^\"]*\"|\"$work/missing/x.png\"|" >"$work/missing.txt"
+for case in "misspelled.txt|line 3: .*error" "missing.txt|stopped at token 141"; do
+  file=${case%%|*}
+  want=${case#*|}
+  timeout 120 "$program" --play "$work/$file" --quit >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$file: status $status"
+  grep -q -- "$want" "$work/err" || fail "$file: message '$(cat "$work/err")' lacks '$want'"
+  for target in first-painting.rif first-painting.png; do
+    cmp -s "$work/first/$target" "$work/kept/$target" || fail "$file: $target changed"
+  done
+done
+
 exit $((failures > 0))
