@@ -6,17 +6,8 @@
 set -uo pipefail
 program="$1"
 template="$2"
-build=$(cd "$(dirname "$program")/.." && pwd)
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export TESSARY_RESOURCE_DIR="$build/resources"
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/runtime" TESSARY_QUORVEL_LOG="$work/log"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 shopt -u patsub_replacement 2>/dev/null || true
 
 play() {  # folder: writes the example into it and plays it; sets status
