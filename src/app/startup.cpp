@@ -16,6 +16,7 @@
 #include "platform/string_table.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
+#include "view/edit_area.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Framework;
@@ -200,6 +201,7 @@ bool main_init2() {
 bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
     InstallShellScriptHandlers();
+    Document::InstallViewIntoDocument();
     install_document_commands();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
