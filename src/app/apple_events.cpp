@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/features.h"
 #include "app/startup.h"
+#include "edit/paint_bucket_options.h"
 #include "app/handed_over_files.h"
 #include "host/file_ref.h"
 #include "view/idle_table.h"
@@ -202,6 +203,8 @@ void sleep_callback(void*, uint32_t, uint32_t messageType, intptr_t argument) {
 }
 
 void InstallSystemRequests() {
+    // The edit module's script tokens join the registry before the first script is read.
+    InstallPaintBucketScriptHandlers();
     LaunchHost launch = GetLaunchHost();
     launch.installAppleEventHandlers = [] { InstallAppleEventHandlers(); };
     SetLaunchHost(launch);

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <memory>
+
 #include "app/alerts.h"
 #include "app/app_events.h"
 #include "app/command_registry.h"
@@ -8,6 +10,7 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "brushes/brush_scripts.h"
 #include "brushes/current_brush.h"
@@ -16,6 +19,8 @@
 #include "document/layer_mask_menu.h"
 #include "formats/native_host.h"
 #include "platform/string_table.h"
+#include "raster/rip.h"
+#include "raster/tile_manager.h"
 #include "view/edit_area.h"
 
 using namespace Vimbo::Tessary;
@@ -61,6 +66,9 @@ bool dataSourceRegistry() {
     return true;
 }
 
+// The raster engine's tile budget, from the installed memory; documents take their tiles from it.
+bool rasterEngine() { return RIP_instance()->GetTileManager()->init_tiles(); }
+
 bool workspacePreferences() {
     load_prefs();
     load_shape_prefs();
@@ -88,6 +96,17 @@ bool initialFrameworkLoad() {
     Quorvel<IItemFactory>().Start();
     Quorvel<IAnimation>().Suspend(false);
     g_InitialLoadInProgress = false;
+    return true;
+}
+
+// The paper colour of new documents, white until the user picks another; the New command and
+// the new-document token read it by name. A source already registered under the name is kept.
+bool dataSources() {
+    static std::unique_ptr<DataBinding::DataSource<uint32_t>> paperColor;
+    constexpr uint32_t kWhitePaper = 0xFFFFFF;
+    const DataBinding::ByteString name("current-paper-color");
+    if (!paperColor && !DataBinding::DataSourceRegistry::instance()->find(name, false))
+        paperColor = std::make_unique<DataBinding::DataSource<uint32_t>>(name, kWhitePaper);
     return true;
 }
 
@@ -135,9 +154,11 @@ StartupStep builtIn(int number) {
     case 3: return stringTable;
     case 11: return dataSourceRegistry;
     case 16: return native_file_startup;
+    case 23: return rasterEngine;
     case 25: return workspacePreferences;
     case 27: return loadMenus;
     case 28: return applicationEventHandler;
+    case 36: return dataSources;
     case 34: return sketchbookFlag;
     case 39: return initialFrameworkLoad;
     case 41: return welcomeAndAfterInit;

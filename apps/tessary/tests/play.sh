@@ -5,18 +5,9 @@
 # to the running program. Arguments: the program.
 set -uo pipefail
 program="$1"
-build=$(cd "$(dirname "$program")/.." && pwd)
-work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 running=
 trap '[ -n "$running" ] && kill "$running" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export TESSARY_RESOURCE_DIR="$build/resources"
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export XDG_RUNTIME_DIR="$work/runtime" TESSARY_QUORVEL_LOG="$work/log"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
 play() {  # script file; sets status and err
   timeout 120 "$program" --play "$1" --quit >"$work/out" 2>"$work/err"
@@ -25,7 +16,8 @@ play() {  # script file; sets status and err
 }
 
 # A script of known tokens plays to its end.
-for _ in 1 2 3; do echo 'change_file "nothing open"'; done >"$work/good.txt"
+{ echo 'change_file "nothing open"'; echo 'paint_bucket_options_5 layer 0 with 0 tolerance 40 feather 3 antialias 1'
+  echo 'paint_bucket_options what 3 with 1 direction 2'; } >"$work/good.txt"
 play "$work/good.txt"
 [ "$status" -eq 0 ] || fail "good script: status $status ($err)"
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The example painting played by the real program without a display, as scripts/run.sh plays it:
+# the script with absolute save paths ends with status 0, the PNG copy passes pngcheck at the
+# document's size, the native file reopened and saved as PNG gives the same image, and a second
+# run gives byte-identical files. Arguments: the program, the example script.
+set -uo pipefail
+program="$1"
+template="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
+trap 'rm -rf "$work"' EXIT
+shopt -u patsub_replacement 2>/dev/null || true
+
+play() {  # folder: writes the example into it and plays it; sets status
+  mkdir -p "$1"
+  local text
+  text="$(cat "$template")"
+  printf '%s\n' "${text//@OUTPUT@/$1}" >"$1/first-painting.txt"
+  timeout 120 "$program" --play "$1/first-painting.txt" --quit >"$1.out" 2>&1
+  status=$?
+}
+
+play "$work/first"
+[ "$status" -eq 0 ] || fail "example: status $status ($(cat "$work/first.out"))"
+for file in first-painting.rif first-painting.png; do
+  [ -s "$work/first/$file" ] || fail "example: no $file"
+done
+pngcheck -v "$work/first/first-painting.png" >"$work/pngcheck" 2>&1 || fail "pngcheck: $(cat "$work/pngcheck")"
+grep -q "800 x 600" "$work/pngcheck" || fail "PNG size: $(grep -m1 IHDR -A1 "$work/pngcheck")"
+
+# The native file reopened and saved as PNG gives the same PNG.
+{ echo "open \"$work/first/first-painting.rif\""
+  echo "save_as \"$work/reopened.png\" type 3 flags 0"; } >"$work/reopen.txt"
+timeout 120 "$program" --play "$work/reopen.txt" --quit >"$work/reopen.out" 2>&1 ||
+  fail "reopen: $(cat "$work/reopen.out")"
+cmp -s "$work/first/first-painting.png" "$work/reopened.png" || fail "reopened native file gives another PNG"
+
+# The same script again gives the same bytes.
+play "$work/second"
+[ "$status" -eq 0 ] || fail "second run: status $status"
+for file in first-painting.rif first-painting.png; do
+  cmp -s "$work/first/$file" "$work/second/$file" || fail "second run: $file differs"
+done
+
+# Scripts that cannot finish end with status 1 and a message, and leave the files already at
+# their targets as they were: a misspelled keyword (nothing plays) and a save into a missing folder.
+cp -r "$work/first" "$work/kept"
+text="$(cat "$template")"
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed '3s/^save_as/svae_as/' >"$work/misspelled.txt"
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "2s|\"[^\"]*\"|\"$work/missing/x.png\"|" >"$work/missing.txt"
+for case in "misspelled.txt|line 3: .*error" "missing.txt|stopped at token 141"; do
+  file=${case%%|*}
+  want=${case#*|}
+  timeout 120 "$program" --play "$work/$file" --quit >/dev/null 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$file: status $status"
+  grep -q -- "$want" "$work/err" || fail "$file: message '$(cat "$work/err")' lacks '$want'"
+  for target in first-painting.rif first-painting.png; do
+    cmp -s "$work/first/$target" "$work/kept/$target" || fail "$file: $target changed"
+  done
+done
+
+exit $((failures > 0))
