@@ -13,6 +13,8 @@ packages=(
   # Independent readers and writers that the image-format tests compare against.
   pngcheck python3-pil libimage-exiftool-perl netpbm python3-psd-tools
   golang-golang-x-image-dev
+  # Second XML reader for the brush variant files; the peer of the live stroke benchmark.
+  libxml2-utils libmypaint-dev
 )
 
 missing=()

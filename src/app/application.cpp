@@ -9,7 +9,10 @@
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "host/event_record.h"
+#include "platform/app_paths.h"
+#include "platform/kv_file.h"
 #include "platform/kv_string.h"
+#include "platform/string_table.h"
 #include "view/idle_table.h"
 #include "view/window_utilities.h"
 
@@ -80,6 +83,45 @@ bool checkHandedOverPath(const std::string& path) {
     return true;
 }
 
+constexpr const char* kRecentDocumentsFile = "recent_documents.txt";
+constexpr std::uintmax_t kRecentDocumentsMaxBytes = 1 << 20;
+constexpr const char* kHelpBookPage = "Help/index.html";
+
+struct RecentList {
+    bool loaded = false;
+    std::vector<std::string> paths;
+};
+RecentList gRecent;
+
+TKVStringUTF8 recentDocumentsPath() {
+    TKVStringUTF8 folder = Utility::AppPaths::UserDataFolder();
+    Utility::AppPaths::EnsureFolder(folder);
+    return folder + TKVStringUTF8(kRecentDocumentsFile);
+}
+
+// One path a line; lines that are empty or not UTF-8 are skipped.
+void loadRecentDocuments() {
+    gRecent.loaded = true;
+    gRecent.paths.clear();
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(recentDocumentsPath(), bytes, kRecentDocumentsMaxBytes)) return;
+    std::string text(bytes.begin(), bytes.end());
+    std::size_t start = 0;
+    while (start < text.size() && gRecent.paths.size() < kRecentDocumentLimit) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && validUtf8(line)) gRecent.paths.push_back(line);
+        start = end + 1;
+    }
+}
+
+void storeRecentDocuments() {
+    std::string text;
+    for (const std::string& path : gRecent.paths) text += path + "\n";
+    WriteWholeFile(recentDocumentsPath(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 struct IdleTarget {};
 IdleTarget gIdleTarget;
 
@@ -144,6 +186,8 @@ bool ApplicationDelegate::applicationOpenFile(const std::string& path) {
     autoOpenFiles.push_back(path);
     return true;
 }
+
+void ApplicationDelegate::applicationWillFinishLaunching() { VTAppRecentDocuments(); }
 
 bool ApplicationDelegate::applicationDidFinishLaunching() {
     if (!loadTessary()) {
@@ -213,3 +257,58 @@ bool GetUserDefault(const char* key) {
 }
 bool UserDefaultExists(const char* key) { return gUserDefaults.count(key ? key : "") != 0; }
 void RemoveUserDefault(const char* key) { gUserDefaults.erase(key ? key : ""); }
+
+void VTAppShowAll() {
+    if (gShell.showAll) gShell.showAll();
+}
+void VTAppHideOthers() {
+    if (gShell.hideOthers) gShell.hideOthers();
+}
+void VTAppHideSelf() {
+    if (gShell.hideSelf) gShell.hideSelf();
+}
+void VTAppResetKeyWindow() {
+    if (gShell.resetKeyWindow) gShell.resetKeyWindow();
+}
+bool isAppActive() { return gShell.isActive && gShell.isActive(); }
+void ShowBackgroundWindow(bool show) {
+    if (gShell.showBackgroundWindow) gShell.showBackgroundWindow(show);
+}
+void HideBackgroundWindow() {
+    if (gShell.hideBackgroundWindow) gShell.hideBackgroundWindow();
+}
+
+std::string HelpBookURL() {
+    std::string folder = static_cast<std::string>(Utility::String::GetResourceFolder());
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::string page = folder + kHelpBookPage;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec)) return {};
+    return "file://" + std::filesystem::absolute(page, ec).lexically_normal().string();
+}
+
+void callHelpBook() {
+    std::string url = HelpBookURL();
+    if (url.empty()) {
+        error("The help book cannot be found in the program's resources.");
+        return;
+    }
+    if (gShell.openURL) gShell.openURL(url);
+}
+
+const std::vector<std::string>& VTAppRecentDocuments() {
+    if (!gRecent.loaded) loadRecentDocuments();
+    return gRecent.paths;
+}
+
+void VTAppMarkRecentDocument(const std::string& path) {
+    if (path.empty() || !validUtf8(path) || path.find('\n') != std::string::npos) return;
+    VTAppRecentDocuments();
+    std::vector<std::string>& paths = gRecent.paths;
+    std::erase(paths, path);
+    paths.insert(paths.begin(), path);
+    if (paths.size() > kRecentDocumentLimit) paths.resize(kRecentDocumentLimit);
+    storeRecentDocuments();
+}
+
+void VTAppForgetRecentDocuments() { gRecent = RecentList{}; }

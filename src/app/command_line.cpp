@@ -43,11 +43,7 @@ void SetScriptRunHost(const ScriptRunHost& host) { gRunHost = host; }
 
 ScriptRunOutcome RunCommandLineScript(const std::string& path) {
     ScriptRunOutcome outcome;
-    if (gRunHost.play) {
-        outcome = gRunHost.play(path);
-    } else {
-        outcome.message = "scripts cannot be played in this build";
-    }
+    outcome = gRunHost.play ? gRunHost.play(path) : PlayScriptFile(path);
     if (!outcome.reachedEnd) std::fprintf(stderr, "tessary: %s: %s\n", path.c_str(), outcome.message.c_str());
     return outcome;
 }

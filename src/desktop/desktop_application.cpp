@@ -2,6 +2,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,8 +19,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cairo.h>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -174,6 +183,12 @@ bool handedToRunningProgram(const CommandLine& line) {
 void runCommandLineRequests() {
     const CommandLine& line = ProcessCommandLine();
     if (!ApplicationDelegate::Instance().isAppRunning()) return;
+    // The launch is over, as the system's open-application request would say: files handed over
+    // from now on are not launch files.
+    AppleEvent launched;
+    launched.eventClass = FourCC("aevt");
+    launched.eventID = FourCC("oapp");
+    DispatchAppleEvent(launched);
     int status = 0;
     if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
     if (line.quitWhenDone) {
@@ -221,6 +236,81 @@ void discardUpToLeftMouseUp() {
     gApp->removeEventFilter(&filter);
 }
 
+constexpr int kToolTipDelayMs = 100;
+const QColor kBackgroundGrey(64, 64, 64);
+
+// The shared tool-tip delay of the application.
+class ToolTipDelayStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay) return kToolTipDelayMs;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QPointer<QWidget> gBackgroundWindow;
+bool gBackgroundShown = false;
+std::vector<QPointer<QWidget>> gHiddenBySelf;
+
+void showBackgroundWindow(bool show) {
+    if (!show) return;
+    if (!gBackgroundWindow) {
+        gBackgroundWindow = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        gBackgroundWindow->setObjectName("BackgroundWindow");
+        gBackgroundWindow->setAutoFillBackground(true);
+        QPalette palette = gBackgroundWindow->palette();
+        palette.setColor(QPalette::Window, kBackgroundGrey);
+        gBackgroundWindow->setPalette(palette);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) gBackgroundWindow->setGeometry(screen->geometry());
+    }
+    gBackgroundShown = true;
+    gBackgroundWindow->show();
+    gBackgroundWindow->lower();
+    gBackgroundWindow->update();
+}
+
+void hideBackgroundWindow() {
+    gBackgroundShown = false;
+    if (gBackgroundWindow) gBackgroundWindow->hide();
+}
+
+// The background window steps aside while another program is active.
+void followApplicationState(Qt::ApplicationState state) {
+    if (!gBackgroundWindow || !gBackgroundShown) return;
+    if (state == Qt::ApplicationActive) {
+        gBackgroundWindow->show();
+        gBackgroundWindow->lower();
+    } else {
+        gBackgroundWindow->hide();
+    }
+}
+
+void hideSelf() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        gHiddenBySelf.emplace_back(w);
+        w->hide();
+    }
+}
+
+void showAll() {
+    std::vector<QPointer<QWidget>> hidden;
+    hidden.swap(gHiddenBySelf);
+    for (const QPointer<QWidget>& w : hidden)
+        if (w) w->show();
+}
+
+// The front ordinary window becomes the key window when none is.
+void resetKeyWindow() {
+    if (QApplication::activeWindow()) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w == gBackgroundWindow || (w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) continue;
+        w->activateWindow();
+        return;
+    }
+}
+
 void installDoors() {
     IdleRunLoop loop;
     loop.postIdle = postIdle;
@@ -241,6 +331,15 @@ void installDoors() {
 
     ShellHost shell = GetShellHost();
     shell.terminate = terminateOnNextPass;
+    shell.showAll = showAll;
+    // Other programs' windows are not this program's to hide on Linux desktops.
+    shell.hideOthers = [] {};
+    shell.hideSelf = hideSelf;
+    shell.resetKeyWindow = resetKeyWindow;
+    shell.isActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    shell.showBackgroundWindow = showBackgroundWindow;
+    shell.hideBackgroundWindow = hideBackgroundWindow;
+    shell.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     SetShellHost(shell);
 }
 
@@ -294,7 +393,11 @@ bool WheelAppEventFromQt(const QWheelEvent& wheel, AppEvent& out) {
 }
 
 void initializeNSApplication(bool fullScreen) {
-    if (!gApp) gApp = new VTApplication(gArgc, gArgv);
+    if (!gApp) {
+        gApp = new VTApplication(gArgc, gArgv);
+        gApp->setStyle(new ToolTipDelayStyle);
+        QObject::connect(gApp, &QGuiApplication::applicationStateChanged, gApp, followApplicationState);
+    }
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
     delegate.setFullScreen(fullScreen);
     delegate.setAppStarted(false);
@@ -308,6 +411,7 @@ void initializeNSApplication(bool fullScreen) {
                          [] { VTIdleTable::globalIdleTable().deferredIdleReceived(); });
     }
     installDoors();
+    ShowBackgroundWindow(fullScreen);
     VTAppRegisterIdle();
 }
 
@@ -335,6 +439,7 @@ int runNSApplication(int argc, const char** argv) {
     installSignalHandlers();
     listenForSecondLaunches();
     ApplicationDelegate& delegate = ApplicationDelegate::Instance();
+    delegate.applicationWillFinishLaunching();
     // Files handed over by the system arrive before launching has finished.
     for (const std::string& file : line.files) delegate.applicationOpenFile(file);
     QTimer::singleShot(0, gApp, [] {
@@ -344,6 +449,7 @@ int runNSApplication(int argc, const char** argv) {
 }
 
 void terminateNSApplication() {
+    delete gBackgroundWindow;
     delete gApp;
     gApp = nullptr;
     gIdleTimer = gWakeTimer = nullptr;
@@ -353,4 +459,46 @@ int Vimbo::Tessary::callNSApplicationEntryPoint(int argc, const char** argv) {
     tessaryCoreEnviromentInitialized = true;
     initializeNSApplication(Feature::Enabled("FullScreenMode"));
     return runNSApplication(argc, argv);
+}
+
+bool checkNSAppIsVTApplication() { return dynamic_cast<VTApplication*>(QCoreApplication::instance()) != nullptr; }
+
+void* InitializeAutoreleasePool() { return nullptr; }
+void TerminateAutoreleasePool(void*) {}
+
+void* NSWindowAttach(QWidget* window) { return window ? new QPointer<QWidget>(window) : nullptr; }
+void NSWindowRelease(void* window) { delete static_cast<QPointer<QWidget>*>(window); }
+
+static QWidget* attached(void* window) { return window ? static_cast<QPointer<QWidget>*>(window)->data() : nullptr; }
+
+void NSWindowShow(void* window) {
+    QWidget* w = attached(window);
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->update();
+}
+
+void NSWindowHide(void* window) {
+    if (QWidget* w = attached(window)) w->hide();
+}
+
+cairo_surface_t* NSWindowGetCGImageRef(void* window) {
+    QWidget* w = attached(window);
+    if (!w) return nullptr;
+    NSWindowShow(window);
+    QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y) std::memcpy(data + y * stride, image.constScanLine(y), rowBytes);
+    cairo_surface_mark_dirty(surface);
+    return surface;
 }

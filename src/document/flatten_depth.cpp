@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/color_math.h"
 #include "document/composite_host.h"
 #include "document/flatten.h"
 #include "flatten_internal.h"
@@ -52,7 +53,22 @@ void adjust_coverage(cruiser* item, int row, int col, int count, uint32_t* out) 
     }
 }
 
-void depth_row(picture* p, cruiser* stop, int row, int col, int count, uint32_t* out) {
+// The preview form's target: coverage from the preview's top bytes over its whole extent.
+void preview_coverage(picture* t, const uint32_t* preview, int row, int col, int count, uint32_t* out) {
+    const int top = t->origin_v, left = std::max<int>(col, t->origin_h);
+    const int right = std::min<int>(col + count, t->origin_h + t->width);
+    if (row < top || row >= top + t->height || left >= right) return;
+    const bool impasto = has_depth(t) && t->depth_method != 0;
+    for (int x = left; x < right; ++x) {
+        const uint32_t tb = preview[x - col] >> 24, cov = out[x - col] >> 24;
+        const uint32_t next = impasto ? std::max(cov, 255 - tb) : std::min(cov, tb);
+        out[x - col] = next << 24 | (out[x - col] & 0x00FFFFFFu);
+    }
+}
+
+// The merged depth row; with a preview, `target` is taken from it instead of its databases.
+void depth_row(picture* p, cruiser* stop, int row, int col, int count, uint32_t* out, cruiser* target = nullptr,
+               const uint32_t* preview = nullptr) {
     std::fill(out, out + count, Morvane::kEmptyDepth);
     if (!p->hidden() && has_depth(p)) {
         p->dd->pb_get_extended(static_cast<short>(row), static_cast<short>(col), static_cast<short>(count), itembuf);
@@ -62,6 +78,10 @@ void depth_row(picture* p, cruiser* stop, int row, int col, int count, uint32_t*
     walk_items(p, stop, [&](cruiser* item) {
         if (item->hidden()) return true;
         auto* pic = dynamic_cast<picture*>(item);
+        if (preview && item == target && pic && item->kind == kItemRaster) {
+            preview_coverage(pic, preview, row, col, count, out);
+            return true;
+        }
         if (pic && (item->kind == kItemRaster || item->kind == kItemPlugin) && has_depth(pic))
             combine_item_depth(pic, row - pic->origin_v, col - pic->origin_h, count, out);
         if (!covers_row(item, row, col, count)) return true;
@@ -117,6 +137,37 @@ void shade_with_cache(const CEmap* emap, int row, int col, int count, uint32_t* 
 
 namespace flatten {
 
+// The column form: depth columns built pixel by pixel, the previous column cached, each pixel
+// shaded from its depth, the depth above it and its left neighbour.
+void impasto_column(canvas* doc, cruiser* stop, int row, int col, int count, uint32_t* out) {
+    const CEmap* emap = doc->impasto_emap;
+    const int r0 = std::max(row - 1, 0);
+    const int n = row > 0 ? count + 1 : count;
+    auto build = [&](int c, uint32_t* into) {
+        for (int i = 0; i < n; ++i) depth_row(doc, stop, r0 + i, c, 1, into + i);
+    };
+    if (col > 0 && (lastitemcol != col - 1 || lastitemrow != r0 || lastitemleng < count)) build(col - 1, lastitemdepth);
+    build(col, itemdepth);
+    const int shift = row > 0 ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t d = itemdepth[i + shift];
+        const uint32_t t = d >> 24;
+        if (t == 0) continue;
+        const uint32_t up = i + shift > 0 ? itemdepth[i + shift - 1] : d;
+        const uint32_t left = col > 0 ? lastitemdepth[i + shift] : d;
+        int16_t normal[2];
+        Morvane::impasto_normal(emap, Morvane::depth_height(d), Morvane::depth_height(left), Morvane::depth_height(up),
+                                normal);
+        const uint32_t shaded = Morvane::impasto_shade(emap, normal, out[i]);
+        const uint32_t mixed = t == 255 ? shaded : mix_colors(out[i], shaded, static_cast<unsigned short>(257 * t));
+        out[i] = (out[i] & 0xFF000000u) | (mixed & 0x00FFFFFFu);
+    }
+    lastitemcol = col;
+    lastitemrow = r0;
+    lastitemleng = count;
+    std::swap(itemdepth, lastitemdepth);
+}
+
 bool impasto_applies(canvas* doc) { return doc && has_depth(doc) && doc->impasto_on && doc->impasto_emap; }
 
 void impasto_row(canvas* doc, cruiser* stop, int row, int col, int count, uint32_t* out, ImpastoForm form) {
@@ -129,6 +180,13 @@ void impasto_row(canvas* doc, cruiser* stop, int row, int col, int count, uint32
 bool pb_get_depth_composited(picture* p, cruiser* stop, int row, int col, int count, uint32_t* out) {
     if (!p || !out || count <= 0 || count > kCompositeSpanMax || !ready()) return false;
     depth_row(p, stop, row, col, count, out);
+    return true;
+}
+
+bool pb_get_depth_composited_preview(picture* p, int row, int col, int count, uint32_t* out, cruiser* target,
+                                     const uint32_t* preview) {
+    if (!p || !out || count <= 0 || count > kCompositeSpanMax || !ready()) return false;
+    depth_row(p, nullptr, row, col, count, out, target, preview);
     return true;
 }
 

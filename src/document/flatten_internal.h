@@ -59,6 +59,15 @@ void walk_items(picture* root, cruiser* stop, Visit&& visit) {
     stack.resize(base);
 }
 
+enum class Axis : uint8_t { Row, Column };
+
+// A run of document pixels: `count` along a row, or down a column, from (row, col).
+struct Run {
+    int row, col, count;
+    Axis axis;
+    int start() const { return axis == Axis::Row ? col : row; }
+};
+
 // Allocates the buffers when composite_init has not run; false when they cannot be had.
 bool ready();
 
@@ -66,5 +75,6 @@ bool ready();
 enum class ImpastoForm : uint8_t { Opaque, Alpha };
 bool impasto_applies(canvas* doc);
 void impasto_row(canvas* doc, cruiser* stop, int row, int col, int count, uint32_t* out, ImpastoForm form);
+void impasto_column(canvas* doc, cruiser* stop, int row, int col, int count, uint32_t* out);
 
 }  // namespace flatten

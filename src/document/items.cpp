@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/mip.h"
+#include "document/channels.h"
 #include "document/document_host.h"
 #include "document/layer_host.h"
 #include "document/layer_tree.h"
@@ -187,26 +188,7 @@ void release_mask_params(picture* p) {
     if (p) GetDocumentHost().dispose_mask_params(p);
 }
 
-// Without the channel services: every channel goes with its database, and a document's
-// mask-list entries are freed (they only point at masks owned elsewhere).
-void document_host_default::dispose_mask_params(picture* p) {
-    if (p->channels.prev)
-        while (!emptyqueue(&p->channels)) {
-            queue* q = p->channels.next;
-            remqueue(q);
-            auto* m = static_cast<user_mask*>(q);
-            dispose_handle(m->db);
-            delete m;
-        }
-    if (auto* doc = dynamic_cast<canvas*>(p); doc && doc->mask_list.prev) {
-        while (!emptyqueue(&doc->mask_list)) {
-            queue* q = doc->mask_list.next;
-            remqueue(q);
-            delete static_cast<mask_entry*>(q);
-        }
-        doc->current_mask = nullptr;
-    }
-}
+void document_host_default::dispose_mask_params(picture* p) { ::dispose_mask_params(p); }
 
 void picture::Dispose() {
     if (use_count > 1) {

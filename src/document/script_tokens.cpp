@@ -45,6 +45,13 @@ void record_token_long(session_channel* channel, short token, short argument, in
     put(channel, &value, 4, kTokenLong);
 }
 
+void record_token_values(session_channel* channel, short token, short argument, const int16_t* values, int count,
+                         const std::string& raw, int32_t payload) {
+    put_header(channel, token, argument, payload);
+    for (int i = 0; i < count; ++i) put(channel, &values[i], 2, kTokenShort);
+    if (!raw.empty()) put(channel, raw.data(), static_cast<short>(raw.size()), kTokenRaw);
+}
+
 bool read_keyword(char** text, const char* keyword) {
     if (!text || !*text) return false;
     skip_blanks(text);

@@ -156,7 +156,7 @@ void redo_floating_picture() {
 void flo_reset() {
     g_undo_host.flo_reset(true);
 }
-void mask_list_reset() {
+void undo_mask_list_reset() {
     g_undo_host.mask_list_reset();
 }
 void finalize_wet() {

@@ -238,7 +238,7 @@ void kind_16(undo_stack_entry* e) {
     }
     recompute_group_if_group(item);
     recompute_group_if_group(outermost_enclosing_group_deep(item));
-    mask_list_reset();
+    undo_mask_list_reset();
     flo_reset();
 }
 
@@ -350,7 +350,7 @@ void kind_32(undo_stack_entry* e) {
         }
         H().shape_bounds(s);
     }
-    mask_list_reset();
+    undo_mask_list_reset();
     flo_reset();
 }
 
@@ -373,7 +373,7 @@ void kind_33_34(undo_stack_entry* e) {
         e->detached_channel = nullptr;
         e->kind = 33;
     }
-    mask_list_reset();
+    undo_mask_list_reset();
 }
 
 void kind_35(undo_stack_entry* e) {
@@ -391,7 +391,7 @@ void kind_35(undo_stack_entry* e) {
     target->setting16 = kept.setting16;
     target->setting32 = kept.setting32;
     target->name = kept.name;
-    mask_list_reset();
+    undo_mask_list_reset();
 }
 
 void layer_mask_kinds(undo_stack_entry* e) {
@@ -427,7 +427,7 @@ void layer_mask_kinds(undo_stack_entry* e) {
             break;
     }
     h.layer_mask_operation(doc, item, 2);
-    mask_list_reset();
+    undo_mask_list_reset();
     flo_reset();
 }
 
@@ -466,7 +466,7 @@ void kind_40(undo_stack_entry* e) {
     inval_picture_rect(doc, &p->bounds);
     H().update_canvas_view_mask();
     doc->changed = 1;
-    mask_list_reset();
+    undo_mask_list_reset();
     flo_reset();
 }
 

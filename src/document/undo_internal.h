@@ -46,7 +46,7 @@ cruiser* current_item(canvas* doc);
 void make_current(canvas* doc, cruiser* item);
 void redo_floating_picture();
 void flo_reset();
-void mask_list_reset();
+void undo_mask_list_reset();
 void finalize_wet();
 void recompute_group_if_group(cruiser* item);
 

@@ -480,7 +480,7 @@ void record_tail(undo_stack_entry* e, bool tree_changed) {
         e->kind = 31;
     else if (e->kind == 31)
         e->kind = 30;
-    mask_list_reset();
+    undo_mask_list_reset();
     flo_reset();
     if (e->saved_paths.prev) undo_friskets(e, e->mask_target, true);
 }
@@ -583,7 +583,7 @@ void resize_exchange(undo_stack_entry* e) {
         recompute_group_if_group(c);
     }
     std::swap(e->saved_resolution, doc->resolution);
-    mask_list_reset();
+    undo_mask_list_reset();
     if (view) h.resize_edit_area(doc);
     h.update_void_dispatcher(359, false);
     h.navigator_update_dimensions();

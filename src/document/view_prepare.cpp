@@ -65,16 +65,12 @@ bool clear_constant(const ITileControl* slot) {
     return (slot->flags & kSlotConstant) && (slot->value >> 24) == 255;
 }
 
-ITile*& scratch_slot(ITile** array, int pos) {
-    static ITile* none = nullptr;
-    const int index = 4 * omp_get_thread_num() + pos;
-    if (!array || index < 0 || index >= max_tiles) return none = nullptr;
-    return array[index];
-}
-
-// A grabbed scratch tile of the array for this thread and position, or null.
+// The grabbed scratch tile of the array for this thread and position (grabbed on first use), or
+// null when the thread has no slot or no tile can be had.
 ITile* scratch(ITile** array, int pos) {
-    ITile*& t = scratch_slot(array, pos);
+    const int index = 4 * omp_get_thread_num() + pos;
+    if (!array || index < 0 || index >= max_tiles) return nullptr;
+    ITile*& t = array[index];
     if (!t) t = RIP_instance()->GetTileManager()->grab_tile();
     return t;
 }

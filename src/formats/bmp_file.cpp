@@ -150,7 +150,7 @@ int16_t create_Bitmap(canvas* doc, bool /*resources: stores nothing without a re
         ForeignProgress progress(1, 136);
         CompositeRows source(doc);
         for (int i = 0; i < rows && !out->failed(); ++i) {
-            source.get(rows - 1 - i, pixels.data());
+            if (!source.get(rows - 1 - i, pixels.data())) return 1;
             for (int x = 0; x < columns; ++x) {
                 raw[size_t(3 * x)] = uint8_t(pixels[size_t(x)]);
                 raw[size_t(3 * x + 1)] = uint8_t(pixels[size_t(x)] >> 8);

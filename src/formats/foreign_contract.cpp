@@ -22,10 +22,6 @@ constexpr ForeignFileType kTypes[] = {
 #undef TESSARY_FOREIGN_ROW
 };
 
-void default_composited(canvas* doc, short row, short column, short count, unsigned* pixels, bool, bool, bool) {
-    doc->pd->pb_get(row, column, count, pixels);
-}
-
 // A channel from the top bytes of the pixels inside the selection rectangle; 0 outside it.
 void default_alpha_from_selection(canvas* doc) {
     const int w = doc->width, h = doc->height;
@@ -69,8 +65,6 @@ ForeignHost with_defaults(ForeignHost h) {
     if (!h.wk_start) h.wk_start = [](const std::wstring&) {};
     if (!h.wk_fraction) h.wk_fraction = [](int32_t, bool) { return false; };
     if (!h.wk_done) h.wk_done = [] {};
-    if (!h.composite_start) h.composite_start = [] {};
-    if (!h.pb_get_composited) h.pb_get_composited = default_composited;
     if (!h.create_alpha_from_selection) h.create_alpha_from_selection = default_alpha_from_selection;
     if (!h.paper_color) h.paper_color = default_paper;
     if (!h.loading_profile)

@@ -1,6 +1,8 @@
 // The shared steps of the foreign readers and writers.
 #include "formats/foreign_io.h"
 
+#include "document/flatten.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -181,11 +183,15 @@ bool foreign_writer_start(canvas* doc) {
     return true;
 }
 
-CompositeRows::CompositeRows(canvas* doc) : doc_(doc) { GetForeignHost().composite_start(); }
+CompositeRows::CompositeRows(canvas* doc) : doc_(doc) { composite_start(); }
 
-void CompositeRows::get(int row, unsigned* pixels, bool keep_transparency, bool over_canvas) {
-    GetForeignHost().pb_get_composited(doc_, static_cast<short>(row), 0, doc_->width, pixels, keep_transparency,
-                                       over_canvas, false);
+bool CompositeRows::get(int row, unsigned* pixels, bool keep_transparency, bool over_canvas) {
+    CompositeOptions options;
+    options.alpha_aware = keep_transparency;
+    options.clear_background_mask = over_canvas;
+    if (pb_get_composited(doc_, row, 0, doc_->width, pixels, options)) return true;
+    foreign_alert(kAlertOutOfMemory);
+    return false;
 }
 
 namespace {

@@ -123,8 +123,8 @@ int16_t compress(JpegSink& sink, canvas* doc, float quality, float smoothing) {
         CompositeRows source(doc);
         for (int r = 0; r < rows && status == 0; ++r) {
             progress.step(r, rows, true);
-            source.get(r, pixels.data());
-            if (JpegWriteScanline(info, pixels.data()) != 0) status = 3;
+            if (!source.get(r, pixels.data())) status = 3;
+            else if (JpegWriteScanline(info, pixels.data()) != 0) status = 3;
         }
     }
     const int64_t error = info->error;

@@ -263,7 +263,7 @@ int16_t save_PCX(canvas* doc, bool /*resources: stores nothing without a resourc
         ForeignProgress progress(1, 137);
         CompositeRows source(doc);
         for (int y = 0; y < rows && !out->failed(); ++y) {
-            source.get(y, pixels.data());
+            if (!source.get(y, pixels.data())) return 1;
             for (int x = 0; x < columns; ++x) {
                 const uint32_t p = pixels[size_t(x)];
                 planes[size_t(x)] = uint8_t(p >> 16);

@@ -179,7 +179,7 @@ int16_t create_PNG(canvas* doc, bool save_alpha, bool /*resources: not used by t
         ForeignProgress progress(400, 243);
         CompositeRows source(doc);
         for (int y = 0; y < rows && ok; ++y) {
-            source.get(y, pixels.data(), alpha, !alpha);
+            if (!source.get(y, pixels.data(), alpha, !alpha)) return 1;
             for (int x = 0; x < columns; ++x) {
                 const uint32_t p = alpha ? pixels[size_t(x)] : (pixels[size_t(x)] | 0xFF000000u);
                 put_le32(&bytes[size_t(x) * 4], p);

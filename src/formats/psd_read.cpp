@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <vector>
 
 #include "document/items.h"
@@ -13,14 +14,21 @@
 #include "formats/psd_file.h"
 #include "platform/date_time.h"
 #include "raster/picture_database.h"
+#include "native_rows.h"
 
 namespace {
 
 constexpr int kHeader = 26;
 constexpr int kMaxChannels = 56;
-constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kProfile = 1039;
+constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kProfile = 1039,
+                   kUnicodeAlphaNames = 1045;
+// Extra channels beyond the colour channels that become document channels; the rest are skipped.
+constexpr int kMaxExtraChannels = 32;
+constexpr uint32_t kDisplayInfoBytes = 14;
 enum Mode : uint16_t { kGrey = 1, kRgb = 3, kCmyk = 4, kMultichannel = 7 };
 enum : uint32_t { kOpenFolder = 1, kClosedFolder = 2, kDivider = 3 };
+// The layer mask's flag byte: it keeps its position with the layer, it is enabled.
+enum : uint8_t { kMaskKeepsPosition = 1, kMaskEnabled = 2 };
 
 struct Header {
     uint16_t channels, depth, mode;
@@ -50,11 +58,43 @@ struct Reader {
     bool bytes(void* dst, size_t n) { return ok = ok && in.read(dst, n); }
 };
 
+// A channel's display: whether it shows selected areas, its opacity and colour.
+struct DisplayInfo {
+    uint16_t colour[3] = {0, 0, 0};
+    uint16_t opacity = 50;
+    uint8_t kind = 0;
+};
+
 struct Resources {
     float resolution = 72.0f;
     std::vector<uint8_t> profile;
     std::vector<std::string> alpha_names;
+    std::vector<std::vector<uint16_t>> unicode_names;
+    std::vector<DisplayInfo> display;
 };
+
+void read_unicode_names(Reader& r, uint64_t next, Resources& out) {
+    while (r.ok && r.in.position() + 4 <= next) {
+        const uint32_t n = r.u32();
+        if (n == 0 || r.in.position() + uint64_t(n) * 2 > next) break;
+        std::vector<uint16_t> units(n);
+        for (auto& u : units) u = r.u16();
+        out.unicode_names.push_back(std::move(units));
+    }
+}
+
+void read_display_info(Reader& r, uint32_t length, Resources& out) {
+    for (uint32_t k = 0; k < length / kDisplayInfoBytes && k < uint32_t(kMaxExtraChannels) && r.ok; ++k) {
+        DisplayInfo d;
+        r.u16();  // colour space
+        for (auto& c : d.colour) c = r.u16();
+        r.u16();
+        d.opacity = r.u16();
+        d.kind = r.u8();
+        r.u8();
+        out.display.push_back(d);
+    }
+}
 
 // The resource loop goes over every block to the end of the section (past the thumbnail, so
 // paths written after it are not lost).
@@ -84,6 +124,10 @@ bool read_resources(Reader& r, uint64_t end, Resources& out) {
                     r.bytes(s.data(), n);
                     if (n || r.in.position() < next) out.alpha_names.push_back(s);
                 }
+            } else if (id == kUnicodeAlphaNames) {
+                read_unicode_names(r, next, out);
+            } else if (id == kDisplayInfo) {
+                read_display_info(r, length, out);
             }
         }
         if (!r.ok || !r.in.seek(next)) return false;
@@ -100,6 +144,7 @@ struct LayerRecord {
     bool has_mask = false;
     int32_t mask_rect[4] = {0, 0, 0, 0};
     uint8_t mask_default = 0;
+    uint8_t mask_flags = 0;  // bit 0: the mask does not keep its position; bit 1: disabled
     std::string name;
     std::vector<uint16_t> unicode_name;
     uint32_t section = 0;  // 'lsct' type, 0 for none
@@ -155,7 +200,7 @@ bool read_record(Reader& r, uint64_t end, LayerRecord& rec, int accepted_max_id)
         rec.has_mask = true;
         for (auto& v : rec.mask_rect) v = int32_t(r.u32());
         rec.mask_default = r.u8();
-        if (r.u8() & 0x02) rec.has_mask = false;  // disabled
+        rec.mask_flags = r.u8();
     }
     if (!r.in.seek(mask_end)) return false;
     const uint32_t ranges = r.u32();
@@ -228,18 +273,22 @@ std::string utf8(const std::vector<uint16_t>& units) {
     return s;
 }
 
-// Builds a raster layer from a record and its channel data; null when the data is damaged.
-layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode) {
+// A record's colour and transparency channels into a picture's raster, from its row 0 and column
+// 0, at most `limit_rows` x `limit_columns` of them; false when the data is damaged.
+bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode, picture* target,
+                          int64_t limit_rows, int64_t limit_columns) {
     const int64_t rows = rec.rows(), columns = rec.columns();
-    layer* l = make_picture_scrap(int16_t(std::max<int64_t>(rows, 1)), int16_t(std::max<int64_t>(columns, 1)),
-                                  0xFF000000u, false);
-    if (!l) return nullptr;
-    l->origin_v = int16_t(rec.top), l->origin_h = int16_t(rec.left);
-    l->bounds = Rect{int16_t(rec.top), int16_t(rec.left), int16_t(rec.bottom), int16_t(rec.right)};
+    const int64_t put_rows = std::min(rows, limit_rows), put_columns = std::min(columns, limit_columns);
     std::vector<uint32_t> pixels(size_t(std::max<int64_t>(columns, 1)), 0xFF000000u);
     std::vector<uint8_t> bytes(size_t(std::max<int64_t>(columns, 1)));
     uint64_t at = data_at;
     bool ok = true;
+    // The first channel starts from a blank row (transparency 0 when the record carries
+    // transparency or a mask, or is CMYK; else 255); later ones add to the rows already there.
+    bool first = true;
+    bool any_alpha = mode == kCmyk;
+    for (auto [id, length] : rec.channels) any_alpha = any_alpha || id == -1 || id == -2;
+    const uint32_t blank = any_alpha ? 0 : 0xFF000000u;
     // Colour channels and transparency: each channel's rows go into the pixels' bytes in turn.
     for (auto [id, length] : rec.channels) {
         if (id == -2) {
@@ -256,21 +305,38 @@ layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, u
         const int shift = id == -1 ? 24 : (mode == kGrey || mode == kMultichannel) ? -1 : 16 - 8 * id;
         for (int64_t y = 0; y < rows && ok; ++y) {
             if (!(ok = data.row(y, bytes.data()))) break;
-            l->pd->pb_get(short(y), 0, short(columns), pixels.data());
-            for (int64_t x = 0; x < columns; ++x) {
+            if (y >= put_rows || put_columns <= 0) continue;
+            if (first) std::fill(pixels.begin(), pixels.end(), blank);
+            else target->pd->pb_get(short(y), 0, short(put_columns), pixels.data());
+            for (int64_t x = 0; x < put_columns; ++x) {
                 uint32_t& p = pixels[size_t(x)];
                 const uint32_t v = bytes[size_t(x)];
                 if (id == -1) p = (p & 0x00FFFFFFu) | (255 - v) << 24;
                 else if (shift < 0) p = (p & 0xFF000000u) | v * 0x010101u;
                 else p = (p & ~(0xFFu << shift)) | v << shift;
             }
-            l->pd->pb_put(short(y), 0, short(columns), pixels.data());
+            target->pd->pb_put(short(y), 0, short(put_columns), pixels.data());
         }
+        first = false;
     }
-    if (!ok) {
+    return ok;
+}
+
+// Builds a raster layer from a record and its channel data; null when the data is damaged.
+layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode) {
+    const int64_t rows = rec.rows(), columns = rec.columns();
+    layer* l = make_picture_scrap(int16_t(std::max<int64_t>(rows, 1)), int16_t(std::max<int64_t>(columns, 1)),
+                                  0xFF000000u, false);
+    if (!l) return nullptr;
+    l->origin_v = int16_t(rec.top), l->origin_h = int16_t(rec.left);
+    l->bounds = Rect{int16_t(rec.top), int16_t(rec.left), int16_t(rec.bottom), int16_t(rec.right)};
+    if (!read_record_channels(in, rec, data_at, mode, l, rows, columns)) {
         dispose_cruiser(l);
         return nullptr;
     }
+    // The layer's transparency counts when the record carries transparency or a mask.
+    for (auto [id, length] : rec.channels)
+        if (id == -1 || id == -2) l->item_protect = 1;
     return l;
 }
 
@@ -290,7 +356,8 @@ bool build_mask(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, laye
         if (!m) return false;
         picture_database::new_database(m->db, l, short((columns + 3) / 4), short(rows), 0, tile_data_pixels, true, 0, 0);
         m->bounds = Rect{int16_t(rec.mask_rect[0]), int16_t(rec.mask_rect[1]), int16_t(rec.mask_rect[2]), int16_t(rec.mask_rect[3])};
-        m->flag = rec.mask_default;
+        // A disabled mask is kept, switched off.
+        m->flag = uint8_t((rec.mask_flags & 1 ? 0 : kMaskKeepsPosition) | (rec.mask_flags & 2 ? 0 : kMaskEnabled));
         ChannelData data(in, at, length, rows, columns);
         std::vector<uint8_t> bytes(static_cast<size_t>(columns));
         bool ok = m->db.valid() && data.ok();
@@ -318,9 +385,21 @@ void set_common(cruiser* item, const LayerRecord& rec) {
     if (rec.flags & 0x02) item->flags |= CRUISER_HIDDEN;
 }
 
-// The layer section into the document's tree; false when it is damaged.
+// Where the document's own raster comes from: the bottom record (an opaque background), the
+// merged image, or the paper colour (the file's merged image carries transparency).
+enum class CanvasSource { Merged, BottomRecord, Paper };
+
+bool has_transparency(const LayerRecord& rec) {
+    for (auto [id, length] : rec.channels)
+        if (id == -1) return true;
+    return false;
+}
+
+// The layer section into the document's tree; false when it is damaged. The bottom record, when
+// it is an opaque raster, fills the document's own raster instead of making a layer.
 // `reported` is set when the failure was already shown.
-bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool& merged_alpha, bool& reported) {
+bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, CanvasSource& source, bool& merged_alpha,
+                 bool& reported) {
     Reader r{in};
     const uint32_t info_length = r.u32();
     if (!r.ok || info_length < 2) return r.ok;
@@ -333,6 +412,10 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
     const uint64_t info_end = in.position() - 2 + info_length;
     for (auto& rec : records)
         if (!read_record(r, info_end, rec, max_id)) return false;
+    const bool bottom_is_canvas = count > 0 && records[0].section == 0 && !has_transparency(records[0]);
+    const bool transparent_canvas = merged_alpha || (count > 0 && has_transparency(records[0]));
+    source = bottom_is_canvas ? CanvasSource::BottomRecord : transparent_canvas ? CanvasSource::Paper : CanvasSource::Merged;
+    merged_alpha = transparent_canvas;
     // Channel data follows the records in record order.
     std::vector<cruiser_group*> groups{doc};
     uint64_t at = in.position();
@@ -342,7 +425,9 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
         if (at + total > info_end) return false;
         queue* into = &groups.back()->children;
         if (!into->prev) initqueue(into);
-        if (rec.section == kDivider) {
+        if (bottom_is_canvas && &rec == &records[0]) {
+            if (!read_record_channels(in, rec, at, mode, doc, doc->height, doc->width)) return false;
+        } else if (rec.section == kDivider) {
             auto* g = new (std::nothrow) cruiser_group();
             if (!g) {
                 foreign_alert(kAlertPSDGroup);
@@ -374,8 +459,52 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
     return groups.size() == 1;
 }
 
-// The merged image into the document's pixels, channel by channel; false when it is damaged.
-bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_byte) {
+// One plane's row of the merged image into `bytes`; false when the file ends.
+bool merged_row(ForeignInput& in, uint16_t compression, const std::vector<uint8_t>& counts, size_t row_index,
+                std::vector<uint8_t>& bytes, std::vector<uint8_t>& packed) {
+    if (compression == 0) return in.read(bytes.data(), bytes.size());
+    const uint16_t n = get_be16(&counts[row_index * 2]);
+    packed.resize(n);
+    if (!in.read(packed.data(), n)) return false;
+    std::fill(bytes.begin(), bytes.end(), 0);
+    unpack_row(packed, bytes.data(), int64_t(bytes.size()));
+    return true;
+}
+
+// The name of extra channel `k`: its Unicode name when it has one, else its 8-bit name.
+std::string extra_name(const Resources& res, size_t k) {
+    if (k < res.unicode_names.size() && !res.unicode_names[k].empty() && res.unicode_names[k][0] != 0)
+        return utf8(res.unicode_names[k]);
+    return k < res.alpha_names.size() ? res.alpha_names[k] : std::string();
+}
+
+// A document channel for extra channel `k`, with its name and display; null when memory fails.
+user_mask* new_extra_channel(canvas* doc, const Resources& res, size_t k) {
+    auto* channel = new (std::nothrow) user_mask();
+    if (!channel) return nullptr;
+    if (!native_rows::new_mask_database(channel, doc, doc->width, doc->height)) {
+        delete channel;
+        return nullptr;
+    }
+    channel->name = extra_name(res, k);
+    if (k < res.display.size()) {
+        const DisplayInfo& d = res.display[k];
+        channel->represents = d.kind == 0 ? 0 : 1;  // kind 0 shows selected areas, 1 masked amounts
+        const uint64_t opacity = uint64_t(d.opacity) * 65536 * 65536 / 6553600;
+        channel->display_opacity = uint16_t(std::min<uint64_t>(opacity, 0xFFFF));
+        channel->display_color = 0xFF000000u | uint32_t(d.colour[0] / 257) << 16 | uint32_t(d.colour[1] / 257) << 8 |
+                                 uint32_t(d.colour[2] / 257);
+    }
+    if (!doc->channels.prev) initqueue(&doc->channels);
+    insqueue(doc->channels.prev, channel);
+    return channel;
+}
+
+// The merged image into the document's pixels, channel by channel, then the extra channels into
+// document channels (the first is the merged transparency when `merged_alpha`, and makes none);
+// false when it is damaged.
+bool read_merged(ForeignInput& in, const Header& h, const Resources& res, canvas* doc, bool clear_top_byte,
+                 CanvasSource source, bool merged_alpha, bool& reported) {
     Reader r{in};
     const uint16_t compression = r.u16();
     if (!r.ok || compression > 1) return false;
@@ -389,18 +518,15 @@ bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_
     std::vector<uint8_t> bytes(static_cast<size_t>(w)), packed;
     std::vector<uint32_t> pixels(static_cast<size_t>(w));
     const uint32_t top = clear_top_byte ? 0 : 0xFF000000u;
+    if (source == CanvasSource::Paper) {
+        std::fill(pixels.begin(), pixels.end(), 0xFF000000u | (GetForeignHost().paper_color() & 0xFFFFFFu));
+        for (uint64_t y = 0; y < rows; ++y) doc->pd->pb_put(short(y), 0, short(w), pixels.data());
+    }
     ForeignProgress progress(1, 34);
     for (int c = 0; c < colour; ++c) {
         for (uint64_t y = 0; y < rows; ++y) {
-            if (compression == 0) {
-                if (!in.read(bytes.data(), bytes.size())) return false;
-            } else {
-                const uint16_t n = get_be16(&counts[(size_t(c) * rows + y) * 2]);
-                packed.resize(n);
-                if (!in.read(packed.data(), n)) return false;
-                std::fill(bytes.begin(), bytes.end(), 0);
-                unpack_row(packed, bytes.data(), int64_t(w));
-            }
+            if (!merged_row(in, compression, counts, size_t(c) * rows + y, bytes, packed)) return false;
+            if (source != CanvasSource::Merged) continue;  // read past: the raster has its pixels
             if (c == 0) std::fill(pixels.begin(), pixels.end(), top);
             else doc->pd->pb_get(short(y), 0, short(w), pixels.data());
             for (uint64_t x = 0; x < w; ++x) {
@@ -415,6 +541,18 @@ bool read_merged(ForeignInput& in, const Header& h, canvas* doc, bool clear_top_
             }
             doc->pd->pb_put(short(y), 0, short(w), pixels.data());
             progress.step(int64_t(c) * rows + y, int64_t(colour) * rows, false);
+        }
+    }
+    const int extra = std::min<int>(h.channels - colour, kMaxExtraChannels);
+    for (int k = 0; k < extra; ++k) {
+        user_mask* channel = nullptr;
+        if (!(merged_alpha && k == 0) && !(channel = new_extra_channel(doc, res, size_t(k)))) {
+            foreign_alert(kAlertOutOfMemory);
+            return !(reported = true);
+        }
+        for (uint64_t y = 0; y < rows; ++y) {
+            if (!merged_row(in, compression, counts, size_t(colour + k) * rows + y, bytes, packed)) return false;
+            if (channel) native_rows::write_mask_row(channel, int(y), int(w), bytes.data());
         }
     }
     return true;
@@ -465,9 +603,11 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     ForeignDocument doc(path, ForeignReadFlags{revert, clear_top_byte, placing, interactive});
     if (!doc.create(h.rows, h.columns, 0)) return nullptr;
     bool merged_alpha = false, reported = false;
-    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, merged_alpha, reported))
+    CanvasSource source = CanvasSource::Merged;
+    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, source, merged_alpha, reported))
         return reported ? nullptr : refuse("File is cut short");
-    if (!in.seek(merged_at) || !read_merged(in, h, doc.doc(), clear_top_byte)) return refuse("File is cut short");
+    if (!in.seek(merged_at) || !read_merged(in, h, res, doc.doc(), clear_top_byte, source, merged_alpha, reported))
+        return reported ? nullptr : refuse("File is cut short");
     if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, res.profile.data(),
                                           res.profile.size(), path, placing, interactive))
         return nullptr;

@@ -8,15 +8,18 @@
 #include "document/masks.h"
 #include "formats/foreign_io.h"
 #include "formats/native_host.h"
+#include "formats/native_save_targets.h"
 #include "formats/psd_file.h"
 #include "raster/picture_database.h"
 
 namespace {
 
-constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kProfile = 1039,
+constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kThumbnail = 1036, kProfile = 1039,
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
 enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
+// The layer mask's flag byte: it keeps its position with the layer, it is enabled.
+enum : uint8_t { kMaskKeepsPosition = 1, kMaskEnabled = 2 };
 
 // How channel rows are stored: PackBits with a table of row lengths, or raw (the Save dialog's
 // "Uncompressed" choice). The file's structure is the same either way.
@@ -89,6 +92,23 @@ std::vector<user_mask*> alpha_channels(canvas* doc, uint16_t save_mask) {
     return out;
 }
 
+// The document's preview as a JPEG thumbnail behind its 28-byte head; left out when there is none.
+void thumbnail(Bytes& r, canvas* doc) {
+    std::vector<unsigned char> jpeg;
+    short width = 0, height = 0;
+    if (!createJPEGPreview(doc, jpeg, &width, &height) || width < 1 || height < 1) return;
+    const uint32_t row_bytes = (uint32_t(width) * 24 + 31) / 8 & ~3u;
+    Bytes t;
+    t.u32(1);  // JFIF
+    t.u32(uint32_t(width)), t.u32(uint32_t(height));
+    t.u32(row_bytes);
+    t.u32(row_bytes * uint32_t(height));
+    t.u32(uint32_t(jpeg.size()));
+    t.u16(24), t.u16(1);
+    t.raw(jpeg.data(), jpeg.size());
+    resource(r, kThumbnail, t, false);
+}
+
 Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     Bytes r, d;
     const auto res = static_cast<uint32_t>(doc->resolution * 65536.0 + 0.5);
@@ -116,6 +136,7 @@ Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     }
     Bytes profile;
     if (GetForeignHost().embedded_profile(doc, profile.b) && !profile.b.empty()) resource(r, kProfile, profile, false);
+    thumbnail(r, doc);
     return r;
 }
 
@@ -133,6 +154,7 @@ struct Record {
     bool opaque = false;  // the background: the document's own pixels, opaque
     layer_mask* mask = nullptr;
     std::vector<int16_t> channels() const {
+        if (opaque) return {0, 1, 2};  // the background has no transparency channel
         if (kind != Raster) return {0, 1, 2, -1};
         std::vector<int16_t> c{0, 1, 2, -1};
         if (mask && mask->db.valid()) c.push_back(-2);
@@ -187,7 +209,8 @@ void record_head(Bytes& b, const Record& r, std::vector<size_t>& length_slots) {
     b.u32(r.blend);
     b.u8(r.opacity);
     b.u8(0);
-    b.u8((r.hidden ? 0x02 : 0) | (r.kind == Record::Divider ? 0x18 : 0) | 0x20);
+    // The background's transparency is protected; dividers are marked as such.
+    b.u8((r.hidden ? 0x02 : 0) | (r.opaque ? 0x09 : 0) | (r.kind == Record::Divider ? 0x18 : 0) | 0x20);
     b.u8(0);
     Bytes extra;
     if (r.mask && r.mask->db.valid()) {
@@ -195,7 +218,9 @@ void record_head(Bytes& b, const Record& r, std::vector<size_t>& length_slots) {
         extra.u32(20);
         extra.u32(uint32_t(int32_t(m.top))), extra.u32(uint32_t(int32_t(m.left)));
         extra.u32(uint32_t(int32_t(m.bottom))), extra.u32(uint32_t(int32_t(m.right)));
-        extra.u8(0), extra.u8(0), extra.u16(0);
+        // Flags: bit 0 when the mask does not keep its position, bit 1 when it is disabled.
+        const uint8_t flags = uint8_t((r.mask->flag & kMaskKeepsPosition ? 0 : 1) | (r.mask->flag & kMaskEnabled ? 0 : 2));
+        extra.u8(0), extra.u8(flags), extra.u16(0);
     } else {
         extra.u32(0);
     }
@@ -242,7 +267,8 @@ public:
             r_.mask->db->pb_get_mask_packed(short(y), 0, short(w), out.data(), false);
             return;
         }
-        if (id == -1 && r_.opaque) {
+        // Without transparency of its own the item is opaque.
+        if (id == -1 && (r_.opaque || !r_.pixels->item_protect)) {
             out.assign(size_t(w), 255);
             return;
         }
@@ -323,8 +349,9 @@ bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
     return !out.failed();
 }
 
-// The merged image: the flattened colour planes, then the alpha channels.
-void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas, RowPacking packing) {
+// The merged image: the flattened colour planes, then the alpha channels; false when the
+// flattened rows could not be made.
+bool write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas, RowPacking packing) {
     const int rows = doc->height, w = doc->width;
     const size_t planes = 3 + alphas.size();
     const bool packed_rows = packing == RowPacking::PackBits;
@@ -341,7 +368,7 @@ void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>
     for (size_t plane = 0; plane < planes && !out.failed(); ++plane) {
         for (int y = 0; y < rows; ++y) {
             if (plane < 3) {
-                source.get(y, pixels.data());
+                if (!source.get(y, pixels.data())) return false;
                 for (int x = 0; x < w; ++x) raw[size_t(x)] = uint8_t(pixels[size_t(x)] >> (16 - 8 * plane));
             } else {
                 alphas[plane - 3]->db->pb_get_mask_packed(short(y), 0, short(w), raw.data(), false);
@@ -352,6 +379,7 @@ void write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>
         }
     }
     out.patch(table, counts.data(), counts.size());
+    return true;
 }
 
 }  // namespace
@@ -377,6 +405,6 @@ int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: no
     out->write(res.b.data(), res.b.size());
     const RowPacking packing = native_host::save_uncompressed(doc) ? RowPacking::Raw : RowPacking::PackBits;
     if (!write_layers(*out, doc, packing)) return out->commit();
-    write_merged(*out, doc, alphas, packing);
+    if (!write_merged(*out, doc, alphas, packing)) return 1;
     return out->commit();
 }

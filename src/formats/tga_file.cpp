@@ -224,7 +224,7 @@ int16_t create_Targa(canvas* doc, bool save_alpha, bool /*resources*/, const std
         CompositeRows source(doc);
         for (int i = 0; i < rows && !out->failed(); ++i) {
             const int y = rows - 1 - i;
-            source.get(y, pixels.data());
+            if (!source.get(y, pixels.data())) return 1;
             if (channel) channel->db->pb_get_mask_packed(static_cast<short>(y), 0, static_cast<short>(columns), alpha.data(), false);
             for (int x = 0; x < columns; ++x) {
                 const uint32_t p = pixels[size_t(x)];

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <istream>
 #include <ostream>
 #include <sstream>
 #include <sys/stat.h>
@@ -89,6 +90,20 @@ bool ParseFile(XML_Parser parser, TKVStringUTF8 const& path) {
     }
     if (file) std::fclose(file);
     return ok;
+}
+
+// Feeds a stream to a prepared parser in pieces; the piece that reaches the end is final.
+bool ParseStream(XML_Parser parser, std::istream& in) {
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, kPieceSize);
+        if (!buffer) return false;
+        in.read(static_cast<char*>(buffer), kPieceSize);
+        const int count = static_cast<int>(in.gcount());
+        if (in.bad()) return false;
+        const bool final = !in.good();
+        if (XML_ParseBuffer(parser, count, final) == XML_STATUS_ERROR) return false;
+        if (final) return true;
+    }
 }
 
 // Hands a whole text to the parser in one buffer without the final flag.
@@ -617,32 +632,61 @@ struct ParserGuard {
 
 } // namespace
 
-bool parseXML(XML_ParserStruct* parser, std::string const& text, StartElementHandler start,
-              EndElementHandler end, CharacterDataHandler characters, void* userData) {
-    ParserGuard guard{parser, false};
+namespace {
+
+// The caller's parser, or a new one owned by the guard, with the handlers and user data set.
+bool PrepareParser(ParserGuard& guard, StartElementHandler start, EndElementHandler end,
+                   CharacterDataHandler characters, void* userData) {
     if (!guard.parser) {
         guard.parser = XML_ParserCreate(nullptr);
         guard.owned = true;
-        if (!guard.parser) return true;
+        if (!guard.parser) return false;
     }
     XML_SetElementHandler(guard.parser, start, end);
     XML_SetCharacterDataHandler(guard.parser, characters);
     XML_SetUserData(guard.parser, userData);
+    return true;
+}
+
+} // namespace
+
+bool parseXML(XML_ParserStruct* parser, std::string const& text, StartElementHandler start,
+              EndElementHandler end, CharacterDataHandler characters, void* userData) {
+    ParserGuard guard{parser, false};
+    if (!PrepareParser(guard, start, end, characters, userData)) return true;
     return ParseText(guard.parser, text, false);
 }
 
 bool parseXML(XML_ParserStruct* parser, TKVStringUTF8 const& path, StartElementHandler start,
               EndElementHandler end, CharacterDataHandler characters, void* userData) {
     ParserGuard guard{parser, false};
-    if (!guard.parser) {
-        guard.parser = XML_ParserCreate(nullptr);
-        guard.owned = true;
-        if (!guard.parser) return true;
-    }
-    XML_SetElementHandler(guard.parser, start, end);
-    XML_SetCharacterDataHandler(guard.parser, characters);
-    XML_SetUserData(guard.parser, userData);
+    if (!PrepareParser(guard, start, end, characters, userData)) return true;
     return ParseFile(guard.parser, path);
+}
+
+bool parseXML(XML_ParserStruct* parser, std::istream& in, StartElementHandler start,
+              EndElementHandler end, CharacterDataHandler characters, void* userData) {
+    ParserGuard guard{parser, false};
+    if (!PrepareParser(guard, start, end, characters, userData)) return true;
+    return ParseStream(guard.parser, in);
+}
+
+XML_ParserStruct* createParser(char const* encoding) {
+    return XML_ParserCreate(encoding);
+}
+
+void freeParser(XML_ParserStruct* parser) {
+    if (parser) XML_ParserFree(parser);
+}
+
+unsigned long parserErrorLine(XML_ParserStruct* parser) {
+    return parser ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
+}
+
+std::string parserErrorText(XML_ParserStruct* parser) {
+    if (!parser) return {};
+    const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(parser));
+    return text ? text : "";
 }
 
 std::string toSafeXML(std::string const& text) {

@@ -29,6 +29,7 @@ namespace {
 
 bool sFullPlayback = false;
 PlaybackEnd g_last_end = PlaybackEnd::kNotStarted;
+int16_t g_failed_token = 0;  // the token whose handler refused, for the caller's report
 PlaybackEnd g_step_end = PlaybackEnd::kScriptEnd;
 
 constexpr unsigned long long kStepRoom = 300000;
@@ -303,7 +304,10 @@ bool playback_step(playback_state* state, bool pump_events) {
     single_stepping_continue = entry && (entry->flags & TOKEN_CONTINUE_STEP);
     session_channel* channel = state->channel;
     const bool ok = is_parameter_change(header.token) ? play_parameter(state, &header) : play_token(state, &header, entry);
-    if (!ok) return false;
+    if (!ok) {
+        g_failed_token = header.token;
+        return false;
+    }
     return consumed_exactly(state, channel, expected_end);
 }
 
@@ -348,6 +352,7 @@ bool playback_session(const unsigned char* bytes, unsigned long length, TKVStrin
     playback_state* remembered = global_pbs;
     global_pbs = nullptr;
     g_last_end = PlaybackEnd::kNotStarted;
+    g_failed_token = 0;
     if (!playback_init(bytes, length, name)) {
         global_pbs = remembered;
         return false;
@@ -356,6 +361,7 @@ bool playback_session(const unsigned char* bytes, unsigned long length, TKVStrin
 }
 
 PlaybackEnd last_playback_end() { return g_last_end; }
+int16_t last_failed_token() { return g_failed_token; }
 
 namespace {
 

@@ -64,6 +64,14 @@ void unlock_tile(IPictureDatabase* db, int index) {
         __atomic_fetch_and(&t->flags, ~kTileLocked, __ATOMIC_ACQ_REL);
 }
 
+void zero_tile(IPictureDatabase* db, int column, int row) {
+    if (!usable(db) || column < 0 || row < 0 || column >= db->tiles_across || row >= db->tiles_down) return;
+    const ITileControl* s = db->slot(column, row);
+    if ((s->flags & kSlotConstant) && s->value == 0 && !__atomic_load_n(&s->tile, __ATOMIC_ACQUIRE)) return;
+    if (ITile* t = db->load_tile(static_cast<short>(column), static_cast<short>(row), TileLoad::Writing(TileLoad::Pin::No)))
+        std::memset(t->data, 0, kTileBytes);
+}
+
 }  // namespace lattice_db
 
 // ---- Sets ----

@@ -288,7 +288,7 @@ TEST(CommandLineTest, OptionsAndFiles) {
         EXPECT_EQ(line.playScript, c.play);
         EXPECT_EQ(line.quitWhenDone, c.quit);
     }
-    // Without the scripting module's playback the run ends with a message and status 1.
+    // A script that is not there ends the run with a message and status 1.
     SetScriptRunHost(ScriptRunHost{});
     const ScriptRunOutcome outcome = RunCommandLineScript("/nowhere/s.txt");
     EXPECT_EQ(ScriptRunStatus(outcome), 1);

@@ -4,9 +4,12 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QStyle>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <cairo.h>
 
 #include <string>
 #include <vector>
@@ -161,4 +164,54 @@ TEST_F(Desktop, WheelsNoWidgetTakesScrollThroughTheApplicationHandler) {
     EXPECT_EQ(scrolls[2].delta, 1);
     EXPECT_EQ(scrolls[0].h, 310);
     EXPECT_EQ(scrolls[0].v, 420);
+}
+
+TEST_F(Desktop, WindowHelpersOfTheClassicCore) {
+    EXPECT_TRUE(checkNSAppIsVTApplication());
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
+
+    // The background window covers the screen behind everything, in dark grey.
+    ShowBackgroundWindow(true);
+    QWidget* background = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "BackgroundWindow") background = w;
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->isVisible());
+    EXPECT_EQ(background->geometry(), QGuiApplication::primaryScreen()->geometry());
+    ShowBackgroundWindow(false);  // nothing happens
+    EXPECT_TRUE(background->isVisible());
+    HideBackgroundWindow();
+    EXPECT_FALSE(background->isVisible());
+
+    // Hide and Show All bring back exactly the windows that were showing.
+    QWidget shown, closed;
+    shown.show();
+    VTAppHideSelf();
+    EXPECT_FALSE(shown.isVisible());
+    VTAppShowAll();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(closed.isVisible());
+
+    // A captured window gives its pixels; a window gone gives nothing.
+    auto* painted = new QWidget;
+    painted->resize(8, 6);
+    painted->setAutoFillBackground(true);
+    QPalette palette = painted->palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 0));
+    painted->setPalette(palette);
+    void* handle = NSWindowAttach(painted);
+    cairo_surface_t* image = NSWindowGetCGImageRef(handle);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(painted->isVisible());
+    EXPECT_EQ(cairo_image_surface_get_width(image), 8);
+    EXPECT_EQ(cairo_image_surface_get_height(image), 6);
+    const auto* pixel = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
+    EXPECT_EQ(pixel[0], 0xFFFF0000u);
+    cairo_surface_destroy(image);
+    NSWindowHide(handle);
+    EXPECT_FALSE(painted->isVisible());
+    delete painted;
+    EXPECT_EQ(NSWindowGetCGImageRef(handle), nullptr);
+    NSWindowShow(handle);
+    NSWindowRelease(handle);
 }

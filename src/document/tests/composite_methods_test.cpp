@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "composite_fixture.h"
 #include "document/combine_setup.h"
 #include "document/composite_methods.h"
+#include "document/layer_mask_menu.h"
+#include "binding/event.h"
 #include "document/masks.h"
 #include "document/undo_host.h"
 #include "raster/combine.h"
@@ -187,6 +190,23 @@ TEST_F(FindLayerTest, LayerMaskEntryOfTheMaskList) {
     EXPECT_EQ(get_floater_layer_mask(doc), &mask);
     remqueue(&mask);
     remqueue(&channel);
+}
+
+std::string g_menu;
+
+TEST(LayerMaskMenu, TheEventOpensTheContextMenu) {
+    namespace DB = Vimbo::Tessary::DataBinding;
+    CompositeHost host;
+    host.show_context_menu = [](const char* name) { g_menu = name; };
+    SetCompositeHost(host);
+    ASSERT_TRUE(install_layer_mask_menu_event());
+    DB::IEventResponder* found = DB::EventResponderRegistry::instance()->find(DB::ByteString("onLayerMaskMenu"));
+    ASSERT_EQ(found, gNewLayerOperationDispatcher);
+    found->onEvent(nullptr, nullptr, nullptr);
+    EXPECT_EQ(g_menu, "LayersPanelLayerMaskContextMenu");
+    remove_layer_mask_menu_event();
+    EXPECT_EQ(DB::EventResponderRegistry::instance()->find(DB::ByteString("onLayerMaskMenu")), nullptr);
+    SetCompositeHost(CompositeHost{});
 }
 
 }  // namespace

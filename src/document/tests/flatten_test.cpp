@@ -7,6 +7,7 @@
 #include "document/flatten.h"
 #include "document/masks.h"
 #include "morvane/depth.h"
+#include "morvane/impasto.h"
 
 namespace {
 
@@ -185,6 +186,120 @@ TEST_F(FlattenTest, LayerRenderedAloneSkipsImpastoForDepthMethodZero) {
     EXPECT_EQ(out, std::vector<uint32_t>(4, 0x00336699));
     EXPECT_TRUE(get_wet_combined(static_cast<picture*>(l), 2, 0, 4, out.data()));
     EXPECT_EQ(out, std::vector<uint32_t>(4, 0x00336699));
+}
+
+TEST_F(FlattenTest, ColumnsAndNeighbourhoodsAgreeWithTheRows) {
+    MakeDoc(20, 30, 0x00FFFFFF);
+    Fill(doc, 20, 30, Pattern(30, 20, 3));
+    layer* low = AddLayer(Rect{2, 3, 15, 25}, 0);
+    Fill(low, 13, 22, Pattern(22, 13, 4));
+    low->item_protect = 1;
+    layer* high = AddLayer(Rect{5, 0, 20, 12}, 0);
+    Fill(high, 15, 12, Pattern(12, 15, 5));
+    high->item_protect = 1;
+    high->opacity = 0x7000;
+    high->composite_method = 12;
+    std::vector<std::vector<uint32_t>> rows(20, std::vector<uint32_t>(30)), below(20, std::vector<uint32_t>(30));
+    for (int y = 0; y < 20; ++y) {
+        ASSERT_TRUE(pb_get_composited_below_floater(doc, nullptr, y, 0, 30, rows[y].data()));
+        ASSERT_TRUE(pb_get_composited_below_floater(doc, high, y, 0, 30, below[y].data()));
+    }
+    std::vector<uint32_t> column(20);
+    for (int x : {0, 4, 11, 29}) {
+        ASSERT_TRUE(pb_get_column_composited(doc, 0, x, 20, column.data(), false));
+        for (int y = 0; y < 20; ++y) ASSERT_EQ(column[y], rows[y][x]) << x << " " << y;
+        ASSERT_TRUE(pb_get_column_composited_below_floater(doc, high, 3, x, 17, column.data()));
+        for (int y = 3; y < 20; ++y) ASSERT_EQ(column[y - 3], below[y][x]) << x << " " << y;
+    }
+    EXPECT_FALSE(pb_get_column_composited(doc, 5, 0, 16, column.data(), false));  // past the bottom
+    EXPECT_FALSE(pb_get_column_composited(doc, 0, 30, 1, column.data(), false));
+    uint32_t upper[2], lower[2];
+    uint16_t fx = 0, fy = 0;
+    ASSERT_TRUE(pb_get_tmap_comp_neighborhood_below_floater(doc, nullptr, (7 << 16) + 0x4000, (9 << 16) + 0xC000, upper,
+                                                            lower, &fx, &fy));
+    EXPECT_EQ(fx, 0x4000);
+    EXPECT_EQ(fy, 0xC000);
+    EXPECT_EQ(upper[0], rows[9][7]);
+    EXPECT_EQ(upper[1], rows[9][8]);
+    EXPECT_EQ(lower[0], rows[10][7]);
+    EXPECT_EQ(lower[1], rows[10][8]);
+    ASSERT_TRUE(pb_get_tmap_comp_neighborhood_below_floater(doc, high, 7 << 16, 9 << 16, upper, lower, &fx, &fy));
+    EXPECT_EQ(upper[0], below[9][7]);
+}
+
+TEST_F(FlattenTest, PreviewTakesTheTargetsPixelsFromThePreview) {
+    MakeDoc(6, 8, 0x00FFFFFF);
+    layer* l = AddLayer(Rect{0, 2, 6, 6}, 0x80000000);  // half-transparent black
+    l->item_protect = 1;
+    const Rect r{0, -2, 6, 10};  // reaches two pixels past each side
+    std::vector<uint32_t> preview(6 * 12, 0x000000FF), out(6 * 12, 0);
+    // The document as target: its rows are the preview.
+    ASSERT_TRUE(pb_get_composited_bitmap_preview(doc, out.data(), 6, 12, r, preview.data(), false, doc));
+    EXPECT_EQ(out[0], window_background_color);
+    EXPECT_EQ(out[11], window_background_color);
+    EXPECT_EQ(out[2], 0x000000FFu);
+    EXPECT_EQ(out[2 + 4] & 0xFF, 0x80u);  // the layer's black at half over the blue preview
+    // The layer as target: the preview's colours with the layer's own transparency.
+    ASSERT_TRUE(pb_get_composited_bitmap_preview(doc, out.data(), 6, 12, r, preview.data(), false, l));
+    EXPECT_EQ(out[2], 0x00FFFFFFu);
+    EXPECT_EQ(out[2 + 3], 0x008080FFu);
+    // The whole layer: the preview combined as it is (opaque blue).
+    ASSERT_TRUE(pb_get_composited_bitmap_preview(doc, out.data(), 6, 12, r, preview.data(), true, l));
+    EXPECT_EQ(out[2 + 3], 0x000000FFu);
+    EXPECT_FALSE(pb_get_composited_bitmap_preview(doc, out.data(), 6, 11, r, preview.data(), false, l));
+}
+
+TEST_F(FlattenTest, DepthPreviewTakesTheTargetsCoverageFromThePreview) {
+    MakeDoc(3, 6, 0x00FFFFFF);
+    picture_database::new_database(doc->dd, doc, 6, 3, 0xFF090000, tile_data_pixels, true, 0.0, 0.0);
+    layer* flat = AddLayer(Rect{0, 0, 3, 6}, 0x00000000);
+    std::vector<uint32_t> preview(6, 0xFF000000), depth(6);
+    preview[2] = 0x40000000;
+    ASSERT_TRUE(pb_get_depth_composited_preview(doc, 1, 0, 6, depth.data(), flat, preview.data()));
+    EXPECT_EQ(depth[0] >> 24, 255u);   // the preview is transparent there
+    EXPECT_EQ(depth[2] >> 24, 0x40u);
+    ASSERT_TRUE(pb_get_depth_composited(doc, nullptr, 1, 0, 6, depth.data()));
+    EXPECT_EQ(depth[0] >> 24, 0u);     // the layer itself is opaque
+}
+
+struct DepthCall {
+    int row, col, n;
+    bool operator==(const DepthCall&) const = default;
+};
+std::vector<DepthCall> g_depth_calls;
+
+TEST_F(FlattenTest, ImpastoRowsReuseThePreviousRowsDepth) {
+    MakeDoc(20, 20, 0x00808080);
+    picture_database::new_database(doc->dd, doc, 20, 20, 0xFF090000, tile_data_pixels, true, 0.0, 0.0);
+    CEmap emap;
+    doc->impasto_on = true;
+    doc->impasto_emap = &emap;
+    auto* s = new shape();  // a shape over the whole document records the depth rows built
+    s->bounds = Rect{0, 0, 20, 20};
+    s->flags = CRUISER_SHAPE_FILL;
+    insqueue(doc->children.prev, s);
+    CompositeHost host;
+    host.render_shape_row = [](shape*, ShapePart, int row, int col, int n, uint32_t*, bool depth) {
+        if (depth) g_depth_calls.push_back({row, col, n});
+    };
+    SetCompositeHost(host);
+    g_depth_calls.clear();
+    composite_start();
+    for (int row : {10, 11, 12}) Row(row, 0, 20);
+    EXPECT_EQ(g_depth_calls, (std::vector<DepthCall>{{9, 0, 20}, {10, 0, 20}, {11, 0, 20}, {12, 0, 20}}));
+    g_depth_calls.clear();
+    Row(14, 5, 6);  // not the next row: the row above is built again, from column 4
+    EXPECT_EQ(g_depth_calls, (std::vector<DepthCall>{{13, 4, 7}, {14, 4, 7}}));
+    g_depth_calls.clear();
+    Row(0, 0, 20);  // row 0 is its own row above
+    EXPECT_EQ(g_depth_calls, (std::vector<DepthCall>{{0, 0, 20}}));
+    // The column form shades too, one depth pixel at a time.
+    g_depth_calls.clear();
+    composite_start();
+    std::vector<uint32_t> column(4);
+    ASSERT_TRUE(pb_get_column_composited(doc, 2, 3, 4, column.data(), false));
+    EXPECT_EQ(g_depth_calls.size(), 10u);  // columns 2 and 3, rows 1 to 5
+    doc->impasto_emap = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../view_internal.h"
@@ -214,6 +215,65 @@ TEST_F(ViewCompositeTest, DepthViewOfAHiddenDocumentShowsOnlyItsItems) {
     doc->ImageDepth(px.data(), window, ct, false, doc, false);
     EXPECT_EQ(px[15 * 20 + 15], Morvane::kEmptyDepth);
     EXPECT_GT(Morvane::depth_height(px[5 * 20 + 5]), Morvane::kSurfaceHeight);
+}
+
+layer_mask* g_shown_mask = nullptr;
+
+TEST_F(ViewCompositeTest, AViewedLayerMaskShowsAloneAsGrey) {
+    MakeDoc(10, 10, 0x00FFFFFF);
+    layer* other = AddLayer(Rect{0, 0, 10, 10}, 0x00FF0000);
+    layer* current = AddLayer(Rect{0, 0, 10, 10}, 0x0000FF00);
+    auto* mask = new layer_mask();
+    mask->bounds = Rect{0, 0, 10, 10};
+    mask->flag = 2;
+    picture_database::new_database(mask->db, current, 3, 10, 0xFFFFFFFF, tile_data_pixels, true, 0.0, 0.0);
+    unsigned char values[10] = {0, 30, 60, 90, 120, 150, 180, 210, 240, 255};
+    for (int y = 0; y < 10; ++y) mask->db->pb_put_mask_packed(static_cast<short>(y), 0, 10, values);
+    current->layer_mask = mask;
+    current->mask_display = 1;
+    mask_entry entry;
+    entry.type = kMaskEntryLayerMask;
+    entry.mask = mask;
+    doc->current_mask = &entry;
+    doc->selected_cruiser = current;
+    g_shown_mask = mask;
+    CompositeHost host;
+    host.layer_mask_visible = [](const layer_mask* m) { return m == g_shown_mask; };
+    host.is_layer_mask_visible = [](picture*) { return true; };
+    host.get_visible_user_mask = [](picture* p) -> user_mask* { return p->layer_mask; };
+    SetCompositeHost(host);
+    auto px = View(Rect{0, 0, 10, 10});
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(px[3 * 10 + x] & 0xFFFFFF, values[x] * 0x010101u) << x;
+    // The document's own mask shown alone: no item is drawn.
+    SetCompositeHost(CompositeHost{});
+    current->mask_display = 0;
+    doc->mask_display_alone = 1;
+    px = View(Rect{0, 0, 10, 10});
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0xFFFFFFu);
+    (void)other;
+    doc->current_mask = nullptr;
+    doc->selected_cruiser = nullptr;
+}
+
+TEST_F(ViewCompositeTest, RotatedInterpolatedViewKeepsFlatAreasAndTheBackground) {
+    MakeDoc(600, 600, 0x00FFFFFF);
+    layer* l = AddLayer(Rect{150, 150, 450, 450}, 0x00336699);
+    l->item_protect = 1;
+    const double angle = 30.0 * 3.14159265358979 / 180.0;
+    const int32_t m[4] = {static_cast<int32_t>(std::lround(std::cos(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(-std::sin(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(std::sin(angle) * 65536)),
+                          static_cast<int32_t>(std::lround(std::cos(angle) * 65536))};
+    const int32_t zoom = static_cast<int32_t>(0.37 * 65536);
+    CanvasTransforms ct;
+    ct.Init(CFixedPoint2(300 * 65536, 300 * 65536), CFixedPoint2(200 * 65536, 150 * 65536), zoom, m);
+    doc->zoom = zoom;
+    Rect window{0, 0, 300, 400};
+    std::vector<uint32_t> px(300 * 400, 0);
+    EXPECT_FALSE(doc->Image(px.data(), window, ct, false, doc, true));
+    EXPECT_EQ(px[150 * 400 + 200] & 0xFFFFFF, 0x336699u);  // the middle of the layer
+    EXPECT_EQ(px[0], window_background_color);               // a corner outside the rotated page
+    EXPECT_EQ(px[40 * 400 + 200] & 0xFFFFFF, 0xFFFFFFu);     // the page outside the layer
 }
 
 }  // namespace

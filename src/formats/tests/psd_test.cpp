@@ -2,8 +2,10 @@
 // and as psd-tools sees it, and damaged files.
 
 #include "document/database_handle.h"
+#include "document/flatten.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
+#include "formats/native_host.h"
 #include "formats/psd_file.h"
 #include "formats_fixture.h"
 
@@ -30,6 +32,13 @@ protected:
         FormatsTest::SetUp();
     }
     static bool HavePsdTools() { return HaveCommand("/usr/bin/python3 -c 'import psd_tools'"); }
+    // The document as the layer compositor flattens it.
+    static std::vector<uint32_t> Flattened(canvas* d) {
+        std::vector<uint32_t> v(size_t(d->width) * size_t(d->height));
+        composite_start();
+        for (int y = 0; y < d->height; ++y) EXPECT_TRUE(pb_get_composited(d, y, 0, d->width, &v[size_t(y) * size_t(d->width)]));
+        return v;
+    }
 
     // A raster layer of the given rectangle, filled with a pattern whose alpha varies.
     layer* Layer(canvas* doc, queue* into, Rect r, const char* name, int16_t method, uint16_t opacity, uint32_t seed) {
@@ -38,6 +47,7 @@ protected:
         l->name = name;
         l->composite_method = method;
         l->opacity = opacity;
+        l->item_protect = 1;  // its transparency counts
         auto px = Pattern(r.right - r.left, r.bottom - r.top, seed);
         Write(l->pd.get(), r.right - r.left, r.bottom - r.top, px);
         if (!into->prev) initqueue(into);
@@ -118,6 +128,7 @@ TEST_F(PsdTest, LayerTree) {
     auto* m = new layer_mask();
     picture_database::new_database(m->db, c, short((50 + 3) / 4), 50, 0, tile_data_pixels, true, 0, 0);
     m->bounds = Rect{-10, 20, 40, 70};
+    m->flag = 3;  // keeps its position, enabled
     std::vector<unsigned char> mrow(50);
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 50; ++x) mrow[size_t(x)] = uint8_t(x * 5);
@@ -125,7 +136,6 @@ TEST_F(PsdTest, LayerTree) {
     }
     c->layer_mask = m;
     ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
-
     if (HavePsdTools()) {
         EXPECT_EQ(Python(R"(
 import sys
@@ -145,8 +155,26 @@ if got != want:
     sys.exit(1)
 )"),
                   0);
+        // psd-tools' own composite of the layers (not the file's merged image) against ours.
+        ASSERT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/layers.psd')\n"
+                         "im = p.composite(force=True).convert('RGB')\n"
+                         "open(sys.argv[1] + '/composite.rgb', 'wb').write(im.tobytes())\n"),
+                  0);
+        const std::string theirs = Slurp(Path("composite.rgb"));
+        const auto ours = Flattened(d);
+        ASSERT_EQ(theirs.size(), ours.size() * 3);
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(uint8_t(theirs[3 * i + size_t(c)])) - int((ours[i] >> (16 - 8 * c)) & 0xFF)));
+        // The layer compositor blends partly transparent pixels in integer steps; psd-tools in
+        // floating point. They part by at most 2 levels there (measured); anything more is a fault.
+        EXPECT_LE(worst, 2);
     } else {
         std::printf("skipped psd-tools: not installed\n");
+    }
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("layers.psd")), Rgb(Flattened(d)));  // the merged image is the flattened one
     }
 
     canvas* back = Open(kFileCodePhotoShop, Path("layers.psd"));
@@ -154,15 +182,15 @@ if got != want:
     EXPECT_EQ(Pixels(back), Pixels(d));
     std::vector<cruiser*> items;
     for (queue* q = back->children.next; q != &back->children; q = q->next) items.push_back(static_cast<cruiser*>(q));
-    ASSERT_EQ(items.size(), 3u);  // the background record, the bottom layer and the group
-    EXPECT_EQ(items[1]->name, "Bottom");
-    auto* bl = dynamic_cast<layer*>(items[1]);
+    ASSERT_EQ(items.size(), 2u);  // the background record went into the document's own pixels
+    EXPECT_EQ(items[0]->name, "Bottom");
+    auto* bl = dynamic_cast<layer*>(items[0]);
     ASSERT_NE(bl, nullptr);
     EXPECT_EQ(Read(bl->pd.get(), 93, 55), Read(a->pd.get(), 93, 55));
     EXPECT_EQ(bl->origin_v, 5);
-    EXPECT_EQ(items[2]->kind, kItemGroup);
-    EXPECT_EQ(items[2]->name, g->name);
-    auto* rg = static_cast<cruiser_group*>(items[2]);
+    EXPECT_EQ(items[1]->kind, kItemGroup);
+    EXPECT_EQ(items[1]->name, g->name);
+    auto* rg = static_cast<cruiser_group*>(items[1]);
     std::vector<cruiser*> inner;
     for (queue* q = rg->children.next; q != &rg->children; q = q->next) inner.push_back(static_cast<cruiser*>(q));
     ASSERT_EQ(inner.size(), 2u);
@@ -175,6 +203,7 @@ if got != want:
     ASSERT_NE(rc, nullptr);
     EXPECT_EQ(Read(rc->pd.get(), 50, 50), Read(c->pd.get(), 50, 50));
     ASSERT_NE(rc->layer_mask, nullptr);
+    EXPECT_EQ(rc->layer_mask->flag, 3);
     unsigned char got[50];
     rc->layer_mask->db->pb_get_mask_packed(7, 0, 50, got, false);
     EXPECT_EQ(std::vector<unsigned char>(got, got + 50), mrow);
@@ -188,6 +217,7 @@ TEST_F(PsdTest, UncompressedChoiceWritesRawRows) {
     auto* m = new layer_mask();
     picture_database::new_database(m->db, l, short((30 + 3) / 4), 20, 0, tile_data_pixels, true, 0, 0);
     m->bounds = Rect{3, 4, 23, 34};
+    m->flag = 2;  // enabled, does not keep its position
     std::vector<unsigned char> mrow(30, 200);
     for (int y = 0; y < 20; ++y) m->db->pb_put_mask_packed(short(y), 0, 30, mrow.data());
     l->layer_mask = m;
@@ -219,12 +249,13 @@ TEST_F(PsdTest, UncompressedChoiceWritesRawRows) {
         ASSERT_NE(bl, nullptr);
         EXPECT_EQ(Read(bl->pd.get(), 30, 20), Read(l->pd.get(), 30, 20));
         ASSERT_NE(bl->layer_mask, nullptr);
+        EXPECT_EQ(bl->layer_mask->flag, 2);
         unsigned char got[30];
         bl->layer_mask->db->pb_get_mask_packed(9, 0, 30, got, false);
         EXPECT_EQ(std::vector<unsigned char>(got, got + 30), mrow);
     }
     if (HavePillow()) {
-        EXPECT_EQ(PillowRgb(Path("raw.psd")), Rgb(Pixels(d)));
+        EXPECT_EQ(PillowRgb(Path("raw.psd")), Rgb(Flattened(d)));
     }
     if (HavePsdTools()) {
         EXPECT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/raw.psd')\n"
@@ -232,6 +263,91 @@ TEST_F(PsdTest, UncompressedChoiceWritesRawRows) {
                          "assert p[1].topil().size == (30, 20)\n"),
                   0);
     }
+}
+
+// Channels travel as extra planes of the merged image with their names (8-bit and Unicode) and
+// display; the document's preview goes in as a JPEG thumbnail. A file whose layer count is
+// negative has the merged transparency as its first extra plane, which makes no channel.
+TEST_F(PsdTest, ChannelsAndThumbnail) {
+    canvas* d = Document(48, 32, "channels.psd");
+    const struct {
+        const char* name;
+        uint32_t colour;
+        uint16_t opacity;
+        uint8_t represents;
+    } made[] = {{"Plain", 0xFF102030u, 0x8000, 1}, {"\xC3\x9Cber \xE2\x82\xAC", 0xFFFF0000u, 0xFFFF, 0}};
+    if (!d->channels.prev) initqueue(&d->channels);
+    for (size_t k = 0; k < 2; ++k) {
+        auto* m = new user_mask();
+        picture_database::new_database(m->db, d, short((48 + 3) / 4), 32, 0, tile_data_pixels, true, 0, 0);
+        std::vector<unsigned char> row(48);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 48; ++x) row[size_t(x)] = uint8_t(x * 5 + y + 70 * int(k));
+            m->db->pb_put_mask_packed(short(y), 0, 48, row.data());
+        }
+        m->name = made[k].name;
+        m->display_color = made[k].colour;
+        m->display_opacity = made[k].opacity;
+        m->represents = made[k].represents;
+        insqueue(d->channels.prev, m);
+    }
+    NativeFileHost native = GetNativeFileHost();
+    native.document_preview = [](canvas*, int, int* w, int* h, std::vector<uint32_t>& px) {
+        *w = 24, *h = 16;
+        px.assign(24 * 16, 0x00336699u);
+        return true;
+    };
+    SetNativeFileHost(native);
+    ForeignWriteFlags flags;
+    flags.save_mask = 1;
+    const int16_t status = foreign_writer(kFileCodePhotoShop)(d, flags);
+    SetNativeFileHost(NativeFileHost{});
+    ASSERT_EQ(status, 0);
+
+    canvas* back = Open(kFileCodePhotoShop, Path("channels.psd"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Pixels(back), Pixels(d));
+    std::vector<user_mask*> got;
+    for (queue* q = back->channels.next; back->channels.prev && q != &back->channels; q = q->next)
+        got.push_back(static_cast<user_mask*>(q));
+    ASSERT_EQ(got.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[k]->name, made[k].name);
+        EXPECT_EQ(got[k]->display_color, made[k].colour);
+        EXPECT_EQ(got[k]->represents, made[k].represents);
+        EXPECT_NEAR(got[k]->display_opacity, made[k].opacity, 700);  // carried as a percentage
+        unsigned char row[48];
+        got[k]->db->pb_get_mask_packed(9, 0, 48, row, false);
+        EXPECT_EQ(row[20], uint8_t(20 * 5 + 9 + 70 * int(k)));
+    }
+    if (HavePsdTools()) {
+        EXPECT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/channels.psd')\n"
+                         "assert p.channels == 5, p.channels\nassert p.has_thumbnail()\n"
+                         "assert p.thumbnail().size == (24, 16), p.thumbnail().size\n"),
+                  0);
+    }
+
+    // The same pixels with a layer, its count made negative: the first extra plane is taken as the
+    // merged transparency and only the second channel comes back.
+    layer* l = Layer(d, &d->children, Rect{0, 0, 32, 48}, "Top", 8, 65535, 9);
+    (void)l;
+    d->setFullPathPOSIX(Path("negative.psd"));
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, flags), 0);
+    std::string bytes = Slurp(Path("negative.psd"));
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t section = 26 + 4 + 4 + get_be32(b + 30);
+    const size_t count_at = section + 8;
+    const uint16_t count = get_be16(b + count_at);
+    const uint16_t negative = uint16_t(-int16_t(count));
+    bytes[count_at] = char(negative >> 8), bytes[count_at + 1] = char(negative);
+    canvas* flipped = OpenBytes(kFileCodePhotoShop, bytes);
+    ASSERT_NE(flipped, nullptr);
+    std::vector<user_mask*> left;
+    for (queue* q = flipped->channels.next; flipped->channels.prev && q != &flipped->channels; q = q->next)
+        left.push_back(static_cast<user_mask*>(q));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->name, made[1].name);
 }
 
 // Damaged files give a message or alert and no document.

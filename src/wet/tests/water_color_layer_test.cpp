@@ -78,6 +78,7 @@ TEST_F(WetLayer, WetMediaSwitchEndsAPhaseOnlyWhenTheBrushNoLongerFits) {
         {kFlowNone, 30, true, 72, false, 0},
         {kFlowNone, 25, true, -1, false, 0},
     };
+    ASSERT_TRUE(engine()->IsReady(240, 240, false));  // finalising needs the simulation
     water_color_layer l;
     for (const Case& c : cases) {
         doc->clean_undo_stack();

@@ -38,6 +38,16 @@ struct ShellHost {
     bool (*handleScriptStepEvent)() = nullptr;
     // The tablet layer's event processing (default: nothing).
     void (*processTabletEvents)() = nullptr;
+    // The window system's side of the helpers below (default: nothing; not active).
+    void (*showAll)() = nullptr;
+    void (*hideOthers)() = nullptr;
+    void (*hideSelf)() = nullptr;
+    void (*resetKeyWindow)() = nullptr;
+    bool (*isActive)() = nullptr;
+    void (*showBackgroundWindow)(bool show) = nullptr;
+    void (*hideBackgroundWindow)() = nullptr;
+    // Opens a URL with the user's viewer (default: nothing opens).
+    void (*openURL)(const std::string& url) = nullptr;
 };
 void SetShellHost(const ShellHost& host);
 const ShellHost& GetShellHost();
@@ -58,6 +68,8 @@ public:
     // A file handed over while the application launches: queued until start-up ends, then checked
     // (a missing file, a folder or an unreadable name gets an alert) and opened in arrival order.
     bool applicationOpenFile(const std::string& path);
+    // Reads the recent-documents list once, before the menus are built.
+    void applicationWillFinishLaunching();
     // Runs the start-up; on success opens the queued files in order, on failure asks to terminate.
     bool applicationDidFinishLaunching();
     TerminateReply applicationShouldTerminate();
@@ -88,6 +100,28 @@ void VTAppUnregisterIdle();
 void VTAppQuit();
 void CocoaQuitApplication();
 bool AppHandleSpecialKey(char key, bool, bool, bool, bool);
+
+// Window-system helpers of the classic core; each passes to the shell door of the same name.
+void VTAppShowAll();
+void VTAppHideOthers();
+void VTAppHideSelf();
+void VTAppResetKeyWindow();
+bool isAppActive();
+void ShowBackgroundWindow(bool show);
+void HideBackgroundWindow();
+// Opens the program's help book (its front page in the resources) with the user's viewer; a
+// missing book is reported.
+void callHelpBook();
+// The help book's front page as a file URL, empty when the resources hold none.
+std::string HelpBookURL();
+
+// The recent-documents list: newest first, each path once, at most kRecentDocumentLimit, kept
+// in the user's data folder across runs. A list file that cannot be read gives an empty list.
+inline constexpr std::size_t kRecentDocumentLimit = 10;
+void VTAppMarkRecentDocument(const std::string& path);
+const std::vector<std::string>& VTAppRecentDocuments();
+// Forgets the list in memory, so the next use reads the file again (tests).
+void VTAppForgetRecentDocuments();
 
 // The user-defaults helpers (kept for the run of the process).
 void SetUserDefault(const char* key, bool value);

@@ -23,8 +23,10 @@ struct ScriptRunOutcome {
     std::string message;
 };
 
-// The import and playback of a script text file (installed by the start-up; default: none, which
-// ends with a message).
+// Imports the script text file as the script palette does and plays it synchronously.
+ScriptRunOutcome PlayScriptFile(const std::string& path);
+
+// The import and playback of the command line's script (default: PlayScriptFile; tests replace it).
 struct ScriptRunHost {
     ScriptRunOutcome (*play)(const std::string& path) = nullptr;
 };

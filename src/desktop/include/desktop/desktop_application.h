@@ -8,6 +8,8 @@
 class QEvent;
 class QKeyEvent;
 class QWheelEvent;
+class QWidget;
+typedef struct _cairo_surface cairo_surface_t;
 struct AppEvent;
 struct KeyEventInfo;
 
@@ -40,3 +42,19 @@ void NoteKeyEvent(const QKeyEvent& event);
 // wheels add up across events until a notch has gathered), the global position and the classic
 // modifiers. False while less than a notch has gathered.
 bool WheelAppEventFromQt(const QWheelEvent& event, AppEvent& out);
+
+// True when the running application object is this program's own.
+bool checkNSAppIsVTApplication();
+// Nothing to pool on this platform: a null pool, and releasing one does nothing.
+void* InitializeAutoreleasePool();
+void TerminateAutoreleasePool(void* pool);
+
+// Window handles for the classic core: a weak reference to a top-level widget (the caller owns
+// the handle, not the window); the calls do nothing once the window is gone.
+void* NSWindowAttach(QWidget* window);
+void NSWindowRelease(void* window);
+void NSWindowShow(void* window);
+void NSWindowHide(void* window);
+// Brings the window to the front and captures its content as a new ARGB32 image (the caller
+// destroys it); null without a window.
+cairo_surface_t* NSWindowGetCGImageRef(void* window);

@@ -48,7 +48,9 @@ struct CompositeHost {
     // Reads `n` values of the picture's wet (or marker) database at (row, col), positions outside
     // it reading as its fill value.
     void (*read_wet_row)(picture* p, WetKind kind, int row, int col, int n, uint32_t* out) = kDoNothing;
-    // Applies a row of wet paint onto pixels in place, with a 16.16 fringe.
+    // The same down a column.
+    void (*read_wet_column)(picture* p, WetKind kind, int row, int col, int n, uint32_t* out) = kDoNothing;
+    // Applies a run of wet paint onto pixels in place, with a 16.16 fringe.
     void (*apply_wet)(picture* p, WetApply how, uint32_t* pixels, const uint32_t* wet, int n, int fringe) = kDoNothing;
     // The document rectangle holding wet paint (false: none).
     bool (*wet_rect)(picture* p, Rect* out) = kDoNothing;
@@ -100,6 +102,10 @@ struct CompositeHost {
     bool (*is_layer_mask_selected)(cruiser* item, canvas* doc) = kDoNothing;
     // Whether a channel is shown (default: no channel is shown).
     bool (*user_mask_visible)(const user_mask* mask) = kDoNothing;
+
+    // ---- The user-interface framework ----
+    // Shows a context menu by its layout name (default: no framework, nothing shown).
+    void (*show_context_menu)(const char* name) = kDoNothing;
 
     // ---- The selection (default: no selection code, nothing is loaded) ----
     void (*load_mask_to_selection)(canvas* doc, mask_entry* entry, int16_t op) = kDoNothing;

@@ -22,6 +22,9 @@ int GetCruiserType(cruiser* item);
 
 namespace document_host_default {
 void dispose_mask_params(picture* p);
+void free_frisket_queue(queue* q);
+void copy_frisket_queue(queue* dst, queue* src);
+void translate_frisket_queue(queue* q, int32_t dx, int32_t dy);
 inline bool accept_state_change(int) { return true; }
 }  // namespace document_host_default
 
@@ -32,12 +35,11 @@ struct DocumentHost {
     void (*stop_alert)(short id) = kDoNothing;
     // Application cursor by number; 4 busy, -1 normal (default: ignored).
     void (*set_cursor)(int id) = kDoNothing;
-    // Selection paths (default: queues are left as they are, paths are not copied).
-    void (*free_frisket_queue)(queue* q) = kDoNothing;
-    void (*copy_frisket_queue)(queue* dst, queue* src) = kDoNothing;
-    void (*translate_frisket_queue)(queue* q, int32_t dx, int32_t dy) = kDoNothing;
-    // Channels and the document's mask list (default: channels deleted with their databases,
-    // mask-list entries freed).
+    // Selection paths (default: the path list's own functions).
+    void (*free_frisket_queue)(queue* q) = document_host_default::free_frisket_queue;
+    void (*copy_frisket_queue)(queue* dst, queue* src) = document_host_default::copy_frisket_queue;
+    void (*translate_frisket_queue)(queue* q, int32_t dx, int32_t dy) = document_host_default::translate_frisket_queue;
+    // Channels and the document's mask list (default: the channel code's own disposal).
     void (*dispose_mask_params)(picture* p) = document_host_default::dispose_mask_params;
     // The pattern currently taken from the library, which becomes the clone source when the
     // clone source goes (default: none).

@@ -39,6 +39,18 @@ bool pb_get_composited_below_floater(canvas* doc, cruiser* item, int row, int co
 // The merged `rect` into a buffer of `rows` rows of `cols` pixels (rect must lie inside the
 // document and fit the buffer).
 bool pb_get_composited_bitmap(canvas* doc, uint32_t* out, int rows, int cols, const Rect& rect);
+// The merged `rect` with `target`'s pixels taken from `preview` (laid out like `out`); the parts
+// outside the document get the window background colour. `whole_layer`: the preview covers the
+// target's whole extent and is combined with its combine.
+bool pb_get_composited_bitmap_preview(canvas* doc, uint32_t* out, int rows, int cols, const Rect& rect,
+                                      const uint32_t* preview, bool whole_layer, cruiser* target);
+// The column forms: `count` pixels down column `col` from `row`, inside the document.
+bool pb_get_column_composited(canvas* doc, int row, int col, int count, uint32_t* out, bool raster_only);
+bool pb_get_column_composited_below_floater(canvas* doc, cruiser* item, int row, int col, int count, uint32_t* out);
+// The merged 2 x 2 neighbourhood of everything below `item` at the 16.16 point (x, y): the two
+// pixels of the row and of the row below, and the interpolation weights.
+bool pb_get_tmap_comp_neighborhood_below_floater(canvas* doc, cruiser* item, int32_t x, int32_t y, uint32_t upper[2],
+                                                 uint32_t lower[2], uint16_t* fx, uint16_t* fy);
 // One picture's row with its wet paint applied and nothing else; the canvas form applies the
 // document's wet paint.
 bool get_wet_combined(picture* p, int row, int col, int count, uint32_t* out);
@@ -49,5 +61,8 @@ void set_buffer_alpha(uint32_t* pixels, uint8_t alpha, int count);
 // ---- Depth rows and impasto ----
 // The merged depth row of a picture's stack (`stop` null: the whole stack).
 bool pb_get_depth_composited(picture* p, cruiser* stop, int row, int col, int count, uint32_t* out);
+// The same for the whole stack with `target`'s coverage taken from the `preview` row.
+bool pb_get_depth_composited_preview(picture* p, int row, int col, int count, uint32_t* out, cruiser* target,
+                                     const uint32_t* preview);
 // A picture's own row with its wet paint and its own impasto.
 bool pb_get_layer_rendered(canvas* doc, picture* p, int row, int col, int count, uint32_t* out);

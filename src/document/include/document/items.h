@@ -12,6 +12,7 @@
 #include "document/canvas_transforms.h"
 #include "document/changes_bool.h"
 #include "document/database_handle.h"
+#include "document/window_types.h"
 
 class Mip;
 class DigitalWet;
@@ -242,8 +243,6 @@ public:
 
 class CThumbnails;
 class CEmap;
-class DocWindow;
-class EditArea;
 class TsryFileType;
 class Paper;
 class FlowMap;

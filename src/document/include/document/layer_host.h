@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/rect.h"
+#include "document/window_types.h"
 
 struct queue;
 class base_cruiser;
@@ -21,8 +22,6 @@ class shape;
 class text_cruiser;
 class CThumbnails;
 class CEmap;
-class DocWindow;
-class EditArea;
 class TsryFileType;
 class Paper;
 class FlowMap;
@@ -40,6 +39,8 @@ using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_hea
 void insert_new_layer(canvas* doc, layer* item, bool above_current);
 void make_floater_current(canvas* doc, cruiser* item, bool select, bool extend, bool with_undo);
 bool default_index_string(short list, short index, std::string& out);
+// Deletes the Reselect snapshot (null is ignored).
+void delete_frisket_backup(frisket_backup* backup);
 
 struct LayerHost {
     // ---- Objects of other subsystems a document owns (defaults: none are ever made) ----
@@ -60,7 +61,7 @@ struct LayerHost {
     void (*free_mosaic_tile)(queue*) = [](queue*) {};
     void (*free_mosaic_attributes)(queue*) = [](queue*) {};
     void (*cleanup_edges)(canvas*) = [](canvas*) {};
-    void (*delete_selection_backup)(frisket_backup*) = [](frisket_backup*) {};
+    void (*delete_selection_backup)(frisket_backup*) = delete_frisket_backup;
     // The ruler settings and guides blocks (made by the factory, freed by the document).
     void* (*make_ruler_settings)() = [] { return static_cast<void*>(nullptr); };
     void* (*make_guides)() = [] { return static_cast<void*>(nullptr); };

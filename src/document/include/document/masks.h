@@ -11,10 +11,13 @@
 
 class cruiser;
 
+// A channel. `represents` is its view-masked flag: set, the values are masked amounts (equal to
+// the selection mask value); clear, they are selected amounts (255 fully selected).
 class user_mask : public queue {
 public:
     picture_database db;
     uint8_t represents = 0;
+    uint8_t visible = 0;
     int16_t setting16 = 0;
     int32_t setting32 = 0;
     std::string name;
@@ -40,10 +43,12 @@ void release_mask_params(picture* p);
 void dispose_layer_mask(cruiser* item);
 
 // Entry types of the mask list.
-enum : uint8_t { kMaskEntryChannel = 2, kMaskEntryLayerChannel = 3, kMaskEntryLayerMask = 4 };
+enum : uint8_t { kMaskEntrySelection = 0, kMaskEntryChannel = 2, kMaskEntryLayerChannel = 3, kMaskEntryLayerMask = 4 };
 
 struct mask_entry : queue {
     uint8_t type = 0;
+    uint8_t selected = 0;
+    std::string name;
     cruiser* owner = nullptr;
     void* mask = nullptr;  // user_mask* for types 2 and 3, layer_mask* for type 4
     mask_entry() : queue{nullptr, nullptr} {}

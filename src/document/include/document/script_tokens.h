@@ -21,6 +21,9 @@ struct token_header_fields {
 void record_token(session_channel* channel, short token, short argument);
 void record_token_short(session_channel* channel, short token, short argument, int16_t value);
 void record_token_long(session_channel* channel, short token, short argument, int32_t value);
+// A token of `count` s16 values followed by raw bytes; `payload` is their total length.
+void record_token_values(session_channel* channel, short token, short argument, const int16_t* values, int count,
+                         const std::string& raw, int32_t payload);
 
 // The text form's readers. Each skips blanks first; false when the text does not hold one.
 // A keyword must be followed by a blank or the line end.

@@ -36,7 +36,13 @@ void set_floating_picture(canvas* doc, cruiser* item, bool deselect_others, bool
 void set_floater_opacity_door(int opacity);
 void set_floater_feather(int feather);
 
+// The selection and channel code's own functions, the defaults of their doors below.
+void external_set_pencil(int mode);
+void dirty_selection(const Rect* r);
+void mask_list_reset();
 namespace undo_host_default {
+void clear_friskets(picture* p);
+
 void add_delta_group(cruiser* group, int dh, int dv);
 void translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect);
 bool assure_eol(char** text);
@@ -85,12 +91,13 @@ struct UndoHost {
     void (*pf_private_undo)(plugin_data_record* r, bool redo) = kDoNothing;
 
     // ---- Selection paths ----
-    // Default for the three below: nothing drawn; render falls back to leaving the mask as is.
-    void (*external_set_pencil)(int mode) = kDoNothing;
-    void (*dirty_selection)(const Rect* r) = kDoNothing;
+    // The selection code serves as the default of the draw mode, re-trace and clear doors;
+    // render falls back to leaving the mask as is.
+    void (*external_set_pencil)(int mode) = ::external_set_pencil;
+    void (*dirty_selection)(const Rect* r) = ::dirty_selection;
     void (*invalidate_marquee)(canvas* doc) = kDoNothing;
     void (*trace_marquee)(picture* p) = kDoNothing;
-    void (*clear_friskets)(picture* p) = kDoNothing;
+    void (*clear_friskets)(picture* p) = undo_host_default::clear_friskets;
     void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = kDoNothing;
     void (*fri_reset)(bool) = kDoNothing;
     void (*assure_frisket_display)() = kDoNothing;
@@ -103,7 +110,7 @@ struct UndoHost {
     void (*set_floating_picture)(canvas* doc, cruiser* item, bool, bool) = ::set_floating_picture;
     void (*redo_floating_picture)() = kDoNothing;
     void (*flo_reset)(bool) = kDoNothing;
-    void (*mask_list_reset)() = kDoNothing;
+    void (*mask_list_reset)() = ::mask_list_reset;
     // Default: the group and every member move by the delta.
     void (*add_delta_group)(cruiser* group, int dh, int dv) = undo_host_default::add_delta_group;
     void (*set_floater_opacity)(int opacity) = set_floater_opacity_door;

@@ -6,7 +6,14 @@
 // file forms expand.
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
+#include <string>
 #include <type_traits>
+
+#include "engine/brush_value_text.h"
+
+struct XML_ParserStruct;
+struct TBrushDefinitionParserState;
 
 namespace brush_definition_types {
 // A counted string: a length byte, then at most N - 1 bytes of text without a terminator.
@@ -335,7 +342,73 @@ struct BrushDefinition {
 
   // Sets "variant-name" from text, cut to 63 bytes.
   void set_variant_name(const char* text);
+
+  // ---- Text of single fields (brush_field_text.cpp). A reader that fails leaves its error
+  // number in error_code and returns false; writers fill a caller's buffer and return it. ----
+  bool string_to_short(int16_t& field, const char* text);
+  bool string_to_float(float& field, const char* text, bool degrees);
+  bool string_to_bool(uint8_t& field, const char* text);
+  bool string_to_bool(bool& field, const char* text);
+  bool string_to_color(uint32_t& field, const char* text);
+  static char* format_color(uint32_t value, char* buffer);
+  bool string_to_res_type(uint32_t& field, const char* text);
+  static char* format_res_type(uint32_t value, char* buffer);
+  bool string_to_hex_data(unsigned char* block, uint16_t count, const char* text);
+  static char* format_hex_data(const unsigned char* block, uint16_t count, char* buffer);
+  static char* format_pascal_string(const unsigned char* counted, char* buffer);
+  bool string_to_wstring(std::wstring& field, const char* text);
+  static char* format_wide_string(const std::wstring& text, char* buffer);
+#define BD_ENUM_MEMBERS(name, type, first, last, error, fallback, offset) \
+  bool string_to_##name(type& field, const char* text);                   \
+  static char* format_##name(type value, char* buffer);
+  BRUSH_TEXT_ENUMERATIONS(BD_ENUM_MEMBERS)
+#undef BD_ENUM_MEMBERS
+#define BD_FLAG_MEMBERS(name, type, unknown, syntax)    \
+  bool string_to_##name(type& field, const char* text); \
+  static char* format_##name(type value, char* buffer);
+  BRUSH_TEXT_FLAG_SETS(BD_FLAG_MEMBERS)
+#undef BD_FLAG_MEMBERS
+  static char* format_legacy_plugin_pen_type(int16_t value, char* buffer);
+  // Takes a run of letters, digits and "-" (at most 63 kept) and moves the cursor past it.
+  static bool getid(const char*& cursor, char* name);
+  // Appends "|" (when needed) and the name when value and mask share a bit.
+  static void test_append_mask(char* buffer, uint32_t value, uint32_t mask, const char* name);
+
+  // ---- The attribute dictionary of the variant file (brush_attributes.cpp) ----
+  bool string_to_sub_element_number(const char* name, int16_t& group);
+  bool string_to_attribute_number(const char* name, int16_t group, int16_t& number);
+  bool set_attribute(int16_t number, const char* text);
+  bool get_default_multicore() const;
+  void zero_pcf_plugin_brush();
+  void zero_pcf_plugin_floater();
+  void error(int32_t code) { error_code = code; }
+
+  // ---- What the brush uses, from a few of its fields (brush_predicates.cpp) ----
+#define BRUSH_DEFINITION_PREDICATES(X)                                                          \
+  X(is_computed_brush) X(is_eraser) X(is_digital_oil_brush) X(is_water_color_brush)             \
+  X(is_liquid_ink_brush) X(is_liquid_ink_bristle_brush) X(is_palette_knife)                     \
+  X(is_bristle_spray_brush) X(uses_airbrush_controls) X(uses_brush_source)                      \
+  X(use_deformable_media) X(is_deformable_brush) X(is_computed_bristle_brush)                   \
+  X(uses_feature_size) X(uses_head_rotation) X(uses_angle_variance) X(uses_jitter)              \
+  X(uses_stroke_type) X(uses_hard_media) X(uses_methods) X(uses_resat) X(uses_color_expression) \
+  X(uses_grain) X(uses_stroke_attributes) X(uses_squeeze) X(is_LBM) X(is_digital_wet_brush)     \
+  X(is_eraser_method) X(is_drop_method) X(is_clone_method) X(is_impasto_color_and_depth)        \
+  X(is_impasto_depth_only) X(is_impasto_paper_or_original_luminance_or_weaving_luminance)       \
+  X(is_impasto_erase_depth)
+#define BD_PREDICATE(name) bool name() const;
+  BRUSH_DEFINITION_PREDICATES(BD_PREDICATE)
+#undef BD_PREDICATE
+
+  // ---- The variant file (brush_variant_xml.cpp) ----
+  std::ostream& save_to_XML(std::ostream& out, bool noDeclaration, bool stampRevision);
+  bool open_from_XML(std::istream& in, const std::wstring& fileName);
+  bool initialize_XML(TBrushDefinitionParserState& state, const std::wstring& fileName,
+                      XML_ParserStruct** parser);
+  bool validate_XML(TBrushDefinitionParserState& state);
 };
+
+// The 16.16 logarithm of the edited brush's radius, kept by the radius requantisation.
+extern int32_t pdw_max_radius_log;
 
 // One entry per field of the record, in record order.
 struct BrushDefinitionFieldInfo {

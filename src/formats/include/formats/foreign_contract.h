@@ -108,12 +108,6 @@ struct ForeignHost {
     void (*wk_start)(const std::wstring& title) = nullptr;
     bool (*wk_fraction)(int32_t fraction, bool test_cancel) = nullptr;
     void (*wk_done)() = nullptr;
-    // The flattened image: `composite_start` before a series of rows; a row of all visible
-    // layers (default: the document's own pixels, the only layer a document without the layer
-    // compositor has).
-    void (*composite_start)() = nullptr;
-    void (*pb_get_composited)(canvas* doc, short row, short column, short count, unsigned* pixels,
-                              bool keep_transparency, bool over_canvas, bool third) = nullptr;
     // Makes a new channel of the document from the top bytes of its pixels inside the selection
     // rectangle (default: a channel holding those bytes, added to the channel list).
     void (*create_alpha_from_selection)(canvas* doc) = nullptr;

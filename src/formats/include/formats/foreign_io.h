@@ -126,11 +126,12 @@ public:
 // document. False when the writer must stop.
 bool foreign_writer_start(canvas* doc);
 
-// Rows of the flattened document as the writers take them.
+// Rows of the flattened document as the writers take them, from the layer compositor. A row that
+// cannot be made (its shared buffers could not be had) is reported once, with alert 11: false.
 class CompositeRows {
 public:
     explicit CompositeRows(canvas* doc);
-    void get(int row, unsigned* pixels, bool keep_transparency = false, bool over_canvas = false);
+    bool get(int row, unsigned* pixels, bool keep_transparency = false, bool over_canvas = false);
 
 private:
     canvas* doc_;

@@ -6,8 +6,9 @@
 
 #include "platform/kv_string.h"
 
+#include "document/window_types.h"
+
 class canvas;
-class DocWindow;
 class IDataStream;
 
 // The table of save types: code, file type, extension.

@@ -148,6 +148,18 @@ bool parseXML(XML_ParserStruct* parser, std::string const& text, StartElementHan
 bool parseXML(XML_ParserStruct* parser, TKVStringUTF8 const& path, StartElementHandler start,
               EndElementHandler end, CharacterDataHandler characters, void* userData);
 
+// A stream fed to the parser in the same 1,024-byte pieces as a file, read straight into the
+// parser's own buffer; the piece that meets the stream's end is flagged final. False on a parse
+// error or a stream that fails other than by ending.
+bool parseXML(XML_ParserStruct* parser, std::istream& in, StartElementHandler start,
+              EndElementHandler end, CharacterDataHandler characters, void* userData);
+// A parser that reads every document in `encoding` whatever it declares (null: as declared).
+XML_ParserStruct* createParser(char const* encoding);
+void freeParser(XML_ParserStruct* parser);
+// Where and why the parser stopped, for messages.
+unsigned long parserErrorLine(XML_ParserStruct* parser);
+std::string parserErrorText(XML_ParserStruct* parser);
+
 std::string toSafeXML(std::string const& text);
 std::string fromSafeXML(std::string const& text);
 

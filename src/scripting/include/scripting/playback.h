@@ -67,6 +67,8 @@ int playback_depth();
 // a failed token from the script's end).
 enum class PlaybackEnd : int16_t { kNotStarted, kScriptEnd, kTokenFailed, kAborted };
 PlaybackEnd last_playback_end();
+// The token whose handler refused in the last playback that stopped at one (0 for none).
+int16_t last_failed_token();
 
 session_channel* session_init(short kind, short script_no, short mode, unsigned char* name_out);
 

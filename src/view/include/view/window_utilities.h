@@ -4,6 +4,8 @@
 // operations use to stay responsive and to notice the user's cancel keys.
 #include <cstdint>
 
+#include "view/doc_window.h"
+
 // What these helpers need of the run loop and the keyboard; the desktop layer installs it.
 struct WindowSystemDoor {
     void (*setMouseCoalescing)(bool on) = nullptr;
@@ -37,18 +39,3 @@ public:
 };
 
 }  // namespace Vimbo::Tessary::Utility
-
-namespace Vimbo::Tessary::Document {
-
-class DocWindow {
-public:
-    static void DiscardEventsUpToLeftMouseUp();
-    static void DispatchEvents();
-    static void DispatchCurrentEvent();
-    static bool CheckForCancelOperation();
-    static bool CheckForUserCancel();
-    // Forgets the remembered cancel state (tests).
-    static void ResetUserCancel();
-};
-
-}  // namespace Vimbo::Tessary::Document

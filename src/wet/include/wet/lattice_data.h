@@ -64,6 +64,14 @@ void dispose(IPictureDatabase*& db);
 ITile* lock_tile(IPictureDatabase* db, int column, int row, IPictureDatabase* undo_db, bool undo_copy);
 // Clears the lock bit of a resident tile.
 void unlock_tile(IPictureDatabase* db, int index);
+// The values of a resident tile, or null.
+inline uint32_t* data(IPictureDatabase* db, int index) {
+    if (!usable(db) || index < 0 || index >= db->tiles_across * db->tiles_down) return nullptr;
+    ITile* t = __atomic_load_n(&db->slots[index].tile, __ATOMIC_ACQUIRE);
+    return t ? t->data : nullptr;
+}
+// Fills a resident (or newly loaded) tile with 0.
+void zero_tile(IPictureDatabase* db, int column, int row);
 }  // namespace lattice_db
 
 // Water populations: three 10-bit fields per word. Slots (high, middle, low):

@@ -132,9 +132,38 @@ public:
     void BuildPickupLUT(float x);
     void UpdateGrainData();
 
-    // ---- Ending a wet phase and lifting a picture into oil ----
-    void Finalize(bool render, bool dispose);
+    // ---- Flow ----
+    // Advances `layer` by as many steps as the brush's time budget allows; `rect` gets the area
+    // that changed. False when a wet oil layer was finished or abandoned.
+    bool DoFlow(water_color_layer* layer, Rect* rect, bool finish_oil);
+    // One step of the watercolour kernel; true when the flow run ended (or there was nothing to do).
+    bool FlowWCTiles_D2Q9(Rect* changed) { return FlowWCTiles(changed, true); }
+    bool FlowWCTiles_D2Q5(Rect* changed) { return FlowWCTiles(changed, false); }
+    bool FlowWCTiles(Rect* changed, bool d2q9);
+
+    // ---- Rendering ----
+    void Render(water_color_layer* layer, const Rect* rect);
+    void RenderWCTiles(const Rect* rect);
+    void RenderOilTiles(const Rect* rect);
+    static void UpdateLayerBounds(picture* layer, const Rect& rect);
+
+    // ---- Drying and lifting ----
+    void FinalizePigment(const Rect* rect);
+    void DryPigment(const Rect* rect);
+    void DryOil(const Rect* rect);
+    void DryAllDatabases();
+    void DryLBMDatabases();
     void LiftOwnerToOil(water_color_layer* layer, picture* owner, bool owner_is_canvas);
+
+    // ---- Ending a wet phase, undo resets ----
+    void Finalize(bool restore_owner, bool dispose_databases);
+    void FinalizeWatercolor(const Rect* rect);
+    void FinalizeOil(const Rect* rect, bool restore_owner);
+    void DisposeTempWCLayer(bool restore_owner);
+    void UndoTempWCLayer();
+    void UndoWCReset();
+    void UndoOilReset();
+    void TagTilesForReflow();
 
     // ---- Tile working set ----
     // Tiles across and down of the current layer's colour database (the canvas when none).
@@ -160,6 +189,10 @@ public:
 
 private:
     void build_constants();
+    // Clears every tile of the water, pigment and oil sets (the grain stays).
+    void clear_sets();
+    void clear_layer_wet(water_color_layer* layer);
+    void undo_reset(bool oil);
 };
 
 // Whether the undo-copy flag of the current drawing is set: a drawing target with undo

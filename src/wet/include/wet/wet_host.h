@@ -62,6 +62,15 @@ struct WetHost {
     void (*commit_to_floater_dialog)(cruiser* item) = kDoNothing;
     // Dries the classic wet paint of the main document's current layer (the dry command).
     void (*dry_water_color_layer)() = kDoNothing;
+
+    // ---- The view ----
+    // The optimised (fast) display while wet paint flows: whether it is in use, unlocking it (it
+    // returns to full quality when its timer runs out), switching it on locked.
+    bool (*optimized_display_on)() = kDoNothing;
+    void (*unlock_optimized_display)() = kDoNothing;
+    void (*lock_optimized_display)() = kDoNothing;
+    // Hands the painting target back to a picture (none: the canvas) after a wet oil layer went.
+    void (*set_drawing_buffer)() = kDoNothing;
 };
 
 void SetWetHost(const WetHost& host);

@@ -1,0 +1,25 @@
+// Starts the engine once for the brush tests, with the context pointing at the current brush.
+#include <gtest/gtest.h>
+
+#include "brushes/current_brush.h"
+#include "engine/brush_object.h"
+#include "engine/default_host.h"
+#include "engine/host_tables.h"
+
+namespace {
+
+class BrushEngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    TessaryGlobalContext context{};
+    TessaryGlobalFunctions functions{};
+    FillDefaultHostTables(context, functions);
+    attach_current_brush(context);
+    BEInit(context, functions);
+    CBrushInit();
+  }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new BrushEngineEnvironment);
+
+}  // namespace

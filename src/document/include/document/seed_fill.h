@@ -1,0 +1,85 @@
+#pragma once
+// The seed fill search of the paint bucket and the magic wand: from a seed pixel, mark the
+// pixels of its region in a one-bit-per-pixel map (the bitset) and keep their bounding
+// rectangle. One search at a time, on the main thread; the state is module-wide, as the bucket
+// and the wand set its options before they search.
+//
+// Bitset layout: the bit of (x, y) is 0x80 >> (x % 8) of byte y * bitrowbytes + x / 8.
+#include <cstdint>
+
+#include "core/rect.h"
+
+class canvas;
+class picture;
+struct mask_entry;
+
+// Membership rules of `inside`.
+enum : int16_t {
+    kMatchExact = 1,
+    kMatchColorSet = 2,
+    kMatchThreshold = 3,
+    kMatchSameTopByte = 4,
+    kMatchTolerance = 5,
+};
+
+// ---- The search context ----
+extern picture* pb_picture;
+extern canvas* pb_buffer;
+extern uint8_t* bitset;
+extern int16_t bitrowbytes;
+extern Rect totrect;
+extern Rect rt_limit;
+extern uint32_t seed_pix;
+extern uint32_t seed_mask;
+extern int16_t fill_tolerance;
+extern int16_t fill_feather;
+extern int16_t fill_total_tolerance;
+extern int16_t fill_antialias;
+extern int16_t match_type;
+extern int16_t match_luminance_min;
+extern bool fill_visible_layer;
+extern bool search_visibility_mask;
+extern uint32_t vis_mask_xlate[256];
+extern bool fill_to_user_mask;
+extern mask_entry* fill_mds;
+extern int32_t num_elements_in_stack;
+extern int32_t max_elements_in_stack;
+extern int32_t flood_loop_trigger;
+extern uint32_t flood_start_timestamp;
+extern bool flood_dialog_up;
+extern float flood_dialog_frac;
+
+// The magic wand's part of the search: its colour set, the mask value of a search value, and
+// its limit rectangle. The wand installs them; without a wand no colour is in the set.
+extern bool (*c_in_set)(uint32_t value);
+extern uint8_t (*map_cube_to_mask)(uint32_t value);
+extern bool wand_rt_limited;
+extern Rect wand_rt_limit;
+
+// Span stack chunk: a link and room for this many entries.
+inline constexpr int kSpanChunkEntries = 1000;
+inline constexpr int kSpanChunkBytes = 16 + kSpanChunkEntries * 12;
+
+// ---- Bit rows ----
+inline bool tbit(const uint8_t* row, int16_t x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+inline void sbit(uint8_t* row, int16_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
+
+// Allocates and clears the bitset of `pb_picture` and the first span-stack chunk; false (with
+// nothing allocated) when memory runs out.
+bool zerobitset();
+void disposebitset();
+// The search value of a pixel of `pb_picture` (layers judged over white or by transparency).
+uint32_t search_value(int16_t x, int16_t y);
+// The same for a value read from `pb_picture`.
+uint32_t to_search_value(uint32_t v);
+bool inside(int16_t x, int16_t y);
+// Marks the 4-connected region of the seed within `rt_limit`.
+void seed_fill_search(int16_t x, int16_t y);
+// Seed preparation of the bucket's colour search (clamps the seed, chooses the rule).
+void prepare_seed(int16_t x, int16_t y);
+// The two callbacks the bucket hands to flood_fill.
+int flood_visit(int x, int y);
+void flood_span(int left, int right, int y);
+void wand_setup();
+void find_colors_in_rt();
+bool fillmaskbitset();

@@ -1,0 +1,97 @@
+#pragma once
+// The document's selection: its state, the queries every painting and editing operation asks,
+// and the commands that clear, invert, remove and reselect it.
+//
+// The selection mask is the top byte of each value of the document's own pixel database: 0 fully
+// selected, 255 not selected. The outline counts a value below 128 as inside.
+//
+// The selection state lives in fields the document model and its undo entries already save and
+// restore; the accessors below give them the selection code's names:
+//   selection_active  <- picture::frisket_shown   (what selection-obeying writes test)
+//   draw_mode_masked  <- picture::frisket_obey    (path draw modes 1 and 2)
+//   draw_mode_inside  <- picture::frisket_outside (path draw mode 2)
+//   mask_selection    <- picture::frisket_flags[1] (the mask was traced into the outline)
+//   paths_rendered    <- picture::frisket_flags[2] (paths were rendered, not traced since)
+//   rect_selection    <- canvas::marquee_flag      (the selection is exactly selection_rect)
+//   selection_bounds  <- picture::frisket_rect
+//   marquee_visible   <- !picture::marquee_hidden
+#include <cstdint>
+
+#include "core/rect.h"
+#include "document/items.h"
+
+inline uint8_t& selection_active(picture* p) { return p->frisket_shown; }
+inline uint8_t& draw_mode_masked(picture* p) { return p->frisket_obey; }
+inline uint8_t& draw_mode_inside(picture* p) { return p->frisket_outside; }
+inline uint8_t& mask_selection(picture* p) { return p->frisket_flags[1]; }
+inline uint8_t& paths_rendered(picture* p) { return p->frisket_flags[2]; }
+inline uint8_t& rect_selection(canvas* c) { return c->marquee_flag; }
+inline Rect& selection_bounds(picture* p) { return p->frisket_rect; }
+inline bool marquee_visible(const picture* p) { return p->marquee_hidden == 0; }
+
+// Undo codes and script tokens of the selection commands.
+enum : int16_t {
+    kTokenDeselect = 30,
+    kTokenInvertSelection = 279,
+    kTokenTransformSelection = 285,
+    kTokenRemoveSelection = 327,
+    kTokenReselect = 328,
+};
+
+// ---- Queries (a null canvas answers false) ----
+// A selection exists: a document with `selection_active` and a rectangle, a traced mask or a
+// rendered path. `rectangle` (when given) is set only for a rectangle selection.
+bool is_selection(canvas* doc, bool* rectangle = nullptr);
+// The document has a current item.
+bool is_floating(canvas* doc);
+
+// ---- The mask ----
+// Every mask value inside `r` (clamped to the picture) becomes 255; colour bytes are kept.
+void clear_friskets(picture* p, const Rect* r);
+// Deletes every selection path of the picture (through the path services).
+void delete_all_friskets(picture* p);
+// Re-traces the outline of the main document after its mask changed inside `r` (null: all of
+// it), recomputing `selection_bounds` and `mask_selection`.
+void dirty_selection(const Rect* r);
+// The bounds of every mask value other than 255 inside `area`; empty when there is none.
+Rect traced_mask_bounds(picture* p, const Rect& area);
+
+// ---- Draw mode and marquee ----
+// Path draw mode 0 (anywhere), 1 (outside) or 2 (inside) for the main document; 1 and 2 also
+// activate the selection and show the marquee. Other values change nothing.
+void external_set_pencil(int mode);
+// The main document's derived draw mode (0 without a document).
+int get_pencil_value();
+void set_marquee_state(canvas* doc, bool show);
+
+// ---- Commands ----
+void clear_selection(canvas* doc);
+// Select None: deactivates the selection; mask, bounds and paths stay.
+void do_selection_none(canvas* doc);
+// Flips every mask value of the main document; `record` saves undo and records the token.
+void invert_selection(bool record);
+void do_selection_remove(canvas* doc);
+void do_selection_reselect(canvas* doc);
+// Shifts the mask bytes by (dx, dy) in place; values shifted in from outside become 255.
+void translate_selection(picture* p, short dx, short dy);
+
+// The Reselect snapshot: the selection's form flags and bounds, a copy of its paths and of the
+// mask bytes inside the saved rectangle.
+class frisket_backup {
+public:
+    uint8_t paths_rendered = 0;
+    uint8_t mask_selection = 0;
+    uint8_t rect_selection = 0;
+    Rect saved_rect{0, 0, 0, 0};
+    Rect bounds{0, 0, 0, 0};
+    picture_database mask_copy;
+    queue paths{nullptr, nullptr};
+    canvas* owner = nullptr;
+
+    frisket_backup(canvas* doc, bool whole);
+    ~frisket_backup();
+    frisket_backup(const frisket_backup&) = delete;
+    frisket_backup& operator=(const frisket_backup&) = delete;
+    // Writes the saved flags, bounds, paths and mask bytes back into the document.
+    void restore();
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Services of later modules that the selection and channel code calls: the edit area's overlay
+// and path hot spots, menus, alerts, the Channels panel, colour squares and the pen. Every door
+// has a default that does the least its caller needs (no edit area, nothing shown); the
+// application installs the real ones at start-up, tests their fakes. Never set a door to null.
+#include <cstdint>
+
+#include "core/door.h"
+#include "core/rect.h"
+
+class canvas;
+class picture;
+
+struct SelectionHost {
+    // Whether the document has an edit area (default: none).
+    bool (*has_edit_area)(canvas* doc) = kDoNothing;
+    // Invalidates the window rectangle of a picture rectangle in the document's edit area.
+    void (*invalidate_picture_in_window)(canvas* doc, const Rect& r) = kDoNothing;
+    // The edit area's path hot-spot display.
+    void (*hot_spot_display)(bool on) = kDoNothing;
+    // A menu update category's value (18: marquee shown).
+    void (*update_menu_category)(short category, int value) = kDoNothing;
+    // The brush's pen type after the draw mode changed.
+    void (*set_pen_type)() = kDoNothing;
+    // Note alert of a message list (569 of list 1: the channel limit).
+    void (*note_alert)(short list, short index) = kDoNothing;
+    // Reloads the Channels panel with the document (null: no document).
+    void (*channels_panel_reload)(canvas* doc) = kDoNothing;
+    // Resets the Channels panel's selection.
+    void (*channels_panel_reset_selection)() = kDoNothing;
+    // Colour squares and the grey colour mode after the current mask changed.
+    void (*color_squares_update)() = kDoNothing;
+    void (*validate_grayscale_color_mode)() = kDoNothing;
+    // The property bar's selection rectangle.
+    void (*update_selection_rect_info)(const Rect& r, bool) = kDoNothing;
+    // The classic mask list's row count (default: rows never scroll).
+    int (*mask_list_rows)() = kDoNothing;
+};
+
+void SetSelectionHost(const SelectionHost& host);
+const SelectionHost& GetSelectionHost();

@@ -1,0 +1,394 @@
+#include "document/selection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "document/document_host.h"
+#include "document/frisket.h"
+#include "document/layer_host.h"
+#include "document/picture_bounds.h"
+#include "document/row_buffer.h"
+#include "document/script_tokens.h"
+#include "document/selection_host.h"
+#include "document/undo.h"
+#include "document/undo_host.h"
+#include "platform/file_types.h"
+#include "raster/picture_database.h"
+#include "raster/rip.h"
+
+namespace {
+
+SelectionHost g_selection_host;
+
+constexpr uint32_t kMaskByte = 0xFF000000u;
+constexpr uint32_t kNotSelectedWord = 0xFF000000u;
+// Invalidation margins around the selection bounds, in pixels.
+constexpr int kClearMargin = 1;
+constexpr int kMarqueeMargin = 6;
+constexpr short kMenuMarqueeShown = 18;
+constexpr short kDrawModeCategory = 222;
+constexpr short kInvertTitleList = 1, kInvertTitleIndex = 393;
+constexpr short kNoMemoryAlert = 11;
+constexpr int16_t kPathAdjusterTool = 10;
+constexpr short kDeselectArgument = 1;
+
+bool is_document(const picture* p) { return p && p->is_document && p->kind == kItemRaster; }
+Rect whole(const picture* p) { return Rect{0, 0, p->height, p->width}; }
+bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+Rect clamp_to(const Rect& r, const picture* p) {
+    Rect out{std::max<int16_t>(r.top, 0), std::max<int16_t>(r.left, 0), std::min<int16_t>(r.bottom, p->height),
+             std::min<int16_t>(r.right, p->width)};
+    if (out.bottom < out.top) out.bottom = out.top;
+    if (out.right < out.left) out.right = out.left;
+    return out;
+}
+
+Rect grown(const Rect& r, int by) {
+    return Rect{static_cast<int16_t>(r.top - by), static_cast<int16_t>(r.left - by), static_cast<int16_t>(r.bottom + by),
+                static_cast<int16_t>(r.right + by)};
+}
+
+void set_selection_active(canvas* doc, bool on) {
+    selection_active(doc) = on ? 1 : 0;
+    doc->selection_display = on ? 1 : 0;  // what the selection's undo entries keep
+}
+
+// The property bar's selection rectangle: the rectangle, the bounds of rendered paths, or none.
+void report_selection_rect(canvas* doc) {
+    Rect r{0, 0, 0, 0};
+    if (rect_selection(doc))
+        r = doc->selection_rect;
+    else if (are_rendered_friskets(doc) && selection_active(doc))
+        r = selection_bounds(doc);
+    g_selection_host.update_selection_rect_info(r, false);
+}
+
+void hide_marquee(canvas* doc) {
+    if (g_selection_host.has_edit_area(doc)) set_marquee_state(doc, false);
+    g_selection_host.hot_spot_display(false);
+}
+
+}  // namespace
+
+void SetSelectionHost(const SelectionHost& host) { g_selection_host = host; }
+const SelectionHost& GetSelectionHost() { return g_selection_host; }
+
+// ---- Queries ----
+
+bool is_selection(canvas* doc, bool* rectangle) {
+    if (rectangle) *rectangle = false;
+    if (!is_document(doc) || !selection_active(doc)) return false;
+    if (rect_selection(doc)) {
+        if (rectangle) *rectangle = true;
+        return true;
+    }
+    return mask_selection(doc) || are_rendered_friskets(doc);
+}
+
+bool is_floating(canvas* doc) { return is_document(doc) && doc->floating_picture() != nullptr; }
+
+// ---- The mask ----
+
+void clear_friskets(picture* p, const Rect* r) {
+    if (!p || !p->pd.valid()) return;
+    const Rect area = clamp_to(r ? *r : whole(p), p);
+    if (empty(area)) return;
+    const int w = area.right - area.left;
+    host_row<unsigned> row(static_cast<size_t>(w));
+    if (!row) return;
+    std::fill(row.get(), row.get() + w, kNotSelectedWord);
+    for (int y = area.top; y < area.bottom; ++y) p->pd->pb_put_alpha(static_cast<short>(y), area.left, static_cast<short>(w), row.get());
+}
+
+void undo_host_default::clear_friskets(picture* p) {
+    if (p) ::clear_friskets(p, nullptr);
+}
+
+void delete_all_friskets(picture* p) {
+    if (p) free_frisket_queue(&p->friskets);
+}
+
+Rect traced_mask_bounds(picture* p, const Rect& area_in) {
+    Rect out{0, 0, 0, 0};
+    if (!p || !p->pd.valid()) return out;
+    const Rect area = clamp_to(area_in, p);
+    if (empty(area)) return out;
+    const int w = area.right - area.left;
+    host_row<unsigned> row(static_cast<size_t>(w));
+    if (!row) return out;
+    int top = INT16_MAX, left = INT16_MAX, bottom = INT16_MIN, right = INT16_MIN;
+    for (int y = area.top; y < area.bottom; ++y) {
+        p->pd->pb_get(static_cast<short>(y), area.left, static_cast<short>(w), row.get());
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if ((row[x] & kMaskByte) != kMaskByte) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        left = std::min(left, area.left + first);
+        right = std::max(right, area.left + last + 1);
+    }
+    if (bottom == INT16_MIN) return out;
+    return Rect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
+}
+
+void dirty_selection(const Rect* r) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    GetUndoHost().invalidate_marquee(doc);
+    Rect& bounds = selection_bounds(doc);
+    if (!r) {
+        mask_selection(doc) = 0;
+        bounds = traced_mask_bounds(doc, whole(doc));
+    } else {
+        Rect u = *r;
+        if (!empty(bounds))
+            u = Rect{std::min(bounds.top, r->top), std::min(bounds.left, r->left), std::max(bounds.bottom, r->bottom),
+                     std::max(bounds.right, r->right)};
+        bounds = clamp_to(u, doc);
+    }
+    GetUndoHost().trace_marquee(doc);
+    if (!empty(bounds)) {
+        paths_rendered(doc) = 0;
+        mask_selection(doc) = 1;
+    }
+}
+
+// ---- Draw mode and marquee ----
+
+int get_pencil_value() {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !draw_mode_masked(doc)) return 0;
+    return draw_mode_inside(doc) ? 2 : 1;
+}
+
+void external_set_pencil(int mode) {
+    if (canvas* doc = canvas::main_buffer; doc && mode >= 0 && mode <= 2) {
+        if (mode == 0) {
+            draw_mode_masked(doc) = 0;
+        } else {
+            draw_mode_masked(doc) = 1;
+            set_selection_active(doc, true);
+            set_marquee_state(doc, true);
+            draw_mode_inside(doc) = mode == 2 ? 1 : 0;
+        }
+        g_selection_host.set_pen_type();
+    }
+    GetUndoHost().update_short_dispatcher(kDrawModeCategory, static_cast<short>(get_pencil_value()), false);
+}
+
+void set_marquee_state(canvas* doc, bool show) {
+    if (!doc) return;
+    const bool was_shown = marquee_visible(doc);
+    doc->marquee_hidden = show ? 0 : 1;
+    g_selection_host.update_menu_category(kMenuMarqueeShown, show ? 1 : 0);
+    if (!show) {
+        if (was_shown) {
+            g_selection_host.hot_spot_display(false);
+            g_selection_host.invalidate_picture_in_window(doc, grown(selection_bounds(doc), kMarqueeMargin));
+        }
+        return;
+    }
+    if (!was_shown && !doc->edge_queue_1.next && !doc->edge_queue_1.prev) {
+        initqueue(&doc->edge_queue_1);
+        if (doc == canvas::main_buffer) dirty_selection(nullptr);
+    }
+    if (GetLayerHost().current_tool_number() == kPathAdjusterTool && selection_active(doc))
+        g_selection_host.hot_spot_display(true);
+}
+
+// ---- Commands ----
+
+void clear_selection(canvas* doc) {
+    if (!doc) return;
+    if (g_selection_host.has_edit_area(doc) && (mask_selection(doc) || paths_rendered(doc)))
+        g_selection_host.invalidate_picture_in_window(doc, grown(selection_bounds(doc), kClearMargin));
+    Rect bounds = selection_bounds(doc);
+    clear_friskets(doc, &bounds);
+    paths_rendered(doc) = 0;
+    mask_selection(doc) = 0;
+    rect_selection(doc) = 0;
+    selection_bounds(doc) = Rect{0, 0, 0, 0};
+    delete_all_friskets(doc);
+    GetUndoHost().menu_update();
+}
+
+void do_selection_none(canvas* doc) {
+    if (!is_selection(doc)) return;
+    set_selection_active(doc, false);
+    hide_marquee(doc);
+    external_set_pencil(0);
+    GetUndoHost().menu_update();
+    report_selection_rect(doc);
+    record_token(nullptr, kTokenDeselect, kDeselectArgument);
+}
+
+void invert_selection(bool record) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc || !doc->pd.valid()) return;
+    if (record) {
+        Rect all = whole(doc);
+        save_selection_undo(doc, &all, kTokenInvertSelection);
+    }
+    if (aborted) {
+        aborted = 0;
+        return;
+    }
+    host_row<unsigned> row(static_cast<size_t>(std::max<int>(doc->width, 1)));
+    if (!row) {
+        GetDocumentHost().stop_alert(kNoMemoryAlert);
+        return;
+    }
+    const LayerHost& lh = GetLayerHost();
+    std::string title;
+    lh.index_string(kInvertTitleList, kInvertTitleIndex, title);
+    lh.wk_start(title);
+    for (int y = 0; y < doc->height; ++y) {
+        doc->pd->pb_get(static_cast<short>(y), 0, doc->width, row.get());
+        for (int x = 0; x < doc->width; ++x) row[x] ^= kMaskByte;
+        doc->pd->pb_put(static_cast<short>(y), 0, doc->width, row.get());
+        if (lh.wk_fraction(static_cast<int32_t>((int64_t{y + 1} << 16) / doc->height))) {
+            aborted = 1;
+            break;
+        }
+    }
+    lh.wk_done();
+    if (aborted) {
+        if (record) undo(true, true);
+        aborted = 0;
+        return;
+    }
+    dirty_selection(nullptr);
+    rect_selection(doc) = 0;
+    doc->changed = true;
+    if (!emptyqueue(&doc->friskets)) delete_all_friskets(doc);
+    inval_picture_rect(doc, nullptr);
+    if (record) record_token(nullptr, kTokenInvertSelection, 0);
+    GetUndoHost().menu_update();
+}
+
+void do_selection_remove(canvas* doc) {
+    const UndoHost& uh = GetUndoHost();
+    if (!is_selection(doc)) {
+        uh.update_cut_copy_paste_state();
+        return;
+    }
+    doc->startMetaUndo(kTokenRemoveSelection, 0);
+    save_frisket_only_undo(doc, kTokenRemoveSelection);
+    Rect bounds = selection_bounds(doc);
+    save_for_undo(doc, &bounds, kTokenRemoveSelection);
+    doc->finalizeMetaUndo(true);
+    GetDocumentHost().apply_underpainting();
+    GetLayerHost().delete_selection_backup(doc->selection_backup);
+    doc->selection_backup = new frisket_backup(doc, false);
+    external_set_pencil(0);
+    set_selection_active(doc, false);
+    paths_rendered(doc) = 0;
+    mask_selection(doc) = 0;
+    rect_selection(doc) = 0;
+    report_selection_rect(doc);
+    hide_marquee(doc);
+    clear_friskets(doc, &bounds);
+    selection_bounds(doc) = Rect{0, 0, 0, 0};
+    delete_all_friskets(doc);
+    record_token(nullptr, kTokenRemoveSelection, 0);
+    uh.update_cut_copy_paste_state();
+}
+
+void do_selection_reselect(canvas* doc) {
+    if (!doc) return;
+    doc->startMetaUndo(kTokenReselect, 0);
+    save_frisket_only_undo(doc, kTokenReselect);
+    if (frisket_backup* b = doc->selection_backup) {
+        GetDocumentHost().apply_underpainting();
+        Rect saved = b->saved_rect;
+        save_for_undo(doc, &saved, kTokenReselect);
+        b->restore();
+    }
+    doc->finalizeMetaUndo(true);
+    if (draw_mode_masked(doc) || (!paths_rendered(doc) && !mask_selection(doc))) return;
+    if (rect_selection(doc)) doc->selection_rect = selection_bounds(doc);
+    external_set_pencil(2);
+    record_token(nullptr, kTokenReselect, 0);
+}
+
+void translate_selection(picture* p, short dx, short dy) {
+    if (!p || !p->pd.valid() || (dx == 0 && dy == 0)) return;
+    const int w = p->width, h = p->height;
+    host_row<unsigned> src(static_cast<size_t>(w)), dst(static_cast<size_t>(w));
+    if (!src || !dst) return;
+    auto blank_row = [&](int y) {
+        std::fill(dst.get(), dst.get() + w, kNotSelectedWord);
+        p->pd->pb_put_alpha(static_cast<short>(y), 0, static_cast<short>(w), dst.get());
+    };
+    auto shift_row = [&](int y) {
+        const int from = y - dy;
+        if (from < 0 || from >= h) return blank_row(y);
+        p->pd->pb_get(static_cast<short>(from), 0, static_cast<short>(w), src.get());
+        for (int j = 0; j < w; ++j) {
+            const int s = j - dx;
+            dst[j] = (s < 0 || s >= w) ? kNotSelectedWord : (src[s] & kMaskByte);
+        }
+        p->pd->pb_put_alpha(static_cast<short>(y), 0, static_cast<short>(w), dst.get());
+    };
+    if (dy > 0)
+        for (int y = h - 1; y >= 0; --y) shift_row(y);
+    else
+        for (int y = 0; y < h; ++y) shift_row(y);
+}
+
+// ---- The Reselect snapshot ----
+
+void delete_frisket_backup(frisket_backup* backup) { delete backup; }
+
+frisket_backup::frisket_backup(canvas* doc, bool whole_canvas) : owner(doc) {
+    initqueue(&paths);
+    if (!doc) return;
+    paths_rendered = ::paths_rendered(doc);
+    mask_selection = ::mask_selection(doc);
+    rect_selection = ::rect_selection(doc);
+    bounds = selection_bounds(doc);
+    copy_frisket_queue(&paths, &doc->friskets);
+    saved_rect = whole_canvas ? whole(doc) : clamp_to(bounds, doc);
+    const int w = saved_rect.right - saved_rect.left, h = saved_rect.bottom - saved_rect.top;
+    if (w <= 0 || h <= 0 || !doc->pd.valid()) return;
+    host_row<unsigned> row(static_cast<size_t>(w));
+    if (!row) return;
+    picture_database::new_database(mask_copy, nullptr, static_cast<short>(w), static_cast<short>(h), kNotSelectedWord,
+                                   tile_data_pixels, false, 0.0, 0.0);
+    if (!mask_copy.valid()) return;
+    for (int y = 0; y < h; ++y) {
+        doc->pd->pb_get(static_cast<short>(saved_rect.top + y), saved_rect.left, static_cast<short>(w), row.get());
+        mask_copy->pb_put_alpha(static_cast<short>(y), 0, static_cast<short>(w), row.get());
+    }
+}
+
+frisket_backup::~frisket_backup() {
+    if (mask_copy.valid()) mask_copy.dispose();
+    free_frisket_queue(&paths);
+}
+
+void frisket_backup::restore() {
+    canvas* doc = owner;
+    if (!doc) return;
+    ::paths_rendered(doc) = paths_rendered;
+    ::mask_selection(doc) = mask_selection;
+    ::rect_selection(doc) = rect_selection;
+    selection_bounds(doc) = bounds;
+    free_frisket_queue(&doc->friskets);
+    copy_frisket_queue(&doc->friskets, &paths);
+    const Rect r = clamp_to(saved_rect, doc);
+    const int w = r.right - r.left;
+    if (w <= 0 || !mask_copy.valid() || !doc->pd.valid()) return;
+    host_row<unsigned> row(static_cast<size_t>(w));
+    if (!row) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        mask_copy->pb_get(static_cast<short>(y - saved_rect.top), static_cast<short>(r.left - saved_rect.left),
+                          static_cast<short>(w), row.get());
+        doc->pd->pb_put_alpha(static_cast<short>(y), r.left, static_cast<short>(w), row.get());
+    }
+}

@@ -1,0 +1,73 @@
+#include "view/doc_event.h"
+
+#include "core/qd_point.h"
+#include "host/event_record.h"
+#include "host/ticks.h"
+#include "view/doc_window.h"
+#include "view/edit_area.h"
+
+namespace Vimbo::Tessary::Document {
+
+namespace {
+
+DocWindow* currentWindow() {
+    EditArea* current = EditArea::GetCurrent();
+    return current ? current->getWindow() : nullptr;
+}
+
+}  // namespace
+
+void DocEvent::Initialize(DocWindow* w) {
+    modifiers = 0;
+    from_script = false;
+    when = static_cast<uint32_t>(TickCount());
+    window = w ? w : currentWindow();
+}
+
+DocEvent::DocEvent(DocWindow* w) { Initialize(w); }
+
+DocEvent::DocEvent(EditArea* area) { Initialize(area ? area->getWindow() : nullptr); }
+
+DocEvent::DocEvent(DocWindow* w, DocPoint point, bool isLocal, unsigned m) : DocEvent(w) {
+    if (window) SetFromWindowPoint(point, isLocal);
+    modifiers = m;
+}
+
+DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m) : DocEvent(area) {
+    if (window) SetFromWindowPoint(point, isLocal);
+    modifiers = m;
+}
+
+void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
+    if (!window) return;
+    Point p{static_cast<int16_t>(point.y), static_cast<int16_t>(point.x)};
+    if (!isLocal) window->GlobalToLocal(&p);
+    window_point = DocPoint{p.h, p.v};
+    EditArea* area = window->GetEditArea();
+    if (!area) return;
+    Point picture{};
+    area->window_point_to_picture_point(&p, &picture);
+    picture_point = DocPoint{picture.h, picture.v};
+}
+
+void DocEvent::Export(EventRecord& record, bool local) const {
+    record = EventRecord{};
+    record.what = kNullEvent;
+    record.when = when;
+    Point p{static_cast<int16_t>(window_point.y), static_cast<int16_t>(window_point.x)};
+    if (!local && window) window->LocalToGlobal(&p);
+    record.where = EventPoint{p.v, p.h};
+    record.modifiers = static_cast<uint16_t>(modifiers);
+}
+
+bool DocEvent::IsValid() const { return window && window->GetEditArea() && window->GetWindowRef(); }
+EditArea* DocEvent::GetArea() const { return window ? window->GetEditArea() : nullptr; }
+
+canvas* DocEvent::GetCanvas() const {
+    EditArea* area = GetArea();
+    return area ? &area->GetCanvas() : nullptr;
+}
+
+void* DocEvent::GetWindow() const { return window ? window->GetWindowRef() : nullptr; }
+
+}  // namespace Vimbo::Tessary::Document

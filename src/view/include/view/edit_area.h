@@ -1,0 +1,140 @@
+#pragma once
+// The edit area: the document view inside a document window. It shows one canvas through a view
+// transform (zoom, rotation, pan) whose state lives in the canvas, so it survives a rebuilt edit
+// area, and it is the one place where window and picture pixels are converted. It also keeps the
+// registry from windows to edit areas and the one current edit area.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/qd_point.h"
+#include "core/rect.h"
+#include "document/canvas_transforms.h"
+#include "view/view_tree.h"
+
+class canvas;
+
+namespace Vimbo::Tessary::Document {
+
+class DocEvent;
+
+// Snap-to zoom factors (16.16), smallest first; there is no 300 %.
+inline constexpr int32_t kSnapToScaleFactors[] = {3277,   6554,   16384,  21845,  32768,  43691,
+                                                  49152,  65536,  98304,  131072, 262144, 327680,
+                                                  393216, 524288, 655360, 786432, 1048576};
+inline constexpr int32_t kMinViewScale = 655;       // 1 %
+inline constexpr int32_t kMaxViewScale = 1048576;   // 1600 %
+inline constexpr int32_t kScaleTolerance = 66;      // within rounding of a table value
+inline constexpr int32_t kFixedOne = 65536;
+inline constexpr int kScrollBarWidth = 15;
+
+// Whether the whole picture is being redrawn for a scroll-bar move.
+extern bool g_bItsJustAPaint;
+
+class EditArea : public View {
+public:
+    EditArea(const Rect& frame, canvas& document, DocWindow* owner);
+    ~EditArea() override;
+
+    // ---- Registry and the current edit area ----
+    static EditArea* GetCurrent() { return sCurrent; }
+    bool IsCurrent() const { return sCurrent == this; }
+    static void SetCurrent(EditArea* area);
+    static EditArea* GetFromWindow(DocWindow* window);
+    static EditArea* GetFromWindowRef(void* windowRef);
+    static EditArea* GetFromPoint(Point globalPoint);
+    static void EditAreasShowScrollBars(bool show);
+    canvas& GetCanvas() const { return document; }
+    bool isFullScreenMode() const;
+
+    // ---- Operations the window-system subclass fills ----
+    using View::invalidate;
+    void invalidate() const override {}
+    virtual void invalidateWindow(const Rect&) const {}
+    virtual void OnActivate(bool active);
+    virtual int GetMonitorIndex() const;
+    virtual void UpdateCursor() {}
+    virtual void RegisterAllDevicesForFingerRead() {}
+    virtual void UnregisterAllDevicesForFingerRead() {}
+    // Scrolls the pixels already shown by (dh, dv) inside `area` and invalidates what is uncovered.
+    virtual void move_window_real(::Rect area, int dh, int dv);
+    void setModalDelegate(void* delegate) { modalDelegate = delegate; }
+    void* getModalDelegate() const { return modalDelegate; }
+
+    // ---- Activation and clicks ----
+    bool OnExitMoveSize();
+    // True when a click on an inactive window only activates it; false when it picked a colour.
+    bool ClickActivate(const DocEvent& event);
+    void ContextClick(const DocEvent& event);
+
+    // ---- View transform and scrolling ----
+    void set_view_transform_canvas();
+    void set_view_transform();
+    void set_view_transform_inval(bool inval);
+    void compute_raster_rect();
+    void compute_edit_rect();
+    void move_window(int dh, int dv, bool clamp);
+    void MoveViewport(int dx, int dy);
+    int32_t GetNewScaleFactor(bool up);
+    const std::vector<int32_t>& GetSnapToScaleFactors();
+    void PanZoomRotate(double cx, double cy, double dx, double dy, double scale, double angle);
+    void ResetCenterOffset();
+    bool pivotOffsetsActive() const { return pivot_offsets_active; }
+
+    // ---- Conversions (through the canvas's transforms) ----
+    void window_point_to_picture_point(Point* in, Point* out) const;
+    void window_point_to_picture_fixed(Point* in, int* out) const;
+    void window_fixed_to_picture_fixed(int* in, int* out) const;
+    void window_fixed_to_picture_fixed_vector(int* in, int* out) const;
+    void picture_point_to_window_point(Point* in, Point* out) const;
+    void picture_point_to_window_fixed(Point* in, int* out) const;
+    void picture_fixed_to_window_point(int* in, Point* out) const;
+    void picture_fixed_to_window_fixed(int* in, int* out) const;
+    void picture_rect_to_window_rect(::Rect* in, ::Rect* out) const;
+    void picture_rect_to_window_rect4(::Rect* in, int* out) const;
+    void window_rect_to_picture_rect(::Rect* in, ::Rect* out) const;
+    bool screen_bounding_rect(::Rect* in, ::Rect* out) const;
+    void picture_to_window_pair(short* h, short* v) const;
+    void picture_fixed_to_raster_long(int* in, long_point* out) const;
+    void raster_bounding_longrect(::Rect* in, long_rect* out) const;
+    int one_pixel() const;
+    int at_least_one_pixel() const;
+
+    // The canvas's view state, under the names of the view (bound once at construction).
+    int32_t* view_scale;
+    int32_t* view_angle;
+    int32_t* view_rotation;  // m00, m01, m10, m11
+    CFixedPoint2* window_center;
+    CFixedPoint2* picture_center;
+    CFixedPoint2* window_center_offset;
+    CFixedPoint2* picture_center_offset;
+    ::Rect* view_rect;
+    ::Rect* edit_rect;
+    long_rect* raster_extent;
+    long_rect* visible_raster_rect;
+    int32_t* raster_margin_v;
+    int32_t* raster_margin_h;
+    int16_t* scroll_unit;
+
+private:
+    CFixedPoint2 pictureUnderWindowCenter() const;
+    int viewWidth() const;
+    int viewHeight() const;
+
+    canvas& document;
+    void* modalDelegate = nullptr;
+    bool pivot_offsets_active = false;
+    std::vector<int32_t> snapTable;
+
+    static EditArea* sCurrent;
+    static std::map<DocWindow*, EditArea*> sMap;
+};
+
+// Lets the document find and invalidate the edit area of its window.
+void InstallViewIntoDocument();
+
+// The view's 16.16 rotation matrix of an angle in radians: m00 = m11 = cos, m01 = sin,
+// m10 = -sin, each rounded half away from zero; and the stored angle (angle x 65536 + 0.5).
+void RotationFromAngle(double angle, int32_t* storedAngle, int32_t matrix[4]);
+
+}  // namespace Vimbo::Tessary::Document

@@ -1,0 +1,33 @@
+#pragma once
+// The tiles a rectangle (layer coordinates, inclusive) reaches, widened by one pixel on every
+// side, as rendering, drying and reflow tagging walk them.
+#include <algorithm>
+
+#include "core/rect.h"
+#include "raster/tile.h"
+
+struct LatticeTileRange {
+    int r0 = 0, r1 = -1, c0 = 0, c1 = -1;
+    bool empty() const { return r1 < r0 || c1 < c0; }
+};
+
+inline LatticeTileRange lattice_tile_range(const Rect& r, int across, int down) {
+    LatticeTileRange t;
+    t.r0 = std::max(0, (r.top - 1) / kTileSide);
+    t.r1 = std::min(down - 1, (r.bottom + 1) / kTileSide);
+    t.c0 = std::max(0, (r.left - 1) / kTileSide);
+    t.c1 = std::min(across - 1, (r.right + 1) / kTileSide);
+    return t;
+}
+
+// The part of a tile inside a rectangle, inclusive; empty when first > last.
+struct TilePart {
+    int top, left, bottom, right;
+    bool empty() const { return bottom < top || right < left; }
+};
+
+inline TilePart tile_part(const Rect& r, int column, int row) {
+    const int tt = row * kTileSide, tl = column * kTileSide;
+    return {std::max<int>(r.top, tt), std::max<int>(r.left, tl), std::min<int>(r.bottom, tt + kTileSide - 1),
+            std::min<int>(r.right, tl + kTileSide - 1)};
+}
