@@ -4,7 +4,9 @@
 
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
+#include "engine/dab_store.h"
 #include "engine/host_tables.h"
+#include "engine/pen_set.h"
 #include "engine/tile_walker.h"
 #include "engine/vector_procs.h"
 
@@ -43,8 +45,11 @@ void reset_to_neutral_variant(BrushDefinition& d) {
 
 bool BrushEngine_brush_init(IRIP& facade) {
   rip = &facade;
+  if (!install_speckle_fpu()) return false;
   CBrushInit();
   reset_to_neutral_variant(*glbTessary.bdef);
+  update_transform();
+  set_pen_type();
   InitDeformableMediaWeights();
   return allocate_store_contexts();
 }

@@ -1,4 +1,6 @@
 #include "engine/brush_object.h"
+#include "engine/pen_set.h"
+#include "platform/string_table.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
 
@@ -30,8 +32,10 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
   host.bdef.pen_type = 5;
   host.bdef.radius = 30.0f;
   host.bdef.set_variant_name("Leftover");
+  Vimbo::Tessary::Utility::String::SetResourceFolder(TKVStringUTF8(TESSARY_RESOURCE_DIR));
   ASSERT_TRUE(BrushEngine_brush_init(*RIP_instance()));
   EXPECT_EQ(rip, RIP_instance());
+  EXPECT_GT(npoints, 0);  // the bristle point set came with the program's resources
   const BrushDefinition& d = host.bdef;
   EXPECT_EQ(d.dab_type, 0);
   EXPECT_EQ(d.pen_type, 0);
@@ -48,6 +52,7 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
   for (int copy = 0; copy < kStrokeCopies; ++copy)
     for (int type = 0; type < kBrushTypeCount; ++type) EXPECT_EQ(host.fBrushes[copy].brushes[type], nullptr);
   BrushEngine_brush_terminate();
+  rip = nullptr;  // later tests run without a tile budget unless they set one up
 }
 
 TEST_F(EngineTest, DefaultFunctionSlotsDoTheLeastTheirCallerNeeds) {

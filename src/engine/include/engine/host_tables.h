@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/brush_state.h"
+#include "core/qd_point.h"
 #include "core/rect.h"
 
 class picture;
@@ -25,8 +26,9 @@ struct CBrushRecord;
 // Colour variability hook: op 2 asks whether variability is active, 1 whether it works on
 // hue, saturation and value, 3 modifies value[0] in place.
 using ColorModifyProc = bool (*)(int op, BrushTrackingState* state, uint32_t* value);
-// The store procedure of the current brush method; the engine stores a dab through it.
-using StoreProc = void (*)(int copy);
+// The store procedure of the current brush method: lays a dab with its centre pixel at
+// `position` (dab_point is the 16.16 document position) into the picture.
+using StoreProc = void (*)(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
 using HostNotifyProc = void (*)();
 
 // X(slot, name, type of the host global's address)

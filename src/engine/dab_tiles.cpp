@@ -1,0 +1,189 @@
+// Tile procedures: one dab on one tile, row by row through the span walk, one span message per
+// row handed to the method's span procedure. The members differ in what the message carries
+// (paper grain, clone pixels, depth) and whether the destination is a pixel or one byte of it;
+// one context record and one set of callbacks serve them all.
+#include <omp.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "document/items.h"
+#include "engine/brush_definition.h"
+#include "engine/clone_mapping.h"
+#include "engine/dab_store.h"
+#include "engine/host_tables.h"
+#include "raster/tile.h"
+
+namespace {
+
+enum Member : uint8_t {
+  kRegular = 0,
+  kGrain = 1,          // adds paper grain
+  kClone = 2,          // adds clone pixels from clone_buf_org
+  kMask = 4,           // destination is one byte of a pixel or a mask byte
+  kCloneDepth = 8,     // clone pixels from clone_buf_depth_org
+};
+
+struct TileContext {
+  ITile* dest_tile = nullptr;
+  ITile* depth_tile = nullptr;
+  uint32_t* dest_row = nullptr;
+  uint32_t* depth_row = nullptr;
+  uint32_t* mask_src = nullptr;
+  uint32_t* clone_row = nullptr;
+  uint16_t kind = 0;
+  short type = 0;
+  short dab_v = 0, dab_h = 0;
+  short tile_left = 0, tile_top = 0;
+  BrushStateRec* state = nullptr;
+  short clone_top = 0, clone_left = 0, clone_bottom = 0, clone_right = 0;
+  uint8_t member = kRegular;
+  short mask_width = kTileSide;
+};
+
+std::vector<TileContext> thread_contexts;
+
+void* tile_getdataproc(void* data) {
+  const int t = omp_get_thread_num();
+  if (t >= static_cast<int>(thread_contexts.size())) return data;  // only when threads grew after start
+  thread_contexts[t] = *static_cast<TileContext*>(data);
+  return &thread_contexts[t];
+}
+
+void tile_rowproc(short pen_row, void* data) {
+  TileContext& c = *static_cast<TileContext*>(data);
+  const int r = c.dab_v + pen_row;
+  c.dest_row = c.dest_tile->data + static_cast<size_t>(r) * kTileSide;
+  if (c.depth_tile) c.depth_row = c.depth_tile->data + static_cast<size_t>(r) * kTileSide;
+  if (c.member & kClone) c.clone_row = clone_buf_org + clone_buf_org_width * (r - c.clone_top) - c.clone_left;
+  if (c.member & kCloneDepth)
+    c.clone_row = clone_buf_depth_org + clone_buf_depth_org_width * (r - c.clone_top) - c.clone_left;
+  c.mask_src = c.dest_row;
+  if (c.state->use_mask && frisket_tile_row && glbFunc.zubGetPictureRow) {
+    const int t = std::min(omp_get_thread_num(), g_max_num_threads - 1);
+    uint32_t* buffer = frisket_tile_row[t];
+    canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
+    const int n = (c.member & kMask) ? c.mask_width : kTileSide;
+    std::fill(buffer, buffer + n, 0xFF000000u);
+    if (doc) glbFunc.zubGetPictureRow(doc, static_cast<int16_t>(c.tile_top + r), c.tile_left, static_cast<int16_t>(n), buffer);
+    c.mask_src = buffer;
+  }
+}
+
+void tile_spanproc(unsigned char* coverage, short count, short pen_col, short pen_row, void* data) {
+  TileContext& c = *static_cast<TileContext*>(data);
+  const int col = c.dab_h + pen_col;
+  VectorBrushMessage m;
+  m.mode = c.kind;
+  m.count = count;
+  m.coverage = coverage;
+  m.mask = c.mask_src + col;
+  m.x = static_cast<int16_t>(c.tile_left + col);
+  m.y = static_cast<int16_t>(c.tile_top + c.dab_v + pen_row);
+  if (c.member & kMask) {
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(c.dest_row);
+    m.dst = reinterpret_cast<uint32_t*>(bytes + col * c.state->mask_param + c.state->mask_channel);
+  } else {
+    m.dst = c.dest_row + col;
+  }
+  if (c.member & kGrain) m.grain = brush_get_grain(m.x, m.y, count);
+  if (c.member & (kClone | kCloneDepth)) m.clone = c.clone_row + col;
+  if (c.type == kContextDepth) {
+    m.depth = c.depth_row + col;
+    if (impastovectorproc) impastovectorproc(&m, c.state);
+    return;
+  }
+  if ((c.member & kClone) && warpproc) warpproc(&m, c.state);
+  if (vectorproc) vectorproc(&m, c.state);
+}
+
+struct TileClip {
+  Rect rect;
+  bool empty;
+};
+
+TileClip clip_to_tile(const pen_header* dab, Point corner, const tileinfo* tile, picture* pic, bool own_size) {
+  TileClip out{{0, 0, 0, 0}, true};
+  const int tw = own_size ? tile->width : kTileSide, th = own_size ? tile->height : kTileSide;
+  if (corner.h >= tw || corner.h + dab->width <= 0 || corner.v >= th || corner.v + dab->height <= 0) return out;
+  int16_t rows = 0, cols = 0;
+  glbFunc.zubGetPictureSize(pic, &rows, &cols);
+  // Mask tiles hold four mask pixels per word: their columns are counted in the tile's width.
+  const int right = std::min(tw, cols - tile->left), bottom = std::min(th, rows - tile->top);
+  out.rect = Rect{0, 0, static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
+  out.empty = right <= 0 || bottom <= 0;
+  return out;
+}
+
+void ensure_thread_contexts() {
+  const size_t n = static_cast<size_t>(std::max(1, omp_get_max_threads()));
+  if (thread_contexts.size() < n) thread_contexts.resize(n);
+}
+
+void run_member(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state, uint8_t member,
+                uint16_t flags) {
+  const bool mask = member & kMask;
+  TileClip clip = clip_to_tile(dab, corner, tile, pic, mask);
+  if (clip.empty) return;
+  TileContext c;
+  c.member = member;
+  c.dest_tile = tile->tiles[0];
+  if (!c.dest_tile) return;
+  c.type = tile->type;
+  if (tile->type == kContextDepth) {
+    c.depth_tile = tile->tiles[2];
+    if (!c.depth_tile) return;
+  }
+  c.kind = static_cast<uint16_t>(state->drawing_mode | flags);
+  c.dab_v = corner.v;
+  c.dab_h = corner.h;
+  c.tile_left = tile->left;
+  c.tile_top = tile->top;
+  c.state = state;
+  c.mask_width = tile->width;
+  if (member & (kClone | kCloneDepth)) {
+    c.clone_top = static_cast<short>(clone_rect.top - tile->top);
+    c.clone_left = static_cast<short>(clone_rect.left - tile->left);
+    c.clone_bottom = static_cast<short>(clone_rect.bottom - tile->top);
+    c.clone_right = static_cast<short>(clone_rect.right - tile->left);
+    Rect& r = clip.rect;
+    r.top = std::max<int16_t>(r.top, std::max<int16_t>(0, c.clone_top));
+    r.left = std::max<int16_t>(r.left, std::max<int16_t>(0, c.clone_left));
+    r.bottom = std::min<int16_t>(r.bottom, c.clone_bottom);
+    r.right = std::min<int16_t>(r.right, c.clone_right);
+    if (r.bottom <= r.top || r.right <= r.left) return;
+    if (!((member & kClone) ? clone_buf_org : clone_buf_depth_org)) return;
+  }
+  ensure_thread_contexts();
+  const Point hot{static_cast<int16_t>(corner.v + dab->org_v), static_cast<int16_t>(corner.h + dab->org_h)};
+  for_all_pen_spans(dab, hot, &clip.rect, &c, nullptr, tile_rowproc, tile_spanproc, tile_getdataproc);
+}
+
+constexpr uint16_t kGrainFlag = 0x8000;
+constexpr uint16_t kCloneFlag = 0x4000;
+
+}  // namespace
+
+void regular_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kRegular, 0);
+}
+void grain_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kGrain, kGrainFlag);
+}
+void regular_clone_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kClone, kCloneFlag);
+}
+void grain_clone_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kGrain | kClone, kGrainFlag | kCloneFlag);
+}
+void regular_clone_depth_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kCloneDepth, kCloneFlag);
+}
+void regular_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kMask, 0);
+}
+void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kMask | kGrain, kGrainFlag);
+}
+// The clone store fills the clone buffer and makes the undo copies; this method changes no pixel.
+void drop_clone_tile(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}

@@ -1,0 +1,75 @@
+#pragma once
+// The stroke pipeline: stroke points from the host's stroke driver become dabs. Every point is
+// painted once per mirrored copy; classic dabs are spaced along the path by a distance that
+// follows the dab size and orientation, the stylus values are interpolated between samples,
+// and each dab is picked from the pen set and laid through the store procedure of the method.
+#include <cstdint>
+
+#include "core/qd_point.h"
+#include "core/rect.h"
+#include "engine/brush_records.h"
+#include "engine/pen_set.h"
+
+class picture;
+// The image hose's nozzle parameters; nozzle items are laid by the image-hose store.
+struct StructuredCloneParams;
+
+// Per-copy state of the pipeline.
+extern BrushSavePnt lastpoint[kStrokeCopies];
+extern int32_t last_v[kStrokeCopies];
+extern int32_t phase[kStrokeCopies];
+extern bool phase_init[kStrokeCopies];
+extern int32_t total_dist[kStrokeCopies];
+extern float stroke_resat[kStrokeCopies];
+extern float stroke_direction;
+extern int32_t stroke_pressure;
+extern int32_t backwards[4];
+
+// Mirror lines: at most this many, painted in 2 n copies.
+inline constexpr int kMaxMirrorLines = 12;
+
+// The tilt smoother of one copy: the mean of the last 25 values once 25 are held.
+class PointSmoother {
+ public:
+  static constexpr int kValues = 25;
+  virtual ~PointSmoother() = default;
+  double GetSmoothPointParam(double v);
+  void Clear() { count_ = 0; }
+
+ private:
+  double values_[kValues] = {};
+  int32_t count_ = 0;
+};
+extern PointSmoother thePointSmoother[kStrokeCopies];
+
+// Stroke entries of the host's stroke driver. n is the number of mirror lines (0 to 12); a
+// count above 12 paints nothing.
+void BrushEngine_brush_first_point(BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle,
+                                   bool flag, int n, double* angles, double base, double* centre);
+void BrushEngine_brush_next_point(BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle,
+                                  bool flag, int n, double* angles, double base, double* centre);
+void BrushEngine_brush_draw_end(int n);
+void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag);
+void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag);
+// Reflects a 16.16 document position, bearing and rotation across the line at `angle` (radians)
+// through centre (document pixels).
+void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& params, double angle, double* centre);
+
+// Dab output.
+aa_pen* evaluate_pen(int copy, BrushTrackingState* state);
+void output_point(int copy, BrushTrackingState* state, StrokeParams& params, StructuredCloneParams& nozzle);
+// Union of every prebuilt dab's rectangle about its centre; (0, 0, bottom, right) without dabs.
+void dab_max_rect(Rect* rect, short right, short bottom);
+// Stores a dab at a pixel and its wrap-around aliases, reporting each changed rectangle.
+void store_with_wrap(pen_header** dab, int* position, Point pixel, short count);
+
+// Plug-in stroke procedures; null unless a plug-in installed them.
+using FirstPointProc = void (*)(picture* pic, BrushTrackingState* state);
+using NextPointProc = void (*)(BrushTrackingState* state);
+using EndStrokeProc = void (*)();
+extern FirstPointProc firstpointproc;
+extern NextPointProc nextpointproc;
+extern EndStrokeProc endproc;
+// The location-modify procedure in force (position jitter), or none.
+using LocationModifyProc = void (*)(int* position, BrushTrackingState* state);
+extern LocationModifyProc locmodifyproc;

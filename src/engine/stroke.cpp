@@ -1,0 +1,461 @@
+// The stroke pipeline and dab output: mirrored copies, dab spacing along the path with the
+// stylus values interpolated, the choice of the prebuilt dab, the expressions of one dab, the
+// paint well, and the store at the dab's position and its wrap-around aliases.
+#include "engine/stroke.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/fixed_point.h"
+#include "document/items.h"
+#include "document/masks.h"
+#include "engine/brush_definition.h"
+#include "engine/dab_store.h"
+#include "engine/expressions.h"
+#include "engine/host_tables.h"
+#include "engine/paint_well.h"
+#include "host/ticks.h"
+#include "raster/raster_color.h"
+
+BrushSavePnt lastpoint[kStrokeCopies];
+int32_t last_v[kStrokeCopies];
+int32_t phase[kStrokeCopies];
+bool phase_init[kStrokeCopies];
+int32_t total_dist[kStrokeCopies];
+float stroke_resat[kStrokeCopies];
+float stroke_direction = 100.0f;
+int32_t stroke_pressure = 0;
+int32_t backwards[4] = {0x10000, 0, 0, 0x10000};
+PointSmoother thePointSmoother[kStrokeCopies];
+FirstPointProc firstpointproc = nullptr;
+NextPointProc nextpointproc = nullptr;
+EndStrokeProc endproc = nullptr;
+LocationModifyProc locmodifyproc = nullptr;
+
+namespace {
+
+constexpr int kUnit = 65536;
+constexpr int32_t kNoDirection = 0x640000;  // 100.0: no move yet
+
+BrushDefinition& def() { return *glbTessary.bdef; }
+BrushStateRec& state() { return *glbTessary.BSR; }
+picture* drawing_picture() { return glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr; }
+canvas* drawing_document() { return glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr; }
+int32_t fix(float f) { return trunc_to_int(static_cast<double>(f) * 65536.0 + 0.5); }
+bool classic_dab() { return def().dab_type < 5 || def().dab_type == kDabComputedElliptic; }
+bool behavior(int bit) { return (def().behavior_flags >> bit) & 1u; }
+
+int step_index(int32_t f, int steps) {
+  if (steps <= 1) return 0;
+  const int i = (trunc_to_int(f / 65536.0 * (steps * 65536.0 - 65536.0)) + 0x8000) >> 16;
+  return std::clamp(i, 0, steps - 1);
+}
+
+// The mode fields of the state at the start of a stroke.
+void set_stroke_modes() {
+  BrushStateRec& s = state();
+  const BrushDefinition& d = def();
+  canvas* doc = drawing_document();
+  picture* pic = drawing_picture();
+  s.drawing_mode = 1;
+  if (doc && doc->frisket_obey) s.drawing_mode = doc->frisket_outside ? 3 : 2;
+  mask_entry* m = glbTessary.main_drawing_mask ? *glbTessary.main_drawing_mask : nullptr;
+  const bool channel = m && m->type >= 2 && m->type <= 4;
+  if (s.drawing_mode == 1) s.use_mask = 0;
+  else s.use_mask = (!pic || pic == static_cast<picture*>(doc)) ? channel : 1;
+  s.z_drawing_mask = channel ? 1 : static_cast<uint8_t>(d.z_drawing_mask);
+  s.z_drawing_type = static_cast<uint8_t>(d.z_drawing_type);
+  s.clone_color = d.clone_sample ? 1 : 0;
+  s.random_clone_lookup = behavior(4) ? 1 : 0;
+  s.smoothing = fix(d.smoothing);
+  s.smoothing_8_8 = static_cast<uint16_t>(s.smoothing >> 8);
+}
+
+bool picture_has_depth(picture* p) { return p && p->dd.valid(); }
+
+struct StoreContext {
+  short count;
+  Handle dab;
+};
+
+void sww_proc(picture* pic, Point pixel, int* position, void* context) {
+  auto* c = static_cast<StoreContext*>(context);
+  pen_header* dab = dab_header(c->dab);
+  Rect r;
+  get_pen_rect(dab, pixel, &r);
+  int16_t rows = 0, cols = 0;
+  glbFunc.zubGetPictureSize(pic, &rows, &cols);
+  if (r.top >= rows || r.bottom <= 0 || r.left >= cols || r.right <= 0) return;
+  Rect clipped{std::max<int16_t>(r.top, 0), std::max<int16_t>(r.left, 0), std::min<int16_t>(r.bottom, rows),
+               std::min<int16_t>(r.right, cols)};
+  const BrushStateRec& s = state();
+  const bool depth = impastovectorproc && picture_has_depth(pic) && (def().z_drawing_mask & 2);
+  const bool color = !depth || (def().z_drawing_mask & 1);
+  state().dab_x = position[0];
+  state().dab_y = position[1];
+  (void)s;
+  if (color)
+    if (StoreProc store = current_store_proc()) store(dab, pixel, position, pic, &state());
+  if (depth && impastostoreproc) impastostoreproc(dab, pixel, position, pic, &state());
+  if (glbFunc.output_point_update) glbFunc.output_point_update(&clipped, c->count, false);
+}
+
+void apply_color_modify(BrushTrackingState* ts) {
+  ColorModifyProc proc = glbTessary.colormodifyproc ? *glbTessary.colormodifyproc : nullptr;
+  if (!proc || !proc(2, ts, nullptr)) return;
+  if (proc(1, ts, nullptr)) {
+    proc(3, ts, glbTessary.cur_color_hsv);
+    state().cur_color = RIP_hsv2rgb(*glbTessary.cur_color_hsv);
+  } else {
+    proc(3, ts, glbTessary.cur_color_rgb);
+    state().cur_color = *glbTessary.cur_color_rgb;
+  }
+}
+
+int32_t expression(int animator, int invert_bit, float direction, BrushTrackingState* ts, BrushController c) {
+  return get_animation_fraction(animator, behavior(invert_bit), direction, kTreatScalar, ts, c);
+}
+
+}  // namespace
+
+double PointSmoother::GetSmoothPointParam(double v) {
+  if (count_ < kValues) {
+    values_[count_++] = v;
+    return v;
+  }
+  std::memmove(values_, values_ + 1, sizeof(double) * (kValues - 1));
+  values_[kValues - 1] = v;
+  double sum = 0;
+  for (double x : values_) sum += x;
+  return sum / kValues;
+}
+
+aa_pen* evaluate_pen(int copy, BrushTrackingState* ts) {
+  const BrushDefinition& d = def();
+  const bool prebuilt = d.stroke_type != 3 && *glbTessary.pen_vector;
+  const int n_rad = *glbTessary.n_rad_steps, n_ang = *glbTessary.n_ang_steps, n_sq = *glbTessary.n_squeeze_steps;
+  int size = 0, angle = 0, squeeze = 0;
+  if (n_rad > 1 || !prebuilt) {
+    const int32_t f = expression(d.radius_animator, 3, d.direction_size, ts, kControlSize);
+    size = step_index(f, n_rad);
+    if (!prebuilt)
+      *glbTessary.cur_radius = trunc_to_int((d.min_radius_fraction + f / 65536.0 * (1 - d.min_radius_fraction)) *
+                                                65536.0 * d.radius + 0.5);
+  }
+  if (n_ang > 1) {
+    if (d.angle_animator == kAnimatorAngle && ts->dir_x == 0 && ts->dir_y == 0) return nullptr;
+    const int32_t f = get_animation_fraction(d.angle_animator, behavior(11), d.direction_angle, kTreatDabAngle, ts,
+                                             kControlAngle);
+    angle = step_index(f, n_ang);
+  }
+  if (n_sq > 1 && ts->point) {
+    const double tilt = thePointSmoother[copy].GetSmoothPointParam(ts->point->tilt / 65536.0);
+    const double mapped = glbFunc.GetMappedTiltHelper ? glbFunc.GetMappedTiltHelper(static_cast<float>(tilt)) : tilt;
+    squeeze = std::clamp(trunc_to_int(mapped * (n_sq - 1)), 0, n_sq - 1);
+  }
+  if (!prebuilt) {
+    std::memcpy(backwards, pdef_backwards, sizeof(backwards));
+    return nullptr;
+  }
+  aa_pen* pen = pen_at(size, angle, squeeze);
+  if (pen && n_ang > 1) std::memcpy(backwards, pen->backwards, sizeof(backwards));
+  return pen;
+}
+
+void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, StructuredCloneParams&) {
+  const BrushDefinition& d = def();
+  BrushSavePnt* p = ts->point;
+  const bool translate = params.replaying && params.playback;
+  if (translate) p->x += params.origin_x, p->y += params.origin_y;
+  const uint32_t saved_color = state().cur_color, saved_hsv = *glbTessary.cur_color_hsv,
+                 saved_rgb = *glbTessary.cur_color_rgb;
+  auto restore = [&] {
+    state().cur_color = saved_color;
+    *glbTessary.cur_color_hsv = saved_hsv;
+    *glbTessary.cur_color_rgb = saved_rgb;
+    if (translate) p->x -= params.origin_x, p->y -= params.origin_y;
+  };
+  aa_pen* pen = evaluate_pen(copy, ts);
+  // Image-hose items are laid by the image-hose store, which this engine does not have yet.
+  if (!pen) return restore();
+  *glbTessary.cur_radius = pen->radius;
+  int position[2] = {p->x, p->y};
+  const bool live = !params.replaying || (params.playback && d.stroke_type != 1);
+  if (live) {
+    if (d.clone_sample) {
+      if (!glbTessary.clone_source || !*glbTessary.clone_source) return restore();
+      clone_sample_color(position);
+    }
+    if (locmodifyproc) locmodifyproc(position, ts);
+    apply_color_modify(ts);
+    if (!d.clone_sample && glbFunc.printable_color_check) glbFunc.printable_color_check(&state());
+  } else {
+    position[0] += trunc_to_int(static_cast<double>(*glbTessary.cur_radius) * params.offset_x / 65536.0);
+    position[1] += trunc_to_int(static_cast<double>(*glbTessary.cur_radius) * params.offset_y / 65536.0);
+    ColorModifyProc proc = glbTessary.colormodifyproc ? *glbTessary.colormodifyproc : nullptr;
+    if ((proc && proc(2, ts, nullptr)) || d.clone_sample) state().cur_color = params.color;
+  }
+  const int32_t g = expression(d.grain_animator, 9, d.direction_grain, ts, kControlGrain);
+  set_brush_state_grain(trunc_to_int(static_cast<double>(g) * fix(d.grain) / 65536.0));
+  const int32_t o = expression(d.opacity_animator, 8, d.direction_opacity, ts, kControlOpacity);
+  set_brush_state_opacity(trunc_to_int(static_cast<double>(o) * fix(d.opacity) / 65536.0));
+  const int32_t z = expression(d.depth_animator, 16, d.direction_depth, ts, kControlDepth);
+  state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
+  state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
+
+  const PickedDab picked = pick_dab(pen, position[0], position[1]);
+  if (!picked.dab) return restore();
+  const Point pixel{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
+  well_preproc(pixel, *glbTessary.cur_radius, *glbTessary.last_dab_color, stroke_resat[copy], ts);
+  StoreContext context{1, picked.dab};
+  if (picture* pic = drawing_picture()) enumerate_pattern_symmetries(pic, pixel, position, &context, sww_proc);
+  *glbTessary.last_dab_color = well_postproc(ts);
+  restore();
+}
+
+void store_with_wrap(pen_header** dab, int* position, Point pixel, short count) {
+  StoreContext context{count, reinterpret_cast<Handle>(dab)};
+  if (picture* pic = drawing_picture()) enumerate_pattern_symmetries(pic, pixel, position, &context, sww_proc);
+}
+
+void dab_max_rect(Rect* rect, short right, short bottom) {
+  aa_pen** vec = *glbTessary.pen_vector;
+  if (def().stroke_type == 3 || !vec) {
+    *rect = Rect{0, 0, bottom, right};
+    return;
+  }
+  Rect r{0, 0, 0, 0};
+  for (int i = 0; i < *glbTessary.nvector; ++i) {
+    if (!vec[i]) continue;
+    const int B = std::clamp<int>(vec[i]->subsamples, 1, kMaxSubsamples);
+    for (int k = 0; k < B * B; ++k) {
+      if (!vec[i]->dabs[k]) continue;
+      const pen_header& h = *dab_header(vec[i]->dabs[k]);
+      r.top = std::min<int16_t>(r.top, static_cast<int16_t>(-h.org_v));
+      r.left = std::min<int16_t>(r.left, static_cast<int16_t>(-h.org_h));
+      r.bottom = std::max<int16_t>(r.bottom, static_cast<int16_t>(h.height - h.org_v));
+      r.right = std::max<int16_t>(r.right, static_cast<int16_t>(h.width - h.org_h));
+    }
+  }
+  *rect = r;
+}
+
+// ---- The pipeline ----
+
+void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
+  const BrushDefinition& d = def();
+  if (params.direction) *params.direction = kNoDirection;
+  stroke_direction = 100.0f;
+  stroke_pressure = point->pressure;
+  set_stroke_modes();
+  if (d.stroke_type == 2) {  // rake strokes belong to the bristle brushes
+    lastpoint[copy] = *point;
+    return;
+  }
+  if (copy == 0 && d.stroke_type != 1 && !params.stroking_selections && glbFunc.start_undo_stroke_start)
+    glbFunc.start_undo_stroke_start();
+  stroke_resat[copy] = d.resat;
+  if (d.tapering_resat) total_dist[copy] = 0;
+  animation_start();
+  BrushTrackingState ts{point, 0, 0, 0};
+  last_v[copy] = 0;
+  if (firstpointproc) firstpointproc(drawing_picture(), &ts);
+  else if (classic_dab()) output_point(copy, &ts, params, nozzle);
+  lastpoint[copy] = *point;
+  phase[copy] = 0;
+  phase_init[copy] = false;
+  std::memcpy(backwards, pdef_backwards, sizeof(backwards));
+}
+
+namespace {
+
+struct Rates {
+  int32_t pressure, tilt, wheel, bearing, rotation, speed;
+};
+
+int32_t rate(int32_t diff, int32_t d) { return d ? trunc_to_int(static_cast<double>(diff) / d * 65536.0) : 0; }
+
+// The short way round a turn for bearing and rotation: moves the stored last value.
+int32_t turn_rate(int32_t now, int32_t& last, int32_t d) {
+  int32_t diff = now - last;
+  if (diff > 0x8000) last += 0x10000, diff -= 0x10000;
+  else if (diff < -0x8000) last -= 0x10000, diff += 0x10000;
+  return rate(diff, d);
+}
+
+int32_t spacing_step(int32_t ux, int32_t uy, int32_t A) {
+  const double bx = (static_cast<double>(backwards[0]) * ux + static_cast<double>(backwards[2]) * uy) / 65536.0;
+  const double by = (static_cast<double>(backwards[1]) * ux + static_cast<double>(backwards[3]) * uy) / 65536.0;
+  const double L = std::sqrt(bx * bx + by * by);
+  const int32_t S = trunc_to_int(L / 65536.0 * A);
+  return S;
+}
+
+int32_t step_from(int32_t S) {
+  const int32_t minimum = fix(def().min_advance);
+  return std::max(minimum, trunc_to_int(*glbTessary.cur_radius / 65536.0 * S));
+}
+
+}  // namespace
+
+void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
+  const BrushDefinition& d = def();
+  BrushSavePnt& last = lastpoint[copy];
+  const int32_t dx = point->x - last.x, dy = point->y - last.y;
+  const int32_t dist = trunc_to_int(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
+  if (dist == 0 && !d.continuous_time_deposition) {
+    if (glbFunc.finish_batch_draw &&
+        static_cast<uint32_t>(TickCount()) > *glbTessary.draw_extents_timestamp + 5)
+      glbFunc.finish_batch_draw();
+    return;
+  }
+  const int32_t direction = (dx || dy) ? FixATan2(dx, dy) : 0;
+  if (params.direction) *params.direction = direction;
+  stroke_direction = static_cast<float>(direction / 65536.0);
+  if (stroke_direction < 0) stroke_direction += static_cast<float>(2 * M_PI);
+  stroke_pressure = point->pressure;
+  if (*glbTessary.clone_following) clone_following_amount = point->pressure * 10;
+  if (d.stroke_type == 2) {
+    last = *point;
+    return;
+  }
+  if (d.tapering_resat) {
+    total_dist[copy] += dist;
+    const float L = d.resat_taper_dist;
+    if (total_dist[copy] >= fix(L)) stroke_resat[copy] = 0.0f;
+    else if (L > 0) stroke_resat[copy] = (L - total_dist[copy] / 65536.0f) / L * d.resat;
+  }
+  Rates r{};
+  r.pressure = rate(point->pressure - last.pressure, dist);
+  r.tilt = rate(point->tilt - last.tilt, dist);
+  r.wheel = rate(point->wheel - last.wheel, dist);
+  r.bearing = turn_rate(point->bearing, last.bearing, dist);
+  r.rotation = turn_rate(point->rotation, last.rotation, dist);
+  r.speed = dist ? rate(dist - last_v[copy], dist) : 0;
+  const int32_t ux = dist ? rate(dx, dist) : 0, uy = dist ? rate(dy, dist) : 0;
+  BrushTrackingState ts{point, dist, ux, uy};
+  if (nextpointproc) {
+    nextpointproc(&ts);
+  } else if (classic_dab()) {
+    const int32_t A = fix(d.advance);
+    int32_t step = step_from(spacing_step(ux, uy, A));
+    if (!phase_init[copy]) {
+      phase[copy] = step;
+      phase_init[copy] = true;
+    }
+    if (dist == 0) {
+      BrushTrackingState at{&last, last_v[copy], ux, uy};
+      output_point(copy, &at, params, nozzle);
+      phase[copy] = step;
+    } else if (dist < phase[copy]) {
+      phase[copy] -= dist;
+    } else {
+      int32_t remaining = dist;
+      const int32_t S_kept = spacing_step(ux, uy, A);
+      for (;;) {
+        const double t = phase[copy] / 65536.0;
+        last.x += trunc_to_int(ux * t);
+        last.y += trunc_to_int(uy * t);
+        last.pressure += trunc_to_int(r.pressure * t);
+        last.tilt += trunc_to_int(r.tilt * t);
+        last.bearing += trunc_to_int(r.bearing * t);
+        last.rotation += trunc_to_int(r.rotation * t);
+        last.wheel += trunc_to_int(r.wheel * t);
+        last_v[copy] += r.speed;
+        BrushTrackingState at{&last, last_v[copy], ux, uy};
+        output_point(copy, &at, params, nozzle);
+        int32_t S = S_kept;
+        if (*glbTessary.n_ang_steps > 1) S = spacing_step(ux, uy, A);
+        step = step_from(S);
+        remaining -= phase[copy];
+        if (remaining >= step && step > 0) {
+          phase[copy] = step;
+          continue;
+        }
+        phase[copy] = step - remaining;
+        break;
+      }
+    }
+  }
+  last = *point;
+  last_v[copy] = dist;
+}
+
+void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& params, double a, double* centre) {
+  const double tx = params.playback ? params.origin_x / 65536.0 : 0.0;
+  const double ty = params.playback ? params.origin_y / 65536.0 : 0.0;
+  picture* pic = drawing_picture();
+  const double ox = pic && glbFunc.GetOrgX ? glbFunc.GetOrgX(pic) : 0, oy = pic && glbFunc.GetOrgY ? glbFunc.GetOrgY(pic) : 0;
+  const double x = position[0] / 65536.0 + tx + ox, y = position[1] / 65536.0 + ty + oy;
+  const double dx = x - centre[0], dy = y - centre[1];
+  const double c = std::cos(a), s = std::sin(a);
+  // Rotate by -a, negate the first coordinate, rotate back by a.
+  const double u = -(c * dx + s * dy), v = -s * dx + c * dy;
+  const double rx = c * u - s * v + centre[0], ry = s * u + c * v + centre[1];
+  position[0] = static_cast<int>(std::floor((rx - tx - ox) * 65536.0 + 0.5));
+  position[1] = static_cast<int>(std::floor((ry - ty - oy) * 65536.0 + 0.5));
+  const BrushDefinition& d = def();
+  const bool classic_angle = classic_dab() && d.dab_type != 1 && d.dab_type != 2;
+  const int32_t base = trunc_to_int(d.base_angle / (2 * M_PI) * 65536.0 + 0.5);
+  auto reflect = [&](int& turn, bool add_base) {
+    if (add_base) turn += base;
+    double w = 3 * M_PI - 2 * a - turn / 65536.0 * 2 * M_PI;
+    if (w < 0) w += 2 * M_PI;
+    else if (w > 2 * M_PI) w -= 2 * M_PI;
+    turn = static_cast<int>(std::lround(w / (2 * M_PI) * 65536.0));
+    if (add_base) turn -= base;
+  };
+  reflect(bearing, classic_angle && d.angle_animator == kAnimatorBearing);
+  reflect(rotation, classic_angle && d.angle_animator == kAnimatorRotation);
+}
+
+namespace {
+
+using CopyStep = void (*)(int, BrushSavePnt*, StrokeParams&, StructuredCloneParams&, bool);
+
+void paint_copies(CopyStep step, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag,
+                  int n, double* angles, double base, double* centre) {
+  if (n < 0 || n > kMaxMirrorLines || (n > 0 && (!angles || !centre))) return;
+  const BrushSavePnt saved = *point;
+  step(0, point, params, nozzle, flag);
+  int position[2];
+  auto reflect = [&](int line) {
+    position[0] = point->x;
+    position[1] = point->y;
+    mirror_point(position, point->bearing, point->rotation, params, angles[line] - base, centre);
+    point->x = position[0];
+    point->y = position[1];
+  };
+  for (int i = 0; i < n; ++i) {
+    reflect(i);
+    step(i + 1, point, params, nozzle, flag);
+  }
+  for (int j = 0; n > 1 && j < n - 1; ++j) {
+    reflect(j);
+    step(n + 1 + j, point, params, nozzle, flag);
+  }
+  point->x = saved.x;
+  point->y = saved.y;
+  point->bearing = saved.bearing;
+  point->rotation = saved.rotation;
+}
+
+}  // namespace
+
+void BrushEngine_brush_first_point(BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag,
+                                   int n, double* angles, double base, double* centre) {
+  smoothJitterHelper.Advance(1.618f);
+  paint_copies(brush_first_point, point, params, nozzle, flag, n, angles, base, centre);
+}
+
+void BrushEngine_brush_next_point(BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag,
+                                  int n, double* angles, double base, double* centre) {
+  paint_copies(brush_next_point, point, params, nozzle, flag, n, angles, base, centre);
+}
+
+void BrushEngine_brush_draw_end(int n) {
+  const int copies = n <= 0 ? 1 : std::min(2 * n, kStrokeCopies);
+  for (int c = 0; c < copies; ++c) thePointSmoother[c].Clear();
+  if (endproc) endproc();
+}

@@ -1,0 +1,264 @@
+#include <omp.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include <cmath>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "document/display_state.h"
+#include "document/items.h"
+#include "document/picture_factory.h"
+#include "document/undo.h"
+#include "engine/dab_store.h"
+#include "engine/pen_set.h"
+#include "engine/stroke.h"
+#include "engine_test_host.h"
+#include "raster/rip.h"
+#include "raster/swap_file.h"
+#include "raster/tile.h"
+#include "raster/tile_manager.h"
+
+using engine_test::EngineTest;
+
+struct StructuredCloneParams {};
+
+namespace {
+
+int fix(double v) { return static_cast<int>(std::lround(v * 65536.0)); }
+
+// A raster engine with a fixed budget, a white document of W x H pixels, and a round pen.
+class StrokeTest : public EngineTest {
+ protected:
+  static long long fixed_memory() { return 512; }
+  static constexpr int W = 1000, H = 700;
+  std::string folder;
+  canvas* doc = nullptr;
+  StrokeParams params;
+  StructuredCloneParams nozzle;
+
+  void SetUp() override {
+    EngineTest::SetUp();
+    char templ[] = "/tmp/tessary-stroke-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    folder = templ;
+    SetInstalledMemoryQuery(&StrokeTest::fixed_memory);
+    RIP_instance()->init();
+    RIP_instance()->SetSystemPreferences(folder.c_str());
+    RIP_instance()->SetPhysicalMemoryUsage(75);
+    doc = make_picture(H, W, "/tmp/stroke.tsy", 0x00FFFFFF, false, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    host.main_drawing_picture = doc;
+    host.main_drawing_buffer = doc;
+    host.main_buffer = doc;
+    ASSERT_TRUE(allocate_store_contexts());
+    BrushDefinition& d = host.bdef;
+    d.radius = 20.0f;
+    d.min_radius_fraction = 1.0f;
+    d.radius_log = 1.1f;
+    d.thinness = 1.0f;
+    d.min_x_squeeze = d.max_x_squeeze = d.min_y_squeeze = d.max_y_squeeze = 1.0f;
+    d.squeeze_log = 1.1f;
+    d.profile = kProfileCubic;
+    d.dab_opacity = 1.0f;
+    d.hardness = 1.0f;
+    d.opacity = 1.0f;
+    d.grain = 1.0f;
+    d.depth = 0.0f;
+    d.advance = 0.25f;
+    d.min_advance = 1.0f;
+    d.resat = 1.0f;
+    d.pen_type = 2;  // "Opacity"
+    d.radius_animator = d.angle_animator = d.opacity_animator = d.grain_animator = d.depth_animator = 1;
+    d.z_drawing_mask = 1;
+    d.use_multicore = 1;
+    host.BSR.cur_color = 0x00204080;
+    host.last_dab_color = 0x00204080;
+    update_transform();
+    set_pen_type();
+  }
+  void TearDown() override {
+    dispose_brush();
+    install_store_proc(nullptr);
+    dispose_store_contexts();
+    host.main_drawing_picture = nullptr;
+    host.main_drawing_buffer = nullptr;
+    host.main_buffer = nullptr;
+    host.main_drawing_undo = false;
+    dispose_picture(doc);
+    canvas::main_buffer = nullptr;
+    deinitializeDisplayCode();
+    RIP_terminate();
+    ITileManager::instance()->close_temp_file();
+    ITileManager::finalize();
+    SetInstalledMemoryQuery(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  uint32_t pixel(int row, int col) {
+    uint32_t p = 0;
+    doc->pd->pb_get(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&p));
+    return p & 0x00FFFFFF;
+  }
+  std::vector<uint32_t> all_pixels() {
+    std::vector<uint32_t> out(static_cast<size_t>(W) * H);
+    for (int r = 0; r < H; ++r)
+      doc->pd->pb_get(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(out.data() + static_cast<size_t>(r) * W));
+    return out;
+  }
+
+  void stroke(const std::vector<std::pair<double, double>>& points, int n = 0, double* angles = nullptr,
+              double* centre = nullptr) {
+    BrushSavePnt p;
+    p.pressure = 0x10000;
+    p.x = fix(points[0].first);
+    p.y = fix(points[0].second);
+    BrushEngine_brush_first_point(&p, params, nozzle, false, n, angles, 0.0, centre);
+    for (size_t i = 1; i < points.size(); ++i) {
+      p.x = fix(points[i].first);
+      p.y = fix(points[i].second);
+      BrushEngine_brush_next_point(&p, params, nozzle, false, n, angles, 0.0, centre);
+    }
+    BrushEngine_brush_draw_end(n);
+  }
+};
+
+std::vector<std::pair<int, int>>& stored() {
+  static std::vector<std::pair<int, int>> s;
+  return s;
+}
+// Records where each dab's centre pixel went (x then y, 16.16 of the dab position).
+void counting_store(void*, Point, int* position, void*, BrushStateRec*) {
+  stored().emplace_back(position[0], position[1]);
+}
+
+}  // namespace
+
+TEST_F(StrokeTest, OpaqueStrokePaintsTheColourAndLeavesTheRestWhite) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  stroke({{100, 100}, {300, 100}, {300, 400}});
+  EXPECT_EQ(pixel(100, 100), 0x00204080u);  // centre of the first dab: full coverage, full opacity
+  EXPECT_EQ(pixel(100, 200), 0x00204080u);
+  EXPECT_EQ(pixel(250, 300), 0x00204080u);
+  EXPECT_EQ(pixel(400, 300), 0x00204080u);
+  EXPECT_EQ(pixel(100, 125), 0x00204080u);  // inside the band swept by the dabs
+  EXPECT_EQ(pixel(100, 330), 0x00FFFFFFu);  // beyond the last dab's edge
+  EXPECT_EQ(pixel(600, 900), 0x00FFFFFFu);
+  const uint32_t edge = pixel(100 - 19, 200);  // soft edge between paper and paint
+  EXPECT_NE(edge, 0x00204080u);
+  EXPECT_NE(edge, 0x00FFFFFFu);
+}
+
+TEST_F(StrokeTest, DabsFollowTheAdvance) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  install_store_proc(counting_store);
+  stored().clear();
+  stroke({{100, 100}, {130, 100}});
+  // Advance 0.25 of radius 20: a dab at the first point, then every 5 pixels up to 30.
+  std::vector<std::pair<int, int>> expected;
+  for (int k = 0; k <= 6; ++k) expected.emplace_back(fix(100 + 5 * k), fix(100));
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(phase[0], fix(5));
+  // The same position again lays nothing.
+  stored().clear();
+  BrushSavePnt p;
+  p.x = fix(130);
+  p.y = fix(100);
+  BrushEngine_brush_next_point(&p, params, nozzle, false, 0, nullptr, 0.0, nullptr);
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(StrokeTest, MirrorLinesPaintReflectedCopies) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  install_store_proc(counting_store);
+  // One reflection: (90, 120) about (100, 100) at angle 0 gives (110, 120).
+  int position[2] = {fix(90), fix(120)};
+  int bearing = 0x4000, rotation = 0;
+  double centre[2] = {100, 100};
+  mirror_point(position, bearing, rotation, params, 0.0, centre);
+  EXPECT_EQ(position[0], fix(110));
+  EXPECT_EQ(position[1], fix(120));
+  EXPECT_EQ(bearing, 0x4000);  // a quarter turn stays a quarter turn
+  // Two lines (vertical and horizontal through the centre): four copies.
+  double angles[2] = {0.0, M_PI / 2};
+  stored().clear();
+  stroke({{90, 120}}, 2, angles, centre);
+  ASSERT_EQ(stored().size(), 4u);
+  std::vector<std::pair<int, int>> got(stored().begin(), stored().end());
+  std::sort(got.begin(), got.end());
+  std::vector<std::pair<int, int>> expected = {
+      {fix(90), fix(80)}, {fix(90), fix(120)}, {fix(110), fix(80)}, {fix(110), fix(120)}};
+  EXPECT_EQ(got, expected);
+  // A count above 12 is refused.
+  stored().clear();
+  double many[13] = {};
+  stroke({{90, 120}}, 13, many, centre);
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(StrokeTest, StrokeIsUndoneTileByTile) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+  host.main_drawing_undo = true;
+  // Across tile corners (240 and 480) so that many tiles are copied before their first change.
+  stroke({{200, 200}, {500, 260}, {700, 500}});
+  done_with_undo();
+  const std::vector<uint32_t> painted = all_pixels();
+  EXPECT_NE(painted, before);
+  undo(false);
+  EXPECT_EQ(all_pixels(), before);
+  host.main_drawing_undo = false;
+
+}
+
+// Large dabs of a method without dither: the rows of each dab go to several threads, and the
+// pixels are the same on one, two and all threads.
+TEST_F(StrokeTest, NonDitheredStrokeIsTheSameOnAnyThreadCount) {
+  host.bdef.pen_type = 1;  // "FlatOverwrite"
+  host.bdef.radius = 70.0f;
+  host.bdef.advance = 0.5f;
+  set_pen_type();
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  auto paint = [&](int threads) {
+    const int saved = omp_get_max_threads();
+    if (threads > 0) omp_set_num_threads(threads);
+    host.bdef.use_multicore = threads != 1;
+    stroke({{200, 200}, {500, 260}});  // over the tile corner at (240, 240)
+    omp_set_num_threads(saved);
+    std::vector<uint32_t> out = all_pixels();
+    for (int r = 0; r < H; ++r)  // put the paper back for the next run
+      doc->pd->pb_put(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) +
+                                                                                static_cast<size_t>(r) * W));
+    return out;
+  };
+  const std::vector<uint32_t> one = paint(1);
+  EXPECT_NE(one, before);
+  const std::vector<uint32_t> two = paint(2);
+  const std::vector<uint32_t> all = paint(0);
+  EXPECT_TRUE(one == two);
+  EXPECT_TRUE(one == all);
+}
+
+TEST_F(StrokeTest, BadInputPaintsNothing) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  stroke({{-500, -500}, {-300, -500}});  // wholly outside the picture
+  stroke({{5000, 300}, {6000, 300}});
+  EXPECT_EQ(all_pixels(), before);
+  // No pen set: nothing is laid.
+  dispose_brush();
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(all_pixels(), before);
+  // A method whose span procedure is not built yet lays nothing.
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  host.bdef.pen_type = 22;
+  set_pen_type();
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(all_pixels(), before);
+}
