@@ -11,6 +11,7 @@
 #include "binding/data_source_registry.h"
 #include "formats/native_host.h"
 #include "platform/string_table.h"
+#include "view/edit_area.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Framework;
@@ -179,6 +180,7 @@ bool main_init2() {
 bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
     InstallShellScriptHandlers();
+    Document::InstallViewIntoDocument();
     install_document_commands();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -4,6 +4,7 @@
 
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 
 frisket::frisket() : queue{nullptr, nullptr} {
     initqueue(&sub_paths);
@@ -108,3 +109,12 @@ bool are_rendered_friskets(picture* p) { return p && any_with(&p->friskets, kFri
 void document_host_default::free_frisket_queue(queue* q) { ::free_frisket_queue(q); }
 void document_host_default::copy_frisket_queue(queue* dst, queue* src) { ::copy_frisket_queue(dst, src); }
 void document_host_default::translate_frisket_queue(queue* q, int32_t dx, int32_t dy) { ::translate_frisket_queue(q, dx, dy); }
+
+void set_frisket_queue_feather(queue* paths, int32_t feather) {
+    if (!paths || !paths->next) return;
+    for (queue* e = paths->next; e != paths; e = e->next) {
+        frisket* f = frisket::FromQueue(e);
+        f->feather = feather;
+        set_frisket_queue_feather(&f->sub_paths, feather);
+    }
+}

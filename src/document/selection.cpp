@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "document/channels.h"
 #include "document/document_host.h"
+#include "document/feather.h"
 #include "document/frisket.h"
 #include "document/layer_host.h"
 #include "document/picture_bounds.h"
@@ -31,6 +33,18 @@ constexpr short kInvertTitleList = 1, kInvertTitleIndex = 393;
 constexpr short kNoMemoryAlert = 11;
 constexpr int16_t kPathAdjusterTool = 10;
 constexpr short kDeselectArgument = 1;
+constexpr int kBusyCursor = 4, kNormalCursor = -1;
+constexpr short kClearTitleList = 1, kClearTitleIndex = 47;
+constexpr int kFloatingSelectionType = 9;
+// The feather command's undo code.
+constexpr short kTokenFeatherSelection = 290;
+
+// Reads `n` mask values of the document at (row, column), leaving positions outside as they are.
+void read_document_mask(canvas* doc, int row, int column, int n, unsigned* out) {
+    if (row < 0 || row >= doc->height) return;
+    const int c0 = std::max(column, 0), c1 = std::min(column + n, static_cast<int>(doc->width));
+    if (c1 > c0) doc->pd->pb_get(static_cast<short>(row), static_cast<short>(c0), static_cast<short>(c1 - c0), out + (c0 - column));
+}
 
 bool is_document(const picture* p) { return p && p->is_document && p->kind == kItemRaster; }
 Rect whole(const picture* p) { return Rect{0, 0, p->height, p->width}; }
@@ -391,4 +405,156 @@ void frisket_backup::restore() {
                           static_cast<short>(w), row.get());
         doc->pd->pb_put_alpha(static_cast<short>(y), r.left, static_cast<short>(w), row.get());
     }
+}
+
+// ---- Services for the layer code ----
+
+bool selection_bounds_of(canvas* doc, Rect* out) {
+    bool rectangle = false;
+    if (!is_selection(doc, &rectangle)) return false;
+    if (out) *out = rectangle ? doc->selection_rect : selection_bounds(doc);
+    return true;
+}
+
+void feather_selection_mask(int32_t radius) {
+    canvas* doc = canvas::main_buffer;
+    if (!is_selection(doc) || radius <= 0) return;
+    Rect all = whole(doc);
+    if (!save_selection_undo(doc, &all, kTokenFeatherSelection)) return;
+    Rect area = rect_selection(doc) ? doc->selection_rect : selection_bounds(doc);
+    feather_frisket_rendering(&area, radius, doc, false, false);
+    rect_selection(doc) = 0;
+    delete_all_friskets(doc);
+    dirty_selection(nullptr);
+    inval_picture_rect(doc, &area);
+}
+
+// ---- The area of an effect ----
+
+void is_selection_effect(canvas* doc, bool* rect_only, bool* on_item, bool* on_mask, bool* whole_area, bool keep_floating, bool) {
+    if (rect_only) *rect_only = false;
+    if (on_item) *on_item = false;
+    if (on_mask) *on_mask = false;
+    if (whole_area) *whole_area = false;
+    if (!is_document(doc)) return;
+    GetUndoHost().wet_finalize();
+    const bool active = selection_active(doc) != 0;
+    const bool rect = active && rect_selection(doc);
+    const bool masked = active && (mask_selection(doc) || are_rendered_friskets(doc));
+    auto whole_canvas = [&] {
+        if (whole_area) *whole_area = true;
+        if (rect_only) *rect_only = true;
+        doc->selection_rect = whole(doc);
+        doc->selection_local_rect = doc->selection_rect;
+    };
+    const mask_entry* current = doc->current_mask;
+    if (current && current->type == kMaskEntryChannel) {
+        if (on_mask) *on_mask = true;
+        if (rect) {
+            doc->selection_local_rect = doc->selection_rect;
+            if (rect_only) *rect_only = true;
+        } else if (masked) {
+            doc->selection_rect = doc->selection_local_rect = selection_bounds(doc);
+        } else {
+            whole_canvas();
+        }
+        return;
+    }
+    cruiser* item = doc->selected_cruiser;
+    if (item && !keep_floating && item->kind == kItemRaster) {
+        auto* group = dynamic_cast<cruiser_group*>(item);
+        cruiser* floater = group && !emptyqueue(&group->children) ? static_cast<cruiser*>(base_cruiser::FromQueue(group->children.prev)) : item;
+        if (auto* p = dynamic_cast<picture*>(floater); p && GetDocumentHost().get_cruiser_type(p) == kFloatingSelectionType)
+            if (GetDocumentHost().drop_floater_on_layer(doc, p, false)) item = doc->selected_cruiser;
+    }
+    if (item) {
+        if (on_item) *on_item = true;
+        if (on_mask && current && current->type == kMaskEntryLayerMask) *on_mask = true;
+        auto local = [&](const Rect& r) {
+            return Rect{static_cast<int16_t>(r.top - item->origin_v), static_cast<int16_t>(r.left - item->origin_h),
+                        static_cast<int16_t>(r.bottom - item->origin_v), static_cast<int16_t>(r.right - item->origin_h)};
+        };
+        if (rect) {
+            doc->selection_local_rect = local(doc->selection_rect);
+            if (rect_only) *rect_only = true;
+        } else if (masked) {
+            doc->selection_rect = selection_bounds(doc);
+            doc->selection_local_rect = local(doc->selection_rect);
+        } else {
+            doc->selection_rect = item->bounds;
+            doc->selection_local_rect = local(item->bounds);
+            if (rect_only) *rect_only = true;
+            auto* l = dynamic_cast<layer*>(item);
+            if (whole_area && item->kind == kItemRaster && !(l && l->reference_kind)) *whole_area = true;
+        }
+        return;
+    }
+    if (rect) {
+        doc->selection_local_rect = doc->selection_rect;
+        if (rect_only) *rect_only = true;
+    } else if (masked) {
+        doc->selection_rect = doc->selection_local_rect = selection_bounds(doc);
+    } else {
+        whole_canvas();
+    }
+}
+
+// ---- Clearing through the selection ----
+
+void clear_floater_mask_frisket(picture* p, Rect* r_in, bool progress) {
+    canvas* doc = canvas::main_buffer;
+    if (!p || !r_in || !doc || !p->pd.valid() || !doc->pd.valid()) return;
+    const Rect r = clamp_to(*r_in, p);
+    const int w = r.right - r.left;
+    if (w <= 0 || r.bottom <= r.top) return;
+    host_row<unsigned> px(static_cast<size_t>(w)), mask(static_cast<size_t>(w));
+    if (!px || !mask) return;
+    const DocumentHost& dh = GetDocumentHost();
+    const LayerHost& lh = GetLayerHost();
+    dh.set_cursor(kBusyCursor);
+    if (progress) {
+        std::string title;
+        lh.index_string(kClearTitleList, kClearTitleIndex, title);
+        lh.wk_start(title);
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        p->pd->pb_get(static_cast<short>(y), r.left, static_cast<short>(w), px.get());
+        std::fill(mask.get(), mask.get() + w, kNotSelectedWord);
+        read_document_mask(doc, y + p->origin_v, r.left + p->origin_h, w, mask.get());
+        for (int i = 0; i < w; ++i) {
+            const unsigned m = mask[i] >> 24, t = px[i] >> 24;
+            if (m == 255) continue;
+            const unsigned t2 = m == 0 ? 255 : std::max(t, 255 - m);
+            px[i] = (px[i] & 0x00FFFFFFu) | (t2 << 24);
+        }
+        p->pd->pb_put(static_cast<short>(y), r.left, static_cast<short>(w), px.get());
+        if (progress && lh.wk_fraction(static_cast<int32_t>((int64_t{y - r.top + 1} << 16) / (r.bottom - r.top)))) break;
+    }
+    if (progress) lh.wk_done();
+    dh.set_cursor(kNormalCursor);
+}
+
+void clear_mask_frisket(mask_entry* e, Rect* r_in, bool progress) {
+    canvas* doc = canvas::main_buffer;
+    if (!e || !r_in || !doc || !doc->pd.valid() || e->type < kMaskEntryChannel || e->type > kMaskEntryLayerMask || !e->mask) return;
+    auto* m = static_cast<user_mask*>(e->mask);
+    const Rect r = clamp_to(*r_in, doc);
+    const int w = r.right - r.left;
+    if (w <= 0 || r.bottom <= r.top) return;
+    host_row<unsigned> values(static_cast<size_t>(w)), mask(static_cast<size_t>(w));
+    if (!values || !mask) return;
+    const LayerHost& lh = GetLayerHost();
+    GetDocumentHost().set_cursor(kBusyCursor);
+    for (int y = r.top; y < r.bottom; ++y) {
+        get_mask_span(m, static_cast<short>(y), r.left, static_cast<short>(w), values.get(), 0);
+        doc->pd->pb_get(static_cast<short>(y), r.left, static_cast<short>(w), mask.get());
+        for (int i = 0; i < w; ++i) {
+            const unsigned s = mask[i] >> 24, v = values[i] & 0xFF;
+            if (s == 255 || v == 255) continue;
+            values[i] = (values[i] & ~0xFFu) | (s == 0 ? 255u : std::max(v, 255 - s));
+        }
+        put_mask_span(m, static_cast<short>(y), r.left, static_cast<short>(w), values.get(), 0);
+        if (progress && lh.wk_fraction(static_cast<int32_t>((int64_t{y - r.top + 1} << 16) / (r.bottom - r.top)))) break;
+    }
+    GetDocumentHost().set_cursor(kNormalCursor);
 }

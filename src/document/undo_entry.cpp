@@ -5,6 +5,7 @@
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/masks.h"
+#include "document/undo_host.h"
 #include "host/memory.h"
 #include "host/ticks.h"
 #include "raster/rip.h"
@@ -237,7 +238,6 @@ bool undo_stack_entry::init_stack_entry(canvas_ptr doc, queue* q, bool mask_tgt,
 
 bool undo_stack_entry::init_floating_stack_entry(canvas_ptr doc, queue* q, picture_ptr item, bool mask_tgt,
                                                  short code, void* entry, bool wet) {
-    (void)wet;  // the wet simulation saves nothing until it exists
     kind = 1;
     op_code = code;
     time_stamp = TickCount();
@@ -266,6 +266,8 @@ bool undo_stack_entry::init_floating_stack_entry(canvas_ptr doc, queue* q, pictu
         }
     }
     has_wet_water = has_wet_pigment = has_wet_oil = false;
+    // A wet stroke also keeps copies of the wet simulation's tiles (made by its module).
+    if (wet) GetUndoHost().wet_entry_copies(this);
     initialising = false;
     pending_cleanup = pending_for(code);
     picture = item;

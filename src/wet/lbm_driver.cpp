@@ -15,10 +15,11 @@
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
+#include "lbm_common.h"
 
 namespace {
 
-IPictureDatabase* db_of(picture_database& h) { return h.valid() ? h.get() : nullptr; }
+using lbm_common::db_of;
 
 Rect unite(const Rect& a, const Rect& b) {
     return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
@@ -216,8 +217,7 @@ void LBM_Watercolor::TagTilesForReflow() {
     std::fill_n(wet.processed_tile_flags, kMaxLatticeTiles, 0);
     water_color_layer* l = wc_layer;
     if (!l) return;
-    const Rect r{static_cast<int16_t>(l->bounds.top - l->origin_v), static_cast<int16_t>(l->bounds.left - l->origin_h),
-                 static_cast<int16_t>(l->bounds.bottom - l->origin_v), static_cast<int16_t>(l->bounds.right - l->origin_h)};
+    const Rect r = lbm_common::own_rect(nullptr, l);
     const int across = tiles_per_row(), down = tile_rows();
     LatticeTileRange t = lattice_tile_range(r, across, down);
     t.r1 = std::max(t.r1, t.r0);

@@ -9,6 +9,7 @@
 #include "lbm_tile_range.h"
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
+#include "lbm_common.h"
 
 namespace {
 
@@ -17,24 +18,14 @@ constexpr float kOver1023 = 0.000977517106f;
 constexpr float kOver255 = 0.00392156839f;
 constexpr uint32_t kCanvasOilAmount = 65534;
 
-IPictureDatabase* db_of(picture_database& h) { return h.valid() ? h.get() : nullptr; }
-int lim(int v) { return v < 0 ? 0 : v > 1023 ? 1023 : v; }
-
-undo_stack_entry* latest_entry() {
-    canvas* doc = canvas::main_buffer;
-    base_undo_stack_entry* b = doc ? doc->get_latest_active_undo() : nullptr;
-    return b && !b->is_group ? static_cast<undo_stack_entry*>(b) : nullptr;
-}
+using lbm_common::db_of;
+using lbm_common::lim;
+using lbm_common::latest_active_entry;
 
 IPictureDatabase* aux_copy(undo_stack_entry* e, int aux) {
     return e && e->saved_aux_flags[aux] && e->saved_aux[aux].valid() ? e->saved_aux[aux].get() : nullptr;
 }
 
-Rect layer_rect(const Rect* rect, const picture* l) {
-    if (rect) return *rect;
-    return Rect{static_cast<int16_t>(l->bounds.top - l->origin_v), static_cast<int16_t>(l->bounds.left - l->origin_h),
-                static_cast<int16_t>(l->bounds.bottom - l->origin_v), static_cast<int16_t>(l->bounds.right - l->origin_h)};
-}
 
 void zero_all(IPictureDatabase* const* h, int n, int column, int row) {
     for (int i = 0; i < n; ++i) lattice_db::zero_tile(h[i], column, row);
@@ -99,11 +90,11 @@ void end_pigment_pixel(const PigmentTile& t, int e, PigmentEnd how) {
 
 // The common tile pass of FinalizePigment and DryPigment.
 static void end_pigment(LBM_Watercolor& en, const Rect* rect, PigmentEnd how) {
-    undo_stack_entry* entry = latest_entry();
+    undo_stack_entry* entry = latest_active_entry();
     water_color_layer* l = en.wc_layer;
     if (!entry || !l) return;
     const bool undo_copy = lattice_undo_copy();
-    const Rect r = layer_rect(rect, l);
+    const Rect r = lbm_common::own_rect(rect, l);
     const int across = en.tiles_per_row(), down = en.tile_rows();
     const LatticeTileRange range = lattice_tile_range(r, across, down);
     const bool lattice_copies = entry->has_wet_water && entry->has_wet_pigment;
@@ -158,7 +149,7 @@ void LBM_Watercolor::DryPigment(const Rect* rect) {
 // ---- Oil ----
 
 void LBM_Watercolor::DryOil(const Rect* rect) {
-    undo_stack_entry* entry = latest_entry();
+    undo_stack_entry* entry = latest_active_entry();
     water_color_layer* l = wc_layer;
     if (!entry || !l || !rect) return;
     const bool undo_copy = lattice_undo_copy();

@@ -12,6 +12,7 @@
 #include "wc_rows.h"
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
+#include "lbm_common.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr int kWorkingSetTiles = 74;
 
 uint32_t* tile_data(IPictureDatabase* db, int index) { return lattice_db::data(db, index); }
 
-IPictureDatabase* db_of(picture_database& h) { return h.valid() ? h.get() : nullptr; }
+using lbm_common::db_of;
 
 WCRowsProc g_rows = nullptr;
 

@@ -13,6 +13,7 @@
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
+#include "lbm_common.h"
 
 namespace {
 
@@ -21,26 +22,12 @@ constexpr float kOver1023 = 0.000977517106f;
 constexpr float kOver255 = 0.00392156839f;
 constexpr uint32_t kTransparentWhite = 0xFFFFFFFFu;
 
-IPictureDatabase* db_of(picture_database& h) { return h.valid() ? h.get() : nullptr; }
+using lbm_common::db_of;
+using lbm_common::lim;
 
-int lim(int v) { return v < 0 ? 0 : v > 1023 ? 1023 : v; }
 int lim_byte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 float clamp01(float x) { return x > 1.0f ? 1.0f : x < 1e-7f ? 0.0f : x; }
 
-undo_stack_entry* latest_entry() {
-    canvas* doc = canvas::main_buffer;
-    base_undo_stack_entry* b = doc ? doc->get_latest_active_undo() : nullptr;
-    return b && !b->is_group ? static_cast<undo_stack_entry*>(b) : nullptr;
-}
-
-// The rectangle to walk: the one given, or the layer's bounds in its own coordinates.
-Rect walk_rect(const Rect* rect, const picture* layer) {
-    if (rect) return *rect;
-    return Rect{static_cast<int16_t>(layer->bounds.top - layer->origin_v),
-                static_cast<int16_t>(layer->bounds.left - layer->origin_h),
-                static_cast<int16_t>(layer->bounds.bottom - layer->origin_v),
-                static_cast<int16_t>(layer->bounds.right - layer->origin_h)};
-}
 
 struct WCPixelInputs {
     const uint32_t* paper;
@@ -102,11 +89,11 @@ uint32_t lattice_watercolor_pixel_for_test(uint32_t paper, uint32_t fresh_dye, f
 }
 
 void LBM_Watercolor::RenderWCTiles(const Rect* rect) {
-    undo_stack_entry* entry = latest_entry();
+    undo_stack_entry* entry = lbm_common::latest_active_entry();
     water_color_layer* l = wc_layer;
     if (!entry || !l || !water_color_layer::use_dye_tables()) return;
     const bool undo_copy = lattice_undo_copy();
-    const Rect r = walk_rect(rect, l);
+    const Rect r = lbm_common::own_rect(rect, l);
     const bool only_processed = rect && !is_dry && !l->full_reflow;
     const int across = tiles_per_row(), down = tile_rows();
     const LatticeTileRange range = lattice_tile_range(r, across, down);
@@ -208,11 +195,11 @@ uint32_t oil_pixel(const OilInputs& in, int e, bool on_canvas, const float paper
 }  // namespace
 
 void LBM_Watercolor::RenderOilTiles(const Rect* rect) {
-    undo_stack_entry* entry = latest_entry();
+    undo_stack_entry* entry = lbm_common::latest_active_entry();
     water_color_layer* l = wc_layer;
     if (!entry || !l || !oil_owner) return;
     const bool undo_copy = lattice_undo_copy();
-    const Rect r = walk_rect(rect, l);
+    const Rect r = lbm_common::own_rect(rect, l);
     const bool only_processed = rect && !is_dry && !l->full_reflow;
     const int across = tiles_per_row(), down = tile_rows();
     const LatticeTileRange range = lattice_tile_range(r, across, down);

@@ -8,6 +8,7 @@
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
+#include "lbm_common.h"
 
 namespace {
 
@@ -40,13 +41,8 @@ bool any_layer_copy_saved(undo_stack_entry* e, int index) {
     return false;
 }
 
-IPictureDatabase* db_of(picture_database& h) { return h.valid() ? h.get() : nullptr; }
-
-undo_stack_entry* latest_active_entry() {
-    canvas* doc = canvas::main_buffer;
-    base_undo_stack_entry* b = doc ? doc->get_latest_active_undo() : nullptr;
-    return b && !b->is_group ? static_cast<undo_stack_entry*>(b) : nullptr;
-}
+using lbm_common::db_of;
+using lbm_common::latest_active_entry;
 
 }  // namespace
 

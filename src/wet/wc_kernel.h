@@ -19,6 +19,8 @@ constexpr float kWetLimit = 0.001f;
 constexpr float kTiny = 1e-6f;
 constexpr float kThird = 0.11111111f;
 constexpr int kPad = kTileSide + 2;
+// Fewest rows worth a parallel region (a row takes some tens of microseconds).
+constexpr int kParallelRows = 64;
 
 // Where each population lives: word and shift.
 constexpr int kWord[9] = {0, 1, 0, 1, 0, 1, 2, 2, 2};
@@ -35,6 +37,44 @@ inline int lut_index(float t) {
 }
 
 inline float field10(uint32_t word, int shift) { return static_cast<float>((word >> shift) & kMax10) * kUnit10; }
+
+// Evaporation of a wet cell: the water left and its table index.
+struct Evaporated {
+    float e, r;
+    int n;
+};
+inline Evaporated evaporate(float rho, float evaporation) {
+    const float e = std::max(0.01f, evaporation * rho);
+    const float r = rho - std::min(rho, e);
+    return {e, r, lut_index(r)};
+}
+
+// Intake of fresh water and its dye into a cell holding `rho`: the pigment is mixed, the fresh
+// water and dye are used up or kept, and the water taken in is added to `rho`.
+inline void intake(float& rho, float c[3], float& fresh, uint32_t& dye) {
+    if (!(fresh > kTiny)) return;
+    const float a = std::min(fresh, std::max(0.0f, 1.0f - rho));
+    if (!(a > kTiny)) return;
+    const float d[3] = {field10(dye, kHighShift), field10(dye, kMiddleShift), field10(dye, 0)};
+    for (int k = 0; k < 3; ++k) c[k] = (c[k] * rho + d[k] * a) / (rho + a);
+    if (fresh - a > kTiny) {
+        fresh = fresh - a;
+    } else {
+        fresh = 0.0f;
+        dye = dyePixel::StoreLimit(0, 0, 0);
+    }
+    rho += a;
+}
+
+// Bilinear weights of advection from the upwind side: the cell, its x neighbour, its y
+// neighbour and the diagonal one.
+inline void advection_weights(float ux, float uy, float w[4]) {
+    const float ax = std::min(1.0f, std::fabs(ux)), ay = std::min(1.0f, std::fabs(uy));
+    w[0] = (1.0f - ax) * (1.0f - ay);
+    w[1] = ax * (1.0f - ay);
+    w[2] = (1.0f - ax) * ay;
+    w[3] = ax * ay;
+}
 
 // The padded rows of one processed row: rows above, same and below (index 0, 1, 2), columns
 // x0 - 1 .. x1 + 1 (index 0 .. n + 1).
@@ -134,22 +174,7 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
         pigment_at(w, 1, j, c);
 
         // Intake of the fresh water and its dye.
-        const float fresh = v.sus_water[e];
-        if (fresh > kTiny) {
-            const float a = std::min(fresh, std::max(0.0f, 1.0f - rho));
-            if (a > kTiny) {
-                const uint32_t dye = v.sus_dye[e];
-                const float d[3] = {field10(dye, kHighShift), field10(dye, kMiddleShift), field10(dye, 0)};
-                for (int k = 0; k < 3; ++k) c[k] = (c[k] * rho + d[k] * a) / (rho + a);
-                if (fresh - a > kTiny) {
-                    v.sus_water[e] = fresh - a;
-                } else {
-                    v.sus_water[e] = 0.0f;
-                    v.sus_dye[e] = dyePixel::StoreLimit(0, 0, 0);
-                }
-                rho += a;
-            }
-        }
+        intake(rho, c, v.sus_water[e], v.sus_dye[e]);
 
         if (!(rho > kWetLimit || inflow > kWetLimit)) {
             for (int k = 0; k < Words; ++k) v.dst_water[k][e] = 0;
@@ -167,9 +192,9 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
                 for (int i = 0; i < Q; ++i) f[i] *= inv;
                 rho = 1.0f;
             }
-            const float evap = std::max(0.01f, p.evaporation * rho);
-            r = rho - std::min(rho, evap);
-            nidx = lut_index(r);
+            const Evaporated ev = evaporate(rho, p.evaporation);
+            r = ev.r;
+            nidx = ev.n;
             const float visc = p.viscosity_lut[nidx];
             if (nidx > 0) {
                 if (p.wind_strength > 0.0f) {
@@ -185,15 +210,15 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
                     uy = f[2] - f[4];
                 }
                 // Advection from the upwind side.
-                const float ax = std::min(1.0f, std::fabs(ux)), ay = std::min(1.0f, std::fabs(uy));
                 const int jx = ux >= 0.0f ? j - 1 : j + 1;
                 const int sy = uy >= 0.0f ? 2 : 0;
                 float cx[3], cyv[3], cz[3];
                 pigment_at(w, 1, jx, cx);
                 pigment_at(w, sy, j, cyv);
                 pigment_at(w, sy, jx, cz);
-                const float w0 = (1.0f - ax) * (1.0f - ay), w1 = ax * (1.0f - ay), w2 = (1.0f - ax) * ay, w3 = ax * ay;
-                for (int k = 0; k < 3; ++k) c[k] = c[k] * w0 + cx[k] * w1 + cyv[k] * w2 + cz[k] * w3;
+                float aw[4];
+                advection_weights(ux, uy, aw);
+                for (int k = 0; k < 3; ++k) c[k] = c[k] * aw[0] + cx[k] * aw[1] + cyv[k] * aw[2] + cz[k] * aw[3];
                 const float uu = ux * ux + uy * uy;
                 for (int i = 0; i < Q; ++i) {
                     const float cu = static_cast<float>(kCx[i]) * ux + static_cast<float>(kCy[i]) * uy;
@@ -309,7 +334,8 @@ float wc_rows(const WCStepParams& p, WCTileView* views, int count) {
     }
     starts[count] = rows;
     float max_water = -1.0f;
-#pragma omp parallel for schedule(dynamic) reduction(max : max_water)
+    // A few rows are done before the workers would have woken up.
+#pragma omp parallel for schedule(dynamic) reduction(max : max_water) if (rows >= kParallelRows)
     for (int job = 0; job < rows; ++job) {
         int t = 0;
         while (starts[t + 1] <= job) ++t;

@@ -1,4 +1,18 @@
-// Built with AVX2 code generation (see the top CMakeLists); chosen only on processors that have it.
+// The AVX2 twin of the row pass, chosen only on processors that have it. Everything defined in
+// headers with shared linkage is included before the target switch, so no out-of-line copy of a
+// shared inline function is ever built for AVX2; only this file's own code is.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "wc_rows.h"
+#include "wet/lattice_data.h"
+
+#pragma GCC target("avx2")
+
 #include "wc_kernel.h"
 
 float wc_rows_avx2(const WCStepParams& p, WCTileView* views, int count) { return wc_rows(p, views, count); }

@@ -1,4 +1,7 @@
+#include "document/database_handle.h"
 #include "document/items.h"
+#include "document/undo_entry.h"
+#include "raster/rip.h"
 #include "document/layer_host.h"
 #include "document/undo_host.h"
 #include "wet/lbm_watercolor.h"
@@ -32,6 +35,42 @@ picture_database* wet_database(int index) {
     return &handles[index];
 }
 
+// Copies shaped like the simulation's sets for an entry of a wet stroke: water and pigment for
+// lattice watercolour, water, the oil owner and oil in oil mode.
+void wet_entry_copies(undo_stack_entry* e) {
+    LBM_Watercolor* engine = LBM_Watercolor::instance();
+    if (!e || !engine->DatabasesAreCreated()) return;
+    auto copy = [&](picture_database& h, IPictureDatabase* like) {
+        if (!like) return false;
+        IPictureDatabase* db = RIP_instance()->CreatePictureDatabase(static_cast<short>(engine->width),
+                                                                      static_cast<short>(engine->height), like);
+        if (!db || !db->valid) {
+            delete db;
+            return false;
+        }
+        adopt_database(h, db, nullptr, true);
+        return true;
+    };
+    bool ok = true;
+    for (int i = 0; i < LBM_Water::kCount; ++i) ok = copy(e->wet_water[i], engine->water[0]->handles()[i]) && ok;
+    e->has_wet_water = ok;
+    if (engine->oil_mode) {
+        bool oil_ok = !engine->oil_owner || copy(e->wet_oil[0], engine->oil_owner->pd.get());
+        for (int i = 0; i < LBM_Oil::kCount; ++i) {
+            oil_ok = copy(e->wet_oil[1 + i], engine->oil[0]->handles()[i]) && oil_ok;
+            oil_ok = copy(e->wet_oil[3 + i], engine->oil[2]->handles()[i]) && oil_ok;
+        }
+        e->has_wet_oil = oil_ok;
+    } else {
+        bool pigment_ok = true;
+        for (int i = 0; i < LBM_Pigment::kCount; ++i) {
+            pigment_ok = copy(e->wet_pigment[i], engine->pigment[0]->handles()[i]) && pigment_ok;
+            pigment_ok = copy(e->wet_pigment[2 + i], engine->pigment[2]->handles()[i]) && pigment_ok;
+        }
+        e->has_wet_pigment = pigment_ok;
+    }
+}
+
 }  // namespace
 
 void InstallWetServices() {
@@ -40,6 +79,10 @@ void InstallWetServices() {
     undo.wet_is_ready = [](int w, int h) { return LBM_Watercolor::instance()->IsReady(w, h, false); };
     undo.wet_databases_created = [] { return LBM_Watercolor::instance()->DatabasesAreCreated(); };
     undo.wet_database = wet_database;
+    undo.wet_entry_copies = wet_entry_copies;
+    undo.undo_wc_reset = [] { LBM_Watercolor::instance()->UndoWCReset(); };
+    undo.undo_oil_reset = [] { LBM_Watercolor::instance()->UndoOilReset(); };
+    undo.undo_temp_wc_layer = [] { LBM_Watercolor::instance()->UndoTempWCLayer(); };
     SetUndoHost(undo);
     LayerHost layers = GetLayerHost();
     layers.commit_wet_layer = [](layer* l) {
@@ -47,4 +90,5 @@ void InstallWetServices() {
         return wc && wc->Commit();
     };
     SetLayerHost(layers);
+    GetWetHost().register_idle_entry("wet-paint", wet_paint_idle);
 }

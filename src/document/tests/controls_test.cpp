@@ -178,6 +178,9 @@ TEST_F(ControlsTest, FeatherWithoutPathsIsRefusedAndTheSliderReturns) {
     UndoHost u = GetUndoHost();
     u.render_frisket_queue = [](picture*, queue*, Rect*) { ++rendered; };
     SetUndoHost(u);
+    LayerHost lh = GetLayerHost();
+    lh.set_queue_feather = [](queue*, int32_t) {};  // the stand-in node is no real path
+    SetLayerHost(lh);
     queue path{nullptr, nullptr};
     insqueue(&l->friskets, &path);
     set_floater_feather(5 << 16);

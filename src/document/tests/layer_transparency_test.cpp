@@ -11,6 +11,7 @@ namespace {
 
 struct Calls {
     std::vector<picture*> loaded;
+    std::vector<Rect> loaded_bounds;  // taken at the call: a merged scrap is freed right after
     std::vector<uint32_t> scrap_row;
     int shapes_rendered = 0;
     int fail_shape = -1;
@@ -38,6 +39,7 @@ protected:
         host.rasterize_shape = fake_rasterize;
         host.select_layer_transparency = [](canvas*, picture* p, int16_t) {
             g_calls.loaded.push_back(p);
+            g_calls.loaded_bounds.push_back(p->bounds);
             g_calls.scrap_row.assign(static_cast<size_t>(p->bounds.right - p->bounds.left), 0);
             p->pd->pb_get(0, 0, static_cast<short>(g_calls.scrap_row.size()), g_calls.scrap_row.data());
         };
@@ -136,8 +138,8 @@ TEST_F(TransparencyTest, GroupLoadsItsSelectedLayers) {
     in->selected = 1;
     ASSERT_TRUE(select_layer_or_group_transparency(doc, g, kMaskReplace));
     ASSERT_EQ(g_calls.loaded.size(), 1u);
-    EXPECT_EQ(g_calls.loaded[0]->bounds.left, 1);
-    EXPECT_EQ(g_calls.loaded[0]->bounds.right, 2);
+    EXPECT_EQ(g_calls.loaded_bounds[0].left, 1);
+    EXPECT_EQ(g_calls.loaded_bounds[0].right, 2);
 }
 
 TEST_F(TransparencyTest, FittingMovesPixelsToTheCornerAndDropsTiles) {

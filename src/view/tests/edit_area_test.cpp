@@ -226,9 +226,8 @@ TEST_F(EditAreaRules, RegistryAndCurrentArea) {
     {
         Picture p(100, 100, 200, 200);
         EXPECT_EQ(EditArea::GetFromWindow(&p.window), p.area);
-        p.window.SetContentOrigin(Point{50, 40});
         EXPECT_EQ(EditArea::GetFromPoint(Point{60, 50}), p.area);
-        EXPECT_EQ(EditArea::GetFromPoint(Point{10, 10}), nullptr);
+        EXPECT_EQ(EditArea::GetFromPoint(Point{10, 200}), nullptr);  // right edge excluded
         EditArea::SetCurrent(p.area);
         EXPECT_TRUE(p.area->IsCurrent());
         EditArea::SetCurrent(nullptr);

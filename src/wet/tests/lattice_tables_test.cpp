@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 
 #include "wet/lattice_data.h"
 #include "wet/scan_rows.h"
@@ -121,7 +122,11 @@ TEST_F(LatticeTables, WetSpansAndTileFlags) {
     w.ResetGlobalSpans();
     w.ResetWetTileFlags();
     w.ResetTouchedTileFlags();
-    EXPECT_EQ(w.global_spans_dst, w.global_spans_a);
+    auto fresh = std::make_unique<WetData>();
+    EXPECT_EQ(fresh->global_spans_dst, fresh->global_spans_a);
+    EXPECT_EQ(fresh->tile_spans[5].first, 241);
+    EXPECT_EQ(fresh->tile_spans[5].last, -1);
+    WetSpan* const dst = w.global_spans_dst;
     Rect extent{32767, 32767, -32768, -32768};
     w.Update(extent, Rect{240, 480, 0, 0}, 7);
     EXPECT_EQ(extent.top, 32767);  // no wet row: unchanged
@@ -144,8 +149,9 @@ TEST_F(LatticeTables, WetSpansAndTileFlags) {
     EXPECT_EQ(w.wet_tile_flags[7], 1);
     EXPECT_EQ(w.touched_tile_flags[7], 1);
     w.SwapGlobalSpans();
+    EXPECT_NE(w.global_spans_dst, dst);
     w.SwapGlobalSpans();
-    EXPECT_EQ(w.global_spans_dst, w.global_spans_a);
+    EXPECT_EQ(w.global_spans_dst, dst);
 }
 
 TEST_F(LatticeTables, CursorsMoveInStep) {

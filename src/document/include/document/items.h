@@ -376,6 +376,8 @@ public:
 
     // Selection state kept on the document by the selection code.
     Rect selection_rect{0, 0, 0, 0};
+    Rect selection_local_rect{0, 0, 0, 0};  // selection_rect relative to the current item
+    Rect selection_window_rect{0, 0, 0, 0};
     uint8_t selection_display = 0;
     uint8_t marquee_flag = 0;
     uint8_t selection_mask_flag = 0;

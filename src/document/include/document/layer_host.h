@@ -41,6 +41,10 @@ void make_floater_current(canvas* doc, cruiser* item, bool select, bool extend, 
 bool default_index_string(short list, short index, std::string& out);
 // Deletes the Reselect snapshot (null is ignored).
 void delete_frisket_backup(frisket_backup* backup);
+// The selection code's own services, the defaults of their doors below.
+bool selection_bounds_of(canvas* doc, Rect* out);
+void feather_selection_mask(int32_t radius);
+void set_frisket_queue_feather(queue* paths, int32_t feather);
 
 struct LayerHost {
     // ---- Objects of other subsystems a document owns (defaults: none are ever made) ----
@@ -150,14 +154,14 @@ struct LayerHost {
     void (*update_bool_dispatcher)(short category, bool value, bool force) = [](short, bool, bool) {};
     // The pointer tool's current subtool (default 0, the layer adjuster).
     int16_t (*pointer_subtool_index)() = [] { return static_cast<int16_t>(0); };
-    // Feathers the selection by a 16.16 radius (default: no selection code, nothing).
-    void (*feather_selection)(int32_t radius) = [](int32_t) {};
+    // Feathers the selection by a 16.16 radius (default: the selection code, with undo).
+    void (*feather_selection)(int32_t radius) = feather_selection_mask;
 
     // ---- Layer creation and conversion ----
     // An entry of a numbered string list (default: the program's string tables).
     bool (*index_string)(short list, short index, std::string& out) = default_index_string;
     // The document's selection rectangle when it has a selection or a floating selection.
-    bool (*selection_bounds)(canvas*, Rect* out) = [](canvas*, Rect*) { return false; };
+    bool (*selection_bounds)(canvas*, Rect* out) = selection_bounds_of;
     // Makes an item the document's selected floater (default: it becomes the current layer).
     void (*select_floater)(canvas*, cruiser*, bool select, bool extend, bool with_undo) = make_floater_current;
     bool (*shape_to_floater)(shape*) = [](shape*) { return false; };
@@ -194,7 +198,7 @@ struct LayerHost {
 
     // ---- Selection paths of a picture ----
     // Gives every path of a list (and of the path groups in it) a feather.
-    void (*set_queue_feather)(queue* paths, int32_t feather) = [](queue*, int32_t) {};
+    void (*set_queue_feather)(queue* paths, int32_t feather) = set_frisket_queue_feather;
 };
 
 void SetLayerHost(const LayerHost& host);

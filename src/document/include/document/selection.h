@@ -45,6 +45,12 @@ bool is_selection(canvas* doc, bool* rectangle = nullptr);
 // The document has a current item.
 bool is_floating(canvas* doc);
 
+// The area an effect, fill or edit works on, stored in `selection_rect` and
+// `selection_local_rect`; `rect_only` false means the result must be blended back through the
+// mask. A floating selection is dropped first unless `keep_floating`.
+void is_selection_effect(canvas* doc, bool* rect_only, bool* on_item, bool* on_mask, bool* whole, bool keep_floating,
+                         bool unused = false);
+
 // ---- The mask ----
 // Every mask value inside `r` (clamped to the picture) becomes 255; colour bytes are kept.
 void clear_friskets(picture* p, const Rect* r);
@@ -74,6 +80,10 @@ void do_selection_remove(canvas* doc);
 void do_selection_reselect(canvas* doc);
 // Shifts the mask bytes by (dx, dy) in place; values shifted in from outside become 255.
 void translate_selection(picture* p, short dx, short dy);
+// Clears the selected part of an item (transparency raised by the selected amount) or of a
+// channel (values raised toward 255), over a rectangle.
+void clear_floater_mask_frisket(picture* p, Rect* r, bool progress);
+void clear_mask_frisket(mask_entry* e, Rect* r, bool progress);
 
 // The Reselect snapshot: the selection's form flags and bounds, a copy of its paths and of the
 // mask bytes inside the saved rectangle.

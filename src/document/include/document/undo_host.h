@@ -40,7 +40,11 @@ void set_floater_feather(int feather);
 void external_set_pencil(int mode);
 void dirty_selection(const Rect* r);
 void mask_list_reset();
+void render_frisket_queue(picture* p, queue* paths, Rect* r);
+void fri_reset(bool refresh);
+void assure_frisket_display();
 namespace undo_host_default {
+void redo_fri_list();
 void clear_friskets(picture* p);
 
 void add_delta_group(cruiser* group, int dh, int dv);
@@ -91,17 +95,17 @@ struct UndoHost {
     void (*pf_private_undo)(plugin_data_record* r, bool redo) = kDoNothing;
 
     // ---- Selection paths ----
-    // The selection code serves as the default of the draw mode, re-trace and clear doors;
-    // render falls back to leaving the mask as is.
+    // The selection code serves as the default of the draw mode, re-trace, clear and render
+    // doors.
     void (*external_set_pencil)(int mode) = ::external_set_pencil;
     void (*dirty_selection)(const Rect* r) = ::dirty_selection;
     void (*invalidate_marquee)(canvas* doc) = kDoNothing;
     void (*trace_marquee)(picture* p) = kDoNothing;
     void (*clear_friskets)(picture* p) = undo_host_default::clear_friskets;
-    void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = kDoNothing;
-    void (*fri_reset)(bool) = kDoNothing;
-    void (*assure_frisket_display)() = kDoNothing;
-    void (*redo_fri_list)() = kDoNothing;
+    void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = ::render_frisket_queue;
+    void (*fri_reset)(bool) = ::fri_reset;
+    void (*assure_frisket_display)() = ::assure_frisket_display;
+    void (*redo_fri_list)() = undo_host_default::redo_fri_list;
     void (*change_friskets)(canvas* doc) = kDoNothing;
 
     // ---- Layers, channels and the Layers panel ----
@@ -159,6 +163,9 @@ struct UndoHost {
     void (*undo_temp_wc_layer)() = kDoNothing;
     // A new wet layer over the saved oil layer (null when it cannot be made).
     picture* (*create_wet_layer)(canvas* doc, picture* oil_layer) = kDoNothing;
+    // Gives an entry opened for a wet stroke its copies of the simulation's databases and sets
+    // the matching has_wet_* flags (default: no simulation, no copies).
+    void (*wet_entry_copies)(undo_stack_entry* entry) = kDoNothing;
 
     // ---- Scripts ----
     void (*rec_token)(short token) = kDoNothing;

@@ -3,19 +3,35 @@
 // auto-painting, colour management, features). Each door answers the least by default; the
 // application installs the real services at start-up and tests install fakes.
 #include <cstdint>
+#include <string>
 
 #include "core/door.h"
+#include "core/rect.h"
+#include "view/view_tree.h"
 
 class canvas;
 
 namespace Vimbo::Tessary::Document {
 
 class DocEvent;
+class EditArea;
+class ScrollBar;
+
+// The frame sizes of document windows, set at start-up.
+struct WindowStructure {
+    int16_t top = 0, left = 0, right = 0, bottom = 0, horizontalEdge = 0;
+};
 
 inline constexpr int kNoTool = -1;
 
 namespace view_host_default {
 inline int no_tool() { return kNoTool; }
+inline bool yes() { return true; }
+inline bool yes_for(int) { return true; }
+// Without a message box the prompt answers "save", so nothing is ever discarded unasked.
+inline short save_answer(const std::wstring&, int) { return 1; }
+inline ::Rect working_area(bool) { return ::Rect{0, 0, 1080, 1920}; }
+inline WindowStructure no_structure() { return {}; }
 }  // namespace view_host_default
 
 struct ViewHost {
@@ -59,6 +75,42 @@ struct ViewHost {
 
     // ---- Edition features (default: none enabled) ----
     bool (*feature)(const char* name) = kDoNothing;
+
+    // ---- Document windows ----
+    // The window-system factories (null: the neutral classes).
+    EditArea* (*create_edit_area)(const View::Rect& frame, canvas& document, DocWindow* window) = nullptr;
+    ScrollBar* (*create_scroll_bar)(const View::Rect& frame) = nullptr;
+    bool (*show_scroll_bars_preference)() = view_host_default::yes;
+    // The largest working area (or, legacy, edit-window) rectangle; the window frame sizes.
+    ::Rect (*max_window_rect)(bool legacy) = view_host_default::working_area;
+    WindowStructure (*window_structure)() = view_host_default::no_structure;
+    void (*send_framework_message)(const char* message) = kDoNothing;
+    void (*make_buffer_active)(canvas* document) = kDoNothing;
+    void (*erase_ghost)(EditArea* area) = kDoNothing;
+    void (*menu_update)() = kDoNothing;
+    // The open documents, front first (default: none).
+    canvas* (*first_open_document)() = kDoNothing;
+    canvas* (*next_open_document)(canvas* document) = kDoNothing;
+    // Takes the document out of the open documents and disposes of it (default: nothing).
+    void (*close_document)(canvas* document) = kDoNothing;
+    // The message box: text and button style; the answer (default: 1, save).
+    short (*message_box)(const std::wstring& text, int style) = view_host_default::save_answer;
+    // Saves the document in place; false when it failed (default: no file code, fails).
+    bool (*write_file)(canvas* document) = kDoNothing;
+    void (*add_recent_document)(canvas* document) = kDoNothing;
+    void (*close_recent_document)(canvas* document) = kDoNothing;
+    // Closing: the tool selector accepts a state change; pending underpainting; a full script
+    // playback; the movie's frame; the panels after the last window; the script record.
+    bool (*accept_state_change)(int code) = view_host_default::yes_for;
+    void (*apply_underpainting)() = kDoNothing;
+    bool (*full_playback)() = kDoNothing;
+    void (*save_current_frame)(canvas* document) = kDoNothing;
+    void (*end_frame_access)(canvas* document) = kDoNothing;
+    void (*redo_windows_menu)() = kDoNothing;
+    void (*refresh_panels_after_last_window)() = kDoNothing;
+    void (*record_close)(bool notCurrent, const std::string& name) = kDoNothing;
+    void (*tool_reset_action)() = kDoNothing;
+    void (*clear_drawing_buffer)() = kDoNothing;
 };
 
 void SetViewHost(const ViewHost& host);

@@ -79,6 +79,17 @@ public:
     static picture* GetOwnerForNewWetOilLayer(canvas* doc, picture* owner);
     bool InitLBM(int width, int height, picture* owner, bool owner_is_canvas);
 
+    // ---- Drawing and animation ----
+    // Renders `area` (layer coordinates; null: the whole layer) into the colour database; with
+    // `save_undo` the colour tiles under `wet_rect` go into the open undo entry first.
+    void draw_R(const Rect* area, bool save_undo);
+    // One animation step; true when a step ran, with `changed` the area to redraw.
+    bool suspension_loop(Rect* changed, bool check_switch);
+    void SetAnimationTimer(bool) {}
+    void draw_icon() {}
+    // Writes a run of values into `db` clipped to the layer.
+    void put_extended(picture_database& db, short row, short col, short count, unsigned* pixels);
+
     // Creates the colour, paper-dye, suspended-dye and suspended-water databases that are
     // missing or invalid, for `height` x `width` pixels; false when one cannot be made.
     bool create_databases(int height, int width, uint32_t colour, bool with_paper_dye);
@@ -91,3 +102,22 @@ bool do_new_water_color_layer(bool near_current, bool oil);
 
 // The current layer of the main document when it is a watercolour layer.
 water_color_layer* current_water_color_layer();
+
+// Token of a classic animation step ("diffuse_water_color_layer").
+inline constexpr short kDiffuseWatercolorToken = 324;
+// The delay of the idle animation after the last paint when diffusion is delayed.
+inline constexpr int kDelayedDiffuseTicks = 30;
+
+struct contextinfo;
+struct tileinfo;
+// Copies one tile of the database `ctx` selects (0 colour, 1 suspended water, 3 suspended dye,
+// 4 paper dye) into the newest undo entry before it changes.
+void touch_rect_tile_proc(contextinfo* ctx, tileinfo* tile);
+// The document view's idle entry for wet paint: steps the current watercolour layer.
+int wet_paint_idle(uint32_t idle_ticks);
+
+// The stroke renderer's wet-layer door: every dab on a watercolour layer widens its wet area; at
+// every flush (`timed`) and at the stroke's end the layer steps (unless diffusion is delayed) and
+// draws what changed, united into `extents` (layer coordinates).
+void wet_unite_area(picture* layer, const Rect& dab);
+void wet_flush_layer(picture* layer, Rect& extents, bool timed);

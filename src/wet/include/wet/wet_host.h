@@ -14,6 +14,7 @@ class canvas;
 class cruiser;
 class layer;
 class picture;
+class water_color_layer;
 
 namespace wet_host_default {
 // The brush engine's current record when the engine was started, else an empty record.
@@ -71,6 +72,16 @@ struct WetHost {
     void (*lock_optimized_display)() = kDoNothing;
     // Hands the painting target back to a picture (none: the canvas) after a wet oil layer went.
     void (*set_drawing_buffer)() = kDoNothing;
+    // Erases the current tool's ghost before the animation redraws.
+    void (*erase_ghost)() = kDoNothing;
+    // Registers a delayed idle entry with the document view's idle table; the handler answers
+    // the further idle ticks before its next call (0 at once, -1 sleep until the next user
+    // event, 32768 every pass).
+    void (*register_idle_entry)(const char* name, int (*handler)(uint32_t idle_ticks)) = kDoNothing;
+
+    // ---- Classic wet paint (deposit and diffusion steps; not built yet) ----
+    void (*classic_step)(water_color_layer* layer) = kDoNothing;
+    void (*rec_token)(short token) = kDoNothing;
 };
 
 void SetWetHost(const WetHost& host);

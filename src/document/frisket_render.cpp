@@ -1,0 +1,470 @@
+#include "document/frisket_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/memory_blocks.h"
+#include "document/document_host.h"
+#include "document/feather.h"
+#include "document/frisket.h"
+#include "document/items.h"
+#include "document/selection.h"
+#include "document/undo_host.h"
+#include "host/memory.h"
+#include "raster/picture_database.h"
+
+bool selection_antialiased = true;
+FeatherRenderingProc feather_frisket_rendering_proc = feather_frisket_rendering;
+
+namespace {
+
+constexpr int kSub = 4;                    // samples per pixel side
+constexpr int kFullCoverage = kSub * kSub;  // 16
+constexpr double kQuarter = 1.0 / 16384.0;  // 16.16 to quarter pixels
+constexpr int kFirstCapacity = 100;
+constexpr int kEdgeSpare = 10;
+constexpr uint64_t kRoomMargin = 128000;
+constexpr uint32_t kTop = 0xFF000000u;
+constexpr uint32_t kNothingSelected = 0xFF000000u;
+constexpr int kBusyCursor = 4, kNormalCursor = -1;
+
+struct edge {
+    edge* next;
+    int32_t start;
+    double x;
+    double x_start;
+    double slope;
+    double bottom;
+    uint8_t up;
+};
+
+struct crossing {
+    int32_t x;
+    uint8_t up;
+};
+
+template <class T>
+T* alloc(size_t count, bool clear) {
+    if (count == 0 || count > (size_t{1} << 30) / sizeof(T)) return nullptr;
+    const Size bytes = static_cast<Size>(count * sizeof(T));
+    return reinterpret_cast<T*>(clear ? NewPtrClear(bytes) : NewPtr(bytes));
+}
+template <class T>
+void release(T*& p) {
+    DisposePtr(reinterpret_cast<Ptr>(p));
+    p = nullptr;
+}
+
+// ---- The scan's module-level state ----
+struct scan_state {
+    IPictureDatabase* db = nullptr;
+    picture* pic = nullptr;
+    const frisket* path = nullptr;
+    uint16_t (*coverage)(int16_t) = aa_alpha_value;
+    bool winding = false;
+    bool inverted = false;
+    int clip_bottom = 0, clip_right = 0;  // quarter pixels
+    int32_t sumbufminx = 0;
+    int32_t dsminx = 0;
+    int32_t nsumbuf = 0;
+    int16_t* used = nullptr;
+    edge* edges = nullptr;
+    int edge_capacity = 0;
+    int edge_count = 0;
+    edge** buckets = nullptr;
+    uint32_t* linebuf = nullptr;
+    crossing* crossings = nullptr;
+    crossing* sorted = nullptr;
+    int capacity = 0;
+    bool written = false;
+    Rect rect{0, 0, 0, 0};
+} S;
+
+void free_scan() {
+    release(S.used);
+    release(S.edges);
+    release(S.buckets);
+    release(S.linebuf);
+    release(S.crossings);
+    release(S.sorted);
+    S.capacity = 0;
+}
+
+bool grow_crossings(int count) {
+    if (count <= S.capacity) return true;
+    int cap = std::max(kFirstCapacity, (count * 150 + 99) / 100);
+    cap += cap & 1;
+    release(S.crossings);
+    release(S.sorted);
+    S.crossings = alloc<crossing>(static_cast<size_t>(cap), false);
+    S.sorted = alloc<crossing>(static_cast<size_t>(cap), false);
+    S.capacity = (S.crossings && S.sorted) ? cap : 0;
+    return S.capacity != 0;
+}
+
+// ---- Edges ----
+
+struct segment_range {
+    bool used;
+    int32_t s0;
+};
+
+// The first sub-scanline of a segment from top to bottom (quarter pixels), clipped to the rows.
+segment_range range_of(double top_y, double bottom_y) {
+    double s = std::ceil(top_y);
+    if (s >= S.clip_bottom) return {false, 0};
+    if (s < 0) {
+        if (std::floor(bottom_y) < 0) return {false, 0};
+        s = 0;
+    }
+    return {true, static_cast<int32_t>(s)};
+}
+
+template <class Fn>
+void for_each_segment(const frisket* f, Fn fn) {
+    const int n = std::min<int>(f->point_count, static_cast<int>(f->points.size()) - 1);
+    for (int i = 1; i <= n; ++i) fn(f->points[i - 1], f->points[i]);
+    if (!f->sub_paths.next) return;
+    for (const queue* q = f->sub_paths.next; q != &f->sub_paths; q = q->next) for_each_segment(static_cast<const frisket*>(q), fn);
+}
+
+int f_nsegs_2(const frisket* f) {
+    int count = 0;
+    for_each_segment(f, [&](const frisket_point& a, const frisket_point& b) {
+        if (a.y == b.y) return;
+        const double ya = a.y * kQuarter, yb = b.y * kQuarter;
+        if (range_of(std::min(ya, yb), std::max(ya, yb)).used) ++count;
+    });
+    return count;
+}
+
+void f_segs_2(const frisket* f) {
+    for_each_segment(f, [&](const frisket_point& prev, const frisket_point& cur) {
+        if (prev.y == cur.y || S.edge_count >= S.edge_capacity) return;
+        const bool up = cur.y < prev.y;
+        const frisket_point& top = up ? cur : prev;
+        const frisket_point& bottom = up ? prev : cur;
+        const double ty = top.y * kQuarter, by = bottom.y * kQuarter;
+        const segment_range r = range_of(ty, by);
+        if (!r.used) return;
+        edge& e = S.edges[S.edge_count++];
+        e.slope = (static_cast<double>(bottom.x) - top.x) / (static_cast<double>(bottom.y) - top.y);
+        e.start = r.s0;
+        e.x_start = top.x * kQuarter + (r.s0 - ty) * e.slope;
+        e.x = e.x_start;
+        e.bottom = by;
+        e.up = up ? 1 : 0;
+        e.next = S.buckets[r.s0];
+        S.buckets[r.s0] = &e;
+    });
+}
+
+// ---- Coverage ----
+
+void output_span(int32_t x0, int32_t x1) {
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, S.clip_right);
+    // Samples outside the counters (a path whose bounds do not enclose it) are dropped.
+    x0 = std::max(x0, S.sumbufminx);
+    x1 = std::min<int64_t>(x1, int64_t{S.sumbufminx} + int64_t{S.nsumbuf} * kSub);
+    for (int32_t x = x0; x < x1; ++x) ++S.used[(x - S.sumbufminx) / kSub];
+}
+
+void note_written(int row, int left, int right) {
+    if (!S.written) {
+        S.rect = Rect{static_cast<int16_t>(row), static_cast<int16_t>(left), static_cast<int16_t>(row + 1), static_cast<int16_t>(right)};
+        S.written = true;
+        return;
+    }
+    S.rect.top = std::min<int16_t>(S.rect.top, static_cast<int16_t>(row));
+    S.rect.bottom = std::max<int16_t>(S.rect.bottom, static_cast<int16_t>(row + 1));
+    S.rect.left = std::min<int16_t>(S.rect.left, static_cast<int16_t>(left));
+    S.rect.right = std::max<int16_t>(S.rect.right, static_cast<int16_t>(right));
+}
+
+void write_full_run(int row, int left, int right) {
+    left = std::max(left, 0);
+    right = std::min<int>(right, S.pic->width);
+    if (row >= S.pic->height || left >= right) return;
+    const short n = static_cast<short>(right - left);
+    S.db->pb_get(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
+    const uint32_t top = S.inverted ? kTop : 0;
+    for (int i = 0; i < n; ++i) S.linebuf[i] = (S.linebuf[i] & ~kTop) | top;
+    S.db->pb_put(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
+    note_written(row, left, right);
+}
+
+void write_partial(int row, int column, int16_t count) {
+    const uint16_t u = S.coverage(count);
+    if (u == 0xFFFF) return write_full_run(row, column, column + 1);
+    if (row >= S.pic->height || column < 0 || column >= S.pic->width) return;
+    uint32_t v = S.db->GetPixel(static_cast<short>(row), static_cast<short>(column));
+    const uint32_t h = 255 - (u >> 8), t = v >> 24;
+    const uint32_t t2 = S.inverted ? 255 - (h * (255 - t) + 127) / 255 : (t * h + 127) / 255;
+    v = (v & ~kTop) | (t2 << 24);
+    S.db->pb_put(static_cast<short>(row), static_cast<short>(column), 1, &v);
+    note_written(row, column, column + 1);
+}
+
+void end_scan(int s) {
+    if (s % kSub != kSub - 1) return;
+    const int row = s / kSub;
+    for (int i = 0; i < S.nsumbuf;) {
+        if (S.used[i] == 0) {
+            ++i;
+            continue;
+        }
+        if (S.used[i] >= kFullCoverage) {
+            int j = i;
+            while (j < S.nsumbuf && S.used[j] >= kFullCoverage) ++j;
+            write_full_run(row, S.dsminx + i, S.dsminx + j);
+            i = j;
+        } else {
+            write_partial(row, S.dsminx + i, S.used[i]);
+            ++i;
+        }
+    }
+    std::fill(S.used, S.used + S.nsumbuf, int16_t{0});
+}
+
+// Steps b to f of one sub-scanline: crossings of the active edges, sorted, paired into spans.
+bool scan_line(edge* active, int s) {
+    int count = 0;
+    for (edge* e = active; e; e = e->next) ++count;
+    if (!grow_crossings(count)) return false;
+    int n = 0;
+    for (edge* e = active; e; e = e->next) {
+        const double cx = std::clamp(std::ceil(e->x), -2147483647.0, 2147483647.0);
+        S.crossings[n++] = crossing{static_cast<int32_t>(cx), e->up};
+    }
+    n &= ~1;
+    for (int i = 1; i < n; ++i) {
+        const crossing c = S.crossings[i];
+        int j = i;
+        for (; j > 0 && S.crossings[j - 1].x > c.x; --j) S.crossings[j] = S.crossings[j - 1];
+        S.crossings[j] = c;
+    }
+    if (!S.winding) {
+        for (int i = 0; i + 1 < n; i += 2) output_span(S.crossings[i].x, S.crossings[i + 1].x);
+        return true;
+    }
+    for (int i = 0; i < n;) {
+        int w = S.crossings[i].up ? -1 : 1;
+        int j = i + 1;
+        for (; j < n; ++j) {
+            w += S.crossings[j].up ? -1 : 1;
+            if (w == 0) break;
+        }
+        if (j >= n) break;
+        output_span(S.crossings[i].x, S.crossings[j].x);
+        i = j + 1;
+    }
+    (void)s;
+    return true;
+}
+
+void run_scan() {
+    edge* active = nullptr;
+    const int last = S.clip_bottom;  // rows past the picture write nothing
+    int s = 0;
+    for (; s < last; ++s) {
+        while (edge* e = S.buckets[s]) {
+            S.buckets[s] = e->next;
+            e->next = active;
+            active = e;
+        }
+        for (edge** link = &active; *link;) {
+            if ((*link)->bottom <= s)
+                *link = (*link)->next;
+            else
+                link = &(*link)->next;
+        }
+        if (!scan_line(active, s)) break;
+        end_scan(s);
+        for (edge* e = active; e; e = e->next) e->x += e->slope;
+    }
+    if (s < last) end_scan(s | (kSub - 1));  // the row in progress when the scan stopped early
+}
+
+bool prepare_scan(picture* p, frisket* f, bool to_scratch) {
+    S.pic = p;
+    S.path = f;
+    S.db = to_scratch ? p->fd.get() : p->pd.get();
+    S.coverage = selection_antialiased ? aa_alpha_value : alpha_value;
+    S.winding = (f->flags & kFrisketWinding) != 0;
+    S.inverted = (f->flags & kFrisketInverted) != 0;
+    S.clip_bottom = kSub * p->height;
+    S.clip_right = kSub * p->width;
+    S.written = false;
+    S.rect = Rect{0, 0, 0, 0};
+    if (!S.db || !S.db->valid || p->height <= 0 || p->width <= 0) return false;
+    const int64_t left = ((int64_t{f->bounds[0]} + 0x2000) >> 14) - kSub;
+    const int64_t right = (int64_t{f->bounds[2]} + 0x2000) >> 14;
+    const int64_t minx = left >= 0 ? left / kSub * kSub : -((-left + kSub - 1) / kSub) * kSub;
+    const int64_t count = ((right + 7) >> 2) - minx / kSub + 1;
+    if (count <= 0 || count > (int64_t{1} << 24)) return false;
+    S.sumbufminx = static_cast<int32_t>(minx);
+    S.dsminx = static_cast<int32_t>(minx / kSub);
+    S.nsumbuf = static_cast<int32_t>(count);
+    S.used = alloc<int16_t>(static_cast<size_t>(S.nsumbuf), true);
+    if (!S.used || !grow_crossings(kFirstCapacity)) return false;
+    const int edges = f_nsegs_2(f);
+    const uint64_t room = uint64_t{4} * p->height * 8 + uint64_t(edges + kEdgeSpare) * 56 + kRoomMargin;
+    if (!CallMemoryPrep(room)) return false;
+    S.edge_capacity = edges + kEdgeSpare;
+    S.edge_count = 0;
+    S.edges = alloc<edge>(static_cast<size_t>(S.edge_capacity), false);
+    S.buckets = alloc<edge*>(static_cast<size_t>(S.clip_bottom), true);
+    S.linebuf = alloc<uint32_t>(static_cast<size_t>(p->width), false);
+    return S.edges && S.buckets && S.linebuf;
+}
+
+Rect clip_to_picture(const Rect& r, const picture* p) {
+    Rect c{std::max<int16_t>(r.top, 0), std::max<int16_t>(r.left, 0), std::min<int16_t>(r.bottom, p->height),
+           std::min<int16_t>(r.right, p->width)};
+    if (c.bottom <= c.top || c.right <= c.left) return Rect{0, 0, 0, 0};
+    return c;
+}
+
+bool renderable(const frisket* f) {
+    return (f->flags & kFrisketRendered) && !(f->flags & (kFrisketControlPoints | kFrisketRepresentative));
+}
+
+struct queue_walk {
+    picture* pic;
+    bool document;
+    bool first = true;
+    Rect u{0, 0, 0, 0};
+    int32_t last_radius = 0;
+    bool any = false;
+};
+
+void unite(queue_walk& w, const Rect& r) {
+    if (w.first) {
+        w.u = r;
+        w.first = false;
+        return;
+    }
+    w.u = Rect{std::min(w.u.top, r.top), std::min(w.u.left, r.left), std::max(w.u.bottom, r.bottom), std::max(w.u.right, r.right)};
+}
+
+// The document walk (each path feathered on its own) and the picture walk (rendered plain, the
+// union feathered afterwards with the last radius).
+void walk_queue(queue_walk& w, queue* q) {
+    if (!q || !q->next) return;
+    for (queue* e = q->next; e != q; e = e->next) {
+        frisket* f = frisket::FromQueue(e);
+        if (f->is_group) {
+            walk_queue(w, &f->sub_paths);
+            continue;
+        }
+        if (!renderable(f)) continue;
+        Rect r{0, 0, 0, 0};
+        if (w.document) {
+            render_frisket_and_feather(w.pic, f, &r);
+        } else {
+            render_frisket(w.pic, f, false, &r);
+            w.last_radius = f->feather;
+            w.any = true;
+        }
+        unite(w, r);
+    }
+}
+
+}  // namespace
+
+uint16_t aa_alpha_value(int16_t c) { return static_cast<uint16_t>(std::min(c * 4096, 0xFFFF)); }
+uint16_t alpha_value(int16_t c) { return c > 8 ? 0xFFFF : 0; }
+
+void render_frisket(picture* p, frisket* f, bool to_scratch, Rect* r) {
+    Rect out{0, 0, 0, 0};
+    if (p && f && prepare_scan(p, f, to_scratch)) {
+        f_segs_2(f);
+        run_scan();
+        out = S.rect;
+    }
+    free_scan();
+    S.db = nullptr;
+    S.pic = nullptr;
+    if (r) *r = out;
+}
+
+int render_frisket_and_feather(picture* p, frisket* f, Rect* r) {
+    Rect rect{0, 0, 0, 0};
+    if (!p || !f) {
+        if (r) *r = rect;
+        return 1;
+    }
+    if (f->feather != 0 && p->is_document) {
+        if (p->fd.valid()) p->fd.dispose();
+        p->fd.release();
+        picture_database::new_database(p->fd, p, p->width, p->height, kNothingSelected, tile_data_pixels, false, 0.0, 0.0);
+        if (p->fd.valid()) {
+            const uint16_t kept = f->flags;
+            f->flags &= static_cast<uint16_t>(~kFrisketInverted);
+            render_frisket(p, f, true, &rect);
+            f->flags = kept;
+            feather_frisket_rendering_proc(&rect, f->feather, p, true, false);
+            rect = clip_to_picture(rect, p);
+            merge_friskets(p->fd, p->pd, &rect, f);
+            p->fd.dispose();
+        }
+        p->fd.release();
+    } else {
+        render_frisket(p, f, false, &rect);
+        if (!p->is_document && f->feather > 0) feather_frisket_rendering_proc(&rect, f->feather, p, false, true);
+    }
+    if (r) *r = rect;
+    return 1;
+}
+
+void merge_friskets(picture_database& source, picture_database& target, Rect* r, frisket* f) {
+    if (!r || !source.valid() || !target.valid()) return;
+    const int w = r->right - r->left;
+    if (w <= 0 || r->bottom <= r->top) return;
+    uint32_t* src = alloc<uint32_t>(static_cast<size_t>(w), false);
+    uint32_t* dst = alloc<uint32_t>(static_cast<size_t>(w), false);
+    const bool inverted = f && (f->flags & kFrisketInverted);
+    if (src && dst)
+        for (int y = r->top; y < r->bottom; ++y) {
+            source->pb_get(static_cast<short>(y), r->left, static_cast<short>(w), src);
+            target->pb_get(static_cast<short>(y), r->left, static_cast<short>(w), dst);
+            for (int i = 0; i < w; ++i) {
+                const uint32_t c = src[i] >> 24, t = dst[i] >> 24;
+                uint32_t t2 = t;
+                if (c == 0)
+                    t2 = inverted ? 255 : 0;
+                else if (c != 255)
+                    t2 = inverted ? t + ((255 - c) * (255 - t)) / 255 : t - ((255 - c) * t) / 255;
+                dst[i] = (dst[i] & ~kTop) | (t2 << 24);
+            }
+            target->pb_put(static_cast<short>(y), r->left, static_cast<short>(w), dst);
+        }
+    release(src);
+    release(dst);
+}
+
+void render_frisket_queue(picture* p, queue* paths, Rect* r) {
+    if (!p) {
+        if (r) *r = Rect{0, 0, 0, 0};
+        return;
+    }
+    const DocumentHost& dh = GetDocumentHost();
+    dh.set_cursor(kBusyCursor);
+    queue_walk w{p, p->is_document != 0};
+    auto* doc = dynamic_cast<canvas*>(p);
+    const bool current = doc && doc == canvas::main_buffer;
+    if (current) GetUndoHost().invalidate_marquee(doc);
+    walk_queue(w, paths);
+    if (current) {
+        selection_bounds(doc) = clip_to_picture(w.u, doc);
+        paths_rendered(doc) = 1;
+        mask_selection(doc) = 0;
+        GetUndoHost().invalidate_marquee(doc);
+        GetUndoHost().trace_marquee(doc);
+    }
+    if (!w.document && w.any && w.last_radius > 0) feather_frisket_rendering_proc(&w.u, w.last_radius, p, false, true);
+    dh.set_cursor(kNormalCursor);
+    if (r) *r = w.u;
+}

@@ -1,0 +1,185 @@
+#include <utility>
+#include <vector>
+
+#include "document/items.h"
+#include "engine/dab_store.h"
+#include "engine_test_host.h"
+#include "raster/tile.h"
+#include "raster/tile_manager.h"
+
+using engine_test::EngineTest;
+
+namespace {
+
+// A dab bitmap of the given size and centre, every coverage byte set to its column + 1.
+std::vector<unsigned char> make_dab(int rows, int cols, int org_v, int org_h) {
+  std::vector<unsigned char> block(kPenHeaderBytes + rows * cols);
+  pen_header h{static_cast<int16_t>(rows), static_cast<int16_t>(cols), static_cast<int16_t>(org_v),
+               static_cast<int16_t>(org_h)};
+  std::memcpy(block.data(), &h, sizeof h);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) block[kPenHeaderBytes + r * cols + c] = static_cast<unsigned char>(c + 1);
+  return block;
+}
+pen_header* header_of(std::vector<unsigned char>& block) { return reinterpret_cast<pen_header*>(block.data()); }
+
+struct Span {
+  int first_column, count, row, first_byte;
+  bool operator==(const Span&) const = default;
+};
+std::vector<Span>& spans() {
+  static std::vector<Span> s;
+  return s;
+}
+void record_span(unsigned char* coverage, short count, short first_column, short row, void*) {
+  spans().push_back({first_column, count, row, coverage[0]});
+}
+
+std::vector<std::pair<int, int>>& offered() {
+  static std::vector<std::pair<int, int>> o;
+  return o;
+}
+void record_alias(picture*, Point pixel, int*, void*) { offered().emplace_back(pixel.v, pixel.h); }
+
+}  // namespace
+
+TEST_F(EngineTest, PenRectAndClippedSpans) {
+  auto block = make_dab(5, 7, 2, 3);
+  Rect r;
+  get_pen_rect(header_of(block), Point{10, 20}, &r);
+  EXPECT_EQ(r.top, 8);
+  EXPECT_EQ(r.left, 17);
+  EXPECT_EQ(r.bottom, 13);
+  EXPECT_EQ(r.right, 24);
+  // Clipped to columns 19 to 21 and rows 9 to 10: two spans of three pixels from dab column 2.
+  Rect clip{9, 19, 11, 22};
+  spans().clear();
+  for_all_pen_spans(header_of(block), Point{10, 20}, &clip, nullptr, nullptr, nullptr, record_span, nullptr);
+  EXPECT_EQ(spans(), (std::vector<Span>{{2, 3, 1, 3}, {2, 3, 2, 3}}));
+  // A clip that misses the dab walks nothing.
+  Rect away{100, 100, 110, 110};
+  spans().clear();
+  for_all_pen_spans(header_of(block), Point{10, 20}, &away, nullptr, nullptr, nullptr, record_span, nullptr);
+  EXPECT_TRUE(spans().empty());
+}
+
+TEST_F(EngineTest, PatternAliasesFollowThePatternKind) {
+  struct Case {
+    int16_t kind;
+    std::vector<std::pair<int, int>> expected;  // (row, column)
+  };
+  const Case cases[] = {
+      {0, {{10, 10}}},
+      {1, {{10, 10}, {10, 110}, {60, 110}, {60, 10}, {60, -90}, {10, -90}, {-40, -90}, {-40, 10}, {-40, 110}}},
+      {2, {{10, 10}, {10, 110}, {60, 140}, {60, 40}, {60, -60}, {10, -90}, {-40, -120}, {-40, -20}, {-40, 80}}},
+  };
+  canvas doc;
+  doc.width = 100;
+  doc.height = 50;
+  doc.pattern_offset = 30;
+  host.main_drawing_buffer = &doc;
+  host.main_drawing_picture = &doc;
+  for (const Case& c : cases) {
+    doc.is_pattern = c.kind != 0;
+    doc.pattern_type = c.kind;
+    offered().clear();
+    int position[2] = {10 << 16, 10 << 16};
+    enumerate_pattern_symmetries(&doc, Point{10, 10}, position, nullptr, record_alias);
+    EXPECT_EQ(offered(), c.expected) << "kind " << c.kind;
+  }
+  host.main_drawing_buffer = nullptr;
+  host.main_drawing_picture = nullptr;
+}
+
+TEST_F(EngineTest, GrainComesFromThePaperOrTheHostForLongRuns) {
+  std::vector<unsigned char> paper(300 * 64);
+  for (size_t i = 0; i < paper.size(); ++i) paper[i] = static_cast<unsigned char>(i * 7);
+  host.sGrainBody = paper.data();
+  host.sGrainCols = 64;
+  host.sGrainRows = 64;
+  host.sGrainTiledCols = 300;
+  host.grain_x_offset = host.grain_y_offset = 0;
+  unsigned char* direct = brush_get_grain(-1, 2, 249);  // column -1 wraps to 63
+  EXPECT_EQ(direct, paper.data() + 300 * 2 + 63);
+  unsigned char* fetched = brush_get_grain(-1, 2, 250);
+  EXPECT_TRUE(fetched < paper.data() || fetched >= paper.data() + paper.size());  // the thread's buffer
+  host.sGrainBody = nullptr;
+}
+
+// A dab clipped by the tile and the picture edge: one column with width 6 at h = -5, none with
+// width 5, and spans that stop at the picture's last column.
+TEST_F(EngineTest, TileProcedureClipsToTileAndPicture) {
+  struct Seen {
+    int x, y, count;
+  };
+  static std::vector<Seen> seen;
+  auto recorder = [](VectorBrushMessage* m, BrushStateRec*) { seen.push_back({m->x, m->y, m->count}); };
+  canvas doc;
+  doc.width = 250;  // the second tile column holds 10 picture columns
+  doc.height = 100;
+  ITile* tile = ITileManager::AllocTile();
+  ASSERT_NE(tile, nullptr);
+  tileinfo info;
+  info.tiles[0] = tile;
+  info.width = info.height = kTileSide;
+  VectorProc saved = vectorproc;
+  vectorproc = recorder;
+  struct Case {
+    int width, corner_h, tile_left, expected_spans, expected_count;
+  };
+  const Case cases[] = {{5, -5, 0, 0, 0}, {6, -5, 0, 4, 1}, {20, 0, 240, 4, 10}};
+  for (const Case& c : cases) {
+    auto block = make_dab(4, c.width, 2, c.width / 2);
+    info.left = static_cast<short>(c.tile_left);
+    seen.clear();
+    regular_tile(header_of(block), Point{10, static_cast<int16_t>(c.corner_h)}, &info, &doc, state);
+    ASSERT_EQ(static_cast<int>(seen.size()), c.expected_spans) << "width " << c.width;
+    for (const Seen& s : seen) EXPECT_EQ(s.count, c.expected_count);
+    if (!seen.empty()) EXPECT_EQ(seen.front().y, 10);
+  }
+  vectorproc = saved;
+  ITileManager::instance()->FreeTile(tile);
+}
+
+// The procedure choice by method, as one table: store, tile and span procedure.
+TEST_F(EngineTest, ProcedureChoiceByMethod) {
+  struct Case {
+    int pen_type;
+    int32_t dab_type;
+    StoreProc store;
+    DabTileProc tile;
+    VectorProc vector;
+  };
+  const Case cases[] = {
+      {1, kDabCircular, pen_store, regular_tile, flat_overwrite},
+      {2, kDabCircular, pen_store, regular_tile, pen_opacity},
+      {3, kDabCircular, pen_store, regular_tile, pen_subtractive},
+      {5, kDabCircular, pen_store, grain_tile, grain_pen_opacity},
+      {11, kDabCircular, clone_store, regular_clone_tile, clone_pen_opacity},
+      {12, kDabCircular, clone_store, grain_clone_tile, grain_clone_opacity},
+      {18, kDabCircular, clone_store, drop_clone_tile, vector_nop},
+      {19, kDabCircular, pen_store, regular_tile, pen_remove_density},
+      {21, kDabCircular, pen_store, grain_tile, grain_threshold_subtractive},
+      {22, kDabCircular, nullptr, nullptr, vector_nop},  // watercolour: not laid yet
+      {2, kDabEraser, nullptr, nullptr, vector_nop},     // eraser dab: not laid yet
+  };
+  const bool mmx = g_BrushEngine_MMX, sse = g_BrushEngine_SSE;
+  SelectBrushEngineProcessorOptions(false, false);
+  for (const Case& c : cases) {
+    host.bdef.pen_type = static_cast<int16_t>(c.pen_type);
+    host.bdef.dab_type = c.dab_type;
+    set_pen_type();
+    EXPECT_EQ(current_store_proc(), c.store) << c.pen_type;
+    EXPECT_EQ(tileproc, c.tile) << c.pen_type;
+    EXPECT_EQ(vectorproc, c.vector) << c.pen_type;
+    EXPECT_EQ(host.bdef.wet, c.pen_type >= 22 && c.pen_type <= 30);
+  }
+  // With the SSE option the opacity compositor is its twin.
+  SelectBrushEngineProcessorOptions(false, true);
+  host.bdef.pen_type = 2;
+  host.bdef.dab_type = kDabCircular;
+  set_pen_type();
+  EXPECT_EQ(vectorproc, pen_opacity_SSE);
+  SelectBrushEngineProcessorOptions(mmx, sse);
+  install_store_proc(nullptr);
+}
