@@ -61,11 +61,24 @@ CMDExecuteProc SharedExecute(const char* name) {
     return CMDNotBuilt;
 }
 
-bool AskUpdate(const UIITEM_DATA* row, const std::string& argument, const std::string& key, CMDUpdateParams& params) {
+// The question to a row's update handler. The parameters of the outermost question are reused
+// from call to call, so asking allocates nothing once their strings have grown; a handler that
+// asks another question gets parameters of its own.
+template <class Answer>
+auto AskUpdate(const UIITEM_DATA* row, const std::string& argument, const std::string& key, Answer&& answer) {
+    static thread_local CMDUpdateParams reused;
+    static thread_local int depth = 0;
+    CMDUpdateParams local;
+    CMDUpdateParams& params = depth == 0 ? reused : local;
+    ++depth;
     params.guid = row->key;
-    params.key = key;
-    params.argument = argument;
-    return row->update(params);
+    params.key.assign(key);
+    params.argument.assign(argument);
+    params.caption.clear();
+    params.checked = 0;
+    const bool enabled = row->update(params);
+    --depth;
+    return answer(enabled, params);
 }
 
 std::unique_ptr<Vimbo::Tessary::Utility::String::Table>& captionTable() {
@@ -184,15 +197,12 @@ bool CanExecute(const UIITEM_DATA* row, const std::string& argument, const std::
     if (tearing_off_menu) return true;
     // A command whose operation is not built yet reports itself disabled.
     if (!row->update || row->execute == CMDNotBuilt) return false;
-    CMDUpdateParams params;
-    return AskUpdate(row, argument, key, params);
+    return AskUpdate(row, argument, key, [](bool enabled, CMDUpdateParams&) { return enabled; });
 }
 
 bool IsChecked(const UIITEM_DATA* row, const std::string& argument, const std::string& key) {
     if (!row || !row->key || !row->update) return false;
-    CMDUpdateParams params;
-    AskUpdate(row, argument, key, params);
-    return params.checked == 1;
+    return AskUpdate(row, argument, key, [](bool, CMDUpdateParams& p) { return p.checked == 1; });
 }
 
 bool is_command_enabled(const std::string& key, const std::string& argument) {
@@ -209,9 +219,7 @@ bool is_command_checked(const std::string& key, const std::string& argument) {
 std::wstring get_command_caption(const std::string& key, const std::string& argument) {
     const UIITEM_DATA* row = g_UIItemMap().find(key, false, kAliasDepth);
     if (!row || !row->update) return std::wstring();
-    CMDUpdateParams params;
-    AskUpdate(row, argument, key, params);
-    return params.caption;
+    return AskUpdate(row, argument, key, [](bool, CMDUpdateParams& p) { return p.caption; });
 }
 
 bool hasEntry(const std::string& key, bool exact) { return g_UIItemMap().find(key, exact, kAliasDepth) != nullptr; }

@@ -17,6 +17,7 @@
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
 #include "formats/read_file.h"
+#include "formats/save_dialog.h"
 #include "formats/save_flow.h"
 #include "platform/indexed_string.h"
 #include "scripting/registry.h"
@@ -370,6 +371,7 @@ bool install_document_commands() {
                  {ScriptHandlerSlot::proc_save_as, proc_save_as},
                  {ScriptHandlerSlot::proc_revert, proc_revert}};
     for (const Slot& s : slots) install_script_handler(s.slot, s.proc);
+    save_options();  // the save dialog's options, registered under their names
     struct Command {
         const char* name;
         CMDExecuteProc execute;

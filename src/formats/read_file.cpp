@@ -7,6 +7,7 @@
 
 #include "core/queue.h"
 #include "document/items.h"
+#include "formats/file_dialog.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
@@ -192,7 +193,8 @@ canvas* read_file(TKVStringUTF8& path, bool revert, bool nozzle, bool place, boo
         return nullptr;
     }
     if (type != kSaveTypeNative && doc) doc->background_color = kPaperWhite;
-    if (!doc || (host().temporary_file_overflowed && host().temporary_file_overflowed())) {
+    const bool overflowed = host().temporary_file_overflowed ? host().temporary_file_overflowed() : RIP_GetTempFileOverflow();
+    if (!doc || overflowed) {
         native_host::stop_alert(kAlertUnknownFileType);
         clean_up(doc);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "formats/save_dialog.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -79,14 +80,23 @@ bool& FileNamePreference(const char* name, bool& value, bool& loaded, bool store
 void SetSaveDialogHost(const SaveDialogHost& host) { dialogHost() = host; }
 
 SaveOptions& save_options() {
-    static SaveOptions options;
-    return options;
+    static std::unique_ptr<SaveOptions> options;
+    // The registry finalizes its sources when it closes; a later run of it gets new ones.
+    if (!options || options->uncompressed.isFinalized()) {
+        options.reset();
+        options = std::make_unique<SaveOptions>();
+    }
+    return *options;
 }
 
-void notify_new_files_format_override() {
-    using namespace Vimbo::Tessary::DataBinding;
-    if (DataSourceRegistry::instance()->isInitialized())
-        if (IDataSource* s = DataSourceRegistry::instance()->find(ByteString(kNewFilesFormatOverrideSource))) s->notify(nullptr);
+void reset_save_options() {
+    SaveOptions& options = save_options();
+    options.uncompressed = false;
+    options.saveAlpha = true;
+    options.saveProfile = true;
+    options.saveProfileEnabled = true;
+    options.profileLabel = TKVStringUTF8("");
+    options.newFilesFormatOverride = 0;
 }
 
 SaveDlgOptions::SaveDlgOptions(canvas* document, std::string const& titleKey) {
@@ -156,7 +166,7 @@ bool get_save_file_ex(SaveDlgOptions& options) {
     options.replyData.fileName = dialog.fileName;
     options.replyData.folderPath = dialog.folder;
     if (dialogHost().remember_save_folder) dialogHost().remember_save_folder(dialog.folder);
-    options.replyData.uncompressed = save_options().uncompressed ? 1 : 0;
+    options.replyData.uncompressed = save_options().uncompressed.getValue() ? 1 : 0;
     return true;
 }
 

@@ -91,7 +91,7 @@ bool AcceptWarnings(canvas* doc, short type, short saveMask) {
 
 short WriteForeign(canvas* doc, short type, short saveMask, bool complete, bool warn, const std::string& finalName) {
     if (flowHost().write_foreign) return flowHost().write_foreign(doc, type, saveMask, complete, warn, finalName);
-    return write_foreign_type(doc, type, saveMask, complete, warn, finalName, save_options().uncompressed);
+    return write_foreign_type(doc, type, saveMask, complete, warn, finalName, save_options().uncompressed.getValue());
 }
 
 // A target that is a symbolic link is written through: while a save runs, the document names
@@ -171,21 +171,20 @@ short SaveAsPass(canvas* doc, bool newDocument) {
                                                                               : "SaveOpen Dialog|Save Image Title";
     SaveDlgOptions options(doc, titleKey);
     SaveOptions& saved = save_options();
-    if (newDocument && saved.newFilesFormatOverride != 0) options.replyData.fileType = saved.newFilesFormatOverride;
+    const short proposed = saved.newFilesFormatOverride.getValue();
+    if (newDocument && proposed != 0) options.replyData.fileType = proposed;
     if (!get_save_file_ex(options)) return -1;
     options.applyReply(doc);
     so_appendextension(true);
     so_lowercase(true);
-    if (newDocument && saved.newFilesFormatOverride != FileTypeOf(doc)) {
-        saved.newFilesFormatOverride = FileTypeOf(doc);
-        notify_new_files_format_override();
-    }
+    // Listeners of the override hear of the change from the source itself.
+    if (newDocument) saved.newFilesFormatOverride = FileTypeOf(doc);
     if (flowHost().tool_accepts_state_change && !flowHost().tool_accepts_state_change(kToolStateSaveAs)) return 0;
     if (flowHost().apply_underpainting) flowHost().apply_underpainting();
     const short result = write_out_file(doc, options.getSaveMask() ? 1 : 0, true, save_backup_rule(), true);
     if (result == kSaveOk) {
         doc->temp_file_name.clear();
-        const short flags = static_cast<short>((options.getSaveMask() ? 1 : 0) | (saved.uncompressed ? 2 : 0));
+        const short flags = static_cast<short>((options.getSaveMask() ? 1 : 0) | (saved.uncompressed.getValue() ? 2 : 0));
         const TKVStringUTF8 path(doc->getFullPathPOSIX());
         const short type = FileTypeOf(doc);
         if (native_host::feature("ft_EPS") && type == 10) {

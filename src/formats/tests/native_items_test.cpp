@@ -257,9 +257,11 @@ TEST_F(NativeItems, AReferenceLayerComesBackWithItsSourceAndTransform) {
     ASSERT_NE(back, nullptr);
     // The origin is stored relative to the source's corner, little-endian, in every file.
     CMemoryDataStream in(written.data(), written.size());
-    RIFF_IO_Block* b = ri_open(&in, 256, 0);
-    ASSERT_NE(b, nullptr);
-    b = ri_open(&in, 256, b->base + b->header.next_block_offset);
+    RIFF_IO_Block* first = ri_open(&in, 256, 0);
+    ASSERT_NE(first, nullptr);
+    const int32_t next = first->base + first->header.next_block_offset;
+    ri_close(first);
+    RIFF_IO_Block* b = ri_open(&in, 256, next);
     ASSERT_NE(b, nullptr);
     Handle ipar = ri_GetResource(b, RiffType("IPAR"), 0);
     ASSERT_NE(ipar, nullptr);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "binding/data_source_registry.h"
 #include "formats/native_file_types.h"
 #include "formats/save_dialog.h"
 #include "formats/save_flow.h"
@@ -52,6 +53,7 @@ struct Recorded {
         bool uncompressed = false;  // the user ticks the box
     };
     std::vector<Answer> dialog;
+    std::vector<uint32_t> proposed;  // the type each dialog shown chose at first
     std::string folder;
 };
 Recorded g;
@@ -83,6 +85,7 @@ protected:
         SetSaveFlowHost(host);
         SaveDialogHost dialog;
         dialog.run = [](FileSaveDialogModel& d) {
+            g.proposed.push_back(d.defaultType);
             if (g.dialog.empty()) return false;
             const Recorded::Answer a = g.dialog.front();
             g.dialog.erase(g.dialog.begin());
@@ -94,7 +97,7 @@ protected:
             return true;
         };
         SetSaveDialogHost(dialog);
-        save_options() = SaveOptions{};
+        reset_save_options();
     }
     void TearDown() override {
         SetSaveFlowHost(SaveFlowHost{});
@@ -297,4 +300,55 @@ TEST_F(SaveFlow, ForeignFormatsWarnAboutLayersAndADeclineWritesNothing) {
     g.confirmations.clear();
     EXPECT_EQ(write_out_file(doc, 0, true, false, true), kSaveOk);
     EXPECT_TRUE(g.confirmations.empty());
+}
+
+namespace {
+struct Heard : Vimbo::Tessary::DataBinding::IDataListener {
+    int changes = 0;
+    void onSourceChanged(const Vimbo::Tessary::DataBinding::IDataSource*) override { ++changes; }
+};
+}  // namespace
+
+TEST_F(SaveFlow, SaveOptionsAreFoundByNameAndANewDocumentProposesTheFormatChosenLast) {
+    using namespace Vimbo::Tessary::DataBinding;
+    save_options();
+    DataSourceRegistry* registry = DataSourceRegistry::instance();
+    struct Flag {
+        const char* name;
+        bool initial;
+    } flags[] = {{kSaveUncompressedSource, false},
+                 {kSaveAlphaSource, true},
+                 {kSaveProfileSource, true},
+                 {kSaveProfileEnabledSource, true}};
+    for (const Flag& f : flags) {
+        auto* source = dynamic_cast<DataSource<bool>*>(registry->find(ByteString(f.name)));
+        ASSERT_NE(source, nullptr) << f.name;
+        EXPECT_EQ(source->getValue(), f.initial) << f.name;
+        EXPECT_FALSE(source->isPersisted()) << f.name;
+    }
+    EXPECT_NE(dynamic_cast<DataSource<TKVStringUTF8>*>(registry->find(ByteString(kSaveProfileLabelSource))), nullptr);
+    auto* override = dynamic_cast<DataSource<short>*>(registry->find(ByteString(kNewFilesFormatOverrideSource)));
+    ASSERT_NE(override, nullptr);
+    EXPECT_TRUE(override->isPersisted());
+    EXPECT_EQ(override->getValue(), 0);
+    Heard heard;
+    override->registerForChangeNotifications(&heard, false);
+
+    constexpr uint32_t kRiff = 0x52494646, kJpeg = 0x4A504547;  // 'RIFF', 'JPEG'
+    canvas* first = Document("");
+    first->has_file = false;
+    first->is_new_file = true;
+    g.dialog = {{true, "first.jpg", kJpeg}};
+    write_file(first, false, true, true);
+    EXPECT_EQ(g.proposed, std::vector<uint32_t>{kRiff}) << "no override: the document's own type";
+    EXPECT_EQ(override->getValue(), 9);
+    EXPECT_EQ(heard.changes, 1);
+
+    canvas* second = Document("");
+    second->has_file = false;
+    second->is_new_file = true;
+    g.proposed.clear();
+    write_file(second, false, true, true);  // cancelled
+    EXPECT_EQ(g.proposed, std::vector<uint32_t>{kJpeg});
+    override->unregisterForChangeNotifications(&heard);
 }

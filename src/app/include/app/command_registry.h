@@ -5,6 +5,7 @@
 // enabled, is it checked, what is its caption.
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 
 struct CMDKeyEvent {
@@ -70,7 +71,8 @@ public:
     UIITEM_DATA* find(const std::string& key, bool exact, int depth) const;
 
 private:
-    std::map<std::string, UIITEM_DATA*> fMap;
+    // Keys compare as exact bytes; hashed, since lookups are far more frequent than anything else.
+    std::unordered_map<std::string, UIITEM_DATA*> fMap;
 };
 const UIItemMap& g_UIItemMap();
 

@@ -49,7 +49,7 @@ struct ReadFileHost {
     // The front document's selection paths, Windows menu, brush preview, channel and layer
     // lists and menus after a revert (default: nothing to refresh).
     void (*after_revert)(canvas* doc) = nullptr;
-    // The raster engine's temporary file has overflowed (default: no).
+    // The raster engine's temporary file has overflowed (default: asks the tile manager).
     bool (*temporary_file_overflowed)() = nullptr;
 };
 void SetReadFileHost(const ReadFileHost& host);

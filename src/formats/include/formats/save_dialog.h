@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/data_source.h"
 #include "platform/kv_string.h"
 
 class canvas;
@@ -84,18 +85,22 @@ inline constexpr const char* kSaveProfileEnabledSource = "Datasources/Save Dialo
 inline constexpr const char* kSaveProfileLabelSource = "Datasources/Save Dialog/Color Profile Label";
 inline constexpr const char* kNewFilesFormatOverrideSource = "Dialog-FileSave-DefaultFormat-Override";
 
-// The save options, made on first use and kept for the run of the program.
+// The save options the dialog binds to, registered under their names. Made on first use (the
+// document commands ask for them at start-up) and made again when the data-source registry has
+// finalized them; the new-files format is kept among the user's persisted data sources.
 struct SaveOptions {
-    bool uncompressed = false;
-    bool saveAlpha = true;
-    bool saveProfile = true;
-    bool saveProfileEnabled = true;
-    std::wstring profileLabel;
-    int16_t newFilesFormatOverride = 0;
+    template <class T>
+    using Source = Vimbo::Tessary::DataBinding::DataSource<T>;
+    Source<bool> uncompressed{kSaveUncompressedSource, false};
+    Source<bool> saveAlpha{kSaveAlphaSource, true};
+    Source<bool> saveProfile{kSaveProfileSource, true};
+    Source<bool> saveProfileEnabled{kSaveProfileEnabledSource, true};
+    Source<TKVStringUTF8> profileLabel{kSaveProfileLabelSource, TKVStringUTF8("")};
+    Source<short> newFilesFormatOverride{kNewFilesFormatOverrideSource, 0, true};
 };
 SaveOptions& save_options();
-// Tells the listeners of the override that it changed.
-void notify_new_files_format_override();
+// Puts every option back to its first value.
+void reset_save_options();
 
 bool get_save_file_ex(SaveDlgOptions& options);
 
