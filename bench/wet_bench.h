@@ -19,6 +19,7 @@
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
+#include "document/undo_entry.h"
 #include "engine/brush_definition.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
@@ -157,7 +158,13 @@ struct WetCanvas {
         e->AssignWCLayer(wc);
         e->IsReady(wc->width, wc->height, false);
         e->UpdateGrainData();
+        // The entry of a stroke that covered the whole layer: every tile of the layer's fresh
+        // water saved in it, so that every tile is rendered.
         init_floating_undo(doc, wc, false, 1, nullptr, true);
+        undo_stack_entry* entry = newest_undo_entry(doc);
+        IPictureDatabase* water = wc->sus_water().get();
+        for (short r = 0; entry && r < water->tiles_down; ++r)
+            for (short c = 0; c < water->tiles_across; ++c) touch_tile(water, c, r, true, entry->saved_aux[0].get());
     }
     ~WetCanvas() {
         e->UnlinkWCLayer(wc);
@@ -183,6 +190,8 @@ struct WetCanvas {
         for (int k = 0; k < LBM_Water::kCount; ++k) Fill(e->water[0]->handles()[k], words[k]);
         Fill(e->pigment[0]->pigment_rb_db, pack_word16(0.5f, 0.2f));
         Fill(e->pigment[0]->pigment_g_db, gw);
+        // The layer's own fresh water and dye, and the paper's dye: present, empty.
+        for (picture_database* h : {&wc->sus_water(), &wc->sus_dye(), &wc->paper_dye()}) Fill(h->get(), 0);
         e->is_dry = false;
         const int tiles = e->tiles_per_row() * e->tile_rows();
         std::fill(e->wet.wet_tile_flags, e->wet.wet_tile_flags + tiles, 1);

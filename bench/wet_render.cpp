@@ -12,6 +12,7 @@ void BM_RenderWatercolorTiles(benchmark::State& state) {
     static WetCanvas canvas;
     canvas.Soak();
     canvas.Flow(1, true, AllCores());  // deposited pigment as well as suspended
+    canvas.wc->full_reflow = 1;        // every tile, not only those the last step processed
     const Rect all{0, 0, static_cast<int16_t>(WetCanvas::kSide - 1), static_cast<int16_t>(WetCanvas::kSide - 1)};
     const size_t bytes = static_cast<size_t>(WetCanvas::Cells()) * sizeof(uint32_t);
     std::unique_ptr<uint8_t[]> from(new uint8_t[bytes]), to(new uint8_t[bytes]);
