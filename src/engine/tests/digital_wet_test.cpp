@@ -258,4 +258,27 @@ TEST_F(DigitalWetTest, RowAccessClampsAndClips) {
     EXPECT_EQ(at(499, 299), 9u);
 }
 
+// The diffuse command: with "post-diffuse" 0 it only unlocks the paint in the canvas's tiles and
+// redraws; with passes it diffuses the whole picture and locks the paint again.
+TEST_F(DigitalWetTest, PostDiffuseUnlocksAndDiffusesThePicture) {
+    static int redraws = 0;
+    redraws = 0;
+    glbFunc.inval_picture_rect = [](canvas*, Rect*) { ++redraws; };
+    doc->bounds = Rect{0, 0, 300, 500};
+    square(100, 100, 3, kPaint | kWetLockBit);
+    host.bdef.post_diffuse = 0;
+    wet().PostDiffuse(doc, doc, false);
+    EXPECT_EQ(at(101, 101), kPaint);
+    EXPECT_EQ(at(104, 101), 0u);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(wet().AllDry());
+    host.bdef.post_diffuse = 1;
+    wet().pending = 1;
+    wet().PostDiffuse(doc, doc, false);
+    EXPECT_EQ(wet().pending, 0);
+    EXPECT_EQ(redraws, 2);
+    EXPECT_NE(at(103, 101) | at(98, 101) | at(101, 98) | at(101, 103), 0u);  // paint moved out
+    EXPECT_TRUE(at(101, 101) & kWetLockBit);
+}
+
 }  // namespace

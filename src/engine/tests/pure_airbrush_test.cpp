@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "document/masks.h"
 #include "document/picture_factory.h"
 #include "engine_test_host.h"
 
@@ -139,6 +140,22 @@ TEST_F(PureAirbrushTest, AlternateFlagPointsTheDabTheOtherWay) {
     Dab(300.0f, 300.0f, 0.6f, 0.0f, true);
     EXPECT_EQ(e->pd->GetPixel(300, 255) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_NE(e->pd->GetPixel(300, 330) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// Painting a selection-type mask writes only the top byte of the canvas pixels: the colour's low
+// byte is mixed in by the coverage, the colour bytes stay.
+TEST_F(PureAirbrushTest, SelectionMaskTakesOnlyTheTopByte) {
+    canvas* d = Document();
+    std::vector<unsigned> row(600, 0xFF808080u);
+    for (short y = 250; y < 350; ++y) d->pd->pb_put(y, 250, 100, row.data());
+    mask_entry selection;
+    selection.type = 1;
+    host.main_drawing_mask = &selection;
+    host.cur_color_rgb = 0x00123400;  // low byte 0: the mask is cleared under the dab
+    Dab(300.0f, 300.0f, 0.0f);
+    host.main_drawing_mask = nullptr;
+    EXPECT_EQ(d->pd->GetPixel(300, 300), 0x00808080u);
+    EXPECT_EQ(d->pd->GetPixel(300, 340), 0xFF808080u);  // beyond the disc
 }
 
 }  // namespace
