@@ -1,5 +1,7 @@
 #include "engine/liquid_ink.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "engine/brush_object.h"
 #include "engine/host_tables.h"
 #include "engine/tile_walker.h"
+#include "engine/vector_procs.h"
 #include "raster/picture_database.h"
 
 namespace {
@@ -69,10 +72,10 @@ private:
     std::vector<float> factors_;
 };
 
-// Runs `op(i, j, word, selection factor)` over every pixel of the clipped metaball rectangle of
-// `db`, a row at a time (read, changed, written back).
-template <typename Op>
-void each_row(liquid_ink_layer* layer, metaball* m, IPictureDatabase* db, Op op) {
+// Runs `row_op(j, x0, n, words, selection)` over every row of the clipped metaball rectangle of
+// `db` (read, changed, written back).
+template <typename RowOp>
+void each_row_span(liquid_ink_layer* layer, metaball* m, IPictureDatabase* db, RowOp row_op) {
     if (!db || !clip_to_limit(m)) return;
     if (glbFunc.set_drawing_buffer) glbFunc.set_drawing_buffer();
     const Rect r = m->pixels;
@@ -82,9 +85,17 @@ void each_row(liquid_ink_layer* layer, metaball* m, IPictureDatabase* db, Op op)
     for (int j = r.top; j < r.bottom; ++j) {
         db->pb_get(static_cast<short>(j), r.left, static_cast<short>(n), row.data());
         selection.Load(j, r.left, n);
-        for (int k = 0; k < n; ++k) op(r.left + k, j, row[static_cast<size_t>(k)], selection[k]);
+        row_op(j, static_cast<int>(r.left), n, row.data(), selection);
         db->pb_put(static_cast<short>(j), r.left, static_cast<short>(n), row.data());
     }
+}
+
+// Runs `op(i, j, word, selection factor)` over every pixel of the clipped rectangle.
+template <typename Op>
+void each_row(liquid_ink_layer* layer, metaball* m, IPictureDatabase* db, Op op) {
+    each_row_span(layer, m, db, [&](int j, int x0, int n, unsigned* row, const SelectionRow& selection) {
+        for (int k = 0; k < n; ++k) op(x0 + k, j, row[k], selection[k]);
+    });
 }
 
 float as_float(unsigned bits) {
@@ -150,6 +161,70 @@ short TrueFloor(float v) {
 short TrueCeiling(float v) {
     const int t = static_cast<int>(v);
     return static_cast<short>(static_cast<float>(t) < v ? t + 1 : t);
+}
+
+unsigned TransMixFourWide(unsigned p, unsigned q, int w) {
+    w = std::clamp(w, 0, 65536);
+    const int w8 = (w - (w >> 8)) >> 8;
+    // Only clear ink with no colour takes the shortcut; other clear pixels take the general steps.
+    if (q == kClearInk) return (p & 0x00FFFFFFu) | (static_cast<unsigned>((255 - w8) & 0xFF) << 24);
+    const int t = static_cast<int>(q >> 24), o = 255 - t, keep = 255 - w8;
+    int alpha = t == 0 ? 0 : keep - ((keep * o * 257 + 32768) >> 16);
+    auto chan = [](unsigned v, int shift) { return static_cast<int>(v >> shift & 0xFF); };
+    auto over_white = [o](int y) { return 255 - (((255 - y) * o * 257 + 32768) >> 16); };
+    auto mix = [w](int x, int y) { return y + (((x - y) * w + 32768) >> 16); };
+    int r = mix(chan(p, 16), over_white(chan(q, 16)));
+    int g = mix(chan(p, 8), over_white(chan(q, 8)));
+    int b = mix(chan(p, 0), over_white(chan(q, 0)));
+    if (alpha != 0 && alpha != 255) {
+        const int c = std::min({r, g, b, alpha});
+        // The divisor as a single-precision quotient, each product rounded to nearest (ties even).
+        const float divisor = 8355840.0f / static_cast<float>(255 - c);
+        auto unflatten = [&](int v) { return (static_cast<int>(std::lrint(static_cast<float>(v - c) * divisor)) + 16384) >> 15; };
+        r = unflatten(r);
+        g = unflatten(g);
+        b = unflatten(b);
+        alpha = c;
+    }
+    if ((p & 0x00FFFFFFu) == (q & 0x00FFFFFFu)) return (q & 0x00FFFFFFu) | (static_cast<unsigned>(alpha & 0xFF) << 24);
+    return static_cast<unsigned>(alpha & 0xFF) << 24 | static_cast<unsigned>(r & 0xFF) << 16 |
+           static_cast<unsigned>(g & 0xFF) << 8 | static_cast<unsigned>(b & 0xFF);
+}
+
+void liquid_ink_layer::AddColorMetaballVector_SSE2(metaball* m, unsigned int colour, float opacity, float x0,
+                                                   float step, float y, short count, unsigned* row) {
+    const __m128 cx = _mm_set1_ps(m->x), dy = _mm_set1_ps(y + 0.5f - m->y);
+    const __m128 inner2 = _mm_set1_ps(m->inner_squared), outer2 = _mm_set1_ps(m->outer_squared);
+    const __m128 inner = _mm_set1_ps(m->inner), band = _mm_set1_ps(m->inverse_band);
+    const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
+    const __m128 scale = _mm_set1_ps(opacity * 65536.0f), half = _mm_set1_ps(0.5f);
+    const int column0 = static_cast<int>(x0);
+    int i = 0;
+    // Blocks of four while the row and the current tile's part of it each hold four more.
+    while (count - i >= 4 && kTileSide - (column0 + i) % kTileSide >= 4) {
+        const float base = x0 + step * static_cast<float>(i) + 0.5f;
+        const __m128 x = _mm_set_ps(base + 3 * step, base + 2 * step, base + step, base);
+        const __m128 dx = _mm_sub_ps(x, cx);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_sqrt_ps(d2), inner), band);
+        const __m128 soft = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(three, _mm_mul_ps(two, t)), _mm_mul_ps(t, t)));
+        const __m128 inside = _mm_cmplt_ps(d2, inner2);
+        const __m128 influence = _mm_or_ps(_mm_and_ps(inside, one), _mm_andnot_ps(inside, soft));
+        const __m128i cover = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(influence, scale), half));
+        const int touched = ~_mm_movemask_ps(_mm_cmpgt_ps(d2, outer2)) & 0xF;
+        alignas(16) int32_t c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), cover);
+        for (int k = 0; k < 4; ++k)
+            if (touched & (1 << k)) row[i + k] = TransMixFourWide(colour, row[i + k], c[k]);
+        i += 4;
+    }
+    // The rest of the row, pixel by pixel, as the scalar operation does.
+    for (; i < count; ++i) {
+        const float px = x0 + step * static_cast<float>(i) + 0.5f - m->x, py = y + 0.5f - m->y;
+        float f;
+        if (!m->Influence(px * px + py * py, f)) continue;
+        row[i] = TransMix(colour, row[i], coverage(f, 1.0f, opacity));
+    }
 }
 
 bool metaball::Influence(float d2, float& out) const {
@@ -219,11 +294,19 @@ void liquid_ink_layer::AddColorMetaball(metaball* m, unsigned int colour, float 
     m->radius = radius + 0.5f;
     Synchronize(m);
     if (!m->resist) {
-        each_row(this, m, wd.valid() ? wd.get() : nullptr, [&](int i, int j, unsigned& word, float sel) {
-            float f;
-            if (!m->Influence(centre_d2(m, i, j), f)) return;
-            word = TransMix(colour, word, coverage(f, sel, opacity));
-        });
+        each_row_span(this, m, wd.valid() ? wd.get() : nullptr,
+                      [&](int j, int x0, int n, unsigned* row, const SelectionRow& selection) {
+                          if (g_BrushEngine_SSE && !selection.limited()) {
+                              AddColorMetaballVector_SSE2(m, colour, opacity, static_cast<float>(x0), 1.0f,
+                                                          static_cast<float>(j), static_cast<short>(n), row);
+                              return;
+                          }
+                          for (int k = 0; k < n; ++k) {
+                              float f;
+                              if (!m->Influence(centre_d2(m, x0 + k, j), f)) continue;
+                              row[k] = TransMix(colour, row[k], coverage(f, selection[k], opacity));
+                          }
+                      });
     }
     m->radius = radius;
     Synchronize(m);

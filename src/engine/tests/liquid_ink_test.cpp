@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "document/picture_factory.h"
+#include "core/color_math.h"
+#include "engine/vector_procs.h"
 #include "engine_test_host.h"
 
 using engine_test::RasterEngineTest;
@@ -31,7 +33,9 @@ TEST(Metaball, InfluenceAcrossTheBand) {
         l.Synchronize(&m);
         float f = -1.0f;
         EXPECT_EQ(m.Influence(c.d * c.d, f), c.touched) << c.smoothness << " " << c.d;
-        if (c.touched) EXPECT_NEAR(f, c.influence, 1e-6) << c.smoothness << " " << c.d;
+        if (c.touched) {
+            EXPECT_NEAR(f, c.influence, 1e-6) << c.smoothness << " " << c.d;
+        }
     }
     metaball m;
     m.x = -2.5f;
@@ -135,6 +139,31 @@ TEST_F(LiquidInkTest, SelectionModesLimitTheInk) {
         EXPECT_EQ(colour(56, 60) >> 24 != 255, left_painted) << int(mode);
         EXPECT_EQ(colour(64, 60) >> 24 != 255, !left_painted) << int(mode);
     }
+}
+
+// The four-wide colour form rounds the coverage to nearest where the pixel-by-pixel form
+// truncates (1024.25 + 0.5 gives 1025 against 1024, where red mixes one step further), and only colourless clear ink takes TransMix's
+// shortcut; a row too short for a block of four is done pixel by pixel.
+TEST_F(LiquidInkTest, FourWideColourFormRoundsItsCoverage) {
+    const float opacity = 1024.25f / 65536.0f;
+    const unsigned grey = 0x00808080, paint = 0x00204080;
+    for (bool four_wide : {false, true}) {
+        g_BrushEngine_SSE = four_wide;
+        ink.wd.release();
+        ASSERT_TRUE(ink.CreateInkDatabases());
+        std::vector<unsigned> row(120, grey);
+        for (short y = 40; y < 60; ++y) ink.wd->pb_put(y, 0, 120, row.data());
+        host.bdef.liquid_ink_type = kColorOnly;
+        Rect touched;
+        ink.RenderLiquidInk(50.0f, 50.0f, 6.0f, paint, opacity, touched);
+        EXPECT_EQ(colour(50, 50), TransMix(paint, grey, four_wide ? 1025 : 1024)) << four_wide;
+    }
+    g_BrushEngine_SSE = true;
+    EXPECT_NE(TransMix(paint, grey, 1025), TransMix(paint, grey, 1024));
+    EXPECT_EQ(TransMixFourWide(paint, 0xFF000000u, 32768), TransMix(paint, 0xFF000000u, 32768));
+    EXPECT_NE(TransMixFourWide(paint, 0xFF123456u, 32768), TransMix(paint, 0xFF123456u, 32768));
+    // Opaque pixels mix alike in both forms.
+    for (int w : {0, 1, 12345, 32768, 65535, 65536}) EXPECT_EQ(TransMixFourWide(paint, grey, w), TransMix(paint, grey, w)) << w;
 }
 
 }  // namespace

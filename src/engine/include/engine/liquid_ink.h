@@ -30,6 +30,10 @@ struct metaball {
     bool Influence(float d2, float& out) const;
 };
 
+// TransMix as the four-wide colour metaball computes it: clear ink of any colour other than 0
+// takes the general steps, and the white is taken back out in single precision.
+unsigned TransMixFourWide(unsigned p, unsigned q, int w);
+
 // 16-bit floors and ceilings exact for negative values.
 short TrueFloor(float v);
 short TrueCeiling(float v);
@@ -70,6 +74,12 @@ public:
     void AddHeightMetaball(metaball* m);
     void AddEraseMetaball(metaball* m);
     void AddColorMetaball(metaball* m, unsigned int colour, float opacity);
+    // One row of the colour metaball four pixels at a time (no selection limit): row y, `count`
+    // pixels from column x0 (step 1) of `row`. The coverage is rounded to nearest, not truncated,
+    // and the mix takes back the white in single precision, so results may differ from the
+    // pixel-by-pixel form by a unit.
+    void AddColorMetaballVector_SSE2(metaball* m, unsigned int colour, float opacity, float x0, float step, float y,
+                                     short count, unsigned* row);
     void AddSoftenMetaball(metaball* m, float amount);
     void AddColorSoftenMetaball(metaball* m, float amount, float opacity);
 
