@@ -6,8 +6,6 @@
 
 #include <random>
 
-#include "engine/default_host.h"
-#include "engine/host_tables.h"
 #include "engine/liquid_ink.h"
 #include "wet_bench.h"
 
@@ -23,11 +21,7 @@ struct Scene {
     std::vector<std::pair<float, float>> at;
 
     Scene() {
-        engine();
-        TessaryGlobalContext context{};
-        TessaryGlobalFunctions functions{};
-        FillDefaultHostTables(context, functions);
-        BEInit(context, functions);
+        StartBrushEngine();
         ink.width = ink.height = kSide;
         ink.CreateInkDatabases();
         DefaultHostGlobals& host = default_host_globals();

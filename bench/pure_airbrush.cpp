@@ -6,8 +6,6 @@
 
 #include <random>
 
-#include "engine/default_host.h"
-#include "engine/host_tables.h"
 #include "engine/pure_airbrush.h"
 #include "wet_bench.h"
 
@@ -25,11 +23,7 @@ struct Scene {
     CPureAirbrush brush{kPureAirbrushType, &globals};
 
     Scene() {
-        engine();
-        TessaryGlobalContext context{};
-        TessaryGlobalFunctions functions{};
-        FillDefaultHostTables(context, functions);
-        BEInit(context, functions);
+        StartBrushEngine();
         doc = make_picture(kSide, kSide, "airbrush", 0x00FFFFFF, false, false);
         DefaultHostGlobals& host = default_host_globals();
         canvas::main_buffer = doc;

@@ -21,6 +21,8 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "engine/brush_definition.h"
+#include "engine/default_host.h"
+#include "engine/host_tables.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
 #include "wet/lattice_data.h"
@@ -52,6 +54,19 @@ struct Engine {
 inline Engine& engine() {
     static Engine e;
     return e;
+}
+
+// The raster engine and the brush engine with the default host tables.
+inline void StartBrushEngine() {
+    static const bool started = [] {
+        engine();
+        TessaryGlobalContext context{};
+        TessaryGlobalFunctions functions{};
+        FillDefaultHostTables(context, functions);
+        BEInit(context, functions);
+        return true;
+    }();
+    (void)started;
 }
 
 inline double Seconds(const std::function<void()>& f) {
