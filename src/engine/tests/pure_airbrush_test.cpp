@@ -158,4 +158,25 @@ TEST_F(PureAirbrushTest, SelectionMaskTakesOnlyTheTopByte) {
     EXPECT_EQ(d->pd->GetPixel(300, 340), 0xFF808080u);  // beyond the disc
 }
 
+// Painting a channel writes its 8-bit mask tiles: the colour's low byte by the coverage, the
+// document's pixels untouched.
+TEST_F(PureAirbrushTest, ChannelTakesMaskBytes) {
+    canvas* d = Document();
+    user_mask channel;
+    picture_database::new_database(channel.db, d, static_cast<short>((d->width + 3) / 4), d->height, 0,
+                                   tile_data_pixels, false, 0.0, 0.0);
+    ASSERT_TRUE(channel.db.valid());
+    mask_entry entry;
+    entry.type = 2;
+    entry.mask = &channel;
+    host.main_drawing_mask = &entry;
+    host.cur_color_rgb = 0x000000FF;
+    Dab(300.0f, 300.0f, 0.0f);
+    host.main_drawing_mask = nullptr;
+    EXPECT_EQ(channel.db->GetMaskPixel(300, 300) >> 24, 255u);
+    EXPECT_EQ(channel.db->GetMaskPixel(300, 340) >> 24, 0u);
+    EXPECT_EQ(d->pd->GetPixel(300, 300), 0x00FFFFFFu);
+    channel.db.release();
+}
+
 }  // namespace
