@@ -27,6 +27,39 @@ done
 pngcheck -v "$work/first/first-painting.png" >"$work/pngcheck" 2>&1 || fail "pngcheck: $(cat "$work/pngcheck")"
 grep -q "800 x 600" "$work/pngcheck" || fail "PNG size: $(grep -m1 IHDR -A1 "$work/pngcheck")"
 
+# The pixels: inside the bucket's fill (the limit rectangle around the click) the fill colour,
+# black while no colour is chosen; outside it the white paper. Read through netpbm.
+pixel() {  # png x y: prints the pixel as rrggbb
+  pngtopnm "$1" | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    if data[at:at + 1] == b"#":
+        at = data.index(b"\n", at)
+        continue
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+at += 1
+width = int(fields[1]); x, y = int(sys.argv[1]), int(sys.argv[2])
+print(data[at + 3 * (y * width + x):at + 3 * (y * width + x) + 3].hex())' "$2" "$3"
+}
+if command -v pngtopnm >/dev/null && command -v python3 >/dev/null; then
+  for case in "400 300 000000" "301 201 000000" "499 399 000000" "299 300 ffffff" "400 400 ffffff" "10 10 ffffff"; do
+    set -- $case
+    got=$(pixel "$work/first/first-painting.png" "$1" "$2")
+    [ "$got" = "$3" ] || fail "pixel ($1, $2): $got, want $3"
+  done
+else
+  echo "note: pngtopnm or python3 missing, pixels not checked"
+fi
+if python3 -c "import PIL" 2>/dev/null; then
+  python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); assert im.size == (800, 600), im.size' \
+    "$work/first/first-painting.png" || fail "Pillow refuses the PNG"
+fi
+
 # The native file reopened and saved as PNG gives the same PNG.
 { echo "open \"$work/first/first-painting.rif\""
   echo "save_as \"$work/reopened.png\" type 3 flags 0"; } >"$work/reopen.txt"
@@ -45,9 +78,12 @@ done
 # their targets as they were: a misspelled keyword (nothing plays) and a save into a missing folder.
 cp -r "$work/first" "$work/kept"
 text="$(cat "$template")"
-printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed '3s/^save_as/svae_as/' >"$work/misspelled.txt"
-printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "2s|\"[^\"]*\"|\"$work/missing/x.png\"|" >"$work/missing.txt"
-for case in "misspelled.txt|line 3: .*error" "missing.txt|stopped at token 141"; do
+# The lines are found by their keywords, so the example may grow above them.
+first_save=$(grep -n -m1 '^save_as' "$template" | cut -d: -f1)
+second_save=$((first_save + 1))
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "${second_save}s/^save_as/svae_as/" >"$work/misspelled.txt"
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "${first_save}s|\"[^\"]*\"|\"$work/missing/x.png\"|" >"$work/missing.txt"
+for case in "misspelled.txt|line $second_save: .*error" "missing.txt|stopped at token 141"; do
   file=${case%%|*}
   want=${case#*|}
   timeout 120 "$program" --play "$work/$file" --quit >/dev/null 2>"$work/err"
