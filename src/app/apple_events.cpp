@@ -8,6 +8,7 @@
 #include "app/features.h"
 #include "app/startup.h"
 #include "edit/paint_bucket_options.h"
+#include "edit/mask_tokens.h"
 #include "app/handed_over_files.h"
 #include "host/file_ref.h"
 #include "view/idle_table.h"
@@ -205,6 +206,7 @@ void sleep_callback(void*, uint32_t, uint32_t messageType, intptr_t argument) {
 void InstallSystemRequests() {
     // The edit module's script tokens join the registry before the first script is read.
     InstallPaintBucketScriptHandlers();
+    InstallMaskScriptHandlers();
     LaunchHost launch = GetLaunchHost();
     launch.installAppleEventHandlers = [] { InstallAppleEventHandlers(); };
     SetLaunchHost(launch);
