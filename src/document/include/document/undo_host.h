@@ -53,6 +53,10 @@ bool assure_eol(char** text);
 // The composite-method settings (SetAlgorithm, SetDepthAlgorithm) as the doors' defaults.
 bool set_algorithm(short method);
 bool set_depth_algorithm(short method);
+// The layer-mask code as the doors' defaults.
+void layer_mask_operation(canvas* doc, cruiser* item, uint8_t type);
+void new_layer_mask_from_trans(cruiser* item);
+void apply_layer_mask(cruiser* item);
 }  // namespace undo_host_default
 
 struct UndoHost {
@@ -127,9 +131,10 @@ struct UndoHost {
     // on the undo side, null on the redo side.
     void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = undo_host_default::translate_floater;
     // Layer-mask operation of a type on an item, performed through the Layers data source.
-    void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = kDoNothing;
-    void (*new_layer_mask_from_trans)(cruiser* item) = kDoNothing;
-    void (*apply_layer_mask)(cruiser* item) = kDoNothing;
+    void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = undo_host_default::layer_mask_operation;
+    // Redoing New Layer Mask from Transparency, and undoing it (the mask applied back).
+    void (*new_layer_mask_from_trans)(cruiser* item) = undo_host_default::new_layer_mask_from_trans;
+    void (*apply_layer_mask)(cruiser* item) = undo_host_default::apply_layer_mask;
     void (*update_canvas_view_mask)() = kDoNothing;
     // After undo, redo or a rollback of a layers-class entry (LayerOperations::Initialize).
     void (*layers_initialize)(canvas* doc) = kDoNothing;
