@@ -43,9 +43,12 @@ void mask_list_reset();
 void render_frisket_queue(picture* p, queue* paths, Rect* r);
 void fri_reset(bool refresh);
 void assure_frisket_display();
+void change_friskets(canvas* doc);
 namespace undo_host_default {
 void redo_fri_list();
 void clear_friskets(picture* p);
+void invalidate_marquee(canvas* doc);
+void trace_marquee(picture* p);
 
 void add_delta_group(cruiser* group, int dh, int dv);
 void translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect);
@@ -103,14 +106,14 @@ struct UndoHost {
     // doors.
     void (*external_set_pencil)(int mode) = ::external_set_pencil;
     void (*dirty_selection)(const Rect* r) = ::dirty_selection;
-    void (*invalidate_marquee)(canvas* doc) = kDoNothing;
-    void (*trace_marquee)(picture* p) = kDoNothing;
+    void (*invalidate_marquee)(canvas* doc) = undo_host_default::invalidate_marquee;
+    void (*trace_marquee)(picture* p) = undo_host_default::trace_marquee;
     void (*clear_friskets)(picture* p) = undo_host_default::clear_friskets;
     void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = ::render_frisket_queue;
     void (*fri_reset)(bool) = ::fri_reset;
     void (*assure_frisket_display)() = ::assure_frisket_display;
     void (*redo_fri_list)() = undo_host_default::redo_fri_list;
-    void (*change_friskets)(canvas* doc) = kDoNothing;
+    void (*change_friskets)(canvas* doc) = ::change_friskets;
 
     // ---- Layers, channels and the Layers panel ----
     // Default: the document's current item becomes `item` (its picture form, when it has one,
