@@ -2,76 +2,13 @@
 // simulation's tile working set over 100 wet tiles; each beside memset of the same bytes. The
 // two sides are warmed up, timed in blocks of their own, alternated, and reported as medians.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "document/items.h"
-#include "document/picture_factory.h"
-#include "raster/rip.h"
-#include "raster/tile_manager.h"
-#include "wet/lbm_watercolor.h"
-#include "wet/water_color_layer.h"
+#include "wet_bench.h"
 
 namespace {
 
-long long BenchInstalledMemory() { return 8192; }
-
-struct Engine {
-    std::string folder;
-    Engine() {
-        char templ[] = "/tmp/tessary-bench-wet-XXXXXX";
-        if (mkdtemp(templ)) folder = templ;
-        SetInstalledMemoryQuery(BenchInstalledMemory);
-        RIP_instance()->SetSystemPreferences(folder.c_str());
-        RIP_instance()->init();
-        RIP_instance()->SetPhysicalMemoryUsage(75);
-    }
-    ~Engine() {
-        RIP_terminate();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-};
-
-Engine& engine() {
-    static Engine e;
-    return e;
-}
-
-double Seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Median seconds of each side: one warm-up each, then `blocks` alternating blocks. `prepare`
-// runs before every timed call of ours and is not timed.
-std::pair<double, double> Alternate(const std::function<void()>& prepare, const std::function<void()>& ours,
-                                    const std::function<void()>& peer, int blocks = 7) {
-    prepare();
-    ours();
-    peer();
-    std::vector<double> a, b;
-    for (int i = 0; i < blocks; ++i) {
-        prepare();
-        a.push_back(Seconds(ours));
-        b.push_back(Seconds(peer));
-    }
-    return {Median(a), Median(b)};
-}
+using wet_bench::Alternate;
+using wet_bench::engine;
 
 // Every database of the three lattice sets.
 std::vector<IPictureDatabase*> SetDatabases(LBM_Watercolor* e) {

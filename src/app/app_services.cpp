@@ -4,6 +4,7 @@
 
 #include "app/alerts.h"
 #include "app/app_defaults.h"
+#include "app/monitors.h"
 #include "app/application.h"
 #include "app/environment.h"
 #include "app/features.h"
@@ -107,7 +108,7 @@ public:
     float getBaseUnit() const override { return 1.0f; }
     const Rect& getMainMonitorRect(bool) override { return mMainMonitor; }
     void adjustRectForScrollBars(Rect&) const override {}
-    Monitors* monitors() override { return nullptr; }
+    Monitors* monitors() override { return Monitors::instance(); }
     void adjust_docking_windows(bool) override {}
 
     // IMenuServices

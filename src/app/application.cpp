@@ -21,7 +21,6 @@ using namespace Vimbo::Tessary;
 namespace {
 
 ShellHost gShell;
-std::map<std::string, bool> gUserDefaults;
 
 constexpr std::size_t kMaxKeyUnits = 256;
 
@@ -121,6 +120,51 @@ void storeRecentDocuments() {
     for (const std::string& path : gRecent.paths) text += path + "\n";
     WriteWholeFile(recentDocumentsPath(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
+
+// The user defaults: one "1 key" or "0 key" line each in the user's configuration folder, read on
+// first use and written whole after every change. Lines that do not read so are skipped.
+constexpr const char* kUserDefaultsFile = "user_defaults.txt";
+constexpr std::uintmax_t kUserDefaultsMaxBytes = 1 << 20;
+
+struct UserDefaults {
+    bool loaded = false;
+    std::map<std::string, bool> values;
+};
+UserDefaults gUserDefaults;
+
+TKVStringUTF8 userDefaultsPath() {
+    TKVStringUTF8 folder = Utility::AppPaths::UserConfigFolder();
+    Utility::AppPaths::EnsureFolder(folder);
+    return folder + TKVStringUTF8(kUserDefaultsFile);
+}
+
+std::map<std::string, bool>& userDefaults() {
+    if (gUserDefaults.loaded) return gUserDefaults.values;
+    gUserDefaults.loaded = true;
+    gUserDefaults.values.clear();
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFile(userDefaultsPath(), bytes, kUserDefaultsMaxBytes)) return gUserDefaults.values;
+    std::string text(bytes.begin(), bytes.end());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') continue;
+        gUserDefaults.values[line.substr(2)] = line[0] == '1';
+    }
+    return gUserDefaults.values;
+}
+
+void storeUserDefaults() {
+    std::string text;
+    for (const auto& [key, value] : gUserDefaults.values) text += (value ? "1 " : "0 ") + key + "\n";
+    WriteWholeFile(userDefaultsPath(), reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+// A key the file could not hold (empty, or with a line end) is kept for the run only.
+bool storableKey(const std::string& key) { return !key.empty() && key.find('\n') == std::string::npos; }
 
 struct IdleTarget {};
 IdleTarget gIdleTarget;
@@ -250,13 +294,28 @@ void VTAppQuit() {
 void CocoaQuitApplication() { VTAppQuit(); }
 bool AppHandleSpecialKey(char, bool, bool, bool, bool) { return false; }
 
-void SetUserDefault(const char* key, bool value) { gUserDefaults[key ? key : ""] = value; }
-bool GetUserDefault(const char* key) {
-    auto it = gUserDefaults.find(key ? key : "");
-    return it != gUserDefaults.end() && it->second;
+void SetUserDefault(const char* key, bool value) {
+    std::string name = key ? key : "";
+    auto& values = userDefaults();
+    auto it = values.find(name);
+    if (it != values.end() && it->second == value) return;
+    values[name] = value;
+    if (storableKey(name)) storeUserDefaults();
 }
-bool UserDefaultExists(const char* key) { return gUserDefaults.count(key ? key : "") != 0; }
-void RemoveUserDefault(const char* key) { gUserDefaults.erase(key ? key : ""); }
+bool GetUserDefault(const char* key) {
+    const auto& values = userDefaults();
+    auto it = values.find(key ? key : "");
+    return it != values.end() && it->second;
+}
+bool UserDefaultExists(const char* key) { return userDefaults().count(key ? key : "") != 0; }
+void RemoveUserDefault(const char* key) {
+    std::string name = key ? key : "";
+    if (userDefaults().erase(name) != 0 && storableKey(name)) storeUserDefaults();
+}
+void VTAppForgetUserDefaults() {
+    gUserDefaults.loaded = false;
+    gUserDefaults.values.clear();
+}
 
 void VTAppShowAll() {
     if (gShell.showAll) gShell.showAll();

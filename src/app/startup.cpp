@@ -10,6 +10,7 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "brushes/brush_scripts.h"
@@ -222,6 +223,7 @@ bool Vimbo::Tessary::loadTessary() {
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
     install_document_commands();
+    InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;

@@ -205,6 +205,7 @@ bool preserve_transparency() { return g_door.preserve_transparency && g_door.pre
 }  // namespace
 
 void SetLiveStrokeDoor(const LiveStrokeDoor& door) { g_door = door; }
+const LiveStrokeDoor& GetLiveStrokeDoor() { return g_door; }
 
 bool set_drawing_buffer() {
   canvas* doc = canvas::main_buffer;

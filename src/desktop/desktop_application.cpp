@@ -56,6 +56,7 @@ public:
         const bool atWindow = receiver && receiver->isWindowType();
         if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
             NoteKeyEvent(*static_cast<QKeyEvent*>(event));
+        if (receiver == this || atWindow) NoteTabletAndPointerEvent(event);
         bool handled = QApplication::notify(receiver, event);
         // A wheel that went up the widgets without one taking it goes to the application's event
         // handler, which scrolls the views. (The window's own copy always comes back accepted.)
@@ -312,6 +313,7 @@ void resetKeyWindow() {
 }
 
 void installDoors() {
+    InstallDesktopScreensAndWindows();
     IdleRunLoop loop;
     loop.postIdle = postIdle;
     loop.scheduleWake = scheduleWake;

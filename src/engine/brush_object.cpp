@@ -11,6 +11,7 @@
 #include "engine/clone_mapping.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
+#include "engine/pure_airbrush.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ CBrushType BrushTypeForDabType(int dab_type) {
 }
 
 void CBrushInit() {
+  RegisterPureAirbrush();
   auto* globals = new CBrushGlobals();
   globals->Init();
   *glbTessary.fBrushGlobals = globals;

@@ -92,4 +92,60 @@ TEST(HelpBook, OpensTheFrontPageOrReportsAMissingBook) {
     EXPECT_EQ(now.substr(earlier.size()), "Alert: The help book cannot be found in the program's resources.\n");
 }
 
+std::string defaultsFile() {
+    return static_cast<std::string>(Utility::AppPaths::UserConfigFolder()) + "user_defaults.txt";
+}
+
+class UserDefaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::remove(defaultsFile().c_str());
+        VTAppForgetUserDefaults();
+    }
+    void TearDown() override {
+        std::remove(defaultsFile().c_str());
+        VTAppForgetUserDefaults();
+    }
+};
+
+TEST_F(UserDefaults, ValuesAndRemovalsAreKeptAcrossRuns) {
+    EXPECT_FALSE(UserDefaultExists("AutoCheck"));
+    EXPECT_FALSE(GetUserDefault("AutoCheck"));
+    SetUserDefault("AutoCheck", false);
+    SetUserDefault("Palette item", true);
+    SetUserDefault("Gone", true);
+    RemoveUserDefault("Gone");
+    RemoveUserDefault(nullptr);  // nothing under the empty key: nothing happens
+    VTAppForgetUserDefaults();   // the next run reads the file
+    EXPECT_TRUE(UserDefaultExists("AutoCheck"));
+    EXPECT_FALSE(GetUserDefault("AutoCheck"));
+    EXPECT_TRUE(GetUserDefault("Palette item"));
+    EXPECT_FALSE(UserDefaultExists("Gone"));
+    // A key the file cannot hold lives for the run only and leaves the stored values alone.
+    SetUserDefault("two\nlines", true);
+    EXPECT_TRUE(GetUserDefault("two\nlines"));
+    VTAppForgetUserDefaults();
+    EXPECT_FALSE(UserDefaultExists("two\nlines"));
+    EXPECT_TRUE(GetUserDefault("Palette item"));
+}
+
+TEST_F(UserDefaults, DamagedLinesAreSkippedAndAFolderReadsAsNoValues) {
+    {
+        std::ofstream out(defaultsFile(), std::ios::binary);
+        out << "1 Kept\nyes Broken\n2 Odd\n0 \n\n0 Off";  // bad values, an empty key, no last line end
+    }
+    EXPECT_TRUE(GetUserDefault("Kept"));
+    EXPECT_TRUE(UserDefaultExists("Off"));
+    EXPECT_FALSE(GetUserDefault("Off"));
+    EXPECT_FALSE(UserDefaultExists("Broken"));
+    EXPECT_FALSE(UserDefaultExists("Odd"));
+    std::remove(defaultsFile().c_str());
+    std::filesystem::create_directory(defaultsFile());
+    VTAppForgetUserDefaults();
+    EXPECT_FALSE(UserDefaultExists("Kept"));
+    SetUserDefault("Kept", true);  // cannot replace the folder; kept for the run
+    EXPECT_TRUE(GetUserDefault("Kept"));
+    std::filesystem::remove(defaultsFile());
+}
+
 }  // namespace

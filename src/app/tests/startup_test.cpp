@@ -10,13 +10,18 @@
 #include "app/startup.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
+#include "document/items.h"
+#include "engine/digital_wet.h"
 #include "brushes/parameter_controls.h"
 #include "engine/host_tables.h"
 #include "scripting/registry.h"
 #include "binding/event.h"
 #include "document/layer_mask_menu.h"
 #include "fake_framework.h"
+#include "host/ticks.h"
 #include "platform/file_types.h"
+#include "view/idle_table.h"
+#include "wet/water_color_layer.h"
 
 using testing_framework::FakeRoot;
 using namespace Vimbo::Tessary;
@@ -71,6 +76,19 @@ std::string existingFile(const char* name) {
     FILE* f = std::fopen(path.c_str(), "w");
     std::fclose(f);
     return path;
+}
+
+int32_t gNow = 5000;
+int32_t fakeTicks() { return gNow; }
+
+// The delay the idle table keeps for the wet-paint entry, or -1 when it sleeps (absent: -2).
+int wetPaintDelay(const std::string& state) {
+    const std::string key = "->wet-paint atDelay: ";
+    const std::size_t at = state.find(key);
+    if (at == std::string::npos) return -2;
+    const std::size_t inactive = state.find("Inactive delayed events:");
+    if (inactive != std::string::npos && at > inactive) return -1;
+    return std::stoi(state.substr(at + key.size()));
 }
 
 }  // namespace
@@ -193,4 +211,45 @@ TEST_F(Startup, QuitCheckAndShutdownOrder) {
     EXPECT_EQ(steps[10], "framework");
     EXPECT_TRUE(called("MenuShutdown"));
     EXPECT_EQ(QuorvelBridge::sInstance, nullptr);
+}
+
+// The wet media are wired in at start-up: their idle animation runs from the program's idle
+// table (a wet layer painted with delayed diffusion answers the 30 ticks it still waits; without
+// one the entry sleeps), loading again keeps one entry, and the live stroke's door carries the
+// wet layers' and digital wet paint's entries.
+TEST_F(Startup, WetMediaAnimateFromTheIdleTableAndFillTheStrokeDoor) {
+    SetTickCountSource(fakeTicks);
+    VTIdleTable& table = VTIdleTable::globalIdleTable();
+    table.reset();
+    ASSERT_TRUE(loadTessary());
+    EXPECT_EQ(wetPaintDelay(table.dumpState()), 0);
+    canvas doc;
+    water_color_layer wet;
+    wet.all_dry = 0;
+    wet.delayed_diffuse = 1;
+    doc.selected_cruiser = &wet;
+    canvas::main_buffer = &doc;
+    gNow += 12;
+    table.idleReceived();
+    EXPECT_EQ(wetPaintDelay(table.dumpState()), 30) << table.dumpState();
+    canvas::main_buffer = nullptr;
+    gNow += 40;
+    table.idleReceived();
+    EXPECT_EQ(wetPaintDelay(table.dumpState()), -1) << table.dumpState();
+    ASSERT_TRUE(loadTessary());
+    const std::string state = table.dumpState();
+    EXPECT_EQ(state.find("wet-paint"), state.rfind("wet-paint")) << state;
+
+    const LiveStrokeDoor& door = GetLiveStrokeDoor();
+    EXPECT_EQ(door.unite_wet_area, &wet_unite_area);
+    EXPECT_EQ(door.flush_wet_layer, &wet_flush_layer);
+    EXPECT_EQ(door.apply_digital_wet, &digital_wet_stroke_end);
+    water_color_layer painted;
+    door.unite_wet_area(&painted, Rect{10, 20, 30, 40});
+    EXPECT_EQ(painted.all_dry, 0);
+    EXPECT_EQ(painted.wet_rect.left, 20);
+
+    doc.selected_cruiser = nullptr;
+    table.reset();
+    SetTickCountSource(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "document/picture_factory.h"
 #include "engine/brush_object.h"
 #include "engine/pen_set.h"
+#include "engine/pure_airbrush.h"
 #include "platform/string_table.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
@@ -55,9 +56,16 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
   EXPECT_TRUE(host.fBrushGlobals->first);
   EXPECT_NE(host.fBrushGlobals->random, nullptr);
   ASSERT_NE(host.fBrushes, nullptr);
-  // No media class has registered yet: every slot is null and callers test for it.
+  // Every copy has an object of each registered media class; the other slots stay null and
+  // callers test for them.
   for (int copy = 0; copy < kStrokeCopies; ++copy)
-    for (int type = 0; type < kBrushTypeCount; ++type) EXPECT_EQ(host.fBrushes[copy].brushes[type], nullptr);
+    for (int type = 0; type < kBrushTypeCount; ++type) {
+      CBrush* b = host.fBrushes[copy].brushes[type];
+      if (type == kPureAirbrushType)
+        EXPECT_NE(dynamic_cast<CPureAirbrush*>(b), nullptr);
+      else
+        EXPECT_EQ(b, nullptr) << type;
+    }
   BrushEngine_brush_terminate();
   rip = nullptr;  // later tests run without a tile budget unless they set one up
 }

@@ -123,8 +123,11 @@ const std::vector<std::string>& VTAppRecentDocuments();
 // Forgets the list in memory, so the next use reads the file again (tests).
 void VTAppForgetRecentDocuments();
 
-// The user-defaults helpers (kept for the run of the process).
+// The user-defaults helpers: yes/no values kept across runs in the user's configuration folder.
+// A key that is empty or holds a line end is kept for the run only.
 void SetUserDefault(const char* key, bool value);
 bool GetUserDefault(const char* key);
 bool UserDefaultExists(const char* key);
 void RemoveUserDefault(const char* key);
+// Forgets the values in memory, so the next use reads the file again (tests).
+void VTAppForgetUserDefaults();

@@ -86,3 +86,5 @@ struct LiveStrokeDoor {
   void (*update_caution_controls)() = nullptr;
 };
 void SetLiveStrokeDoor(const LiveStrokeDoor& door);
+// The door in place, so a subsystem can fill its own entries and keep the others'.
+const LiveStrokeDoor& GetLiveStrokeDoor();

@@ -43,6 +43,12 @@ void NoteKeyEvent(const QKeyEvent& event);
 // modifiers. False while less than a notch has gathered.
 bool WheelAppEventFromQt(const QWheelEvent& event, AppEvent& out);
 
+// The monitor list over the toolkit's screens, and document windows as widgets.
+void InstallDesktopScreensAndWindows();
+// Pen proximity (to the tablet layer) and pointer moves outside the document windows; true
+// when the event was a proximity event.
+bool NoteTabletAndPointerEvent(const QEvent* event);
+
 // True when the running application object is this program's own.
 bool checkNSAppIsVTApplication();
 // Nothing to pool on this platform: a null pool, and releasing one does nothing.

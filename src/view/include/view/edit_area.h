@@ -27,6 +27,15 @@ inline constexpr int32_t kMaxViewScale = 1048576;   // 1600 %
 inline constexpr int32_t kScaleTolerance = 66;      // within rounding of a table value
 inline constexpr int32_t kFixedOne = 65536;
 inline constexpr int kScrollBarWidth = 15;
+inline constexpr int kSpanBufferPixels = 262144;
+
+// The span buffer as a pixel map for the copy to the screen: row bytes carry the pixel-map mark.
+inline constexpr int32_t kPixMapMark = 0x8000;
+struct SpanPixMap {
+    uint32_t* baseAddr = nullptr;
+    int32_t rowBytes = 0;
+    ::Rect bounds{0, 0, 0, 0};
+};
 
 // Whether the whole picture is being redrawn for a scroll-bar move.
 extern bool g_bItsJustAPaint;
@@ -99,6 +108,22 @@ public:
     void raster_bounding_longrect(::Rect* in, long_rect* out) const;
     int one_pixel() const;
     int at_least_one_pixel() const;
+
+    // ---- Drawing span by span (view/span_iterator.h) ----
+    class span_iterator;
+    // A walk over the window rectangle showing `pictureRect` (null: the whole picture).
+    span_iterator begin(::Rect* pictureRect);
+    span_iterator end();
+    // The shared display buffer of SpanBufferSize() pixels; null when no memory could be freed.
+    static uint32_t* SpanBuffer();
+    static constexpr int SpanBufferSize() { return kSpanBufferPixels; }
+    static SpanPixMap& SpanPix();
+    // The view modes of the drawing buffers (off until those layers exist).
+    bool isTracing() const { return false; }
+    bool isImpasto() const { return false; }
+    bool isLayerMaskDisplayed() const;
+    // Whether an overlay drawing across the whole view forces every redraw to cover `view_rect`.
+    bool drawsWholeView() const;
 
     // The canvas's view state, under the names of the view (bound once at construction).
     int32_t* view_scale;

@@ -32,6 +32,8 @@ inline bool yes_for(int) { return true; }
 inline short save_answer(const std::wstring&, int) { return 1; }
 inline ::Rect working_area(bool) { return ::Rect{0, 0, 1080, 1920}; }
 inline WindowStructure no_structure() { return {}; }
+// Asks the tile manager to free resident tiles for the span buffer.
+bool make_room(uint64_t bytes);
 }  // namespace view_host_default
 
 struct ViewHost {
@@ -111,6 +113,23 @@ struct ViewHost {
     void (*record_close)(bool notCurrent, const std::string& name) = kDoNothing;
     void (*tool_reset_action)() = kDoNothing;
     void (*clear_drawing_buffer)() = kDoNothing;
+
+    // ---- Drawing the view span by span ----
+    // Frees memory for the shared span buffer; false when it cannot.
+    bool (*make_room)(uint64_t bytes) = view_host_default::make_room;
+    // The "high-quality-display" data source (false while the optimised display runs).
+    bool (*high_quality_display)() = view_host_default::yes;
+    // Auto-painting or underpainting is playing (no grid or guide lines are drawn then).
+    bool (*auto_painting)() = kDoNothing;
+    // Plug-in layers recompute their pixels in a picture rectangle before it is drawn.
+    void (*update_plugin_layers)(canvas* document, const ::Rect& pictureRect) = kDoNothing;
+    // Grid, guide and symmetry lines, and the text-layer selection, drawn into a finished span.
+    void (*render_grid)(EditArea* area, uint32_t* pixels, const ::Rect& spanRect) = kDoNothing;
+    void (*render_text_selection)(EditArea* area, uint32_t* pixels, const ::Rect& spanRect) = kDoNothing;
+    // Soft-proofing: the document's display transform for a monitor (null: no conversion), and
+    // the colour engine's in-place conversion of `rows` rows of pixels.
+    void* (*proof_transform)(canvas* document, int monitor) = kDoNothing;
+    void (*apply_transform)(void* transform, uint32_t* pixels, int64_t rowBytes, int rows) = kDoNothing;
 };
 
 void SetViewHost(const ViewHost& host);

@@ -1,0 +1,105 @@
+// Pen input through a document view against the toolkit's own delivery, in the same run.
+//
+// 100,000 synthetic tablet moves (changing pressure, tilt and rotation) are sent to the
+// edit-area view of a 1024 x 768 document window, which turns each into the tablet layer's
+// records and a document event for a tool that only counts them; the same events are sent to a
+// bare widget that only accepts them. Each side is warmed, then timed in blocks of its own,
+// alternating; counters are medians in events per second and the overhead ours / peer - 1.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "desktop/desktop_application.h"
+#include "desktop/document_view.h"
+#include "desktop/document_window.h"
+#include "document/items.h"
+#include "document/picture_factory.h"
+#include "raster/rip.h"
+#include "raster/tile_manager.h"
+#include "tools/tool_selector.h"
+
+namespace {
+
+using namespace Vimbo::Tessary;
+
+constexpr int kEvents = 100000;
+constexpr int kRounds = 5;
+
+long long plenty_of_memory() { return 8192; }
+
+int gCounted = 0;
+
+struct CountingTool : Tools::CTool {
+    void OnMouseMove(const Document::DocEvent&) override { ++gCounted; }
+    void OnTrackCursor(const Document::DocEvent&) override { ++gCounted; }
+};
+
+struct BareWidget : QWidget {
+    void tabletEvent(QTabletEvent* e) override { e->accept(); }
+};
+
+template <class F>
+double seconds(F&& run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void send(QWidget* target, int count) {
+    const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
+    for (int i = 0; i < count; ++i) {
+        const QPointF local(10 + i % 500, 10 + (i / 500) % 300);
+        QTabletEvent ev(QEvent::TabletMove, pen, local, target->mapToGlobal(local), (i % 101) / 100.0,
+                        float(i % 121 - 60), 0.0f, 0.0f, float(i % 360), 0.0f, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+        QApplication::sendEvent(target, &ev);
+    }
+}
+
+void BM_TabletEventsVsBareWidget(benchmark::State& state) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    initializeNSApplication(false);
+    SetInstalledMemoryQuery(plenty_of_memory);
+    RIP_instance()->init();
+    canvas* doc = make_picture(768, 1024, "", 0x00FFFFFF, false, false);
+    Tools::RegisterToolFactory(1, [](short) -> Tools::CTool* { return new CountingTool; });
+    Tools::CToolSelector::g_Tool.m_pTool.reset(Tools::CToolSelector::CreateTool(1));
+    auto* window = Document::Cocoa::DocWindow::CreateDocWindow(*doc, Utility::Rect{0, 0, 1040, 784});
+    window->BringWindowToFront();
+    Document::EditArea::SetCurrent(window->GetEditArea());
+    QWidget* view = static_cast<Document::Cocoa::EditArea*>(window->GetEditArea())->view();
+    BareWidget bare;
+    bare.resize(1040, 784);
+    bare.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        send(view, kEvents / 10);
+        send(&bare, kEvents / 10);
+        std::vector<double> a, b;
+        for (int round = 0; round < kRounds; ++round) {
+            a.push_back(kEvents / seconds([&] { send(view, kEvents); }));
+            b.push_back(kEvents / seconds([&] { send(&bare, kEvents); }));
+        }
+        state.counters["ours_events/s"] = median(a);
+        state.counters["bare_events/s"] = median(b);
+        state.counters["overhead"] = median(b) / median(a) - 1.0;
+    }
+    benchmark::DoNotOptimize(gCounted);
+    window->Dispose();
+    dispose_picture(doc);
+}
+BENCHMARK(BM_TabletEventsVsBareWidget)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The document view's display cache against its natural peers, in the same run.
+//
+// (a) A full redraw: the cache of a 1920 x 1080 edit area over a 4096 x 4096 two-layer document
+//     (opaque noise under a layer of noise with random transparency over its middle half) is
+//     invalidated and brought up to date through the span iterator, at 100 % and at 50 %,
+//     against pixman compositing the same two pictures (premultiplied a8r8g8b8, OVER, through
+//     the same scale with its bilinear filter) into a 1920 x 1080 buffer.
+// (b) Scrolling the cache by 5 rows in place against memmove of the same bytes.
+// Each side is warmed, then timed in blocks of its own, alternating; counters are medians in
+// megapixels (of the view) per second and the ratio ours / peer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "document/items.h"
+#include "document/picture_factory.h"
+#include "raster/rip.h"
+#include "raster/tile_manager.h"
+#include "view/display_cache.h"
+#include "view/doc_window.h"
+#include "view/edit_area.h"
+
+#ifdef TESSARY_HAVE_PIXMAN
+#include <pixman.h>
+constexpr bool kHavePixman = true;
+#else
+constexpr bool kHavePixman = false;
+#endif
+
+namespace {
+
+using namespace Vimbo::Tessary::Document;
+using namespace Vimbo::Neutral;
+using Vimbo::Neutral::DisplayCache::QNDisplayCache;
+using URect = Vimbo::Tessary::Utility::Rect;
+
+constexpr int kRounds = 5;
+constexpr int kSide = 4096;
+constexpr int kViewW = 1920, kViewH = 1080;
+constexpr int kScrollRows = 5;
+
+long long plenty_of_memory() { return 32768; }
+
+uint32_t next(uint32_t& s) { return s = s * 1664525u + 1013904223u; }
+
+// Our pixel (transparency in the top byte) as premultiplied a8r8g8b8.
+uint32_t premultiplied(uint32_t p) {
+    const uint32_t a = 255u - (p >> 24);
+    uint32_t out = a << 24;
+    for (int sh = 0; sh <= 16; sh += 8) out |= ((((p >> sh) & 255u) * a + 127u) / 255u) << sh;
+    return out;
+}
+
+// The document, its layer over the middle half, and premultiplied copies of both for pixman.
+struct Document {
+    canvas* doc = nullptr;
+    std::vector<uint32_t> base, top;
+    static constexpr int kLayerSide = kSide / 2, kOffset = kSide / 4;
+
+    Document() {
+        SetInstalledMemoryQuery(plenty_of_memory);
+        RIP_instance()->init();
+        RIP_instance()->SetPhysicalMemoryUsage(75);
+        doc = make_picture(kSide, kSide, "", 0x00FFFFFF, false, false);
+        layer* l = make_picture_scrap(kLayerSide, kLayerSide, 0xFF000000u, false);
+        l->bounds = Rect{kOffset, kOffset, kOffset + kLayerSide, kOffset + kLayerSide};
+        l->origin_h = l->origin_v = kOffset;
+        l->item_protect = 1;
+        insqueue(doc->children.prev, l);
+        base.assign(size_t{kSide} * kSide, 0);
+        top.assign(size_t{kSide} * kSide, 0);
+        std::vector<uint32_t> row(kSide);
+        uint32_t s = 7;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) row[x] = next(s) & 0x00FFFFFFu;
+            doc->pd->pb_put(static_cast<short>(y), 0, kSide, row.data());
+            for (int x = 0; x < kSide; ++x) base[size_t(y) * kSide + x] = premultiplied(row[x]);
+        }
+        for (int y = 0; y < kLayerSide; ++y) {
+            for (int x = 0; x < kLayerSide; ++x) row[x] = next(s);
+            l->pd->pb_put(static_cast<short>(y), 0, kLayerSide, row.data());
+            for (int x = 0; x < kLayerSide; ++x)
+                top[size_t(y + kOffset) * kSide + x + kOffset] = premultiplied(row[x]);
+        }
+    }
+};
+
+Document& document() {
+    static Document d;
+    return d;
+}
+
+// A 1920 x 1080 edit area over the document at a zoom, with its cache.
+struct Shown {
+    std::unique_ptr<DocWindow> window;
+    EditArea* area;
+    QNDrawingSurface_Cairo surface{kViewW, kViewH};
+    QNDrawingContext_Cairo ctx{&surface};
+    QNDisplayCache cache;
+
+    explicit Shown(int32_t zoom) : window(std::make_unique<DocWindow>(URect{0, 0, kViewW, kViewH})) {
+        area = new EditArea(URect{0, 0, kViewW, kViewH}, *document().doc, window.get());
+        window->addChild(area);
+        window->SetEditArea(area);
+        *area->view_scale = zoom;
+        area->set_view_transform_canvas();
+        cache.SetOwner(area);
+    }
+};
+
+template <class F>
+double seconds(F&& run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class Ours, class Theirs>
+void alternate(benchmark::State& state, double megapixels, Ours&& ours, Theirs&& theirs, bool havePeer) {
+    for (auto _ : state) {
+        ours();
+        theirs();
+        std::vector<double> a, b;
+        for (int round = 0; round < kRounds; ++round) {
+            a.push_back(megapixels / seconds(ours));
+            b.push_back(megapixels / seconds(theirs));
+        }
+        state.counters["ours_MP/s"] = median(a);
+        if (havePeer) {
+            state.counters["peer_MP/s"] = median(b);
+            state.counters["ratio"] = median(a) / median(b);
+        }
+    }
+}
+
+// ---- (a) full redraw ----
+
+void BM_FullRedrawVsPixman(benchmark::State& state) {
+    const int32_t zoom = static_cast<int32_t>(state.range(0));
+    Shown shown(zoom);
+    auto ours = [&] {
+        shown.cache.InvalidateAll();
+        shown.cache.UpdateCache(shown.ctx);
+        benchmark::DoNotOptimize(shown.cache.image);
+    };
+    std::vector<uint32_t> target(size_t{kViewW} * kViewH);
+    auto theirs = [&] {
+#ifdef TESSARY_HAVE_PIXMAN
+        // The window's top-left in picture pixels, as the view transform places it.
+        Point corner{0, 0}, picturePoint;
+        shown.area->window_point_to_picture_point(&corner, &picturePoint);
+        pixman_transform_t t;
+        const pixman_fixed_t scale = pixman_double_to_fixed(65536.0 / zoom);
+        pixman_transform_init_scale(&t, scale, scale);
+        pixman_transform_translate(nullptr, &t, pixman_int_to_fixed(picturePoint.h), pixman_int_to_fixed(picturePoint.v));
+        pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewW, kViewH, target.data(), kViewW * 4);
+        Document& doc = document();
+        for (std::vector<uint32_t>* plane : {&doc.base, &doc.top}) {
+            pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, plane->data(), kSide * 4);
+            pixman_image_set_transform(s, &t);
+            pixman_image_set_filter(s, zoom == 0x10000 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_composite32(plane == &doc.base ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0,
+                                     0, kViewW, kViewH);
+            pixman_image_unref(s);
+        }
+        pixman_image_unref(d);
+        benchmark::DoNotOptimize(target.data());
+#endif
+    };
+    alternate(state, double(kViewW) * kViewH / 1e6, ours, theirs, kHavePixman);
+}
+BENCHMARK(BM_FullRedrawVsPixman)->Arg(0x10000)->Arg(0x8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- (b) scrolling ----
+
+void BM_ScrollVsMemmove(benchmark::State& state) {
+    Shown shown(0x10000);
+    shown.cache.UpdateCache(shown.ctx);
+    auto ours = [&] {
+        shown.cache.Scroll(0, kScrollRows);
+        shown.cache.CleanAll();
+        benchmark::DoNotOptimize(shown.cache.image);
+    };
+    std::vector<uint32_t> bytes(size_t{kViewW} * kViewH);
+    auto theirs = [&] {
+        std::memmove(bytes.data(), bytes.data() + size_t{kViewW} * kScrollRows,
+                     size_t{kViewW} * (kViewH - kScrollRows) * sizeof(uint32_t));
+        benchmark::DoNotOptimize(bytes.data());
+    };
+    alternate(state, double(kViewW) * kViewH / 1e6, ours, theirs, true);
+}
+BENCHMARK(BM_ScrollVsMemmove)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,31 @@
+// One thread of lattice watercolour flow on a fully wet 2,400 x 2,400 canvas with patterned
+// grain, against the memory-bandwidth bound of the same run: copy bandwidth on arrays far beyond
+// the caches divided by the bytes one cell update moves. Argument: 1 for D2Q9, 0 for D2Q5.
+#include <benchmark/benchmark.h>
+
+#include "wet_bench.h"
+
+namespace {
+
+using namespace wet_bench;
+
+constexpr int kSteps = 3;
+
+void BM_FlowOneThreadAgainstBandwidth(benchmark::State& state) {
+    const bool d2q9 = state.range(0) != 0;
+    static WetCanvas canvas;
+    static CopyArrays copy;
+    for (auto _ : state) {
+        const auto [ours, peer] = Alternate([&] { canvas.Soak(); }, [&] { canvas.Flow(kSteps, d2q9, 1); },
+                                            [&] { copy.Copy(1); });
+        const double updates = kSteps * WetCanvas::Cells() / ours;
+        const double bound = CopyArrays::Moved() / peer / CellBytes(d2q9);
+        state.counters["cell_updates/s"] = updates;
+        state.counters["copy_GB/s"] = CopyArrays::Moved() / peer / 1e9;
+        state.counters["bound_updates/s"] = bound;
+        state.counters["of_bound"] = updates / bound;  // aim: 0.7 or more
+    }
+}
+BENCHMARK(BM_FlowOneThreadAgainstBandwidth)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

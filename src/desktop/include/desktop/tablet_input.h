@@ -1,0 +1,64 @@
+#pragma once
+// Pen input in the records the tablet layer reads. The window system's tablet samples (pressure
+// 0 to 1, tilt and rotation in degrees, tangential pressure -1 to 1) are scaled here, without
+// the window system, into the classic tablet point and proximity records, so the tablet layer's
+// own shifts give its units: pressure >> 4, tilt >> 9 (units of 5/7 degree), wheel >> 3.
+#include <cstdint>
+#include <string>
+
+#include "host/tablet_events.h"
+
+namespace Vimbo::Tessary::Desktop {
+
+enum class TabletPhase : uint8_t { Press, Move, Release, Hover, EnterProximity, LeaveProximity };
+enum class PointerKind : uint8_t { Unknown, Pen, Cursor, Eraser };
+
+// The device capabilities a sample carries.
+enum TabletCapability : uint32_t {
+    kCapPressure = 1u << 0,
+    kCapXTilt = 1u << 1,
+    kCapYTilt = 1u << 2,
+    kCapRotation = 1u << 3,
+    kCapTangentialPressure = 1u << 4,
+    kCapZ = 1u << 5,
+};
+
+struct TabletSample {
+    TabletPhase phase = TabletPhase::Move;
+    double x = 0, y = 0;  // global position, pixels with fraction
+    double time = 0;      // seconds
+    double pressure = 0, xTilt = 0, yTilt = 0, rotation = 0, tangentialPressure = 0, z = 0;
+    uint16_t buttons = 0;
+    PointerKind pointer = PointerKind::Pen;
+    std::string deviceName;
+    int64_t uniqueId = 0;
+    uint32_t capabilities = 0;
+};
+
+inline constexpr uint16_t kWacomVendorId = 0x056A;
+// Capability bits of the classic proximity record that the tablet layer tests.
+inline constexpr uint32_t kRecordBasicCaps = 0x0007;  // device id, absolute x and y
+inline constexpr uint32_t kRecordButtons = 0x0100;
+inline constexpr uint32_t kRecordZ = 0x0200;
+inline constexpr uint32_t kRecordPressure = 0x0400;
+inline constexpr uint32_t kRecordTangential = 0x0800;
+inline constexpr uint32_t kRecordTiltRotation = 0x1000;
+// Tilt: degrees x 7/5 x 512, so the layer's >> 9 gives units of 5/7 degree.
+inline constexpr double kTiltScale = 7.0 / 5.0 * 512.0;
+inline constexpr int kRotationUnits = 23040;  // 1/64 degree in a turn
+
+uint16_t ScalePressure(double pressure);
+int16_t ScaleTilt(double degrees);
+uint16_t ScaleRotation(double degrees);
+int16_t ScaleTangentialPressure(double value);
+uint8_t PointerTypeOf(PointerKind kind);
+uint32_t CapabilityMaskOf(uint32_t capabilities);
+bool IsWacomDevice(const std::string& name);
+// The tick stamp of an event time: (unsigned)(seconds x 60 + 0.5); 0 for a time that is not a
+// finite non-negative number.
+uint32_t TicksOfEventTime(double seconds);
+
+// The host event the tablet layer reads for a sample.
+host::HostEvent HostEventOfSample(const TabletSample& sample);
+
+}  // namespace Vimbo::Tessary::Desktop

@@ -1,0 +1,406 @@
+// Document windows on the desktop: the neutral rules (tablet scaling, screens, zoom, background
+// bands, scroller steps) as tables, then real windows under the offscreen platform driven by
+// synthetic toolkit events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../document/tests/composite_fixture.h"
+#include "desktop/desktop_application.h"
+#include "desktop/document_view.h"
+#include "desktop/document_window.h"
+#include "desktop/tablet_input.h"
+#include "document/document_host.h"
+#include "host/tablet_events.h"
+#include "tools/event_entry.h"
+#include "tools/tool_selector.h"
+#include "tools/tools_host.h"
+#include "view/edit_area.h"
+#include "view/view_host.h"
+
+using namespace Vimbo::Tessary;
+using namespace Vimbo::Tessary::Desktop;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---- Tablet scaling ----
+
+TEST(TabletScaling, PinnedValuesAndClamping) {
+    const struct {
+        double in;
+        uint16_t out;
+    } pressure[] = {{0, 0}, {0.5, 32768}, {1, 65535}, {1.5, 65535}, {-0.2, 0}, {kNaN, 0}};
+    for (const auto& c : pressure) EXPECT_EQ(ScalePressure(c.in), c.out) << c.in;
+    const struct {
+        double in;
+        int16_t out;
+    } tilt[] = {{0, 0}, {30, 21504}, {-30, -21504}, {60, 32767}, {-60, -32767}, {kNaN, 0}};
+    for (const auto& c : tilt) EXPECT_EQ(ScaleTilt(c.in), c.out) << c.in;
+    EXPECT_EQ(ScaleTilt(30) >> 9, 42);  // units of 5/7 degree
+    const struct {
+        double in;
+        uint16_t out;
+    } rotation[] = {{0, 0}, {90, 5760}, {-90, 17280}, {360, 0}, {359.999, 0}, {720.5, 32}, {kNaN, 0}};
+    for (const auto& c : rotation) EXPECT_EQ(ScaleRotation(c.in), c.out) << c.in;
+    const struct {
+        double in;
+        int16_t out;
+    } tangential[] = {{1, 32767}, {-1, -32767}, {0.5, 16384}, {3, 32767}, {kNaN, 0}};
+    for (const auto& c : tangential) EXPECT_EQ(ScaleTangentialPressure(c.in), c.out) << c.in;
+    EXPECT_EQ(TicksOfEventTime(10.008), 600u);
+    EXPECT_EQ(TicksOfEventTime(kNaN), 0u);
+    EXPECT_EQ(TicksOfEventTime(-1), 0u);
+}
+
+TEST(TabletScaling, RecordsCarryDeviceAndCapabilities) {
+    TabletSample s;
+    s.phase = TabletPhase::EnterProximity;
+    s.deviceName = "Wacom Intuos Pro Pen";
+    s.pointer = PointerKind::Eraser;
+    s.uniqueId = 0x123456789ABLL;
+    s.capabilities = kCapPressure | kCapXTilt;
+    host::HostEvent e = HostEventOfSample(s);
+    ASSERT_TRUE(e.hasProximity);
+    EXPECT_EQ(e.eventClass, host::kEventClassTablet);
+    EXPECT_EQ(e.proximity.vendorID, kWacomVendorId);
+    EXPECT_EQ(e.proximity.pointerType, 3);
+    EXPECT_EQ(e.proximity.enterProximity, 1);
+    EXPECT_EQ(e.proximity.pointerSerialNumber, 0x456789ABu);
+    EXPECT_EQ(e.proximity.uniqueID, 0x123456789ABull);
+    EXPECT_EQ(e.proximity.capabilityMask, kRecordBasicCaps | kRecordButtons | kRecordPressure | kRecordTiltRotation);
+    s.deviceName = "Generic tablet";
+    s.phase = TabletPhase::LeaveProximity;
+    e = HostEventOfSample(s);
+    EXPECT_EQ(e.proximity.vendorID, 0);
+    EXPECT_EQ(e.proximity.enterProximity, 0);
+
+    const struct {
+        TabletPhase phase;
+        uint32_t kind;
+    } kinds[] = {{TabletPhase::Press, host::kEventMouseDown}, {TabletPhase::Move, host::kEventMouseDragged},
+                 {TabletPhase::Release, host::kEventMouseUp}, {TabletPhase::Hover, host::kEventMouseMoved}};
+    for (const auto& k : kinds) {
+        s.phase = k.phase;
+        s.x = kNaN;
+        s.pressure = 0.25;
+        e = HostEventOfSample(s);
+        EXPECT_EQ(e.kind, k.kind);
+        EXPECT_TRUE(e.hasPoint);
+        EXPECT_EQ(e.x, 0.0);
+        EXPECT_EQ(e.point.pressure, 16384);
+    }
+}
+
+// ---- Window rules ----
+
+TEST(WindowRules, ScreensZoomBandsAndScrollers) {
+    const std::vector<SystemRect> screens = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}};
+    const struct {
+        SystemRect r;
+        int screen;
+    } choose[] = {{{900, 100, 300, 100}, 1}, {{850, 100, 300, 100}, 0}, {{900, 100, 200, 100}, 0},
+                  {{5000, 5000, 10, 10}, 0}};
+    for (const auto& c : choose) EXPECT_EQ(ChooseScreen(c.r, screens), c.screen) << c.r.x;
+    EXPECT_EQ(FlipRect(FlipRect(SystemRect{3, 4, 5, 6}, 100), 100), (SystemRect{3, 4, 5, 6}));
+    EXPECT_EQ(FlipRect(SystemRect{0, 10, 50, 20}, 100).y, 70);
+
+    ZoomState state;
+    const SystemRect visible{0, 0, 1000, 780};
+    const SystemRect frame{100, 300, 400, 320}, content{0, 0, 400, 300};
+    SystemRect zoomed, back;
+    EXPECT_FALSE(ZoomFrame(state, frame, SystemRect{0, 0, 600, 500}, 600, 500, visible, &zoomed));  // already ideal
+    ASSERT_TRUE(ZoomFrame(state, frame, content, 600, 500, visible, &zoomed));
+    EXPECT_EQ(zoomed.width, 600);
+    EXPECT_EQ(zoomed.height, 520);
+    EXPECT_EQ(zoomed.y + zoomed.height, frame.y + frame.height);  // the top edge stays
+    ASSERT_TRUE(ZoomFrame(state, zoomed, SystemRect{0, 0, 600, 500}, 600, 500, visible, &back));
+    EXPECT_EQ(back, frame);
+    // Near the right edge the window moves left by exactly the overflow.
+    ZoomState edge;
+    ASSERT_TRUE(ZoomFrame(edge, SystemRect{800, 300, 150, 100}, SystemRect{0, 0, 150, 100}, 300, 100, visible, &zoomed));
+    EXPECT_EQ(zoomed.x, 1000 - 300);
+
+    const Rect R{0, 0, 300, 400};
+    const struct {
+        Rect P;
+        std::vector<Rect> bands;
+    } gray[] = {
+        {Rect{0, 100, 300, 300}, {Rect{0, 0, 300, 100}, Rect{0, 300, 300, 400}}},  // narrower: left and right
+        {Rect{50, 0, 250, 400}, {Rect{0, 0, 50, 400}, Rect{250, 0, 300, 400}}},     // shorter: above and below
+        {Rect{50, 100, 250, 300},
+         {Rect{0, 0, 300, 100}, Rect{0, 300, 300, 400}, Rect{0, 100, 50, 300}, Rect{250, 100, 300, 300}}},
+        {Rect{0, 0, 0, 0}, {}},
+    };
+    for (const auto& g : gray) {
+        const auto bands = GrayAreaBands(R, g.P);
+        ASSERT_EQ(bands.size(), g.bands.size());
+        for (size_t i = 0; i < bands.size(); ++i) {
+            EXPECT_EQ(bands[i].top, g.bands[i].top) << i;
+            EXPECT_EQ(bands[i].left, g.bands[i].left) << i;
+            EXPECT_EQ(bands[i].bottom, g.bands[i].bottom) << i;
+            EXPECT_EQ(bands[i].right, g.bands[i].right) << i;
+        }
+    }
+    const struct {
+        ScrollerPart part;
+        float from, to;
+    } steps[] = {{ScrollerPart::DecrementPage, 0.1f, 0.0f}, {ScrollerPart::IncrementPage, 0.9f, 1.0f},
+                 {ScrollerPart::DecrementLine, 0.5f, 0.4f}, {ScrollerPart::IncrementLine, 0.5f, 0.51f},
+                 {ScrollerPart::Knob, 0.5f, 0.75f}, {ScrollerPart::Other, 0.5f, 0.5f}};
+    for (const auto& s : steps) EXPECT_FLOAT_EQ(ScrollerFeedback(s.part, s.from, 0.75f), s.to);
+}
+
+// ---- Real windows ----
+
+struct Seen {
+    std::vector<std::string> calls;
+    std::vector<Document::DocEvent> events;
+    int contextMenus = 0;
+    std::vector<host::HostEvent> tablet;
+    std::u16string inserted;
+    bool semiModalTakes = false;
+    int semiModal = 0;
+};
+Seen gSeen;
+
+struct CountingTool : Tools::CTool {
+    void OnMouseDown(const Document::DocEvent& e) override {
+        gSeen.calls.push_back("down");
+        gSeen.events.push_back(e);
+        m_bActionActive = true;
+    }
+    void OnMouseMove(const Document::DocEvent& e) override {
+        gSeen.calls.push_back("move");
+        gSeen.events.push_back(e);
+    }
+    void OnMouseUp(const Document::DocEvent& e) override {
+        gSeen.calls.push_back("up");
+        gSeen.events.push_back(e);
+    }
+};
+
+int recordTablet(const host::HostEvent& e, void*) {
+    gSeen.tablet.push_back(e);
+    return host::eventNotHandledErr;
+}
+
+class DesktopWindows : public CompositeTest {
+protected:
+    static void SetUpTestSuite() { initializeNSApplication(false); }
+    Document::Cocoa::DocWindow* window = nullptr;
+    host::EventHandlerRef tabletHandler = 0;
+
+    void SetUp() override {
+        CompositeTest::SetUp();
+        gSeen = Seen{};
+        Tools::RegisterToolFactory(1, [](short) -> Tools::CTool* { return new CountingTool; });
+        Tools::CToolSelector::g_Tool.m_pTool.reset(Tools::CToolSelector::CreateTool(1));
+        Document::ViewHost view = Document::GetViewHost();
+        view.show_tool_context_menu = [](int, const Document::DocEvent&) { ++gSeen.contextMenus; };
+        Document::SetViewHost(view);
+        Tools::ToolsHost tools;
+        tools.semi_modal_open = [] { return gSeen.semiModalTakes; };
+        tools.semi_modal_mouse_down = [](const Document::DocEvent&) {
+            ++gSeen.semiModal;
+            return true;
+        };
+        Tools::SetToolsHost(tools);
+        DocumentViewHost text;
+        text.insert_text_character = [](canvas*, char16_t c) { gSeen.inserted.push_back(c); };
+        text.modal_menu_state = [] { return gSeen.semiModalTakes; };
+        SetDocumentViewHost(text);
+        static const host::EventTypeSpec kinds[] = {{host::kEventClassMouse, host::kEventMouseDown},
+                                                   {host::kEventClassMouse, host::kEventMouseDragged},
+                                                   {host::kEventClassMouse, host::kEventMouseUp},
+                                                   {host::kEventClassMouse, host::kEventMouseMoved},
+                                                   {host::kEventClassTablet, host::kEventTabletProximity}};
+        host::InstallEventHandler(kinds, 5, recordTablet, nullptr, &tabletHandler);
+    }
+    void TearDown() override {
+        if (window) window->Dispose();
+        window = nullptr;
+        QApplication::processEvents();
+        host::RemoveEventHandler(tabletHandler);
+        Document::EditArea::SetCurrent(nullptr);
+        Tools::RegisterToolFactory(1, nullptr);
+        Tools::CToolSelector::g_Tool.m_pTool.reset(Tools::CToolSelector::CreateTool(1));
+        Tools::SetToolsHost(Tools::ToolsHost{});
+        SetDocumentViewHost(DocumentViewHost{});
+        Document::ViewHost view = Document::GetViewHost();
+        view.show_tool_context_menu = [](int, const Document::DocEvent&) {};
+        Document::SetViewHost(view);
+        CompositeTest::TearDown();
+    }
+    // A window over a document of noise, made current and shown.
+    void Open(int docW, int docH, int winW, int winH) {
+        MakeDoc(docH, docW, 0x00FFFFFF);
+        Fill(doc, docH, docW, Pattern(docW, docH, 9));
+        window = Document::Cocoa::DocWindow::CreateDocWindow(*doc, Utility::Rect{50, 60, winW, winH});
+        window->BringWindowToFront();
+        Document::EditArea::SetCurrent(window->GetEditArea());
+        QApplication::processEvents();
+    }
+    EditAreaView* view() { return static_cast<Document::Cocoa::EditArea*>(window->GetEditArea())->view(); }
+    QPointF global(int x, int y) { return QPointF(view()->mapToGlobal(QPoint(x, y))); }
+    void click(int x, int y, Qt::KeyboardModifiers m, Qt::MouseButton b = Qt::LeftButton) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), global(x, y), b, b, m);
+        QApplication::sendEvent(view(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), global(x, y), b, Qt::NoButton, m);
+        QApplication::sendEvent(view(), &release);
+    }
+};
+
+TEST_F(DesktopWindows, ClicksReachTheToolOrTheContextMenu) {
+    Open(300, 200, 320, 240);
+    ASSERT_NE(view(), nullptr);
+    click(40, 40, Qt::MetaModifier);  // control alone: context click (its release still reaches the tool)
+    EXPECT_EQ(gSeen.contextMenus, 1);
+    EXPECT_EQ(gSeen.calls, std::vector<std::string>{"up"});
+    gSeen.calls.clear();
+    gSeen.events.clear();
+    click(40, 40, Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_EQ(gSeen.calls, (std::vector<std::string>{"down", "up"}));
+    click(40, 40, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(gSeen.contextMenus, 2);
+    // The picture point follows the view transform.
+    ASSERT_FALSE(gSeen.events.empty());
+    Point w{static_cast<int16_t>(gSeen.events[0].window_point.y), static_cast<int16_t>(gSeen.events[0].window_point.x)}, p;
+    window->GetEditArea()->window_point_to_picture_point(&w, &p);
+    EXPECT_EQ(gSeen.events[0].picture_point.x, p.h);
+    EXPECT_EQ(gSeen.events[0].picture_point.y, p.v);
+
+    // A semi-modal dialog that takes mouse-downs gets them first.
+    gSeen.semiModalTakes = true;
+    gSeen.calls.clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 40), global(40, 40), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &press);
+    EXPECT_EQ(gSeen.semiModal, 1);
+    EXPECT_TRUE(gSeen.calls.empty());
+    gSeen.semiModalTakes = false;
+
+    // A disabled window swallows clicks and keys.
+    window->Enable(false);
+    QMouseEvent blocked(QEvent::MouseButtonPress, QPointF(40, 40), global(40, 40), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(window->getNSWindow(), &blocked);
+    EXPECT_TRUE(gSeen.calls.empty());
+    EXPECT_FALSE(window->isEnabled());
+    window->Enable(true);
+}
+
+TEST_F(DesktopWindows, TabletStrokeReachesTheTabletLayerAndTheTool) {
+    Open(300, 200, 320, 240);
+    constexpr int kSamples = 12000;
+    const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
+    for (int i = 0; i < kSamples; ++i) {
+        const QEvent::Type type = i == 0 ? QEvent::TabletPress : i == kSamples - 1 ? QEvent::TabletRelease : QEvent::TabletMove;
+        const QPointF local(20 + (i % 200), 30 + (i / 200) % 150);
+        const double pressure = (i % 101) / 100.0;
+        const qreal tilt = (i % 121) - 60.0;
+        QTabletEvent ev(type, pen, local, global(int(local.x()), int(local.y())), pressure, float(tilt), 0.0f,
+                        0.0f, float(i % 360), 0.0f, Qt::NoModifier,
+                        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton,
+                        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        ev.setTimestamp(10008 + i);
+        QApplication::sendEvent(view(), &ev);
+    }
+    ASSERT_EQ(gSeen.tablet.size(), static_cast<size_t>(kSamples));
+    for (int i = 0; i < kSamples; i += 997) {
+        const host::HostEvent& e = gSeen.tablet[static_cast<size_t>(i)];
+        ASSERT_TRUE(e.hasPoint);
+        EXPECT_EQ(e.point.pressure, ScalePressure((i % 101) / 100.0)) << i;
+        EXPECT_EQ(e.point.tiltX, ScaleTilt((i % 121) - 60.0)) << i;
+        EXPECT_EQ(e.point.rotation, ScaleRotation(i % 360)) << i;
+    }
+    EXPECT_EQ(gSeen.tablet.front().kind, host::kEventMouseDown);
+    EXPECT_EQ(gSeen.tablet.back().kind, host::kEventMouseUp);
+    // The tool saw the press, every drag while the window was key, and the release, in order.
+    ASSERT_GE(gSeen.calls.size(), 2u);
+    EXPECT_EQ(gSeen.calls.front(), "down");
+    EXPECT_EQ(gSeen.calls.back(), "up");
+    EXPECT_EQ(gSeen.events.front().when, 600u);  // 10.008 s
+}
+
+TEST_F(DesktopWindows, TheViewShowsTheCacheAndTheBackground) {
+    Open(100, 200, 320, 240);  // narrower than the window: bands left and right
+    Document::Cocoa::EditArea* area = static_cast<Document::Cocoa::EditArea*>(window->GetEditArea());
+    const QImage shot = view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const ::Rect edit = *area->edit_rect;
+    ASSERT_LT(edit.right - edit.left, 300);
+    ASSERT_NE(area->displayCache().image, nullptr);
+    Vimbo::Neutral::QNImageData32 data;
+    int token = 0;
+    ASSERT_TRUE(area->displayCache().image->Lock(&data, false, &token));
+    for (int y = edit.top; y < edit.bottom; y += 7)
+        for (int x = edit.left; x < edit.right; x += 5)
+            ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFFu, data.row(y - edit.top)[x - edit.left] & 0xFFFFFFu) << x << "," << y;
+    area->displayCache().image->Unlock(&data, &token);
+    const uint32_t background = window_background_color & 0xFFFFFFu;
+    EXPECT_EQ(shot.pixel(edit.left - 3, 100) & 0xFFFFFFu, background);
+    EXPECT_EQ(shot.pixel(edit.right + 3, 100) & 0xFFFFFFu, background);
+}
+
+TEST_F(DesktopWindows, ZoomFullScreenAndClosing) {
+    Open(300, 200, 320, 240);
+    const QRect before = window->getNSWindow()->geometry();
+    window->window_into_full_screen(false, false);
+    EXPECT_TRUE(window->isFullScreenMode());
+    window->window_out_of_full_screen();
+    EXPECT_EQ(window->getNSWindow()->geometry(), before);
+    EXPECT_FALSE(window->isFullScreenMode());
+
+    window->zoom();
+    window->zoom();
+    EXPECT_EQ(window->getNSWindow()->geometry(), before);
+
+    // While a modal dialog holds the menus closing does nothing.
+    gSeen.semiModalTakes = true;
+    EXPECT_FALSE(window->windowShouldClose());
+    gSeen.semiModalTakes = false;
+    EXPECT_TRUE(window->getNSWindow()->isVisible());
+}
+
+TEST_F(DesktopWindows, TextInputAndHostileEvents) {
+    Open(300, 200, 320, 240);
+    EditAreaView* v = view();
+    std::u16string huge(100000, u'x');
+    v->setMarkedText(huge);
+    EXPECT_TRUE(v->hasMarkedText());
+    v->insertText(u"h\u00e9\U0001F600");
+    EXPECT_FALSE(v->hasMarkedText());
+    EXPECT_EQ(gSeen.inserted, u"h\u00e9\U0001F600");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ok"));
+    QApplication::sendEvent(v, &commit);
+    EXPECT_EQ(gSeen.inserted.substr(gSeen.inserted.size() - 2), u"ok");
+
+    // Positions beyond 16 bits and keys outside the classic table change nothing.
+    const QPointF far(1e9, -1e9);
+    QMouseEvent press(QEvent::MouseButtonPress, far, far, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v, &press);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Launch0, Qt::NoModifier, QStringLiteral("\u4e2d"));
+    QApplication::sendEvent(v, &key);
+    TabletSample broken;
+    broken.x = kNaN;
+    broken.pressure = kNaN;
+    broken.rotation = std::numeric_limits<double>::infinity();
+    host::DispatchEvent(HostEventOfSample(broken));
+    SUCCEED();
+}
+
+}  // namespace
