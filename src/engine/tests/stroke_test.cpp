@@ -14,6 +14,7 @@
 #include "document/picture_factory.h"
 #include "document/undo.h"
 #include "engine/dab_store.h"
+#include "engine/digital_wet.h"
 #include "engine/media_procs.h"
 #include "engine/pen_set.h"
 #include "engine/stroke.h"
@@ -428,4 +429,100 @@ TEST_F(StrokeTest, DirectionalGrainAtNoPressureLiftsFlatGrain) {
   EXPECT_EQ(grain_direction_kernel[4], 0);
   vectorproc = saved;
   glbFunc.Paper_GetGrain = saved_grain;
+}
+
+// A digital-wet stroke gives the document its wet record and database at the first point and
+// paints the wet database, not the pixels; a marker stroke paints the marker database, which the
+// stroke end dries into the pixels.
+TEST_F(StrokeTest, DigitalWetStrokesPaintTheirDatabases) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  const MediaSpanProcs saved = media_span_procs;
+  auto wet_paint = [](VectorBrushMessage* m, BrushStateRec*) {
+    for (int i = 0; i < m->count; ++i)
+      if (m->coverage[i] == 255) m->dst[i] = 0xFF204080u;
+  };
+  media_span_procs.digital_wet_remove_density = wet_paint;
+  media_span_procs.grain_marker_opacity = wet_paint;
+  host.bdef.pen_type = 42;
+  set_pen_type();
+  stroke({{100, 100}, {200, 100}});
+  ASSERT_NE(doc->digital_wet, nullptr);
+  ASSERT_TRUE(doc->fd.valid());
+  EXPECT_EQ(doc->digital_wet->pending, 1);
+  unsigned wet = 0;
+  doc->fd->pb_get(100, 150, 1, &wet);
+  EXPECT_EQ(wet, 0xFF204080u);
+  EXPECT_EQ(all_pixels(), before);  // the wet paint stays out of the pixels
+  host.bdef.pen_type = 45;
+  set_pen_type();
+  stroke({{100, 300}, {200, 300}});
+  EXPECT_TRUE(doc->td.valid());
+  EXPECT_EQ(doc->digital_wet->pending, 0);
+  EXPECT_NE(pixel(300, 150), 0x00FFFFFFu);  // dried into the pixels at the stroke's end
+  EXPECT_EQ(pixel(500, 150), 0x00FFFFFFu);
+  delete doc->digital_wet;
+  doc->digital_wet = nullptr;
+  media_span_procs = saved;
+}
+
+// A clone dab without a source lays nothing; one larger than the clone buffer is refused with
+// alert 24; the picture is untouched either way.
+TEST_F(StrokeTest, CloneDabsWithoutSourceOrTooLargeLayNothing) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  static std::vector<short> alerts;
+  alerts.clear();
+  auto saved_alert = glbFunc.stop_alert;
+  glbFunc.stop_alert = [](short id) { alerts.push_back(id); };
+  host.bdef.pen_type = 11;
+  set_pen_type();
+  host.clone_source = nullptr;
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(all_pixels(), before);
+  EXPECT_TRUE(alerts.empty());
+  host.clone_source = doc;
+  const int side = host.clone_buf_width + 2;
+  auto big = square_dab(side, 255);
+  clone_store(big.data(), Point{300, 300}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(alerts, std::vector<short>{24});
+  EXPECT_EQ(all_pixels(), before);
+  host.clone_source = nullptr;
+  glbFunc.stop_alert = saved_alert;
+}
+
+// One dab outside a stroke: painted at the position with the given fractions, its area given
+// back; without a pen set or a needed clone source nothing is laid.
+TEST_F(StrokeTest, DabOfPaintLaysOneDabAndReportsItsArea) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  int position[2] = {fix(150), fix(160)};
+  Rect changed{};
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(pixel(160, 150), 0x00204080u);
+  EXPECT_EQ(pixel(160, 200), 0x00FFFFFFu);
+  EXPECT_LE(changed.top, 160 - 19);
+  EXPECT_GE(changed.bottom, 160 + 19);
+  EXPECT_LE(changed.left, 150 - 19);
+  EXPECT_GE(changed.right, 150 + 19);
+  EXPECT_LT(changed.right - changed.left, 48);
+  EXPECT_EQ(host.BSR.cur_color, 0x00204080u);  // colours restored
+  // Opacity 0 lays nothing visible.
+  const std::vector<uint32_t> once = all_pixels();
+  position[0] = fix(400);
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(all_pixels(), once);
+  // Clone colour without a source, and no pen set: nothing, an empty area at the pixel.
+  host.bdef.clone_sample = 1;
+  host.clone_source = nullptr;
+  position[0] = fix(600);
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  host.bdef.clone_sample = 0;
+  dispose_brush();
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(changed.top, 160);
+  EXPECT_EQ(changed.left, 600);
+  EXPECT_EQ(changed.bottom, 160);
+  EXPECT_EQ(all_pixels(), once);
+  EXPECT_NE(once, before);
 }
