@@ -472,14 +472,10 @@ void DigitalWet::wet_diffuse(picture* p, canvas* c, Rect* r, short passes, bool 
 
 void digital_wet_stroke_end(picture* target, const Rect& extents) {
     DigitalWet* wet = target ? target->digital_wet : nullptr;
-    if (!wet) return;
+    // Marker paint is dried by the engine's own end of the stroke.
+    if (!wet || marker_method() || !wet->pending) return;
     Rect r = extents;
-    if (marker_method()) {
-        DigitalWet::DryMarker(target);
-        if (glbFunc.output_point_update) glbFunc.output_point_update(&r, 0, true);
-        return;
-    }
-    if (wet->pending) wet->ApplyEffects(target, canvas::main_buffer, &r, true, true, false);
+    wet->ApplyEffects(target, canvas::main_buffer, &r, true, true, false);
 }
 
 void InstallDigitalWet() {

@@ -217,17 +217,23 @@ TEST_F(DigitalWetTest, DryAllChangesOnlyWetPixelsAndUndoRestoresThem) {
 }
 
 // Marker paint dries at amount 0 into the pixels and leaves an empty marker database; the wet
-// object's own state is untouched.
-TEST_F(DigitalWetTest, MarkerDriesAtStrokeEnd) {
+// paint and the object's own state are untouched, and the stroke-end effects leave marker
+// strokes to the engine.
+TEST_F(DigitalWetTest, MarkerDriesIntoThePixels) {
     host.bdef.pen_type = 45;
     DigitalWet marker(doc, kDigitalWetUndoCode, false);
     const uint32_t v = 0x00808080;
     doc->td->pb_put(10, 10, 1, const_cast<uint32_t*>(&v));
     put(40, 40, kPaint);
+    wet().pending = 1;
     digital_wet_stroke_end(doc, Rect{10, 10, 11, 11});
+    EXPECT_EQ(doc->pd->GetPixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(wet().pending, 1);
+    DigitalWet::DryMarker(doc);
     EXPECT_EQ(doc->pd->GetPixel(10, 10) & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(doc->td->GetPixel(10, 10), 0u);
     EXPECT_EQ(at(40, 40), kPaint);  // wet paint is not marker paint
+    EXPECT_EQ(wet().pending, 1);
 }
 
 // Row access clamps the row and fills the columns outside with the edge words; writing clips.

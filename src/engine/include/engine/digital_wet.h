@@ -81,8 +81,8 @@ public:
     static void normalize_outside_data(uint32_t* buffer, int count);
 };
 
-// The stroke's end on a picture with digital wet paint: marker paint is dried, and pending
-// digital watercolour takes its effects over the stroke's extents.
+// The stroke's end on a picture with digital wet paint: pending digital watercolour takes its
+// effects over the stroke's extents (marker paint is dried by the engine's end of the stroke).
 void digital_wet_stroke_end(picture* target, const Rect& extents);
 
 // Installs the document's door that frees a picture's digital wet paint.
