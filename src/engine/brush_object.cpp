@@ -7,11 +7,13 @@
 #include "core/color_math.h"
 #include "document/items.h"
 #include "document/masks.h"
+#include "engine/bristle_brush.h"
 #include "engine/brush_definition.h"
 #include "engine/clone_mapping.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/pure_airbrush.h"
+#include "engine/soften_layer.h"
 
 namespace {
 
@@ -172,6 +174,8 @@ CBrushType BrushTypeForDabType(int dab_type) {
 
 void CBrushInit() {
   RegisterPureAirbrush();
+  RegisterBristleBrushes();
+  InstallLiquidInkSoften();
   auto* globals = new CBrushGlobals();
   globals->Init();
   *glbTessary.fBrushGlobals = globals;

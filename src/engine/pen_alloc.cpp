@@ -322,6 +322,8 @@ void forget_points() {
   s_scale = 0.0;
 }
 
+}  // namespace
+
 std::vector<unsigned char> point_set_bytes() {
   const int16_t app = glbTessary.application_rsrcid ? *glbTessary.application_rsrcid : 0;
   if (app > 0) {
@@ -343,8 +345,6 @@ std::vector<unsigned char> point_set_bytes() {
     if (r.type == kPointSetType && r.id == kPointSetId) return std::move(r.data);
   return {};
 }
-
-}  // namespace
 
 bool load_speckle_points(const unsigned char* bytes, long size) {
   forget_points();

@@ -5,6 +5,7 @@
 #include "document/flatten.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
+#include "engine/bristle_brush.h"
 #include "engine/brush_object.h"
 #include "engine/pen_set.h"
 #include "engine/pure_airbrush.h"
@@ -61,8 +62,11 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
   for (int copy = 0; copy < kStrokeCopies; ++copy)
     for (int type = 0; type < kBrushTypeCount; ++type) {
       CBrush* b = host.fBrushes[copy].brushes[type];
+      const bool bristles = type == 0 || type == 1 || type == 9 || type == 10 || type == 14 || type == 15;
       if (type == kPureAirbrushType)
         EXPECT_NE(dynamic_cast<CPureAirbrush*>(b), nullptr);
+      else if (bristles)
+        EXPECT_NE(dynamic_cast<CBristleBrush*>(b), nullptr) << type;
       else
         EXPECT_EQ(b, nullptr) << type;
     }

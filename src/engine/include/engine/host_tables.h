@@ -183,8 +183,8 @@ struct Point;
   X(68, GetMixerBrushWells, bool(uint32_t* wells, bool* reversed))                                \
   X(69, CopyToMixerBrushWells, void(const uint32_t* wells, bool reversed))                        \
   X(70, CopyTo2DMixerBrushWells, void(const uint32_t* wells, int rows, int columns))              \
-  X(71, ChargeWellFromMixer, bool(uint32_t* well, int count))                                     \
-  X(72, MixerWellColor, uint32_t(int index))                                                      \
+  X(71, ChargeWellFromMixer, bool())                                                              \
+  X(72, MixerWellColor, uint32_t(float u, float v))                                               \
   X(73, RIP_memory_prep, bool(uint64_t bytes))                                                    \
   X(74, finish_batch_draw, void())                                                                \
   X(75, output_point_update, void(Rect*, short count, bool force))                                \

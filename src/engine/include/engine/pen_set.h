@@ -5,6 +5,7 @@
 // The dab shapes (circular with its profiles and water-colour edge, elliptic Gaussian, static
 // bristle) write the coverage bytes of bitmaps allocated here.
 #include <cstdint>
+#include <vector>
 
 #include "core/rect.h"
 #include "engine/brush_definition.h"
@@ -78,6 +79,9 @@ inline constexpr uint32_t kPointSetType = ('P' << 24) | ('S' << 16) | ('T' << 8)
 inline constexpr int16_t kPointSetId = 1;
 // The resource file that carries the point set when the host has none of its own open.
 inline constexpr const char* kBrushEngineResourceName = "BrushEngine.rsrc";
+// The point set resource's bytes from the host's application resource file, or else from the
+// program's brush engine resource file; empty when neither has it.
+std::vector<unsigned char> point_set_bytes();
 // Loads the point set from the host's application resource file, or else from the program's
 // brush engine resource file in the resource folder.
 bool install_speckle_fpu();
