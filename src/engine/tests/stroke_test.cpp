@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -525,4 +526,29 @@ TEST_F(StrokeTest, DabOfPaintLaysOneDabAndReportsItsArea) {
   EXPECT_EQ(changed.bottom, 160);
   EXPECT_EQ(all_pixels(), once);
   EXPECT_NE(once, before);
+}
+
+// A radius that is not a number, negative or 0 builds nothing and a stroke lays nothing; one
+// beyond the configured largest brush is held at that size.
+TEST_F(StrokeTest, RadiusIsLimitedToTheLargestBrush) {
+  const std::vector<uint32_t> before = all_pixels();
+  for (float radius : {std::nanf(""), -5.0f, 0.0f}) {
+    host.bdef.radius = radius;
+    build_brush(nullptr, nullptr);
+    stroke({{100, 100}, {300, 100}});
+    EXPECT_EQ(all_pixels(), before) << radius;
+    dispose_brush();
+  }
+  auto saved = glbFunc.ValueForMaxBrushRadius;
+  glbFunc.ValueForMaxBrushRadius = [] { return 30.0f; };
+  for (float radius : {5000.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
+    host.bdef.radius = radius;
+    ASSERT_EQ(build_brush(nullptr, nullptr), 0) << radius;
+    EXPECT_EQ(host.bdef.radius, 30.0f);
+  }
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(pixel(100, 200), 0x00204080u);
+  EXPECT_NE(pixel(100 + 25, 200), 0x00FFFFFFu);  // wider than the fixture's radius of 20
+  EXPECT_EQ(pixel(100 + 35, 200), 0x00FFFFFFu);
+  glbFunc.ValueForMaxBrushRadius = saved;
 }
