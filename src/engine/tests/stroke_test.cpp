@@ -552,3 +552,24 @@ TEST_F(StrokeTest, RadiusIsLimitedToTheLargestBrush) {
   EXPECT_EQ(pixel(100 + 35, 200), 0x00FFFFFFu);
   glbFunc.ValueForMaxBrushRadius = saved;
 }
+
+// A tile whose undo copy fails is left unpainted; the other tiles of the stroke are painted.
+TEST_F(StrokeTest, FailedUndoCopyLeavesOnlyThatTileUnpainted) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  static decltype(glbFunc.touch_tile) real_touch = nullptr;
+  real_touch = glbFunc.touch_tile;
+  glbFunc.touch_tile = [](IPictureDatabase* db, short column, short row, bool save, IPictureDatabase* undo) {
+    return column == 1 ? 1 : real_touch(db, column, row, save, undo);
+  };
+  ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+  host.main_drawing_undo = true;
+  stroke({{100, 100}, {600, 100}});  // tile columns 0, 1 and 2
+  done_with_undo();
+  EXPECT_EQ(pixel(100, 150), 0x00204080u);
+  EXPECT_EQ(pixel(100, 300), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 238), 0x00204080u);  // the dabs' parts on tile column 0 are there
+  EXPECT_EQ(pixel(100, 241), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 550), 0x00204080u);
+  host.main_drawing_undo = false;
+  glbFunc.touch_tile = real_touch;
+}
