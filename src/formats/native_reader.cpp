@@ -532,7 +532,8 @@ bool read_layer_mask(canvas*, cruiser* item, const Rect&, RIFF_IO_Block* b) {
     auto* mask = new (std::nothrow) layer_mask();
     if (!mask) return false;
     mask->bounds = Rect{h.top, h.left, static_cast<int16_t>(h.top + h.height), static_cast<int16_t>(h.left + h.width)};
-    mask->represents = static_cast<uint8_t>(option & 0xFF);
+    mask->default_value = static_cast<uint8_t>(option & 0xFF);
+    mask->represents = 1;
     mask->flag = static_cast<uint8_t>((option >> 8 & 1) | (option >> 9 & 1) << 1);
     if (!native_rows::new_mask_database(mask, dynamic_cast<picture*>(item), h.width, h.height)) {
         delete mask;
