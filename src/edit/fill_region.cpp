@@ -144,7 +144,7 @@ void put_channel_run(int y, int x, int count, uint32_t* words) {
     put_mask_span(m, to_short(y), to_short(x), to_short(count), words, 3);
 }
 
-uint32_t over_white(uint32_t v) {
+uint32_t layer_over_white(uint32_t v) {
     const uint32_t t = v >> 24;
     if (t == 0) return v;
     const uint32_t w = 65535 - 257 * t;
@@ -199,7 +199,7 @@ uint32_t fill_luminance(uint32_t w) {
 
 uint32_t composite_layer_pixel(uint32_t p, uint32_t s, uint32_t k) {
     const uint32_t t = p >> 24;
-    if (t != 0) p = over_white(p);
+    if (t != 0) p = layer_over_white(p);
     const int inv = 255 - static_cast<int>(k);
     int big_t = t == 0 ? 0 : t == 255 ? inv : inv - ((inv * (255 - static_cast<int>(t)) * 257 + 32768) >> 16);
     const int w = static_cast<int>((k * 257) >> 1);
