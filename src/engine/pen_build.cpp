@@ -228,6 +228,18 @@ void do_radial_step(unsigned char** captured_image, short s, short a, short k, i
   }
 }
 
+namespace {
+
+// A radius that is not a number or negative counts as 0 (nothing can be built); one beyond the
+// configured largest brush is held there.
+void limit_radius(BrushDefinition& d) {
+  if (!(d.radius >= 0.0f)) d.radius = 0.0f;
+  const float largest = glbFunc.ValueForMaxBrushRadius ? glbFunc.ValueForMaxBrushRadius() : 0.0f;
+  if (largest > 0.0f && d.radius > largest) d.radius = largest;
+}
+
+}  // namespace
+
 short build_brush(unsigned char** captured_image, const wchar_t* title) {
   BrushDefinition& d = def();
   if (d.dab_type == kDabCaptured && !(captured_image && *captured_image)) {
@@ -240,6 +252,7 @@ short build_brush(unsigned char** captured_image, const wchar_t* title) {
     *glbTessary.built_bdef = d;
     return 0;
   }
+  limit_radius(d);
   BuildContext b;
   b.steps = pen_set_steps(d);
   b.captured = captured_image;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -525,4 +526,50 @@ TEST_F(StrokeTest, DabOfPaintLaysOneDabAndReportsItsArea) {
   EXPECT_EQ(changed.bottom, 160);
   EXPECT_EQ(all_pixels(), once);
   EXPECT_NE(once, before);
+}
+
+// A radius that is not a number, negative or 0 builds nothing and a stroke lays nothing; one
+// beyond the configured largest brush is held at that size.
+TEST_F(StrokeTest, RadiusIsLimitedToTheLargestBrush) {
+  const std::vector<uint32_t> before = all_pixels();
+  for (float radius : {std::nanf(""), -5.0f, 0.0f}) {
+    host.bdef.radius = radius;
+    build_brush(nullptr, nullptr);
+    stroke({{100, 100}, {300, 100}});
+    EXPECT_EQ(all_pixels(), before) << radius;
+    dispose_brush();
+  }
+  auto saved = glbFunc.ValueForMaxBrushRadius;
+  glbFunc.ValueForMaxBrushRadius = [] { return 30.0f; };
+  for (float radius : {5000.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
+    host.bdef.radius = radius;
+    ASSERT_EQ(build_brush(nullptr, nullptr), 0) << radius;
+    EXPECT_EQ(host.bdef.radius, 30.0f);
+  }
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(pixel(100, 200), 0x00204080u);
+  EXPECT_NE(pixel(100 + 25, 200), 0x00FFFFFFu);  // wider than the fixture's radius of 20
+  EXPECT_EQ(pixel(100 + 35, 200), 0x00FFFFFFu);
+  glbFunc.ValueForMaxBrushRadius = saved;
+}
+
+// A tile whose undo copy fails is left unpainted; the other tiles of the stroke are painted.
+TEST_F(StrokeTest, FailedUndoCopyLeavesOnlyThatTileUnpainted) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  static decltype(glbFunc.touch_tile) real_touch = nullptr;
+  real_touch = glbFunc.touch_tile;
+  glbFunc.touch_tile = [](IPictureDatabase* db, short column, short row, bool save, IPictureDatabase* undo) {
+    return column == 1 ? 1 : real_touch(db, column, row, save, undo);
+  };
+  ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+  host.main_drawing_undo = true;
+  stroke({{100, 100}, {600, 100}});  // tile columns 0, 1 and 2
+  done_with_undo();
+  EXPECT_EQ(pixel(100, 150), 0x00204080u);
+  EXPECT_EQ(pixel(100, 300), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 238), 0x00204080u);  // the dabs' parts on tile column 0 are there
+  EXPECT_EQ(pixel(100, 241), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 550), 0x00204080u);
+  host.main_drawing_undo = false;
+  glbFunc.touch_tile = real_touch;
 }
