@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "edit/fill_region.h"
 #include "edit/paint_bucket_options.h"
+#include "edit/mask_tokens.h"
 #include "app/handed_over_files.h"
 #include "app/prefs.h"
 #include "host/file_ref.h"
@@ -210,6 +211,7 @@ void InstallSystemRequests() {
     FillHost fill = GetFillHost();
     fill.preserve_transparency = get_prefs_preserve_transparency;
     SetFillHost(fill);
+    InstallMaskScriptHandlers();
     LaunchHost launch = GetLaunchHost();
     launch.installAppleEventHandlers = [] { InstallAppleEventHandlers(); };
     SetLaunchHost(launch);

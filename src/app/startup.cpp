@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <memory>
+#include <string>
 
 #include "app/alerts.h"
 #include "app/app_events.h"
@@ -54,6 +55,18 @@ bool brushEngineHostTables() {
     attach_current_brush(context);
     attach_stroke_host(context, functions);
     BEInit(context, functions);
+    return true;
+}
+
+// The engine proper (its point set, store contexts and neutral variant) and the stroke module.
+bool brushEngine() { return brush_init(*RIP_instance()); }
+
+// The brush the program starts with, until a brush library chooses the current variant: the
+// round variant among the resources. Without it the engine's neutral variant stays.
+bool startingBrush() {
+    std::string path = static_cast<std::string>(Utility::String::GetResourceFolder());
+    if (!path.empty() && path.back() != '/') path += '/';
+    load_starting_variant(path + "StartingVariant.xml");
     return true;
 }
 
@@ -154,12 +167,14 @@ StartupStep builtIn(int number) {
     case 2: return brushEngineHostTables;
     case 3: return stringTable;
     case 11: return dataSourceRegistry;
+    case 19: return brushEngine;
     case 16: return native_file_startup;
     case 23: return rasterEngine;
     case 25: return workspacePreferences;
     case 27: return loadMenus;
     case 28: return applicationEventHandler;
     case 36: return dataSources;
+    case 37: return startingBrush;
     case 34: return sketchbookFlag;
     case 39: return initialFrameworkLoad;
     case 41: return welcomeAndAfterInit;

@@ -4,8 +4,12 @@
 #include "brushes/build_brush.h"
 #include "brushes/dab_type.h"
 #include "brushes/parameter_controls.h"
+#include "brushes/live_stroke.h"
+#include "brushes/stroke_playback.h"
 #include "brushes/stroke_tokens.h"
+#include "scripting/playback.h"
 #include "scripting/registry.h"
+#include "scripting/scripting_host.h"
 
 // X(handler): every brush handler, each in the registration slot of its own name.
 #define BRUSH_SCRIPT_HANDLERS(X)                                                                  \
@@ -19,4 +23,10 @@ void install_brush_script_handlers() {
 #define BRUSH_INSTALL(handler) install_script_handler(ScriptHandlerSlot::handler, &handler);
   BRUSH_SCRIPT_HANDLERS(BRUSH_INSTALL)
 #undef BRUSH_INSTALL
+  // Stopping a playback or a recording inside a played stroke ends the stroke; a stroke that
+  // goes on into the next movie frame opens its painting undo entry again.
+  ScriptingHost host = scripting_host();
+  host.stroke_end_playback = [] { stroke_end_playback(global_pbs); };
+  host.start_undo_for_painting = [] { start_undo_stroke_start(); };
+  SetScriptingHost(host);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brushes/current_brush.h"
+#include "engine/pen_set.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "scripting/recording.h"
@@ -22,9 +23,10 @@ BuildBrushDoor g_door;
 constexpr double kShapeTolerance = 0.001;
 constexpr short kReportFormatList = 1, kAngleReportFormat = 373;
 
-int default_build(unsigned char*, bool) {
-  built_bdef = bdef;
-  return 0;
+// The engine's own build of the pen set (a captured dab comes from the penpic body).
+int default_build(unsigned char* penpic, bool) {
+  unsigned char* captured = penpic;
+  return build_brush(penpic ? &captured : nullptr, nullptr);
 }
 
 int build(bool interactive) {

@@ -6,6 +6,8 @@
 
 #include "binding/data_source.h"
 #include "engine/brush_object.h"
+#include "engine/brush_variant_xml.h"
+#include "engine/dab_store.h"
 #include "engine/host_tables.h"
 
 using Vimbo::Tessary::DataBinding::DataSource;
@@ -182,6 +184,16 @@ bool brush_init(IRIP& raster) {
 }
 
 void brush_terminate() { BrushEngine_brush_terminate(); }
+
+bool load_starting_variant(const std::string& path) {
+  BrushDefinition variant = bdef;
+  if (!read_brush_variant_file(path, variant, BrushVariantAccept::CleanOnly).used) return false;
+  bdef = variant;
+  update_brush_globals();
+  update_transform();
+  set_pen_type();
+  return true;
+}
 
 float get_brush_area() {
   double d = bdef.radius;

@@ -1,6 +1,7 @@
 #include "brushes/live_stroke.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "brushes/brush_controls_door.h"
 #include "brushes/current_brush.h"
@@ -12,6 +13,8 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "engine/host_tables.h"
+#include "engine/paint_well.h"
+#include "engine/stroke.h"
 #include "host/ticks.h"
 
 // main_drawing_picture and main_drawing_buffer belong to the document model, which forgets a
@@ -30,6 +33,43 @@ bool stroke_aborted = false;
 int16_t stroke_modifiers = 0;
 
 namespace {
+
+// ---- The engine's stroke entries ----
+
+constexpr int kImageHoseStroke = 3;
+constexpr int16_t kOptionKey = 0x800;
+
+// What the engine is handed with every point. Saved-stroke replays (their offsets and colour)
+// and the document's mirror planes are not kept yet: strokes are painted once, as recorded.
+StrokeParams g_stroke_params;
+
+// The nozzle record is the image hose's; no nozzle can be loaded yet, and the engine reads it
+// only for image-hose strokes, which are not handed over (below).
+alignas(std::max_align_t) unsigned char g_nozzle_storage[256] = {};
+StructuredCloneParams& no_nozzle() { return *reinterpret_cast<StructuredCloneParams*>(g_nozzle_storage); }
+
+bool option_key() { return (stroke_modifiers & kOptionKey) != 0; }
+
+void prepare_stroke_params() {
+  g_stroke_params = StrokeParams{};
+  g_stroke_params.color = glbTessary.BSR ? glbTessary.BSR->cur_color : 0;
+  g_stroke_params.direction = glbTessary.stroke_direc;
+}
+
+void engine_first_point(BrushSavePnt* point) {
+  if (bdef.stroke_type == kImageHoseStroke) return;
+  prepare_stroke_params();
+  if (glbTessary.last_dab_color)
+    *glbTessary.last_dab_color = well_init(point, g_stroke_params.color, bdef.clone_sample, false);
+  BrushEngine_brush_first_point(point, g_stroke_params, no_nozzle(), option_key(), 0, nullptr, 0.0, nullptr);
+}
+
+void engine_next_point(BrushSavePnt* point) {
+  if (bdef.stroke_type == kImageHoseStroke) return;
+  BrushEngine_brush_next_point(point, g_stroke_params, no_nozzle(), option_key(), 0, nullptr, 0.0, nullptr);
+}
+
+void engine_draw_end() { BrushEngine_brush_draw_end(0); }
 
 LiveStrokeDoor g_door;
 
@@ -232,6 +272,8 @@ bool set_drawing_buffer() {
     main_drawing_buffer = doc;
   }
   prepare_depth(doc);
+  // A layer takes paint into its transparency unless that is preserved; the document has none.
+  if (glbTessary.BSR) glbTessary.BSR->alter_transparency = !paints_document() && !preserve_transparency();
   if (glbTessary.pick_up_underlying_color) *glbTessary.pick_up_underlying_color = 0;
   return true;
 }
@@ -321,7 +363,7 @@ void draw_first_point(BrushSavePnt* point, bool, picture*, short) {
   if (clone_source_missing()) return;
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
   reset_extents();
-  if (g_door.brush_first_point) g_door.brush_first_point(point);
+  (g_door.brush_first_point ? g_door.brush_first_point : engine_first_point)(point);
 }
 
 void draw_next_point(BrushSavePnt* point) {
@@ -335,7 +377,7 @@ void draw_next_point(BrushSavePnt* point) {
     stroke_aborted = true;
     return;
   }
-  if (g_door.brush_next_point) g_door.brush_next_point(point);
+  (g_door.brush_next_point ? g_door.brush_next_point : engine_next_point)(point);
 }
 
 void draw_end() {
@@ -344,7 +386,7 @@ void draw_end() {
   stamp_clones_from_document();
   rec_stroke_end();
   if (bdef.stroke_type != kMultiStroke) {
-    if (g_door.brush_draw_end) g_door.brush_draw_end();
+    (g_door.brush_draw_end ? g_door.brush_draw_end : engine_draw_end)();
     if (!draw_extents_virgin) flush(false);
     apply_digital_wet();
     selection_caution();

@@ -1,5 +1,7 @@
 #include "brushes/stroke_tokens.h"
 
+#include "brushes/stroke_playback.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,8 +28,6 @@ enum ColumnFlag : uint16_t { kWideX = 0x01, kWideY = 0x02, kTilt = 0x04, kBearin
 constexpr int kFirstPointBytes9 = 32;
 // The longest payload a multipoint token can have: 32767 points of 16 bytes.
 constexpr size_t kMaxPayload = 2 + kFirstPointBytes9 + size_t{32766} * 16;
-
-StrokePlaybackDoor g_playback;
 
 // ---- Big-endian bytes ----
 
@@ -281,12 +281,10 @@ bool points_token(short token, short mode, session_channel* channel, token_heade
   if (!read_payload(channel, header, payload) ||
       !decode_stroke_points(token, static_cast<uint16_t>(header->arg), payload.data(), payload.size(), points))
     return false;
-  for (BrushSavePnt& p : points) {
-    if (mode == kScriptPrint) output_stroke_point(&p);
-    if (mode == kScriptPlay && g_playback.stroke_point &&
-        !g_playback.stroke_point(reinterpret_cast<playback_state*>(text), p))
-      return false;
-  }
+  if (mode == kScriptPlay)
+    return stroke_points_playback(reinterpret_cast<playback_state*>(text), points.data(), static_cast<int>(points.size()));
+  if (mode == kScriptPrint)
+    for (BrushSavePnt& p : points) output_stroke_point(&p);
   return true;
 }
 
@@ -301,7 +299,7 @@ bool start_token(short mode, session_channel* channel, char** text) {
       script_output("stroke_start\n");
       return true;
     case kScriptPlay:
-      return !g_playback.stroke_start || g_playback.stroke_start(reinterpret_cast<playback_state*>(text));
+      return stroke_start_playback(reinterpret_cast<playback_state*>(text));
     default:
       return true;
   }
@@ -318,7 +316,7 @@ bool end_token(short mode, session_channel* channel, char** text) {
       script_output("stroke_end\n");
       return true;
     case kScriptPlay:
-      return !g_playback.stroke_end || g_playback.stroke_end(reinterpret_cast<playback_state*>(text));
+      return stroke_end_token_playback(reinterpret_cast<playback_state*>(text));
     default:
       return true;
   }
@@ -371,8 +369,6 @@ bool decode_stroke_points(short token, short flags, const unsigned char* payload
   points.push_back(p);
   return true;
 }
-
-void SetStrokePlaybackDoor(const StrokePlaybackDoor& door) { g_playback = door; }
 
 void rec_stroke_start() {
   nrecpoint = 0;

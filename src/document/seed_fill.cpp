@@ -154,6 +154,8 @@ tile_reader g_reader;
 
 bool searching_layer() { return pb_picture && !pb_picture->is_document; }
 
+}  // namespace
+
 uint32_t over_white(uint32_t v) {
     const uint32_t t = v >> 24;
     if (t == 0) return v;
@@ -166,6 +168,8 @@ uint32_t over_white(uint32_t v) {
     }
     return out;
 }
+
+namespace {
 
 // The channel value at a pixel: the mask value in the top byte.
 uint32_t channel_value(int16_t x, int16_t y) {

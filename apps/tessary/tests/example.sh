@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The example painting played by the real program without a display, as scripts/run.sh plays it:
 # the script with absolute save paths ends with status 0, the PNG copy passes pngcheck at the
-# document's size, the native file reopened and saved as PNG gives the same image, and a second
+# document's size, paint lies under every point of the script's strokes while the paper away from
+# them stays white, the native file reopened and saved as PNG gives the same image, and a second
 # run gives byte-identical files. Arguments: the program, the example script.
 set -uo pipefail
 program="$1"
@@ -27,7 +28,14 @@ done
 pngcheck -v "$work/first/first-painting.png" >"$work/pngcheck" 2>&1 || fail "pngcheck: $(cat "$work/pngcheck")"
 grep -q "800 x 600" "$work/pngcheck" || fail "PNG size: $(grep -m1 IHDR -A1 "$work/pngcheck")"
 
-# The pixels: inside the bucket's fill (the limit rectangle around the click) the fill colour,
+# Paint under every point of the script's strokes; the paper stays white away from them.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" "$(dirname "${BASH_SOURCE[0]}")/example_pixels.py" "$work/first/first-painting.txt" \
+  "$work/first/first-painting.png" 20,20 780,20 20,580 780,580 300,400 >"$work/pixels" 2>&1 ||
+  fail "example pixels: $(cat "$work/pixels")"
+
+# The bucket's fill: inside the limit rectangle around the click the fill colour,
 # black while no colour is chosen; outside it the white paper. Read through netpbm.
 pixel() {  # png x y: prints the pixel as rrggbb
   pngtopnm "$1" | python3 -c '
@@ -47,7 +55,7 @@ width = int(fields[1]); x, y = int(sys.argv[1]), int(sys.argv[2])
 print(data[at + 3 * (y * width + x):at + 3 * (y * width + x) + 3].hex())' "$2" "$3"
 }
 if command -v pngtopnm >/dev/null && command -v python3 >/dev/null; then
-  for case in "400 300 000000" "301 201 000000" "499 399 000000" "299 300 ffffff" "400 400 ffffff" "10 10 ffffff"; do
+  for case in "660 280 000000" "561 231 000000" "759 329 000000" "559 280 ffffff" "660 330 ffffff" "10 10 ffffff"; do
     set -- $case
     got=$(pixel "$work/first/first-painting.png" "$1" "$2")
     [ "$got" = "$3" ] || fail "pixel ($1, $2): $got, want $3"
@@ -78,12 +86,11 @@ done
 # their targets as they were: a misspelled keyword (nothing plays) and a save into a missing folder.
 cp -r "$work/first" "$work/kept"
 text="$(cat "$template")"
-# The lines are found by their keywords, so the example may grow above them.
-first_save=$(grep -n -m1 '^save_as' "$template" | cut -d: -f1)
-second_save=$((first_save + 1))
-printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "${second_save}s/^save_as/svae_as/" >"$work/misspelled.txt"
-printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "${first_save}s|\"[^\"]*\"|\"$work/missing/x.png\"|" >"$work/missing.txt"
-for case in "misspelled.txt|line $second_save: .*error" "missing.txt|stopped at token 141"; do
+native_line=$(grep -n '^save_as' "$template" | head -1 | cut -d: -f1)
+png_line=$(grep -n '^save_as' "$template" | sed -n 2p | cut -d: -f1)
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "${png_line}s/^save_as/svae_as/" >"$work/misspelled.txt"
+printf '%s\n' "${text//@OUTPUT@/$work/kept}" | sed "${native_line}s|\"[^\"]*\"|\"$work/missing/x.png\"|" >"$work/missing.txt"
+for case in "misspelled.txt|line $png_line: .*error" "missing.txt|stopped at token 141"; do
   file=${case%%|*}
   want=${case#*|}
   timeout 120 "$program" --play "$work/$file" --quit >/dev/null 2>"$work/err"

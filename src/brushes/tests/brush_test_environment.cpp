@@ -1,7 +1,9 @@
-// Starts the engine once for the brush tests, with the context pointing at the current brush.
+// Starts the engine once for the brush tests, with the context pointing at the current brush and
+// the live stroke's drawing target and entries.
 #include <gtest/gtest.h>
 
 #include "brushes/current_brush.h"
+#include "brushes/live_stroke.h"
 #include "engine/brush_object.h"
 #include "engine/default_host.h"
 #include "engine/host_tables.h"
@@ -15,6 +17,7 @@ class BrushEngineEnvironment : public ::testing::Environment {
     TessaryGlobalFunctions functions{};
     FillDefaultHostTables(context, functions);
     attach_current_brush(context);
+    attach_stroke_host(context, functions);
     BEInit(context, functions);
     CBrushInit();
   }

@@ -12,8 +12,8 @@ inline constexpr short kBuildScriptLabel = 49;
 
 // The dab set build of the brush library, reached through a door until it exists: 0 on
 // success (the engine then copies bdef into built_bdef), 11 when memory runs short, another
-// non-zero value when the build does not complete. The default copies bdef into built_bdef and
-// answers 0, the least a caller of the build needs.
+// non-zero value when the build does not complete. The default is the engine's build of the
+// pen set.
 struct BuildBrushDoor {
   int (*build_brush)(unsigned char* penpic, bool interactive) = nullptr;
   unsigned char* (*penpic_body)() = nullptr;

@@ -5,6 +5,7 @@
 // modules built later (well, airbrush, media and panel globals, the store procedures, the
 // substitution values) are reached through BrushUpdateSteps, whose defaults do nothing.
 #include <cstdint>
+#include <string>
 
 #include "engine/brush_definition.h"
 
@@ -103,6 +104,9 @@ int get_new_brush_seed();
 void set_new_brush_seed(int seed);
 bool brush_init(IRIP& raster);
 void brush_terminate();
+// Makes the variant file at `path` the current brush, until a brush library chooses one; false
+// (the brush unchanged) when the file cannot be read cleanly.
+bool load_starting_variant(const std::string& path);
 float get_brush_area();
 int get_brush_profile();
 int get_brush_control_flags();

@@ -53,10 +53,11 @@ void draw_end();
 // 57, 74 and 75.
 void attach_stroke_host(TessaryGlobalContext& context, TessaryGlobalFunctions& functions);
 
-// What a stroke needs of parts built later. Defaults do the least: the engine paints nothing,
-// wet layers have no wet area, nothing is redrawn, options are off, no alert is shown.
+// What a stroke needs of parts built later. Defaults do the least: wet layers have no wet area,
+// nothing is redrawn, options are off, no alert is shown.
 struct LiveStrokeDoor {
-  // The engine's stroke entries.
+  // The engine's stroke entries; unset, the points go to the brush engine's stroke pipeline
+  // (image-hose strokes paint nothing until nozzles can be loaded).
   void (*brush_first_point)(BrushSavePnt* point) = nullptr;
   void (*brush_next_point)(BrushSavePnt* point) = nullptr;
   void (*brush_draw_end)() = nullptr;

@@ -7,9 +7,13 @@
 #include <cstdint>
 
 #include "core/qd_point.h"
+#include "document/window_types.h"
 
-class EditArea;
+// The view's event record, known here by name only.
+namespace Vimbo::Tessary::Document {
 class DocEvent;
+}  // namespace Vimbo::Tessary::Document
+using Vimbo::Tessary::Document::DocEvent;
 
 namespace Vimbo::Tessary::Utility::KV {
 class TKVTablet;

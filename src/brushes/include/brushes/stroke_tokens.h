@@ -1,8 +1,7 @@
 #pragma once
 // Strokes in scripts: the stroke-start, point, multipoint and stroke-end tokens, the queue that
 // packs up to 20 points into one delta-coded multipoint token, the recording operations the
-// live strokes call, and the "pnt" text form. Playing the points back belongs to the stroke
-// playback, reached through StrokePlaybackDoor.
+// live strokes call, and the "pnt" text form. Played tokens go to the stroke playback.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +10,6 @@
 
 struct session_channel;
 struct token_header;
-struct playback_state;
 
 // X(token, handler, keyword or null, registration flags, stored fields of the first point, kind)
 #define STROKE_TOKENS(X)                                                 \
@@ -51,12 +49,3 @@ std::vector<unsigned char> encode_stroke_points(const BrushSavePnt* points, int 
 // inconsistent with its header or carries no point.
 bool decode_stroke_points(short token, short flags, const unsigned char* payload, size_t size,
                           std::vector<BrushSavePnt>& points);
-
-// Playback of the stroke tokens (the stroke playback builds it); the default plays nothing and
-// answers true.
-struct StrokePlaybackDoor {
-  bool (*stroke_start)(playback_state* state) = nullptr;
-  bool (*stroke_point)(playback_state* state, const BrushSavePnt& point) = nullptr;
-  bool (*stroke_end)(playback_state* state) = nullptr;
-};
-void SetStrokePlaybackDoor(const StrokePlaybackDoor& door);

@@ -73,6 +73,8 @@ bool zerobitset();
 void disposebitset();
 // The search value of a pixel of `pb_picture` (layers judged over white or by transparency).
 uint32_t search_value(int16_t x, int16_t y);
+// A layer pixel composited over white (a fully transparent one samples as white).
+uint32_t over_white(uint32_t v);
 // The same for a value read from `pb_picture`.
 uint32_t to_search_value(uint32_t v);
 bool inside(int16_t x, int16_t y);

@@ -1,0 +1,307 @@
+// One stroke through the whole live road against libmypaint in the same run.
+//
+// A 2,000-pixel stroke (a gentle wave across a white 2,200 x 400 document) sampled every 2
+// pixels: the samples go into the tablet layer's ring buffer, come out of the stroke spooler and
+// are painted with draw_first_point / draw_next_point / draw_end, through the brush engine (round
+// dab of radius 20, hardness 0.8, opacity 1, method "Opacity", a dab every quarter radius), the
+// undo entry and the redraw extents with a view that only counts its redraws. Peer: libmypaint's
+// default brush with the same radius, hardness, opacity and dab spacing painting the same points
+// on its fixed tiled surface. Each side is warmed up and timed in blocks of its own, the blocks
+// alternate, and the medians give dabs per second, the ratio ours / libmypaint and the share of
+// our time spent outside the engine's entries (spooler, recording, undo and redraw bookkeeping).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "brushes/build_brush.h"
+#include "brushes/current_brush.h"
+#include "brushes/live_stroke.h"
+#include "brushes/spooler.h"
+#include "document/display_state.h"
+#include "document/items.h"
+#include "document/picture_factory.h"
+#include "document/undo.h"
+#include "engine/dab_store.h"
+#include "engine/default_host.h"
+#include "engine/host_tables.h"
+#include "engine/pen_set.h"
+#include "engine/stroke.h"
+#include "platform/tablet.h"
+#include "raster/rip.h"
+#include "raster/tile_manager.h"
+
+#ifdef TESSARY_HAVE_MYPAINT
+extern "C" {
+#include <libmypaint/mypaint-brush.h>
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+}
+#endif
+
+namespace {
+
+using Vimbo::Tessary::Utility::KV::THostKVTablet;
+using Vimbo::Tessary::Utility::KV::TSpoolerPoint;
+
+constexpr int W = 2200, H = 400;
+constexpr int kLength = 2000, kStep = 2;
+constexpr double kRadius = 20.0, kHardness = 0.8, kAdvance = 0.25;
+constexpr int kBatch = 32;  // samples pushed before the spooler drains them
+
+long long bench_memory() { return 2048; }
+
+using Clock = std::chrono::steady_clock;
+double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Sample {
+  double x, y;
+};
+std::vector<Sample> road() {
+  std::vector<Sample> out;
+  for (int d = 0; d <= kLength; d += kStep) out.push_back({100.0 + d, 200.0 + 80.0 * std::sin(d / 150.0)});
+  return out;
+}
+
+// Counters and timers of one stroke.
+long g_dabs = 0;
+double g_engine = 0.0, g_host_in_engine = 0.0;
+
+// The redraw extents are host work done inside the engine's entries.
+void timed_update(Rect* dab, short copy, bool force) {
+  const double t0 = now();
+  output_point_update(dab, copy, force);
+  g_host_in_engine += now() - t0;
+}
+
+// Every dab goes through the store procedure of the method once.
+DabStoreProc g_store = nullptr;
+void counting_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state) {
+  ++g_dabs;
+  g_store(dab, position, dab_point, picture, state);
+}
+
+// The engine's entries, timed. The nozzle record is never read by round-dab strokes.
+alignas(std::max_align_t) unsigned char g_nozzle[256] = {};
+StrokeParams g_params;
+template <class F>
+void timed(F f) {
+  const double t0 = now();
+  f();
+  g_engine += now() - t0;
+}
+void first(BrushSavePnt* p) {
+  g_params = StrokeParams{};
+  timed([&] {
+    BrushEngine_brush_first_point(p, g_params, *reinterpret_cast<StructuredCloneParams*>(g_nozzle), false, 0,
+                                  nullptr, 0.0, nullptr);
+  });
+}
+void next(BrushSavePnt* p) {
+  timed([&] {
+    BrushEngine_brush_next_point(p, g_params, *reinterpret_cast<StructuredCloneParams*>(g_nozzle), false, 0,
+                                 nullptr, 0.0, nullptr);
+  });
+}
+void end() { timed([] { BrushEngine_brush_draw_end(0); }); }
+
+struct Scene {
+  std::string folder;
+  canvas* doc = nullptr;
+  THostKVTablet* device = nullptr;
+  std::vector<Sample> samples = road();
+};
+
+Scene start() {
+  Scene s;
+  TessaryGlobalContext context{};
+  TessaryGlobalFunctions functions{};
+  FillDefaultHostTables(context, functions);
+  attach_current_brush(context);
+  attach_stroke_host(context, functions);
+  functions.output_point_update = timed_update;
+  BEInit(context, functions);
+  char templ[] = "/tmp/tessary-road-XXXXXX";
+  if (mkdtemp(templ)) s.folder = templ;
+  SetInstalledMemoryQuery(bench_memory);
+  RIP_instance()->init();
+  RIP_instance()->SetSystemPreferences(s.folder.c_str());
+  RIP_instance()->SetPhysicalMemoryUsage(75);
+  s.doc = make_picture(H, W, s.folder + "/road.tsy", 0x00FFFFFF, false, false);
+  canvas::main_buffer = s.doc;
+  allocate_store_contexts();
+  bdef = BrushDefinition();
+  bdef.radius = static_cast<float>(kRadius);
+  bdef.min_radius_fraction = bdef.thinness = 1.0f;
+  bdef.radius_log = bdef.squeeze_log = 1.1f;
+  bdef.min_x_squeeze = bdef.max_x_squeeze = bdef.min_y_squeeze = bdef.max_y_squeeze = 1.0f;
+  bdef.profile = kProfileCubic;
+  bdef.dab_opacity = bdef.opacity = bdef.grain = bdef.resat = 1.0f;
+  bdef.hardness = static_cast<float>(kHardness);
+  bdef.advance = static_cast<float>(kAdvance);
+  bdef.min_advance = 1.0f;
+  bdef.pen_type = 2;  // "Opacity"
+  bdef.radius_animator = bdef.angle_animator = bdef.opacity_animator = bdef.grain_animator = 1;
+  bdef.depth_animator = 1;
+  bdef.z_drawing_mask = 1;
+  bdef.use_multicore = 1;
+  glbTessary.BSR->cur_color = 0x00000000;
+  update_transform();
+  set_pen_type();
+  standard_build_test(false, true);
+  g_store = current_store_proc();
+  install_store_proc(counting_store);
+  LiveStrokeDoor door;
+  door.brush_first_point = first;
+  door.brush_next_point = next;
+  door.brush_draw_end = end;
+  door.draw_picture = [](canvas*, const Rect&) {};
+  SetLiveStrokeDoor(door);
+  s.device = new THostKVTablet();
+  tablet = s.device;
+  pscale = 65536;
+  ppower = 146145;
+  return s;
+}
+
+TSpoolerPoint pen_sample(const Sample& p, uint32_t ticks, uint8_t transition) {
+  TSpoolerPoint t;
+  t.x = static_cast<int>(std::lround(p.x));
+  t.y = static_cast<int>(std::lround(p.y));
+  t.eventTicks = ticks;
+  t.flags = TSpoolerPoint::kTabletData | TSpoolerPoint::kButtonDown | TSpoolerPoint::kPressureValid;
+  t.pressure = 4095;
+  t.transition = transition;
+  return t;
+}
+
+// One stroke from the tablet buffer to the pixels; the painted tiles go back after the block.
+void paint_ours(Scene& s) {
+  CSpooler* spooler = CSpooler::getInstance();
+  BrushSavePnt p;
+  int tilt = 0, bearing = 0, rotation = 0;
+  bool started = false;
+  size_t fed = 0;
+  spooler->mouseDown(Point{static_cast<int16_t>(s.samples[0].y), static_cast<int16_t>(s.samples[0].x)}, 0);
+  while (fed < s.samples.size()) {
+    for (int k = 0; k < kBatch && fed < s.samples.size(); ++k, ++fed)
+      s.device->Push(pen_sample(s.samples[fed], static_cast<uint32_t>(fed), fed == 0 ? 1 : 0));
+    int x, y, pressure, time, wheel;
+    while (spooler->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation)) {
+      p.x = x;
+      p.y = y;
+      p.pressure = pressure;
+      p.time = static_cast<uint32_t>(time);
+      p.wheel = wheel;
+      if (started) {
+        draw_next_point(&p);
+      } else {
+        draw_first_point(&p);
+        started = true;
+      }
+    }
+  }
+  draw_end();
+  spooler->mouseUp();
+}
+
+void BM_StrokeRoad(benchmark::State& bench) {
+  Scene s = start();
+  std::vector<double> ours_t, share_t;
+  long ours_dabs = 0;
+  auto ours = [&] {
+    g_dabs = 0;
+    g_engine = g_host_in_engine = 0.0;
+    const double t0 = now();
+    paint_ours(s);
+    const double total = now() - t0;
+    ours_dabs = g_dabs;
+    share_t.push_back((total - g_engine + g_host_in_engine) / total);
+    undo(false);
+    return total;
+  };
+#ifdef TESSARY_HAVE_MYPAINT
+  static long peer_count = 0;
+  static MyPaintSurfaceDrawDabFunction real_draw_dab = nullptr;
+  auto peer = [&] {
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(W, H);
+    MyPaintSurface* face = mypaint_fixed_tiled_surface_interface(surface);
+    real_draw_dab = face->draw_dab;
+    face->draw_dab = [](MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
+                        float hardness, float eraser, float aspect, float angle, float lock_alpha, float colorize) {
+      ++peer_count;
+      return real_draw_dab(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lock_alpha, colorize);
+    };
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, static_cast<float>(std::log(kRadius)));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, static_cast<float>(kHardness));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, static_cast<float>(1.0 / kAdvance));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
+    peer_count = 0;
+    const double t0 = now();
+    for (const Sample& p : s.samples) {
+      mypaint_surface_begin_atomic(face);
+      mypaint_brush_stroke_to(brush, face, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 0.0f, 0.0f, 0.01);
+      mypaint_surface_end_atomic(face, nullptr);
+    }
+    const double total = now() - t0;
+    mypaint_brush_unref(brush);
+    mypaint_surface_unref(face);
+    return total;
+  };
+#else
+  auto peer = [] { return 0.0; };
+#endif
+  ours();
+  peer();
+  std::vector<double> peer_t;
+  for (auto _ : bench) {
+    ours_t.push_back(ours());
+    peer_t.push_back(peer());
+  }
+  const double a = median(ours_t), b = median(peer_t);
+  bench.counters["dabs"] = static_cast<double>(ours_dabs);
+  bench.counters["dabs_per_s"] = ours_dabs / a;
+  bench.counters["outside_engine_share"] = median(share_t);
+#ifdef TESSARY_HAVE_MYPAINT
+  if (b > 0) {
+    bench.counters["mypaint_dabs"] = static_cast<double>(peer_count);
+    bench.counters["mypaint_dabs_per_s"] = peer_count / b;
+    bench.counters["ours_vs_mypaint"] = (ours_dabs / a) / (peer_count / b);
+  }
+#endif
+  SetLiveStrokeDoor({});
+  CSpooler::dispose();
+  tablet = nullptr;
+  delete s.device;
+  clear_drawing_buffer();
+  install_store_proc(nullptr);
+  dispose_brush();
+  dispose_store_contexts();
+  dispose_picture(s.doc);
+  canvas::main_buffer = nullptr;
+  deinitializeDisplayCode();
+  RIP_terminate();
+  ITileManager::instance()->close_temp_file();
+  ITileManager::finalize();
+  SetInstalledMemoryQuery(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(s.folder, ec);
+}
+BENCHMARK(BM_StrokeRoad)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace

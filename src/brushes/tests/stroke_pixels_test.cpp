@@ -1,0 +1,293 @@
+// Strokes on real pixels through the live stroke functions and the brush engine: live and played
+// strokes give the same pixels, one undo step restores them and redo repeats them; a layer is
+// painted at its origin; a locked layer refuses the played stroke and changes nothing; a channel
+// as drawing target takes the stroke instead of the image.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brush_test_support.h"
+#include "brushes/build_brush.h"
+#include "brushes/current_brush.h"
+#include "brushes/live_stroke.h"
+#include "brushes/stroke_playback.h"
+#include "document/channels.h"
+#include "document/display_state.h"
+#include "document/items.h"
+#include "document/layer_creation.h"
+#include "document/masks.h"
+#include "document/picture_factory.h"
+#include "document/undo.h"
+#include "engine/dab_store.h"
+#include "engine/host_tables.h"
+#include "engine/pen_set.h"
+#include "raster/rip.h"
+#include "raster/swap_file.h"
+#include "raster/tile_manager.h"
+#include "scripting/scripting_host.h"
+
+namespace {
+
+constexpr int W = 800, H = 600;
+constexpr uint32_t kPaint = 0x00204080, kWhite = 0x00FFFFFF;
+// Across the tile corners at 240 and 480, so the stroke touches many tiles.
+const std::vector<std::pair<double, double>> kRoad = {{60, 80}, {300, 200}, {520, 260}, {700, 520}, {200, 560}};
+
+std::vector<int> g_alerts;
+
+int fix(double v) { return static_cast<int>(std::lround(v * 65536.0)); }
+
+class StrokePixelsTest : public ::testing::Test {
+ protected:
+  static long long fixed_memory() { return 512; }
+  std::string folder;
+  canvas* doc = nullptr;
+
+  void SetUp() override {
+    ASSERT_TRUE(brush_scripts_ready());
+    g_alerts.clear();
+    ScriptingHost host = scripting_host();
+    saved_host_ = host;
+    host.stop_alert = [](short n) -> short {
+      g_alerts.push_back(n);
+      return 0;
+    };
+    host.stop_alert_text = [](short n, short index, const TKVStringUTF8&, short) -> short {
+      g_alerts.push_back(n * 1000 + index);
+      return 0;
+    };
+    host.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
+    SetScriptingHost(host);
+    char templ[] = "/tmp/tessary-brush-pixels-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    folder = templ;
+    SetInstalledMemoryQuery(&StrokePixelsTest::fixed_memory);
+    RIP_instance()->init();
+    RIP_instance()->SetSystemPreferences(folder.c_str());
+    RIP_instance()->SetPhysicalMemoryUsage(75);
+    doc = make_picture(H, W, folder + "/pixels.tsy", kWhite, false, false);
+    ASSERT_NE(doc, nullptr);
+    canvas::main_buffer = doc;
+    ASSERT_TRUE(allocate_store_contexts());
+    bdef = BrushDefinition();
+    bdef.radius = 12.0f;
+    bdef.min_radius_fraction = 1.0f;
+    bdef.radius_log = 1.1f;
+    bdef.thinness = 1.0f;
+    bdef.min_x_squeeze = bdef.max_x_squeeze = bdef.min_y_squeeze = bdef.max_y_squeeze = 1.0f;
+    bdef.squeeze_log = 1.1f;
+    bdef.profile = kProfileCubic;
+    bdef.dab_opacity = bdef.hardness = bdef.opacity = bdef.grain = 1.0f;
+    bdef.advance = 0.25f;
+    bdef.min_advance = 1.0f;
+    bdef.resat = 1.0f;
+    bdef.pen_type = 1;  // "FlatOverwrite": no dither, so strokes painted twice give the same pixels
+    bdef.radius_animator = bdef.angle_animator = bdef.opacity_animator = bdef.grain_animator = 1;
+    bdef.depth_animator = 1;
+    bdef.z_drawing_mask = 1;
+    built_bdef = BrushDefinition();
+    glbTessary.BSR->cur_color = kPaint;
+    update_transform();
+    set_pen_type();
+    ASSERT_EQ(standard_build_test(false, false), 0);
+    ASSERT_FALSE(pdef_modified());
+  }
+  void TearDown() override {
+    clear_drawing_buffer();
+    dispose_brush();
+    dispose_store_contexts();
+    main_drawing_undo = false;
+    dispose_picture(doc);
+    canvas::main_buffer = nullptr;
+    deinitializeDisplayCode();
+    RIP_terminate();
+    ITileManager::instance()->close_temp_file();
+    ITileManager::finalize();
+    SetInstalledMemoryQuery(nullptr);
+    SetScriptingHost(saved_host_);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  static std::vector<uint32_t> pixels(picture* p) {
+    std::vector<uint32_t> out(static_cast<size_t>(p->width) * p->height);
+    for (int r = 0; r < p->height; ++r)
+      p->pd->pb_get(static_cast<short>(r), 0, p->width, reinterpret_cast<unsigned*>(out.data() + size_t(r) * p->width));
+    return out;
+  }
+  static uint32_t at(picture* p, int row, int col) {
+    uint32_t v = 0;
+    p->pd->pb_get(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&v));
+    return v;
+  }
+
+  // A live stroke in document coordinates, as the brush tool hands it over; the tokens it
+  // recorded.
+  static Bytes live_stroke(const std::vector<std::pair<double, double>>& road) {
+    RecordingChannel recording;
+    BrushSavePnt p;
+    p.pressure = 0x10000;
+    for (size_t i = 0; i < road.size(); ++i) {
+      p.x = fix(road[i].first);
+      p.y = fix(road[i].second);
+      p.time = static_cast<uint32_t>(i * 2);
+      BrushSavePnt q = p;
+      if (i == 0) draw_first_point(&q);
+      else draw_next_point(&q);
+    }
+    draw_end();
+    return recording.bytes();
+  }
+
+  layer* make_layer(int left, int top, int width, int height) {
+    NewLayerOptions options;
+    options.with_undo = options.record = options.busy_cursor = options.invalidate = false;
+    layer* l = create_floater(doc, left, top, width, height, options);
+    if (l) doc->set_selected_cruiser(l);
+    return l;
+  }
+
+ private:
+  ScriptingHost saved_host_;
+};
+
+TEST_F(StrokePixelsTest, LiveAndPlayedStrokesPaintTheSamePixelsWithOneUndoStep) {
+  const std::vector<uint32_t> paper = pixels(doc);
+  const Bytes tokens = live_stroke(kRoad);
+  const std::vector<uint32_t> painted = pixels(doc);
+  ASSERT_NE(painted, paper);
+  EXPECT_EQ(at(doc, 80, 60) & kWhite, kPaint);     // under the first point
+  EXPECT_EQ(at(doc, 520, 700) & kWhite, kPaint);   // at a corner of the road, three tiles further
+  EXPECT_EQ(at(doc, 20, 700) & kWhite, kWhite);    // far from it
+  EXPECT_TRUE(g_alerts.empty());
+
+  undo(false);
+  EXPECT_EQ(pixels(doc), paper);
+  redo();
+  EXPECT_EQ(pixels(doc), painted);
+  undo(false);
+  ASSERT_EQ(pixels(doc), paper);
+
+  // The recorded tokens, played back, and their text form read back and played.
+  play_script(tokens);
+  EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
+  EXPECT_EQ(pixels(doc), painted);
+  undo(false);
+  ASSERT_EQ(pixels(doc), paper);
+  const std::string text = print_script(tokens);
+  play_script(parse_script(text));
+  EXPECT_EQ(pixels(doc), painted) << text;
+  undo(false);
+  EXPECT_EQ(pixels(doc), paper);
+}
+
+TEST_F(StrokePixelsTest, ALayerIsPaintedAtItsOriginAndThePaperStays) {
+  layer* l = make_layer(100, 50, 500, 400);
+  ASSERT_NE(l, nullptr);
+  const std::vector<uint32_t> paper = pixels(doc), clear = pixels(l);
+  const Bytes tokens = live_stroke({{150, 100}, {400, 300}});
+  const std::vector<uint32_t> painted = pixels(l);
+  EXPECT_EQ(pixels(doc), paper);
+  EXPECT_EQ(at(l, 100 - l->origin_v, 150 - l->origin_h), 0x00000000u | kPaint);  // opaque paint
+  EXPECT_EQ(at(l, 300 - l->origin_v, 400 - l->origin_h) & kWhite, kPaint);
+  EXPECT_EQ(at(l, 10, 480), clear[10 * l->width + 480]);
+  undo(false);
+  ASSERT_EQ(pixels(l), clear);
+  play_script(tokens);
+  EXPECT_EQ(pixels(l), painted);
+  EXPECT_EQ(pixels(doc), paper);
+}
+
+TEST_F(StrokePixelsTest, ALockedLayerRefusesTheStrokeAndNothingChanges) {
+  layer* l = make_layer(100, 50, 500, 400);
+  ASSERT_NE(l, nullptr);
+  const Bytes tokens = live_stroke({{150, 100}, {400, 300}});
+  undo(false);
+  const std::vector<uint32_t> paper = pixels(doc), clear = pixels(l);
+  l->flags |= CRUISER_LOCKED;
+  EXPECT_TRUE(IsLayerLocked());
+  live_stroke({{150, 100}, {400, 300}});
+  play_script(tokens);
+  EXPECT_EQ(last_playback_end(), PlaybackEnd::kTokenFailed);
+  EXPECT_EQ(last_failed_token(), 1);
+  EXPECT_EQ(g_alerts, std::vector<int>{606});
+  EXPECT_EQ(pixels(l), clear);
+  EXPECT_EQ(pixels(doc), paper);
+}
+
+// Stroke starts that cannot paint: each stops the playback with its alert and nothing changes;
+// a cloning brush without a clone source skips its stroke unless the answer is to stop.
+TEST_F(StrokePixelsTest, StrokeStartsThatCannotPaintChangeNothing) {
+  const Bytes tokens = live_stroke({{150, 100}, {400, 300}});
+  undo(false);
+  layer* l = make_layer(100, 50, 500, 400);
+  ASSERT_NE(l, nullptr);
+  const std::vector<uint32_t> paper = pixels(doc), clear = pixels(l);
+  static short answer = 0;
+  ScriptingHost host = scripting_host();
+  host.stop_alert_text = [](short n, short index, const TKVStringUTF8&, short) -> short {
+    g_alerts.push_back(n * 1000 + index);
+    return answer;
+  };
+  SetScriptingHost(host);
+  struct Case {
+    const char* what;
+    int16_t layer_kind;
+    int16_t pen_type;
+    short answer;
+    PlaybackEnd end;
+    int alert;
+  } cases[] = {
+      {"group layer", kItemGroup, 1, 0, PlaybackEnd::kTokenFailed, 219},
+      {"plain brush on a watercolour layer", kItemWatercolor, 1, 0, PlaybackEnd::kTokenFailed, 111 * 1000 + 130},
+      {"plain brush on a liquid-ink layer", kItemLiquidInk, 1, 0, PlaybackEnd::kTokenFailed, 627},
+      {"clone brush without a source, skipped", kItemRaster, 11, 0, PlaybackEnd::kScriptEnd, 111 * 1000 + 110},
+      {"clone brush without a source, stopped", kItemRaster, 11, 2, PlaybackEnd::kAborted, 111 * 1000 + 110},
+  };
+  for (const Case& c : cases) {
+    g_alerts.clear();
+    l->kind = c.layer_kind;
+    bdef.pen_type = c.pen_type;
+    answer = c.answer;
+    play_script(tokens);
+    EXPECT_EQ(last_playback_end(), c.end) << c.what;
+    EXPECT_EQ(g_alerts, std::vector<int>{c.alert}) << c.what;
+    EXPECT_EQ(pixels(l), clear) << c.what;
+    EXPECT_EQ(pixels(doc), paper) << c.what;
+  }
+  l->kind = kItemRaster;
+}
+
+// The stroke goes to the channel: the engine is handed the document with the channel as its
+// mask target, and the image itself is left alone. (The engine lays mask values once its mask
+// span procedures exist; until then the channel keeps its values too.)
+TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
+  user_mask* channel = new_user_mask(doc, doc, "ink");
+  ASSERT_NE(channel, nullptr);
+  mask_list_reset();
+  mask_entry* entry = find_mask_entry_from_user_mask(channel);
+  ASSERT_NE(entry, nullptr);
+  doc->current_mask = entry;
+  set_pen_type();  // the procedures follow the target, as when the channel is chosen
+  const std::vector<uint32_t> paper = pixels(doc);
+  BrushSavePnt p;
+  p.x = fix(60);
+  p.y = fix(80);
+  p.pressure = 0x10000;
+  draw_first_point(&p);
+  EXPECT_EQ(main_drawing_mask, entry);
+  EXPECT_EQ(main_drawing_picture, doc);
+  EXPECT_EQ(glbTessary.BSR->alter_transparency, 0);
+  p.x = fix(300);
+  draw_next_point(&p);
+  draw_end();
+  EXPECT_EQ(pixels(doc), paper);
+  doc->current_mask = nullptr;
+}
+
+}  // namespace
