@@ -5,7 +5,8 @@
 // image) in the same run: both sides are warmed, then timed in blocks of their own, alternating;
 // the medians of both and their ratio (OpenCV time / ours, aim at least 1) are reported.
 //
-// Each fill starts from the unfilled maze: the maze is copied back before each timed fill, outside
+// The counters give megapixels of the whole picture per second; `filled` is the share of it the
+// region covers. Each fill starts from the unfilled maze: the maze is copied back before each timed fill, outside
 // the timing.
 #include <benchmark/benchmark.h>
 
@@ -50,16 +51,19 @@ std::vector<uint32_t> maze() {
         const uint32_t g = (next() >> 29) % 7;  // 0..6, about the paper's 240
         p = (240 - 3 + g) * 0x010101u;
     }
+    // A binary-tree maze: each cell opens into its left or its upper neighbour (the top row always
+    // left, the left column always up), so every cell joins one winding region.
     for (int cy = 0; cy < kSide; cy += kCell)
         for (int cx = 0; cx < kSide; cx += kCell) {
             const int gap = 2 + int(next() >> 28) % (kCell - 6);
-            const bool open_right = (next() >> 31) != 0;
+            const bool open_left = cy == 0 ? cx > 0 : cx == 0 ? false : (next() >> 31) != 0;
+            const bool open_up = !open_left && cy > 0;
             for (int y = cy; y < cy + kCell; ++y)
                 for (int x = cx; x < cx + kWall; ++x)
-                    if (open_right || y < cy + gap || y >= cy + gap + 3) px[size_t(y) * kSide + x] = kWallColour;
+                    if (!open_left || y < cy + gap || y >= cy + gap + 3) px[size_t(y) * kSide + x] = kWallColour;
             for (int x = cx; x < cx + kCell; ++x)
                 for (int y = cy; y < cy + kWall; ++y)
-                    if (!open_right || x < cx + gap || x >= cx + gap + 3) px[size_t(y) * kSide + x] = kWallColour;
+                    if (!open_up || x < cx + gap || x >= cx + gap + 3) px[size_t(y) * kSide + x] = kWallColour;
         }
     return px;
 }
@@ -120,6 +124,13 @@ void BM_BucketSearchAndFill(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < kBlocks; ++i) t.push_back(ours());
     state.counters["ours_Mpx_s"] = double(kSide) * kSide / 1e6 / median(t);
+    size_t filled = 0;
+    std::vector<uint32_t> row(kSide);
+    for (int y = 0; y < kSide; ++y) {
+        fixture().doc->pd->pb_get(short(y), 0, kSide, row.data());
+        for (uint32_t p : row) filled += (p & 0xFFFFFFu) == kFillColour;
+    }
+    state.counters["filled"] = double(filled) / (double(kSide) * kSide);
 }
 BENCHMARK(BM_BucketSearchAndFill)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

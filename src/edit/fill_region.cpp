@@ -515,6 +515,7 @@ struct MaskTarget {
 
     bool channel() const { return mask != nullptr; }
     void get(picture* p, int y, int x, int n, uint32_t* words) const {
+        std::fill(words, words + n, 0u);  // a channel read sets only the low byte of each word
         if (channel()) get_mask_span(mask, to_short(y - dv), to_short(x - dh), to_short(n), words, 0);
         else p->pd->pb_get(to_short(y), to_short(x), to_short(n), words);
     }

@@ -27,10 +27,7 @@ int16_t gseedx = 0, gseedy = 0;
 
 namespace {
 
-using Vimbo::Tessary::Document::DocEvent;
-
 constexpr uint32_t kLow24 = 0x00FFFFFFu;
-constexpr uint32_t kSearchByTransparency = 250;
 constexpr int kInsideSelection = 128;
 
 // How one fill ended.
@@ -59,7 +56,6 @@ uint32_t current_fill_colour() {
 bool preserve() { return GetFillHost().preserve_transparency && GetFillHost().preserve_transparency(); }
 bool filling_layer() { return pb_picture && !pb_picture->is_document; }
 int16_t to_short(int v) { return static_cast<int16_t>(v); }
-Rect whole_picture(const picture* p) { return Rect{0, 0, p->height, p->width}; }
 
 // A channel, layer channel or layer mask chosen in the document's mask list.
 mask_entry* mask_target(canvas* doc) {

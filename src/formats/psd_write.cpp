@@ -18,6 +18,8 @@ constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, 
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
 enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
+// The background's protection flags: transparency and position locked.
+constexpr uint32_t kBackgroundProtection = 5;
 // The layer mask's flag byte: it keeps its position with the layer, it is enabled.
 enum : uint8_t { kMaskKeepsPosition = 1, kMaskEnabled = 2 };
 
@@ -153,6 +155,7 @@ struct Record {
     bool hidden = false;
     bool opaque = false;  // the background: the document's own pixels, opaque
     layer_mask* mask = nullptr;
+    uint32_t layer_id = 0;
     std::vector<int16_t> channels() const {
         if (opaque) return {0, 1, 2};  // the background has no transparency channel
         if (kind != Raster) return {0, 1, 2, -1};
@@ -191,6 +194,57 @@ void collect(queue* children, std::vector<Record>& out) {
             r.rect = Rect{p->origin_v, p->origin_h, int16_t(p->origin_v + p->height), int16_t(p->origin_h + p->width)};
             r.mask = item->layer_mask;
             out.push_back(r);
+        }
+    }
+}
+
+// The blocks after the Unicode name: name source and layer id, the divider of a group, then the
+// blocks other programs keep with a layer (colour label, effects switches, protection, colour).
+void extra_blocks(Bytes& extra, const Record& r) {
+    auto block = [&](const char* key, uint32_t length) {
+        extra.key("8BIM"), extra.key(key);
+        extra.u32(length);
+    };
+    const bool raster = r.kind == Record::Raster;
+    block("lnsr", 4);
+    extra.key(r.opaque ? "bgnd" : raster ? "layr" : "lset");
+    block("lyid", 4);
+    extra.u32(r.layer_id);
+    if (!raster) {
+        block("lsct", r.kind == Record::Group ? 12 : 4);
+        extra.u32(r.kind == Record::Group ? kOpenFolder : kDivider);
+        if (r.kind == Record::Group) extra.key("8BIM"), extra.key("pass");
+    } else {
+        block("clbl", 4);
+        extra.u8(1), extra.u8(0), extra.u16(0);
+        block("infx", 4);
+        extra.u32(0);
+        block("knko", 4);
+        extra.u32(0);
+    }
+    block("lspf", 4);
+    extra.u32(r.opaque ? kBackgroundProtection : 0);
+    block("lclr", 8);
+    extra.u32(0), extra.u32(0);
+    block("fxrp", 16);
+    for (int i = 0; i < 4; ++i) extra.u32(0);
+}
+
+// Layer ids in record order: a group's closing divider takes the next id but one, its members
+// follow, and the folder record takes the id the divider skipped.
+void assign_layer_ids(std::vector<Record>& records) {
+    uint32_t counter = 1;
+    std::vector<uint32_t> open;
+    for (Record& r : records) {
+        if (r.kind == Record::Divider) {
+            r.layer_id = counter + 1;
+            open.push_back(counter);
+            counter += 2;
+        } else if (r.kind == Record::Group && !open.empty()) {
+            r.layer_id = open.back();
+            open.pop_back();
+        } else {
+            r.layer_id = counter++;
         }
     }
 }
@@ -238,12 +292,7 @@ void record_head(Bytes& b, const Record& r, std::vector<size_t>& length_slots) {
     extra.u32(uint32_t(u.size()));
     for (uint16_t c : u) extra.u16(c);
     extra.pad_to(4, luni_at);
-    if (r.kind != Record::Raster) {
-        extra.key("8BIM"), extra.key("lsct");
-        extra.u32(r.kind == Record::Group ? 12 : 4);
-        extra.u32(r.kind == Record::Group ? kOpenFolder : kDivider);
-        if (r.kind == Record::Group) extra.key("8BIM"), extra.key("pass");
-    }
+    extra_blocks(extra, r);
     b.u32(uint32_t(extra.b.size()));
     b.raw(extra.b.data(), extra.b.size());
 }
@@ -319,6 +368,7 @@ bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
     background.hidden = GetForeignHost().document_hidden(doc);
     background.blend = psd_blend_key(8);
     records.insert(records.begin(), background);
+    assign_layer_ids(records);
 
     const uint64_t section = out.tell();
     out.write(word, 4);

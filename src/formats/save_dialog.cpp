@@ -6,6 +6,7 @@
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "document/items.h"
+#include "formats/jpeg_file.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
 #include "save_flow_foreign.h"
@@ -137,27 +138,27 @@ const TypeList& getTypeList() {
     return gTypeList;
 }
 
-bool get_save_file_ex(SaveDlgOptions& options) {
+namespace {
+
+// The dialog's types in list order, the document's own preselected.
+void offer_types(FileSaveDialogModel& dialog, const SaveDlgOptions& options) {
     const TypeList& list = getTypeList();
-    FileSaveDialogModel dialog;
-    SaveDialogControl uncompressed{220, {{"data-source", kSaveUncompressedSource}, {"label", "SaveOpen Dialog|Uncompressed"}}, {}};
-    SaveDialogControl alpha{225, {{"data-source", kSaveAlphaSource}, {"label", "SaveOpen Dialog|Save Alpha"}}, {}};
-    SaveDialogControl profile{215, {{"data-source", kSaveProfileSource}, {"label-data-source", kSaveProfileLabelSource}}, {}};
     for (int i = 0; i < list.count; ++i) {
-        const uint32_t type = list.types[i];
-        dialog.types.push_back(type);
-        if (InGroup(type, {"RIFF", "8BPS"})) uncompressed.forTypes.push_back(type);
-        if (InGroup(type, {"8BPS", "TIFF", "PNGf"})) alpha.forTypes.push_back(type);
-        if (InGroup(type, {"RIFF", "8BPS", "TIFF", "JPEG", "PNGf"})) profile.forTypes.push_back(type);
-        if (list.fileTypes[i] == options.replyData.fileType) dialog.defaultType = type;
+        dialog.types.push_back(list.types[i]);
+        if (list.fileTypes[i] == options.replyData.fileType) dialog.defaultType = list.types[i];
     }
-    dialog.controls = {uncompressed, alpha, profile};
+}
+
+void start_dialog(FileSaveDialogModel& dialog, const SaveDlgOptions& options) {
     dialog.title = options.title;
     dialog.fileName = options.replyData.fileName;
     dialog.folder = options.replyData.folderPath.IsEmpty() ? SaveFolder() : options.replyData.folderPath;
     dialog.folderSource = "FileLocation/FileSaveAs";
-    save_options().uncompressed = options.replyData.uncompressed != 0;
-    if (!dialogHost().run || !dialogHost().run(dialog)) return false;
+}
+
+// The chosen type, name and folder into the reply; the folder is remembered.
+void take_reply(const FileSaveDialogModel& dialog, SaveDlgOptions& options) {
+    const TypeList& list = getTypeList();
     for (int i = 0; i < list.count; ++i)
         if (list.types[i] == dialog.defaultType) {
             options.replyData.fileType = list.fileTypes[i];
@@ -166,6 +167,52 @@ bool get_save_file_ex(SaveDlgOptions& options) {
     options.replyData.fileName = dialog.fileName;
     options.replyData.folderPath = dialog.folder;
     if (dialogHost().remember_save_folder) dialogHost().remember_save_folder(dialog.folder);
+}
+
+// The simplified dialog: the types, and for JPEG a menu of five qualities kept between runs.
+bool simplified_save_file(SaveDlgOptions& options) {
+    FileSaveDialogModel dialog;
+    offer_types(dialog, options);
+    start_dialog(dialog, options);
+    Vimbo::Tessary::DataBinding::DataSource<int16_t> quality(kJpegQualitySource, 0, true);
+    quality.initialize();
+    SaveDialogControl menu{200, {{"data-source", kJpegQualitySource}}, {FourChars("JPEG")}};
+    static const char* const kItems[] = {"Best", "Better", "Good", "Average", "Low"};
+    for (int i = 0; i < 5; ++i)
+        menu.attributes["item_" + std::to_string(i)] = std::string("SaveOpen Dialog|JPEG ") + kItems[i] + " Quality";
+    dialog.controls = {menu};
+    if (!dialogHost().run || !dialogHost().run(dialog)) return false;
+    take_reply(dialog, options);
+    static constexpr float kQualities[] = {1.0f, 0.8f, 0.65f, 0.5f, 0.3f};
+    const int16_t choice = quality.getValue();
+    if (dialog.defaultType == FourChars("JPEG") && choice >= 0 && choice < 5) {
+        quality_float = kQualities[choice];
+        smooth_float = kQualities[choice];
+    }
+    return true;
+}
+
+}  // namespace
+
+bool get_save_file_ex(SaveDlgOptions& options) {
+    if (native_host::feature("QuondelNavigationUI")) return simplified_save_file(options);
+    const TypeList& list = getTypeList();
+    FileSaveDialogModel dialog;
+    offer_types(dialog, options);
+    SaveDialogControl uncompressed{220, {{"data-source", kSaveUncompressedSource}, {"label", "SaveOpen Dialog|Uncompressed"}}, {}};
+    SaveDialogControl alpha{225, {{"data-source", kSaveAlphaSource}, {"label", "SaveOpen Dialog|Save Alpha"}}, {}};
+    SaveDialogControl profile{215, {{"data-source", kSaveProfileSource}, {"label-data-source", kSaveProfileLabelSource}}, {}};
+    for (int i = 0; i < list.count; ++i) {
+        const uint32_t type = list.types[i];
+        if (InGroup(type, {"RIFF", "8BPS"})) uncompressed.forTypes.push_back(type);
+        if (InGroup(type, {"8BPS", "TIFF", "PNGf"})) alpha.forTypes.push_back(type);
+        if (InGroup(type, {"RIFF", "8BPS", "TIFF", "JPEG", "PNGf"})) profile.forTypes.push_back(type);
+    }
+    dialog.controls = {uncompressed, alpha, profile};
+    start_dialog(dialog, options);
+    save_options().uncompressed = options.replyData.uncompressed != 0;
+    if (!dialogHost().run || !dialogHost().run(dialog)) return false;
+    take_reply(dialog, options);
     options.replyData.uncompressed = save_options().uncompressed.getValue() ? 1 : 0;
     return true;
 }

@@ -336,9 +336,11 @@ TEST_F(BucketFill, ChannelTargetOutsideTheSelectionFillsNothing) {
     mask_selection(doc) = 1;
     selection_active(doc) = 1;
     selection_bounds(doc) = Rect{0, 0, 1, 1};
+    const Rect all{0, 0, 4, 4};
+    clear_user_mask_rect(m, &all);  // every value 255
     const unsigned before = m->db->GetMaskPixel(3, 3) >> 24;
-    gColour = before == 0 ? 0x00FFFFFFu : 0;  // a luminance the channel does not hold yet
-    const unsigned want = before == 0 ? 255u : 0u;
+    gColour = 0x00404040u;  // luminance 64
+    const unsigned want = 64u;
     Click(3, 3);  // outside: nothing
     EXPECT_EQ(UndoDepth(), 0);
     Click(0, 0);

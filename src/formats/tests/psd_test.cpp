@@ -136,6 +136,25 @@ TEST_F(PsdTest, LayerTree) {
     }
     c->layer_mask = m;
     ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    {
+        // Every record names its source and id: the background, the layers, then the group's
+        // closing divider with the next id but one, its members, and the folder with the id skipped.
+        const std::string file = Slurp(Path("layers.psd"));
+        std::vector<std::string> seen;
+        auto value = [&](size_t at) {
+            return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+                   uint32_t(uint8_t(file[at + 2])) << 8 | uint8_t(file[at + 3]);
+        };
+        for (size_t at = file.find("8BIMlnsr"); at != std::string::npos; at = file.find("8BIMlnsr", at + 1)) {
+            const size_t id = file.find("8BIMlyid", at);
+            ASSERT_NE(id, std::string::npos);
+            seen.push_back(file.substr(at + 12, 4) + " " + std::to_string(value(id + 12)));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"bgnd 1", "layr 2", "lset 4", "layr 5", "layr 6", "lset 3"}));
+        const size_t lspf = file.find("8BIMlspf");
+        ASSERT_NE(lspf, std::string::npos);
+        EXPECT_EQ(value(lspf + 12), 5u);  // the background's transparency and position are locked
+    }
     if (HavePsdTools()) {
         EXPECT_EQ(Python(R"(
 import sys

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "binding/data_source.h"
 #include "binding/data_source_registry.h"
+#include "formats/jpeg_file.h"
 #include "formats/native_file_types.h"
 #include "formats/save_dialog.h"
 #include "formats/save_flow.h"
@@ -351,4 +353,51 @@ TEST_F(SaveFlow, SaveOptionsAreFoundByNameAndANewDocumentProposesTheFormatChosen
     write_file(second, false, true, true);  // cancelled
     EXPECT_EQ(g.proposed, std::vector<uint32_t>{kJpeg});
     override->unregisterForChangeNotifications(&heard);
+}
+
+// With the simplified dialog the JPEG type carries a menu of five qualities and no other options;
+// confirming JPEG with "Good" sets the JPEG quality and smoothing to 0.65, another type leaves
+// them alone.
+std::vector<SaveDialogControl> gShownControls;
+int16_t gQualityChoice = 0;
+
+TEST_F(SaveFlow, TheSimplifiedDialogOffersTheJpegQualities) {
+    NativeFileHost native = GetNativeFileHost();
+    native.feature_enabled = [](const char* name) {
+        return std::string(name) == "QuondelNavigationUI" || std::string(name).rfind("ft_", 0) == 0;
+    };
+    SetNativeFileHost(native);
+    SaveDialogHost dialog;
+    dialog.run = [](FileSaveDialogModel& d) {
+        gShownControls = d.controls;
+        auto* registry = Vimbo::Tessary::DataBinding::DataSourceRegistry::instance();
+        auto* q = dynamic_cast<Vimbo::Tessary::DataBinding::DataSource<int16_t>*>(registry->find(std::string(kJpegQualitySource)));
+        if (!q) return false;
+        q->setValue(gQualityChoice, nullptr);
+        d.fileName = TKVStringUTF8("out");
+        d.folder = TKVStringUTF8(g.folder + "/");
+        d.defaultType = g.dialog.empty() ? d.defaultType : g.dialog.front().type;
+        return true;
+    };
+    SetSaveDialogHost(dialog);
+    canvas* doc = Document(dir + "/a.rif");
+    set_JPEG_options(0.9f, 0.1f, false);
+    struct Case {
+        const char* type;
+        int16_t choice;
+        float quality, smoothing;
+    } cases[] = {{"JPEG", 2, 0.65f, 0.65f}, {"PNGf", 4, 0.65f, 0.65f}, {"JPEG", 4, 0.3f, 0.3f}, {"JPEG", 7, 0.3f, 0.3f}};
+    for (const Case& c : cases) {
+        g.dialog = {{true, "out", uint32_t(c.type[0]) << 24 | uint32_t(c.type[1]) << 16 | uint32_t(c.type[2]) << 8 | uint32_t(c.type[3])}};
+        gQualityChoice = c.choice;
+        SaveDlgOptions options(doc, "SaveAs");
+        ASSERT_TRUE(get_save_file_ex(options)) << c.type;
+        EXPECT_EQ(quality_float, c.quality) << c.type << " " << c.choice;
+        EXPECT_EQ(smooth_float, c.smoothing) << c.type << " " << c.choice;
+        ASSERT_EQ(gShownControls.size(), 1u);
+        EXPECT_EQ(gShownControls[0].kind, 200);
+        EXPECT_EQ(gShownControls[0].attributes.at("item_2"), "SaveOpen Dialog|JPEG Good Quality");
+    }
+    native.feature_enabled = nullptr;
+    SetNativeFileHost(native);
 }

@@ -80,6 +80,8 @@ void SetSaveDialogHost(const SaveDialogHost& host);
 // Names of the save options the dialog binds to.
 inline constexpr const char* kSaveUncompressedSource = "Datasources/Save Dialog/Uncompressed";
 inline constexpr const char* kSaveAlphaSource = "Datasources/Save Dialog/Save Alpha";
+// The simplified dialog's JPEG quality menu (0 best .. 4 low), kept between runs.
+inline constexpr const char* kJpegQualitySource = "Datasources/Export Page/JPEG Quality";
 inline constexpr const char* kSaveProfileSource = "Datasources/Save Dialog/Save Profile";
 inline constexpr const char* kSaveProfileEnabledSource = "Datasources/Save Dialog/Save Profile Enabled";
 inline constexpr const char* kSaveProfileLabelSource = "Datasources/Save Dialog/Color Profile Label";
