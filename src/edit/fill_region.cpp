@@ -144,18 +144,6 @@ void put_channel_run(int y, int x, int count, uint32_t* words) {
     put_mask_span(m, to_short(y), to_short(x), to_short(count), words, 3);
 }
 
-uint32_t over_white(uint32_t v) {
-    const uint32_t t = v >> 24;
-    if (t == 0) return v;
-    const uint32_t w = 65535 - 257 * t;
-    uint32_t out = v & kTop;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t c = (v >> shift) & 0xFF;
-        out |= (255 - (((255 - c) * w + 32768) >> 16)) << shift;
-    }
-    return out;
-}
-
 int channel(uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); }
 
 bool is_edge(int x, int y) {
