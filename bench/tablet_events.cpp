@@ -12,8 +12,6 @@
 #include <QTabletEvent>
 #include <QWidget>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
 #include "tools/tool_selector.h"
+#include "peer_timing.h"
 
 namespace {
 
@@ -45,18 +44,6 @@ struct CountingTool : Tools::CTool {
 struct BareWidget : QWidget {
     void tabletEvent(QTabletEvent* e) override { e->accept(); }
 };
-
-template <class F>
-double seconds(F&& run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void send(QWidget* target, int count) {
     const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
@@ -85,16 +72,11 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     bare.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        send(view, kEvents / 10);
-        send(&bare, kEvents / 10);
         std::vector<double> a, b;
-        for (int round = 0; round < kRounds; ++round) {
-            a.push_back(kEvents / seconds([&] { send(view, kEvents); }));
-            b.push_back(kEvents / seconds([&] { send(&bare, kEvents); }));
-        }
-        state.counters["ours_events/s"] = median(a);
-        state.counters["bare_events/s"] = median(b);
-        state.counters["overhead"] = median(b) / median(a) - 1.0;
+        bench::alternate(kRounds, kEvents, [&] { send(view, kEvents); }, [&] { send(&bare, kEvents); }, a, b);
+        state.counters["ours_events/s"] = bench::median(a);
+        state.counters["bare_events/s"] = bench::median(b);
+        state.counters["overhead"] = bench::median(b) / bench::median(a) - 1.0;
     }
     benchmark::DoNotOptimize(gCounted);
     window->Dispose();

@@ -10,8 +10,6 @@
 // megapixels (of the view) per second and the ratio ours / peer.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "view/display_cache.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
+#include "peer_timing.h"
 
 #ifdef TESSARY_HAVE_PIXMAN
 #include <pixman.h>
@@ -45,15 +44,8 @@ constexpr int kScrollRows = 5;
 
 long long plenty_of_memory() { return 32768; }
 
-uint32_t next(uint32_t& s) { return s = s * 1664525u + 1013904223u; }
-
-// Our pixel (transparency in the top byte) as premultiplied a8r8g8b8.
-uint32_t premultiplied(uint32_t p) {
-    const uint32_t a = 255u - (p >> 24);
-    uint32_t out = a << 24;
-    for (int sh = 0; sh <= 16; sh += 8) out |= ((((p >> sh) & 255u) * a + 127u) / 255u) << sh;
-    return out;
-}
+using bench::next;
+using bench::premultiplied;
 
 // The document, its layer over the middle half, and premultiplied copies of both for pixman.
 struct Document {
@@ -112,32 +104,15 @@ struct Shown {
     }
 };
 
-template <class F>
-double seconds(F&& run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 template <class Ours, class Theirs>
 void alternate(benchmark::State& state, double megapixels, Ours&& ours, Theirs&& theirs, bool havePeer) {
     for (auto _ : state) {
-        ours();
-        theirs();
         std::vector<double> a, b;
-        for (int round = 0; round < kRounds; ++round) {
-            a.push_back(megapixels / seconds(ours));
-            b.push_back(megapixels / seconds(theirs));
-        }
-        state.counters["ours_MP/s"] = median(a);
+        bench::alternate(kRounds, megapixels, ours, theirs, a, b);
+        state.counters["ours_MP/s"] = bench::median(a);
         if (havePeer) {
-            state.counters["peer_MP/s"] = median(b);
-            state.counters["ratio"] = median(a) / median(b);
+            state.counters["peer_MP/s"] = bench::median(b);
+            state.counters["ratio"] = bench::median(a) / bench::median(b);
         }
     }
 }

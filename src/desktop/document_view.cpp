@@ -39,6 +39,7 @@ namespace {
 constexpr int kLeftArrowChar = 28;
 constexpr int kRightArrowChar = 29;
 constexpr int kScrollerSteps = 10000;
+constexpr float kMarkedTextSize = 20.0f;
 
 double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
@@ -78,6 +79,8 @@ EditAreaView::EditAreaView(QWidget* parent, Document::Cocoa::EditArea* area) : Q
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
+
+EditAreaView::~EditAreaView() = default;
 
 Document::DocEvent EditAreaView::docEventAt(double x, double y, unsigned qtModifiers, uint32_t ticks) const {
     const Document::DocPoint global{clampToInt(roundHalfAway(x)), clampToInt(roundHalfAway(y))};
@@ -284,6 +287,7 @@ void EditAreaView::paintEvent(QPaintEvent* ev) {
     const ::Rect& corner = editArea->drawsWholeView() ? *editArea->view_rect : *editArea->edit_rect;
     if (cache.image) ctx.DrawImage(cache.image, Neutral::QNPoint(corner.left, corner.top), false);
     Tools::CToolSelector::g_Tool.DrawOverlay(ctx, editArea);
+    drawMarkedText(ctx);
     ctx.SetBrush(nullptr);
     cairo_surface_t* s = surface.surface();
     cairo_surface_flush(s);
@@ -293,10 +297,38 @@ void EditAreaView::paintEvent(QPaintEvent* ev) {
     painter.drawImage(d, frame, d);
 }
 
+// The input method's composition text in a white box at the text caret, underlined.
+void EditAreaView::drawMarkedText(Neutral::QNDrawingContext& ctx) {
+    if (!editArea || marked.empty() || !is_text_editing_active()) return;
+    const DocumentViewHost& host = GetDocumentViewHost();
+    float caret[4];
+    if (!host.text_caret_bounds(&editArea->GetCanvas(), caret)) return;
+    const std::wstring name = host.current_font_name();
+    if (!font || name != std::wstring(font->name)) font.reset(ctx.CreateFont(name.c_str(), kMarkedTextSize, false, false));
+    if (!font) return;
+    ctx.SetFont(font.get());
+    ::Rect picture{static_cast<int16_t>(caret[1]), static_cast<int16_t>(caret[0]), static_cast<int16_t>(caret[3]),
+                   static_cast<int16_t>(caret[2])};
+    ::Rect w;
+    editArea->picture_rect_to_window_rect(&picture, &w);
+    const std::wstring text(marked.begin(), marked.end());
+    ctx.SetPen(Neutral::QNPen::BlackPen());
+    ctx.SetBrush(Neutral::QNBrush::WhiteBrush());
+    const Neutral::QNPoint p(w.right, w.bottom);
+    const Neutral::QNRect size = ctx.MeasureText(text.c_str());
+    ctx.FillRect(Neutral::QNRect(p.x, p.y, size.width() + 10, size.height() + 5));
+    ctx.SetPen(Neutral::QNPen::TightZebraPen());
+    ctx.DrawLine(Neutral::QNPoint(p.x, p.y + size.height() + 1), Neutral::QNPoint(p.x + size.width() + 10, p.y + size.height() + 2));
+    ctx.SetBrush(Neutral::QNBrush::BlackBrush());
+    ctx.DrawText(text.c_str(), p, 0);
+    ctx.SetFont(nullptr);
+}
+
 // ---- Calls of the edit area and the scroll bars ----
 
 EditAreaView* MakeEditAreaView(QWidget* window, Document::Cocoa::EditArea* area) {
     auto* view = new EditAreaView(window, area);
+    view->installEventFilter(window);
     const auto f = area->getFrame();
     view->setGeometry(f.x, f.y, f.width, f.height);
     view->show();
@@ -326,6 +358,7 @@ int BestMonitorOf(const Rect& frame) { return Monitors::instance()->findBestMoni
 
 QScrollBar* MakeScroller(QWidget* window, Document::Cocoa::ScrollBar* bar) {
     auto* scroller = new QScrollBar(bar->isVertical() ? Qt::Vertical : Qt::Horizontal, window);
+    scroller->installEventFilter(window);
     const auto f = bar->getFrame();
     scroller->setGeometry(f.x, f.y, f.width, f.height);
     scroller->setRange(0, kScrollerSteps);

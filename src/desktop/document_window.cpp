@@ -77,6 +77,12 @@ public:
     bool enabledFlag = true;
     Document::Cocoa::DocWindow* docWindow;
 
+    // The window's own widgets pass their input through here, so a disabled window swallows it.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!enabledFlag && isInputEvent(e)) return true;
+        return QWidget::eventFilter(watched, e);
+    }
+
 protected:
     bool event(QEvent* e) override {
         if (!enabledFlag && isInputEvent(e)) return true;
@@ -115,6 +121,11 @@ void InstallDesktopDocumentWindows() {
     };
     host.create_scroll_bar = [](const Document::View::Rect& frame) -> Document::ScrollBar* {
         return new Document::Cocoa::ScrollBar(frame);
+    };
+    host.draw_picture = [](canvas* document) {
+        Document::DocWindow* window = document ? document->getWindow() : nullptr;
+        if (auto* area = window ? dynamic_cast<Document::Cocoa::EditArea*>(window->GetEditArea()) : nullptr)
+            area->drawPicture(nullptr, true);
     };
     Document::SetViewHost(host);
 }
@@ -243,6 +254,28 @@ void DocWindow::zoom() {
     const SystemRect contentRect{0, 0, double(content.width()), double(content.height())};
     if (!Desktop::ZoomFrame(zoomState, Desktop::systemOf(content), contentRect, ideal.h, ideal.v, visible, &next)) return;
     native->setGeometry(Desktop::topLeftOf(next));
+}
+
+int DocWindow::FindWindowRef(const DocEvent& event, void** windowRef, canvas** document) {
+    constexpr int kInContent = 3;
+    *windowRef = nullptr;
+    *document = nullptr;
+    auto* current = dynamic_cast<DocWindow*>(Document::DocWindow::GetCurrent());
+    if (!current || !current->native) return 0;
+    const int16_t x = static_cast<int16_t>(event.window_point.x), y = static_cast<int16_t>(event.window_point.y);
+    const QPoint global = current->native->mapToGlobal(QPoint(x, y));
+    QWidget* hit = QApplication::topLevelAt(global);
+    if (!hit) return 0;
+    const ViewHost& host = GetViewHost();
+    for (canvas* doc = host.first_open_document(); doc; doc = host.next_open_document(doc)) {
+        auto* w = dynamic_cast<DocWindow*>(doc->getWindow());
+        if (w && w->native == hit) {
+            *windowRef = w->GetWindowRef();
+            *document = doc;
+            return kInContent;
+        }
+    }
+    return 0;
 }
 
 bool DocWindow::windowShouldClose() {

@@ -234,6 +234,7 @@ protected:
     void TearDown() override {
         if (window) window->Dispose();
         window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         host::RemoveEventHandler(tabletHandler);
         Document::EditArea::SetCurrent(nullptr);
@@ -297,10 +298,21 @@ TEST_F(DesktopWindows, ClicksReachTheToolOrTheContextMenu) {
     window->Enable(false);
     QMouseEvent blocked(QEvent::MouseButtonPress, QPointF(40, 40), global(40, 40), Qt::LeftButton, Qt::LeftButton,
                         Qt::NoModifier);
+    QApplication::sendEvent(view(), &blocked);
     QApplication::sendEvent(window->getNSWindow(), &blocked);
+    int keys = 0;
+    static int* keyCount = &keys;
+    Tools::ToolsHost tools = Tools::GetToolsHost();
+    tools.edit_key = [](Tools::KeyEvent&, unsigned short) { ++*keyCount; };
+    Tools::SetToolsHost(tools);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(view(), &key);
     EXPECT_TRUE(gSeen.calls.empty());
+    EXPECT_EQ(keys, 0);
     EXPECT_FALSE(window->isEnabled());
     window->Enable(true);
+    QApplication::sendEvent(view(), &key);
+    EXPECT_EQ(keys, 1);
 }
 
 TEST_F(DesktopWindows, TabletStrokeReachesTheTabletLayerAndTheTool) {
@@ -355,6 +367,27 @@ TEST_F(DesktopWindows, TheViewShowsTheCacheAndTheBackground) {
     EXPECT_EQ(shot.pixel(edit.right + 3, 100) & 0xFFFFFFu, background);
 }
 
+TEST_F(DesktopWindows, ScrollBarStepsScrollTheView) {
+    Open(2000, 2000, 320, 240);
+    auto* bar = static_cast<Document::Cocoa::ScrollBar*>(window->verticalBar());
+    ASSERT_NE(bar->scroller(), nullptr);
+    Document::EditArea* area = window->GetEditArea();
+    bar->updateBarPosition();
+    bar->setKnobPosition(0.1f);
+    EXPECT_FLOAT_EQ(bar->getKnobPosition(), 0.1f);
+    int range = 0, value = 0;
+    bar->getNewValues(range, value);
+    const int32_t before = area->picture_center->y;
+    bar->scrollerFeedback(ScrollerPart::DecrementPage);  // page up from 0.1: to 0, not -0.1
+    EXPECT_FLOAT_EQ(bar->getKnobPosition(), 0.0f);
+    const int delta = static_cast<int>(std::trunc(range * 0.1f));
+    EXPECT_NEAR(before - area->picture_center->y, int64_t{delta} * *area->scroll_unit * 65536, 2 * 65536);
+    const int32_t still = area->picture_center->y;
+    bar->setKnobPosition(0.0f);  // the position it has: nothing scrolls
+    EXPECT_EQ(area->picture_center->y, still);
+    EXPECT_EQ(bar->getDocumentSize(), area->view_rect->bottom - area->view_rect->top);
+}
+
 TEST_F(DesktopWindows, ZoomFullScreenAndClosing) {
     Open(300, 200, 320, 240);
     const QRect before = window->getNSWindow()->geometry();
@@ -367,6 +400,25 @@ TEST_F(DesktopWindows, ZoomFullScreenAndClosing) {
     window->zoom();
     window->zoom();
     EXPECT_EQ(window->getNSWindow()->geometry(), before);
+
+    // The document window under a point of its content.
+    static canvas* open = nullptr;
+    open = doc;
+    Document::ViewHost host = Document::GetViewHost();
+    host.first_open_document = [] { return open; };
+    host.next_open_document = [](canvas*) -> canvas* { return nullptr; };
+    Document::SetViewHost(host);
+    void* ref = nullptr;
+    canvas* found = nullptr;
+    Document::DocEvent inside(window, Document::DocPoint{30, 30}, true, 0);
+    EXPECT_EQ(Document::Cocoa::DocWindow::FindWindowRef(inside, &ref, &found), 3);
+    EXPECT_EQ(found, doc);
+    EXPECT_EQ(ref, window->GetWindowRef());
+    Document::DocEvent outside(window, Document::DocPoint{-5000, -5000}, true, 0);
+    EXPECT_EQ(Document::Cocoa::DocWindow::FindWindowRef(outside, &ref, &found), 0);
+    EXPECT_EQ(found, nullptr);
+    host.first_open_document = [] { return static_cast<canvas*>(nullptr); };
+    Document::SetViewHost(host);
 
     // While a modal dialog holds the menus closing does nothing.
     gSeen.semiModalTakes = true;

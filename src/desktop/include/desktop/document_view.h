@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/rect.h"
@@ -14,6 +15,11 @@
 
 class QScrollBar;
 class QTabletEvent;
+
+namespace Vimbo::Neutral {
+class QNDrawingContext;
+class QNFont;
+}  // namespace Vimbo::Neutral
 
 namespace Vimbo::Tessary::Document::Cocoa {
 class EditArea;
@@ -28,6 +34,7 @@ uint32_t DocModifiersOfQt(unsigned qtModifiers);
 class EditAreaView : public QWidget {
 public:
     EditAreaView(QWidget* parent, Document::Cocoa::EditArea* area);
+    ~EditAreaView() override;
     Document::Cocoa::EditArea* editArea = nullptr;
     // The input method's composition text (empty when none).
     std::u16string markedText() const { return marked; }
@@ -60,8 +67,10 @@ private:
     enum class Pointer : uint8_t { Down, Up, Drag, Move };
     void pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton);
     bool windowIsKey() const;
+    void drawMarkedText(Neutral::QNDrawingContext& ctx);
 
     std::u16string marked;
+    std::unique_ptr<Neutral::QNFont> font;
 };
 
 // ---- What the edit area and the scroll bars ask of their widgets ----

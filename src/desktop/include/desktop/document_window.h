@@ -51,6 +51,10 @@ struct DocumentViewHost {
     void (*remove_crop_rect)(Document::EditArea* area) = kDoNothing;
     // The text caret's blink (true: the text tool is current with a document).
     bool (*text_loop)() = kDoNothing;
+    // The text tool's font name and its caret bounds (x0, y0, x1, y1 in picture pixels; false
+    // without a caret), for the input method's composition text.
+    std::wstring (*current_font_name)() = [] { return std::wstring(L"DejaVu Sans"); };
+    bool (*text_caret_bounds)(canvas* document, float bounds[4]) = kDoNothing;
     // The application is in its modal menu state (a modal dialog holds the menus).
     bool (*modal_menu_state)() = kDoNothing;
     bool (*legacy_window_feature)() = kDoNothing;
@@ -104,6 +108,9 @@ public:
     bool windowShouldClose();
     QWidget* getNSWindow() const;
     Desktop::SystemRect savedFrame() const { return saved; }
+    // The document window under the event's point: 3 (a click in a window's content) with its
+    // window reference and document, or 0 with both null (nothing there, or not a document).
+    static int FindWindowRef(const DocEvent& event, void** windowRef, canvas** document);
 
 private:
     Desktop::NativeDocWindow* native = nullptr;
