@@ -1,5 +1,7 @@
 #include "app/alerts.h"
 
+#include "document/document_host.h"
+
 #include <cstdio>
 
 #include "app/framework/answers.h"
@@ -177,7 +179,14 @@ void AppAlerts::ErrorScripting(int index) {
     showText(text, 1);
 }
 
+void RouteDocumentAlerts() {
+    DocumentHost document = GetDocumentHost();
+    document.stop_alert = [](short id) { stop_alert(id); };
+    SetDocumentHost(document);
+}
+
 void InstallAlerts() {
+    RouteDocumentAlerts();
     ScriptingHost host = scripting_host();
     host.stop_alert = [](short index) { return AppAlerts::StopAlert(index); };
     host.stop_alert_text = [](short msg, short index, const TKVStringUTF8& text, short type) {

@@ -7,8 +7,11 @@
 #include "app/application.h"
 #include "app/features.h"
 #include "app/startup.h"
+#include "edit/fill_region.h"
 #include "edit/paint_bucket_options.h"
+#include "edit/mask_tokens.h"
 #include "app/handed_over_files.h"
+#include "app/prefs.h"
 #include "host/file_ref.h"
 #include "view/idle_table.h"
 
@@ -205,6 +208,10 @@ void sleep_callback(void*, uint32_t, uint32_t messageType, intptr_t argument) {
 void InstallSystemRequests() {
     // The edit module's script tokens join the registry before the first script is read.
     InstallPaintBucketScriptHandlers();
+    FillHost fill = GetFillHost();
+    fill.preserve_transparency = get_prefs_preserve_transparency;
+    SetFillHost(fill);
+    InstallMaskScriptHandlers();
     LaunchHost launch = GetLaunchHost();
     launch.installAppleEventHandlers = [] { InstallAppleEventHandlers(); };
     SetLaunchHost(launch);

@@ -203,7 +203,8 @@ void ListNew(session_channel* ch, const token_header* h, bool withMovie) {
     add_sl_pascal_string(93, at + 30, static_cast<short>(h->length - kNew3Fixed));
 }
 
-void PlayNew(const NewFields& f, bool withMovie) {
+// False when no document could be made (the maker has shown why): the script stops here.
+bool PlayNew(const NewFields& f, bool withMovie) {
     new_picture_width = f.width;
     new_picture_height = f.height;
     new_picture_dpu = f.resolution;
@@ -237,6 +238,7 @@ void PlayNew(const NewFields& f, bool withMovie) {
         rec_new_file_tessary3();
     }
     set_current_paper_color(paper);
+    return doc != nullptr;
 }
 
 bool NewToken(bool withMovie, short mode, session_channel* ch, token_header* h, char** text) {
@@ -249,8 +251,7 @@ bool NewToken(bool withMovie, short mode, session_channel* ch, token_header* h, 
         return true;
     case kScriptPlay:
         if (!GetNewFields(ch, h, f, withMovie)) return false;
-        PlayNew(f, withMovie);
-        return true;
+        return PlayNew(f, withMovie);
     case kScriptList:
         ListNew(ch, h, withMovie);
         return GetNewFields(ch, h, f, withMovie);

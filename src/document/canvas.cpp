@@ -8,6 +8,7 @@
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "document/marquee.h"
 #include "document/masks.h"
 #include "document/picture_bounds.h"
 #include "document/picture_factory.h"
@@ -49,6 +50,9 @@ void drain(queue* q, bool oldest_first, F&& dispose) {
 }  // namespace
 
 canvas::~canvas() {
+    // The outline's records go back to their blocks, then this canvas's blocks go.
+    invalidate_marquee(nullptr, &marquee_edges(this));
+    cleanup_edges(this);
     const LayerHost& host = GetLayerHost();
     if (autopaint_settings) host.free_autopaint_settings(autopaint_settings);
     autopaint_settings = nullptr;

@@ -55,7 +55,6 @@ void frisket_draw_select(short mode) {
 void assure_frisket_display() {
     if (canvas* doc = canvas::main_buffer) {
         set_marquee_state(doc, true);
-        doc->frisket_shown = 1;
         doc->selection_display = 1;
     }
     external_set_pencil(kDrawInside);

@@ -136,18 +136,6 @@ bool read_document_run(canvas* doc, const RowPlan& plan, const Run& run, uint32_
     return true;
 }
 
-// The layer-mask values of n document pixels from (row, left); 255 outside the mask.
-void read_layer_mask_row(layer_mask* mask, int row, int left, int n, uint8_t* out) {
-    std::fill(out, out + n, 255);
-    if (!mask->db.valid()) return;
-    const Rect full = mask->GetFullRect();
-    if (row < full.top || row >= full.bottom) return;
-    const int a = std::max<int>(left, full.left), b = std::min<int>(left + n, full.right);
-    if (a >= b) return;
-    mask->db->pb_get_mask_packed(static_cast<short>(row - full.top), static_cast<short>(a - full.left),
-                                 static_cast<short>(b - a), out + (a - left), false);
-}
-
 // Sets up an item's combine and combines `n` pixels of `pixels` into the run at `first`.
 void combine_into(picture* item, const RowPlan& plan, const Run& run, int first, int n, const uint32_t* pixels,
                   uint32_t* out) {
@@ -178,7 +166,7 @@ bool combine_picture(picture* item, const RowPlan& plan, bool apply_mask, const 
     apply_wet_run(item, plan.item_wet, run.axis, local_row, local_col, n, itembuf, applier_of(item));
     if (apply_mask && run.axis == Axis::Row && item->layer_mask &&
         GetCompositeHost().layer_mask_enabled(item->layer_mask)) {
-        read_layer_mask_row(item->layer_mask, row, first, n, pLMBuf);
+        item->layer_mask->get_row(row, first, n, pLMBuf);
         apply_layer_mask_row(itembuf, pLMBuf, n);
     }
     combine_into(item, plan, run, first, n, itembuf, out);

@@ -71,25 +71,6 @@ bool copy_frisket_queue(queue* dst, queue* src) {
     return true;
 }
 
-void translate_frisket_queue(queue* q, int32_t dx, int32_t dy) {
-    if (!q || !q->next) return;
-    for (queue* e = q->next; e != q; e = e->next) {
-        frisket* f = frisket::FromQueue(e);
-        for (auto& p : f->points) {
-            p.x += dx;
-            p.y += dy;
-        }
-        for (auto& c : f->control_points) {
-            c.anchor_x += dx, c.anchor_y += dy;
-            c.handle1_x += dx, c.handle1_y += dy;
-            c.handle2_x += dx, c.handle2_y += dy;
-        }
-        f->bounds[0] += dx, f->bounds[2] += dx;
-        f->bounds[1] += dy, f->bounds[3] += dy;
-        translate_frisket_queue(&f->sub_paths, dx, dy);
-    }
-}
-
 namespace {
 bool any_with(const queue* q, uint16_t flag) {
     if (!q || !q->next) return false;

@@ -205,7 +205,6 @@ void finish_selection_load(canvas* doc) {
     paths_rendered(doc) = 0;
     dirty_selection(nullptr);
     selection_active(doc) = 1;
-    doc->selection_display = 1;
     external_set_pencil(2);
 }
 

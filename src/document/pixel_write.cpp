@@ -188,7 +188,7 @@ void restore_frisket_mask(short offset_h, short offset_v, bool target_is_documen
     if (!newPixels || !old || count <= 0) return;
     canvas* doc = canvas::main_buffer;
     IPictureDatabase* docMask = document_mask();
-    if (target_is_document || !doc || !doc->frisket_shown || !docMask) {
+    if (target_is_document || !doc || !doc->selection_display || !docMask) {
         // The old pixels' own transparency is the mask: the selection itself for the document,
         // the layer's transparency for a layer.
         blend(mode, newPixels, old, old, count);

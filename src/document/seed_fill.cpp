@@ -44,6 +44,7 @@ int32_t flood_loop_trigger = 0;
 uint32_t flood_start_timestamp = 0;
 bool flood_dialog_up = false;
 float flood_dialog_frac = 0.0f;
+bool seed_fill_out_of_memory = false;
 
 bool (*c_in_set)(uint32_t) = [](uint32_t) { return false; };
 uint8_t (*map_cube_to_mask)(uint32_t) = [](uint32_t) { return static_cast<uint8_t>(255); };
@@ -86,7 +87,10 @@ void push(int16_t l, int16_t r, int16_t pl, int16_t pr, int16_t row, int16_t dir
     if (!top_chunk) return;
     if (top_count == kSpanChunkEntries) {
         span_chunk* c = new_chunk();
-        if (!c) return;  // dropped: the region may come out incomplete
+        if (!c) {
+            seed_fill_out_of_memory = true;  // dropped: the region comes out incomplete
+            return;
+        }
         top_chunk = c;
         top_count = 0;
     }
@@ -150,6 +154,8 @@ tile_reader g_reader;
 
 bool searching_layer() { return pb_picture && !pb_picture->is_document; }
 
+}  // namespace
+
 uint32_t over_white(uint32_t v) {
     const uint32_t t = v >> 24;
     if (t == 0) return v;
@@ -162,6 +168,8 @@ uint32_t over_white(uint32_t v) {
     }
     return out;
 }
+
+namespace {
 
 // The channel value at a pixel: the mask value in the top byte.
 uint32_t channel_value(int16_t x, int16_t y) {
@@ -226,6 +234,7 @@ void build_vis_mask_xlate() {
 
 bool zerobitset() {
     disposebitset();
+    seed_fill_out_of_memory = false;
     if (!pb_picture || pb_picture->width <= 0 || pb_picture->height <= 0) return false;
     build_vis_mask_xlate();
     bitrowbytes = static_cast<int16_t>((pb_picture->width + 7) / 8);

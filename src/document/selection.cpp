@@ -7,7 +7,9 @@
 #include "document/document_host.h"
 #include "document/feather.h"
 #include "document/frisket.h"
+#include "document/frisket_list.h"
 #include "document/layer_host.h"
+#include "document/marquee.h"
 #include "document/picture_bounds.h"
 #include "document/row_buffer.h"
 #include "document/script_tokens.h"
@@ -36,6 +38,7 @@ constexpr short kDeselectArgument = 1;
 constexpr int kBusyCursor = 4, kNormalCursor = -1;
 constexpr short kClearTitleList = 1, kClearTitleIndex = 47;
 constexpr int kFloatingSelectionType = 9;
+constexpr uint16_t kOpaquePath = 0xFFFF;
 // The feather command's undo code.
 constexpr short kTokenFeatherSelection = 290;
 
@@ -65,17 +68,6 @@ Rect grown(const Rect& r, int by) {
 
 void set_selection_active(canvas* doc, bool on) {
     selection_active(doc) = on ? 1 : 0;
-    doc->selection_display = on ? 1 : 0;  // what the selection's undo entries keep
-}
-
-// The property bar's selection rectangle: the rectangle, the bounds of rendered paths, or none.
-void report_selection_rect(canvas* doc) {
-    Rect r{0, 0, 0, 0};
-    if (rect_selection(doc))
-        r = doc->selection_rect;
-    else if (are_rendered_friskets(doc) && selection_active(doc))
-        r = selection_bounds(doc);
-    g_selection_host.update_selection_rect_info(r, false);
 }
 
 void hide_marquee(canvas* doc) {
@@ -89,6 +81,17 @@ void SetSelectionHost(const SelectionHost& host) { g_selection_host = host; }
 const SelectionHost& GetSelectionHost() { return g_selection_host; }
 
 // ---- Queries ----
+
+void update_rt_corner_info(bool unused) {
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    Rect r{0, 0, 0, 0};
+    if (rect_selection(doc))
+        r = doc->selection_rect;
+    else if (are_rendered_friskets(doc) && selection_active(doc))
+        r = selection_bounds(doc);
+    g_selection_host.update_selection_rect_info(r, unused);
+}
 
 bool is_selection(canvas* doc, bool* rectangle) {
     if (rectangle) *rectangle = false;
@@ -123,49 +126,24 @@ void delete_all_friskets(picture* p) {
     if (p) free_frisket_queue(&p->friskets);
 }
 
-Rect traced_mask_bounds(picture* p, const Rect& area_in) {
-    Rect out{0, 0, 0, 0};
-    if (!p || !p->pd.valid()) return out;
-    const Rect area = clamp_to(area_in, p);
-    if (empty(area)) return out;
-    const int w = area.right - area.left;
-    host_row<unsigned> row(static_cast<size_t>(w));
-    if (!row) return out;
-    int top = INT16_MAX, left = INT16_MAX, bottom = INT16_MIN, right = INT16_MIN;
-    for (int y = area.top; y < area.bottom; ++y) {
-        p->pd->pb_get(static_cast<short>(y), area.left, static_cast<short>(w), row.get());
-        int first = -1, last = -1;
-        for (int x = 0; x < w; ++x)
-            if ((row[x] & kMaskByte) != kMaskByte) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        if (first < 0) continue;
-        top = std::min(top, y);
-        bottom = y + 1;
-        left = std::min(left, area.left + first);
-        right = std::max(right, area.left + last + 1);
-    }
-    if (bottom == INT16_MIN) return out;
-    return Rect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
-}
-
 void dirty_selection(const Rect* r) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
-    GetUndoHost().invalidate_marquee(doc);
     Rect& bounds = selection_bounds(doc);
+    queue* edges = &marquee_edges(doc);
+    invalidate_marquee(&bounds, edges);
     if (!r) {
         mask_selection(doc) = 0;
-        bounds = traced_mask_bounds(doc, whole(doc));
+        const Rect all = whole(doc);
+        bounds = trace_marquee(doc->pd.get(), &all, edges);
     } else {
         Rect u = *r;
         if (!empty(bounds))
             u = Rect{std::min(bounds.top, r->top), std::min(bounds.left, r->left), std::max(bounds.bottom, r->bottom),
                      std::max(bounds.right, r->right)};
         bounds = clamp_to(u, doc);
+        trace_marquee(doc->pd.get(), &bounds, edges);
     }
-    GetUndoHost().trace_marquee(doc);
     if (!empty(bounds)) {
         paths_rendered(doc) = 0;
         mask_selection(doc) = 1;
@@ -207,8 +185,8 @@ void set_marquee_state(canvas* doc, bool show) {
         }
         return;
     }
-    if (!was_shown && !doc->edge_queue_1.next && !doc->edge_queue_1.prev) {
-        initqueue(&doc->edge_queue_1);
+    if (!was_shown && !marquee_edges(doc).next && !marquee_edges(doc).prev) {
+        initqueue(&marquee_edges(doc));
         if (doc == canvas::main_buffer) dirty_selection(nullptr);
     }
     if (GetLayerHost().current_tool_number() == kPathAdjusterTool && selection_active(doc))
@@ -237,7 +215,7 @@ void do_selection_none(canvas* doc) {
     hide_marquee(doc);
     external_set_pencil(0);
     GetUndoHost().menu_update();
-    report_selection_rect(doc);
+    update_rt_corner_info(false);
     record_token(nullptr, kTokenDeselect, kDeselectArgument);
 }
 
@@ -304,7 +282,7 @@ void do_selection_remove(canvas* doc) {
     paths_rendered(doc) = 0;
     mask_selection(doc) = 0;
     rect_selection(doc) = 0;
-    report_selection_rect(doc);
+    update_rt_corner_info(false);
     hide_marquee(doc);
     clear_friskets(doc, &bounds);
     selection_bounds(doc) = Rect{0, 0, 0, 0};
@@ -328,6 +306,26 @@ void do_selection_reselect(canvas* doc) {
     if (rect_selection(doc)) doc->selection_rect = selection_bounds(doc);
     external_set_pencil(2);
     record_token(nullptr, kTokenReselect, 0);
+}
+
+void do_selection_to_path(canvas* doc) {
+    if (!doc || !emptyqueue(&doc->friskets) || !mask_selection(doc)) return;
+    save_frisket_only_undo(doc, kTokenTransformSelection);
+    frisket* f = g_selection_host.generate_frisket_from_mask(doc, selection_bounds(doc));
+    if (!f) return;
+    const bool empty_path = f->is_group ? emptyqueue(&f->sub_paths) : f->point_count <= 0;
+    if (empty_path) {
+        freefrisket(f);
+    } else {
+        f->opacity = kOpaquePath;
+        f->flags |= kFrisketRendered | kFrisketSelected;
+        insqueue(doc->friskets.prev, f);
+        select_all_friskets(doc);
+        change_friskets(doc);
+        g_selection_host.set_tool(kPathAdjusterTool);
+        g_selection_host.hot_spot_display(true);
+    }
+    record_token(nullptr, kTokenTransformSelection, 0);
 }
 
 void translate_selection(picture* p, short dx, short dy) {

@@ -393,7 +393,10 @@ bool save_selection_undo(canvas* doc, Rect* r, short code) {
 
 bool save_frisket_only_undo(canvas* doc, short code) {
     if (!doc) return false;
-    if (doc->selection_mask_flag) {
+    // A traced mask (the second path flag) cannot be rebuilt from the paths any more than a
+    // mask read from a file can, so it is saved whole as well; a paths-only entry would give
+    // back the paths' rendering, or nothing at all, in its place.
+    if (doc->selection_mask_flag || doc->frisket_flags[1]) {
         Rect whole{0, 0, doc->height, doc->width};
         if (!save_for_undo_inner(doc, &whole, false, code)) return false;
         if (aborted) return true;

@@ -328,22 +328,25 @@ void exchange_tiles(undo_stack_entry* e, bool undoing, queue* holder, bool* wet_
             if (e->mask_target && !e->mask && !e->layer_entry) {
                 // The selection: its paths and flags go with its mask. The path-mode flag is the
                 // selection-display flag and the second path flag the marquee flag, as saved.
+                // Both are exchanged once: the path exchange swaps them too, so the document's
+                // values are taken before it runs (a second swap would give the entry's values
+                // straight back and leave a restored selection inactive).
+                const int16_t previous = e->saved_value_3, v2 = e->saved_value_2;
+                const int16_t shown_now = doc->selection_display, marquee_now = doc->marquee_flag;
                 if (e->saved_paths.prev) undo_friskets(e, true, false);
                 if (emptyqueue(&doc->friskets)) {
                     doc->frisket_flags[1] = 0;
                     doc->frisket_flags[2] = 1;
                     h.dirty_selection(&doc->frisket_rect);
                 }
-                const int16_t previous = e->saved_value_3;
-                e->saved_value_3 = doc->selection_display;
+                e->saved_value_3 = shown_now;
                 if (previous != 0) {
                     h.external_set_pencil(2);
                 } else {
                     h.external_set_pencil(0);
                     doc->selection_display = 0;
                 }
-                const int16_t v2 = e->saved_value_2;
-                e->saved_value_2 = doc->marquee_flag;
+                e->saved_value_2 = marquee_now;
                 doc->marquee_flag = static_cast<uint8_t>(v2);
             }
         }

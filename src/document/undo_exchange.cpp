@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/items.h"
+#include "document/layer_masks.h"
 #include "document/layer_tree.h"
 #include "document/masks.h"
 #include "document/picture_bounds.h"
@@ -472,12 +473,24 @@ void kind_40(undo_stack_entry* e) {
 
 }  // namespace
 
-// Without the layers: the item alone moves by the delta.
-void undo_host_default::translate_floater(cruiser* item, int dh, int dv, const Rect*) {
+// Without the layers: the item alone moves by the delta, its layer mask refitted around the move
+// (cropped back to the recorded rectangle when the move is undone).
+void undo_host_default::translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect) {
     if (!item) return;
+    const canvas* doc = canvas::main_buffer;
+    const Rect whole = doc ? Rect{0, 0, doc->height, doc->width} : Rect{0, 0, 0, 0};
+    auto refit = [&](bool force) {
+        if (!item->layer_mask || !doc) return;
+        if (mask_rect)
+            undo_layer_mask_cover_oversize(item, whole, force, mask_rect);
+        else
+            layer_mask_cover_oversize(item, whole, force);
+    };
+    refit(true);
     item->origin_h = static_cast<int16_t>(item->origin_h + dh);
     item->origin_v = static_cast<int16_t>(item->origin_v + dv);
     offset_rect(item->bounds, dh, dv);
+    refit(false);
 }
 
 void undo_host_default::add_delta_group(cruiser* group, int dh, int dv) { offset_tree(group, dh, dv); }

@@ -112,7 +112,7 @@ trans_record* add_undo_trans(cruiser* item, short delta_h, short delta_v) {
     if (!r) return nullptr;
     r->delta_h = delta_h;
     r->delta_v = delta_v;
-    r->mask_rect = item && item->layer_mask ? item->layer_mask->bounds : Rect{0, 0, 0, 0};
+    r->mask_rect = item && item->layer_mask ? item->layer_mask->mask_rect() : Rect{0, 0, 0, 0};
     append(e, r, kRecordTrans, item);
     return r;
 }

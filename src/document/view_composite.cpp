@@ -86,7 +86,13 @@ struct BaseState {
     bool transfer = false;
     bool channel_alone = false;
     user_mask* channel = nullptr;
+    bool onion_skin = false;  // movie onion skins asked for, with a frame stack to take them from
 };
+
+// Movie onion skins: the frames around the current one would be blended into the base tile (and
+// its neighbours when interpolating) here. What they should show is not settled, so the hook
+// leaves the tiles as they are.
+bool combineOnionSkin(canvas*, TileSet&, int, int, const Rect&, bool) { return true; }
 
 void iterateOverTiles(const Pass& p, const BaseState& s) {
     const TileRange t = range_of(p.visible);
@@ -112,6 +118,7 @@ void iterateOverTiles(const Pass& p, const BaseState& s) {
             if (!loadTiles(p.pic->pd.get(), r, c, local, p.interpolate, p.zoom, false, tiles)) continue;
             CombineBuddyData(p.pic, nullptr, s.buddy, tiles, r, c, edge, local, p.interpolate, p.zoom);
             DisplayWetData(p.pic, tiles, r, c, edge, local, false, p.interpolate, p.zoom);
+            if (s.onion_skin) combineOnionSkin(p.doc, tiles, r, c, local, p.interpolate);
             const bool through_tables = s.transfer && !p.doc->selected_cruiser;
             rasterize(p, through_tables ? kRasterCanvasTransfer : kRasterCanvas, win, src, tiles, r, c, local, nullptr);
             tiles.unlock();
@@ -332,6 +339,7 @@ bool canvas::Image(uint32_t* window_pixels, Rect& window_rect, CanvasTransforms&
     base.transfer = !unity_transfer && pic == this;
     base.channel_alone = mask_display && mask_display_alone && !mask_display_overlay && channel && !pic->hidden();
     base.channel = channel;
+    base.onion_skin = host.onion_skinning() && frame_stack && !pic->hidden();
     const bool overlay = mask_display && !mask_display_alone && mask_display_overlay;
     Pass p(this, pic, window_pixels, window_rect, &transforms);
     p.interpolate = interpolate;

@@ -11,7 +11,7 @@ int16_t layer_to_fill = 0;
 uint32_t lockout_pix = 0;
 bool do_lockout = false;
 int32_t mask_threshold = 0;
-int16_t what_to_fill = 0;
+int16_t what_to_fill = 2;  // the colour region
 bool rt_limit_yet = false;
 int16_t FillWith::gValue = 0;
 
@@ -155,7 +155,7 @@ void reset_bucket_options() {
     do_lockout = false;
     mask_threshold = 0;
     match_luminance_min = 0;
-    what_to_fill = 0;
+    what_to_fill = 2;
     rt_limit_yet = false;
     FillWith::gValue = 0;
 }

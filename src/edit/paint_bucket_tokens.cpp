@@ -2,6 +2,7 @@
 // older 51 and 116, in the five modes of the script handlers.
 #include <cstdio>
 
+#include "edit/paint_bucket.h"
 #include "edit/paint_bucket_options.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
@@ -210,8 +211,14 @@ bool proc_tessary5_paintbucket_options(short mode, session_channel* channel, tok
     return handle(kTokenBucketOptions5, mode, channel, header, text, proc_tessary5_paintbucket_options);
 }
 
+void rec_paint_bucket_options() {
+    int16_t values[5] = {layer_to_fill, FillWith::gValue, fill_tolerance, fill_feather, fill_antialias};
+    putToken(nullptr, formOf(kTokenBucketOptions5), values);
+}
+
 void InstallPaintBucketScriptHandlers() {
     install_script_handler(ScriptHandlerSlot::proc_paintbucket_option, proc_paintbucket_option);
     install_script_handler(ScriptHandlerSlot::proc_tessary3_paintbucket_options, proc_tessary3_paintbucket_options);
     install_script_handler(ScriptHandlerSlot::proc_tessary5_paintbucket_options, proc_tessary5_paintbucket_options);
+    InstallPaintBucketClickHandlers();
 }

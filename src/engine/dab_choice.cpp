@@ -1,7 +1,7 @@
 // The choice of the store, tile and span procedures of a brush method, and the dab transform of
-// the definition. Methods whose span or store procedures come with later media (eraser and
-// mask span procedures, drops, watercolour, digital wet, band-pass, threshold overwrite,
-// colorize, alpha blend) keep their store and tile procedures but lay nothing for now.
+// the definition. Span procedures of the media modules (eraser, watercolour, digital wet,
+// impasto depth) come through their slots; methods whose span procedures are not built yet
+// (mask span procedures, band-pass, threshold overwrite, colorize, alpha blend) keep their store and tile procedures but lay nothing for now.
 #include <cmath>
 
 #include "core/fixed_point.h"
@@ -11,6 +11,7 @@
 #include "engine/clone_mapping.h"
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
+#include "engine/media_procs.h"
 
 namespace {
 
@@ -22,7 +23,11 @@ struct MethodChoice {
   DabTileProc tile;
   VectorProc vector;
   bool clone_warp;
+  VectorProc MediaSpanProcs::*media = nullptr;  // a media module's span procedure instead of `vector`
+  bool directional = false;                      // directional grain replaces the store when the paper asks
 };
+
+using M = MediaSpanProcs;
 
 // The colour chain by method. A null store means the method's store procedure is not built yet:
 // the previous choice is replaced by none, so nothing is laid.
@@ -30,29 +35,47 @@ const MethodChoice kColorChain[] = {
     {1, 1, pen_store, regular_tile, flat_overwrite, false},
     {2, 2, pen_store, regular_tile, pen_opacity, false},
     {3, 3, pen_store, regular_tile, pen_subtractive, false},
-    {4, 4, pen_store, grain_tile, grain_flat_opacity, false},
-    {5, 5, pen_store, grain_tile, grain_pen_opacity, false},
-    {6, 6, pen_store, grain_tile, grain_pen_subtractive, false},
-    {7, 9, pen_store, grain_tile, vector_nop, false},
+    {4, 4, pen_store, grain_tile, grain_flat_opacity, false, nullptr, true},
+    {5, 5, pen_store, grain_tile, grain_pen_opacity, false, nullptr, true},
+    {6, 6, pen_store, grain_tile, grain_pen_subtractive, false, nullptr, true},
+    {7, 9, pen_store, grain_tile, vector_nop, false, nullptr, true},
     {10, 10, pen_store, regular_tile, vector_nop, false},
     {11, 11, clone_store, regular_clone_tile, clone_pen_opacity, true},
     {12, 12, clone_store, grain_clone_tile, grain_clone_opacity, true},
     {13, 13, clone_store, regular_clone_tile, clone_flat_overwrite, true},
     {14, 14, clone_store, grain_clone_tile, vector_nop, true},
     {16, 16, pen_store, regular_tile, vector_nop, false},
-    {17, 17, nullptr, nullptr, vector_nop, false},
     {18, 18, clone_store, drop_clone_tile, vector_nop, false},
     {19, 19, pen_store, regular_tile, pen_remove_density, false},
     {20, 20, pen_store, regular_tile, pen_increase_density, false},
-    {21, 21, pen_store, grain_tile, grain_threshold_subtractive, false},
-    {22, 33, nullptr, nullptr, vector_nop, false},
+    {21, 21, pen_store, grain_tile, grain_threshold_subtractive, false, nullptr, true},
+    {22, 22, wet_store, grain_wet_tile, nullptr, false, &M::grain_wet_subtractive},
+    {23, 23, wet_store, grain_wet_tile, nullptr, false, &M::wet_remove_density},
+    {24, 24, wet_store, grain_wet_tile, nullptr, false, &M::wet_subtractive},
+    {25, 25, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_buildup},
+    {26, 26, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_cover},
+    {27, 27, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_replace},
+    {28, 28, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_add_dried_buildup},
+    {29, 29, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_add_dried_cover},
+    {30, 30, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_oil},
     {34, 35, pen_mask_store, regular_mask_tile, vector_nop, false},
     {36, 38, pen_mask_store, grain_mask_tile, vector_nop, false},
     {39, 39, pen_mask_store, regular_mask_tile, vector_nop, false},
-    {40, 40, pen_store, grain_tile, vector_nop, false},
-    {41, 45, nullptr, nullptr, vector_nop, false},
+    {40, 40, pen_store, grain_tile, vector_nop, false, nullptr, true},
+    {41, 41, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_digital_wet_subtractive},
+    {42, 42, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::digital_wet_remove_density},
+    {43, 43, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::digital_wet_diffuse_subtractive},
+    {44, 44, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_digital_wet_subtractive},
+    {45, 45, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_marker_opacity},
     {46, 46, pen_store, grain_tile, vector_nop, false},
 };
+
+// The span procedure a chain installs (before the SSE translation of the whole choice).
+VectorProc chain_vector(const MethodChoice& m) {
+  if (!m.media) return m.vector;
+  VectorProc p = media_span_procs.*m.media;
+  return p ? p : vector_nop;
+}
 
 const MethodChoice* chain_of(int pen_type) {
   for (const MethodChoice& m : kColorChain)
@@ -75,6 +98,8 @@ bool painting_document() {
   return !p || p == static_cast<picture*>(doc);
 }
 
+bool directional_paper() { return glbFunc.Paper_GetDirectionalGrain && glbFunc.Paper_GetDirectionalGrain(); }
+
 bool mask_target() {
   mask_entry* m = glbTessary.main_drawing_mask ? *glbTessary.main_drawing_mask : nullptr;
   return m && m->type >= 1 && m->type <= 4;
@@ -85,8 +110,8 @@ void choose_mask_chain(int pen_type) {
   const bool grain = (pen_type >= 4 && pen_type <= 9) || pen_type == 12 || pen_type == 14 || pen_type == 21 ||
                      (pen_type >= 36 && pen_type <= 38);
   if (pen_type >= 22 && pen_type <= 30) {
-    install_store_proc(nullptr);  // the watercolour store is not built yet
-    tileproc = nullptr;
+    install_store_proc(wet_store);
+    tileproc = grain_wet_tile;
   } else if (pen_type >= 41) {
     install_store_proc(pen_store);
     tileproc = grain_tile;
@@ -104,19 +129,27 @@ void choose_impasto_chain(int z_type) {
       impastotileproc = z_type == 3 ? grain_tile : regular_tile;
       break;
     case 4: case 5:
-      impastostoreproc = nullptr;  // the clone depth store comes with the impasto media
+      impastostoreproc = clone_depth_store;
       impastotileproc = regular_clone_depth_tile;
       break;
     default: break;
   }
-  // The depth span procedures come with the impasto media: impastovectorproc stays none.
+  // The depth span procedures come with the impasto media; until then none is installed.
+  VectorProc MediaSpanProcs::* const kDepthProc[] = {nullptr, &M::vp_pen, &M::vp_pen_limit, &M::vp_pen_grain,
+                                                       &M::vp_clone, &M::vp_weaving};
+  if (z_type >= 1 && z_type <= 5) impastovectorproc = media_span_procs.*kDepthProc[z_type];
 }
 
 }  // namespace
 
 bool pen_type_paints_nothing(int pen_type) {
+  if (pen_type == 17 || (pen_type >= 31 && pen_type <= 33)) return false;  // the drop stores
   const MethodChoice* m = chain_of(pen_type);
-  return !m || !m->store || m->vector == vector_nop;
+  return !m || !m->store || chain_vector(*m) == vector_nop;
+}
+
+bool eraser_keeps_transparency() {
+  return painting_document() || (glbTessary.preserve_transparency && *glbTessary.preserve_transparency);
 }
 
 void set_pen_type() {
@@ -129,22 +162,26 @@ void set_pen_type() {
   } else {
     choose_impasto_chain(d.z_drawing_type);
     if (d.pen_type == 15) {
-      const bool keep = painting_document() || (glbTessary.preserve_transparency && *glbTessary.preserve_transparency);
+      const bool keep = eraser_keeps_transparency();
       install_store_proc(keep ? pen_store : pen_mask_store);
       tileproc = keep ? regular_tile : regular_mask_tile;
-      vectorproc = vector_nop;  // the eraser span procedures come with the eraser media
+      VectorProc p = keep ? media_span_procs.pen_eraser : media_span_procs.mask_eraser;
+      vectorproc = p ? p : vector_nop;
+    } else if (d.pen_type == 17 || (d.pen_type >= 31 && d.pen_type <= 33)) {
+      // The drops keep the tile and span procedures in force: they lay no paint of their own.
+      install_store_proc(drop_store);
+      impastostoreproc = drop_depth_store;
     } else if (const MethodChoice* m = chain_of(d.pen_type)) {
-      install_store_proc(m->store);
+      install_store_proc(m->directional && directional_paper() ? dirgrain_store : m->store);
       tileproc = m->tile;
-      vectorproc = m->vector;
+      vectorproc = chain_vector(*m);
+      if (d.pen_type == 16 || d.pen_type == 40) build_mask_table();
       if (m->clone_warp) warpproc = warp_by_clone_type(d.clone_type);
-      // The drops' depth twin comes with the drop stores.
-      if (d.pen_type == 17 || (d.pen_type >= 31 && d.pen_type <= 33)) impastostoreproc = nullptr;
+
     }
     if (d.dab_type == kDabEraser) {
-      // The eraser store and tile procedures come with the eraser media.
-      install_store_proc(nullptr);
-      tileproc = nullptr;
+      install_store_proc(eraser_store);
+      tileproc = eraser_tile;
       impastostoreproc = nullptr;
       vectorproc = vector_nop;
       impastovectorproc = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/clone_mapping.h"
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
+#include "engine/media_procs.h"
 #include "raster/tile.h"
 
 namespace {
@@ -22,12 +23,16 @@ enum Member : uint8_t {
   kClone = 2,          // adds clone pixels from clone_buf_org
   kMask = 4,           // destination is one byte of a pixel or a mask byte
   kCloneDepth = 8,     // clone pixels from clone_buf_depth_org
+  kWet = 16,           // destination is the wet tile, with the matching row of the aux tile
+  kDigitalWet = 32,    // wet tile from slot 3 and aux tile from slot 0 (else slots 2 and 1)
 };
 
 struct TileContext {
   ITile* dest_tile = nullptr;
   ITile* depth_tile = nullptr;
+  ITile* aux_tile = nullptr;
   uint32_t* dest_row = nullptr;
+  uint32_t* aux_row = nullptr;
   uint32_t* depth_row = nullptr;
   uint32_t* mask_src = nullptr;
   uint32_t* clone_row = nullptr;
@@ -55,10 +60,11 @@ void tile_rowproc(short pen_row, void* data) {
   const int r = c.dab_v + pen_row;
   c.dest_row = c.dest_tile->data + static_cast<size_t>(r) * kTileSide;
   if (c.depth_tile) c.depth_row = c.depth_tile->data + static_cast<size_t>(r) * kTileSide;
+  if (c.aux_tile) c.aux_row = c.aux_tile->data + static_cast<size_t>(r) * kTileSide;
   if (c.member & kClone) c.clone_row = clone_buf_org + clone_buf_org_width * (r - c.clone_top) - c.clone_left;
   if (c.member & kCloneDepth)
     c.clone_row = clone_buf_depth_org + clone_buf_depth_org_width * (r - c.clone_top) - c.clone_left;
-  c.mask_src = c.dest_row;
+  c.mask_src = (c.member & kWet) ? c.aux_row : c.dest_row;
   if (c.state->use_mask && frisket_tile_row && glbFunc.zubGetPictureRow) {
     const int t = std::min(omp_get_thread_num(), g_max_num_threads - 1);
     uint32_t* buffer = frisket_tile_row[t];
@@ -88,6 +94,7 @@ void tile_spanproc(unsigned char* coverage, short count, short pen_col, short pe
   }
   if (c.member & kGrain) m.grain = brush_get_grain(m.x, m.y, count);
   if (c.member & (kClone | kCloneDepth)) m.clone = c.clone_row + col;
+  if (c.member & kWet) m.aux = c.aux_row + col;
   if (c.type == kContextDepth) {
     m.depth = c.depth_row + col;
     if (impastovectorproc) impastovectorproc(&m, c.state);
@@ -128,6 +135,12 @@ void run_member(pen_header* dab, Point corner, tileinfo* tile, picture* pic, Bru
   TileContext c;
   c.member = member;
   c.dest_tile = tile->tiles[0];
+  if (member & kWet) {
+    const bool digital = member & kDigitalWet;
+    c.dest_tile = tile->tiles[digital ? 3 : 2];
+    c.aux_tile = tile->tiles[digital ? 0 : 1];
+    if (!c.aux_tile) return;
+  }
   if (!c.dest_tile) return;
   c.type = tile->type;
   if (tile->type == kContextDepth) {
@@ -161,6 +174,7 @@ void run_member(pen_header* dab, Point corner, tileinfo* tile, picture* pic, Bru
 
 constexpr uint16_t kGrainFlag = 0x8000;
 constexpr uint16_t kCloneFlag = 0x4000;
+constexpr uint16_t kWetFlag = 0x2000;
 
 }  // namespace
 
@@ -187,3 +201,56 @@ void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic
 }
 // The clone store fills the clone buffer and makes the undo copies; this method changes no pixel.
 void drop_clone_tile(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}
+
+MediaSpanProcs media_span_procs;
+
+void grain_wet_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kWet | kGrain, kGrainFlag | kWetFlag);
+}
+void grain_digital_wet_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  run_member(dab, corner, tile, pic, state, kWet | kDigitalWet | kGrain, kGrainFlag | kWetFlag);
+}
+
+namespace {
+
+// Depth pass of the eraser: depth limited toward the average depth around the dab's centre.
+void eraser_depth_pass(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  state->depth = state->opacity;
+  state->depth_8_8 = static_cast<uint16_t>(state->opacity >> 8);
+  state->smoothing = 0;
+  state->smoothing_8_8 = 0;
+  const int h = tile->left + corner.h + dab->org_h, v = tile->top + corner.v + dab->org_v;
+  const int r = static_cast<int>(glbTessary.bdef->radius * 0.66 * 65536.0 + 0.5);
+  z_average = glbFunc.load_averaged_pixel_depth
+                  ? static_cast<int32_t>(glbFunc.load_averaged_pixel_depth(pic, static_cast<int16_t>(h),
+                                                                           static_cast<int16_t>(v), r))
+                  : 0;
+  tile->type = kContextDepth;
+  impastovectorproc = installed_media_proc(media_span_procs.vp_pen_limit);
+  regular_tile(dab, corner, tile, pic, state);
+  impastovectorproc = nullptr;
+}
+
+}  // namespace
+
+void eraser_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
+  const VectorProc remembered = vectorproc;
+  tile->type = kContextColor;
+  if (eraser_keeps_transparency()) {
+    vectorproc = installed_media_proc(media_span_procs.pen_eraser);
+    regular_tile(dab, corner, tile, pic, state);
+  } else {
+    state->mask_param = 4;
+    state->mask_channel = 3;
+    vectorproc = installed_media_proc(media_span_procs.mask_eraser);
+    regular_mask_tile(dab, corner, tile, pic, state);
+  }
+  if (tile->tiles[2]) eraser_depth_pass(dab, corner, tile, pic, state);
+  const int method = glbTessary.bdef->pen_type;
+  if (pic && pic->digital_wet && tile->databases[3] && tile->tiles[3] && method != 44 && method != 45) {
+    tile->type = kContextColor;
+    vectorproc = installed_media_proc(media_span_procs.digital_wet_remove_density);
+    grain_digital_wet_tile(dab, corner, tile, pic, state);
+  }
+  vectorproc = remembered;
+}

@@ -43,6 +43,30 @@ uint32_t load_pixel_mask(picture* p, int16_t column, int16_t row) {
   return load_pixel_layer(p, kLayerWD, column, row);
 }
 
+uint32_t picture_pixel(picture* p, int layer_type, int16_t column, int16_t row) {
+  return load_pixel_layer(p, layer_type, column, row);
+}
+
+// The colour at a 16.16 position, pixel centres at half pixels, bilinear between the four
+// nearest pixels (0 outside the picture).
+uint32_t picture_pixel_interp(picture* p, int32_t x, int32_t y) {
+  const int32_t fx = x - 32768, fy = y - 32768;
+  const int c0 = fx >> 16, r0 = fy >> 16;
+  const uint32_t wx = fx & 0xFFFF, wy = fy & 0xFFFF;
+  const uint32_t q[4] = {load_pixel(p, static_cast<int16_t>(c0), static_cast<int16_t>(r0)),
+                         load_pixel(p, static_cast<int16_t>(c0 + 1), static_cast<int16_t>(r0)),
+                         load_pixel(p, static_cast<int16_t>(c0), static_cast<int16_t>(r0 + 1)),
+                         load_pixel(p, static_cast<int16_t>(c0 + 1), static_cast<int16_t>(r0 + 1))};
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    auto ch = [&](int k) { return static_cast<uint64_t>((q[k] >> shift) & 0xFF); };
+    const uint64_t top = ch(0) * (65536 - wx) + ch(1) * wx, bottom = ch(2) * (65536 - wx) + ch(3) * wx;
+    const uint64_t v = (top * (65536 - wy) + bottom * wy + (uint64_t{1} << 31)) >> 32;
+    out |= static_cast<uint32_t>(v) << shift;
+  }
+  return out;
+}
+
 void picture_size(picture* p, int16_t* rows, int16_t* columns) {
   if (rows) *rows = p ? p->height : 0;
   if (columns) *columns = p ? p->width : 0;
@@ -129,6 +153,8 @@ void FillDefaultHostTables(TessaryGlobalContext& context, TessaryGlobalFunctions
   functions.zubGetPictureSize = picture_size;
   functions.zubGetPictureRow = picture_row;
   functions.zubPutPictureRow = put_picture_row;
+  functions.zubGetPicturePixel = picture_pixel;
+  functions.zubGetPicturePixelInterp = picture_pixel_interp;
   functions.fc_max_mask_flat = RIP_fc_max_mask_flat;
   functions.fc_max_mask_norm = RIP_fc_max_mask_norm;
   functions.fc_max_mask_inv = RIP_fc_max_mask_inv;

@@ -9,6 +9,7 @@
 #include "engine/clone_mapping.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
+#include "engine/stroke.h"
 
 uint32_t pickup_color = 0;
 
@@ -89,6 +90,7 @@ uint32_t well_init(BrushSavePnt* point, uint32_t color, bool clone_mode, bool ma
   }
   float resat = definition().resat;
   if (resat == 1.0f) return color;
+  give_picture_digital_wet(target());
   uint32_t m = colour_under(static_cast<int16_t>(x), static_cast<int16_t>(y));
   return resat != 0.0f ? mix_colors_float(m, color, resat) : m;
 }

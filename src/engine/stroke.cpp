@@ -12,6 +12,7 @@
 #include "document/masks.h"
 #include "engine/brush_definition.h"
 #include "engine/dab_store.h"
+#include "engine/digital_wet.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/paint_well.h"
@@ -77,6 +78,7 @@ bool picture_has_depth(picture* p) { return p && p->dd.valid(); }
 struct StoreContext {
   short count;
   Handle dab;
+  Rect* grow = nullptr;  // one dab outside a stroke: the changed area grows instead of being reported
 };
 
 void sww_proc(picture* pic, Point pixel, int* position, void* context) {
@@ -98,7 +100,24 @@ void sww_proc(picture* pic, Point pixel, int* position, void* context) {
   if (color)
     if (StoreProc store = current_store_proc()) store(dab, pixel, position, pic, &state());
   if (depth && impastostoreproc) impastostoreproc(dab, pixel, position, pic, &state());
+  if (c->grow) {
+    Rect& g = *c->grow;
+    g = Rect{std::min(g.top, clipped.top), std::min(g.left, clipped.left), std::max(g.bottom, clipped.bottom),
+             std::max(g.right, clipped.right)};
+    return;
+  }
   if (glbFunc.output_point_update) glbFunc.output_point_update(&clipped, c->count, false);
+}
+
+// The grain and opacity fields of the state from a 16.16 value, without the grain's mapping.
+void store_grain_forms(BrushStateRec& s, int32_t g) {
+  const ScaledForms f = scaled_forms(g);
+  s.grain = g;
+  s.grain_m16447 = f.m16447;
+  s.grain_m516 = f.m516;
+  s.grain_m258 = f.m258;
+  s.grain_u16 = f.u16;
+  s.grain_m257 = f.m257;
 }
 
 void apply_color_modify(BrushTrackingState* ts) {
@@ -243,12 +262,24 @@ void dab_max_rect(Rect* rect, short right, short bottom) {
 
 // ---- The pipeline ----
 
+void give_picture_digital_wet(picture* pic) {
+  const BrushDefinition& d = def();
+  if (!pic || d.pen_type < 41 || d.pen_type > 45 || d.stroke_type == 3) return;
+  if (!pic->digital_wet) {
+    pic->digital_wet = new DigitalWet(pic, kDigitalWetUndoCode, false);
+    return;
+  }
+  const picture_database& db = d.pen_type >= 44 ? pic->td : pic->fd;
+  if (!db.valid()) pic->digital_wet->CreateWetDB(pic, false);
+}
+
 void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
   const BrushDefinition& d = def();
   if (params.direction) *params.direction = kNoDirection;
   stroke_direction = 100.0f;
   stroke_pressure = point->pressure;
   set_stroke_modes();
+  give_picture_digital_wet(drawing_picture());
   if (d.stroke_type == 2) {  // rake strokes belong to the bristle brushes
     lastpoint[copy] = *point;
     return;
@@ -457,5 +488,68 @@ void BrushEngine_brush_next_point(BrushSavePnt* point, StrokeParams& params, Str
 void BrushEngine_brush_draw_end(int n) {
   const int copies = n <= 0 ? 1 : std::min(2 * n, kStrokeCopies);
   for (int c = 0; c < copies; ++c) thePointSmoother[c].Clear();
-  if (endproc) endproc();
+  if (endproc) {
+    endproc();
+    return;
+  }
+  picture* p = drawing_picture();
+  if (p && p->digital_wet && (def().pen_type == 44 || def().pen_type == 45)) DigitalWet::DryMarker(p);
+}
+
+void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, int opacity, int, int, int, bool,
+                  StructuredCloneParams&) {
+  const BrushDefinition& d = def();
+  BrushStateRec& s = state();
+  const uint32_t saved_color = s.cur_color, saved_hsv = *glbTessary.cur_color_hsv,
+                 saved_rgb = *glbTessary.cur_color_rgb;
+  auto restore = [&] {
+    s.cur_color = saved_color;
+    *glbTessary.cur_color_hsv = saved_hsv;
+    *glbTessary.cur_color_rgb = saved_rgb;
+  };
+  *changed = Rect{0, 0, 0, 0};
+  const bool prebuilt = d.stroke_type != 3 && *glbTessary.pen_vector;
+  aa_pen* pen = nullptr;
+  if (prebuilt) {
+    pen = pen_at(step_index(size, *glbTessary.n_rad_steps), step_index(angle, *glbTessary.n_ang_steps), 0);
+    if (pen) *glbTessary.cur_radius = pen->radius;
+  } else {
+    *glbTessary.cur_radius = trunc_to_int((d.min_radius_fraction + size / 65536.0 * (1 - d.min_radius_fraction)) *
+                                          65536.0 * d.radius + 0.5);
+  }
+  BrushSavePnt point;
+  point.x = position[0];
+  point.y = position[1];
+  point.pressure = 0x10000;
+  BrushTrackingState ts{&point, 0, 0, 0};
+  if (d.clone_sample) {
+    if (!glbTessary.clone_source || !*glbTessary.clone_source) return restore();
+    clone_sample_color(position);
+  }
+  apply_color_modify(&ts);
+  if (!d.clone_sample && glbFunc.printable_color_check) glbFunc.printable_color_check(&s);
+  set_stroke_modes();
+  picture* pic = drawing_picture();
+  const bool layer = pic && pic != static_cast<picture*>(drawing_document());
+  s.alter_transparency = layer && !(glbTessary.preserve_transparency && *glbTessary.preserve_transparency);
+  s.pick_up_color = layer && glbTessary.pick_up_underlying_color && *glbTessary.pick_up_underlying_color;
+  store_grain_forms(s, trunc_to_int(static_cast<double>(fix(d.grain)) * grain / 65536.0));
+  set_brush_state_opacity(trunc_to_int(static_cast<double>(fix(d.opacity)) * opacity / 65536.0));
+  s.depth = fix(d.depth);
+  s.depth_8_8 = static_cast<uint16_t>(s.depth >> 8);
+  give_picture_digital_wet(pic);
+  const PickedDab picked = pen ? pick_dab(pen, position[0], position[1]) : PickedDab{};
+  const Point pixel{static_cast<int16_t>(position[1] >> 16), static_cast<int16_t>(position[0] >> 16)};
+  if (!picked.dab || !pic) {
+    *changed = Rect{pixel.v, pixel.h, pixel.v, pixel.h};
+    return restore();
+  }
+  const Point at{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
+  get_pen_rect(dab_header(picked.dab), at, changed);
+  if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = true;
+  StoreContext context{1, picked.dab, changed};
+  int moved[2] = {position[0], position[1]};
+  enumerate_pattern_symmetries(pic, at, moved, &context, sww_proc);
+  if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
+  restore();
 }

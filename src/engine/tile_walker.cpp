@@ -9,6 +9,7 @@
 #include "document/masks.h"
 #include "document/undo_entry.h"
 #include "engine/brush_definition.h"
+#include "engine/digital_wet.h"
 #include "engine/host_tables.h"
 #include "raster/picture_database.h"
 #include "raster/tile.h"
@@ -77,7 +78,11 @@ Walk choose(contextinfo* c) {
       bool digital_wet = d.pen_type >= 41 && d.pen_type <= 45 && d.stroke_type != 3;
       if (masked && !digital_wet) return w;
       use(w, 0, p, 0);
-      if (digital_wet && p && p->digital_wet) use(w, 3, p, d.pen_type >= 44 ? 4 : 3);
+      if (digital_wet && p && p->digital_wet) {
+        use(w, 3, p, d.pen_type >= 44 ? 4 : 3);
+        // The record's first byte: 1 while a stroke paints the wet database, 0 for the marker's.
+        p->digital_wet->pending = d.pen_type >= 44 ? 0 : 1;
+      }
       w.ok = w.db[0] != nullptr;
       set_layout(c->state, 4, 0);
       break;

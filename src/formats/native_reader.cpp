@@ -1,5 +1,6 @@
 // Reading a native file into a new document: the document block, then the item blocks in file
 // order, the layer tree rebuilt from the nesting level stored with each item.
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -531,7 +532,8 @@ bool read_layer_mask(canvas*, cruiser* item, const Rect&, RIFF_IO_Block* b) {
     auto* mask = new (std::nothrow) layer_mask();
     if (!mask) return false;
     mask->bounds = Rect{h.top, h.left, static_cast<int16_t>(h.top + h.height), static_cast<int16_t>(h.left + h.width)};
-    mask->represents = static_cast<uint8_t>(option & 0xFF);
+    mask->default_value = static_cast<uint8_t>(option & 0xFF);
+    mask->represents = 1;
     mask->flag = static_cast<uint8_t>((option >> 8 & 1) | (option >> 9 & 1) << 1);
     if (!native_rows::new_mask_database(mask, dynamic_cast<picture*>(item), h.width, h.height)) {
         delete mask;
@@ -578,15 +580,30 @@ canvas* open_RIFF(IDataStream* in, const std::string& path, const OpenRiffOption
     }
     r.doc = doc;
     r.current = doc;
+    bool convertProfile = false;
+    canvas* profileTarget = nullptr;
     if (options.colour_managed) {
         bool found = false;
         const NativeBytes flags = GetResource(b, RiffType("CFLG"), 0, &found);
+        const NativeFileHost& host = GetNativeFileHost();
         if (found && flags.size() >= 4) {
             const uint32_t word = get32(flags.data());
             if (word & 0x1000000u) doc->flag_word |= 0x40;
+            if (host.set_not_color_managed) host.set_not_color_managed(doc, (word & 0x4000000u) != 0);
         }
         const NativeBytes profile = GetResource(b, RiffType("PRFL"), 0, &found);
-        if (found) native_host::unpack_setting(doc, RiffType("PRFL"), profile);
+        if (host.load_profile) {
+            canvas* current = options.into_current ? canvas::main_buffer : nullptr;
+            if (!host.load_profile(doc, current, found ? &profile : nullptr, std::filesystem::path(path).filename().string(), options.into_current,
+                                   options.interactive, &convertProfile)) {
+                dispose_read_document(doc);
+                ri_close(b);
+                return nullptr;
+            }
+            profileTarget = current;
+        } else if (found) {
+            native_host::unpack_setting(doc, RiffType("PRFL"), profile);
+        }
     }
     native_host::set_save_uncompressed(doc, b->uncompressed);
     doc->resolution = b->resolution;
@@ -612,6 +629,8 @@ canvas* open_RIFF(IDataStream* in, const std::string& path, const OpenRiffOption
             if (auto* c = static_cast<cruiser*>(base_cruiser::FromQueue(q)); c->kind == kItemGroup)
                 compute_group_rect(static_cast<cruiser_group*>(c));
     if (anySelection && !options.drop_selection) doc->selection_mask_flag = 1;
+    if (convertProfile && GetNativeFileHost().convert_to_profile)
+        GetNativeFileHost().convert_to_profile(doc, profileTarget);
     return doc;
 }
 

@@ -8,6 +8,7 @@
 #include "host/memory.h"
 #include "native_bytes.h"
 #include "formats/native_save_targets.h"
+#include "formats/read_file.h"
 
 using namespace native_bytes;
 
@@ -198,7 +199,26 @@ void write_resources(canvas* doc, RIFF_IO_Block* block, bool withPreview) {
 
 // ---- reading ----
 
-bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skipPathsAndGuides, bool, bool) {
+namespace {
+
+constexpr short kAlertConversionLostData = 11;
+
+// The conversion question for document-level paths; false when the user stops the open.
+bool settle_document_paths(canvas* doc, bool askConvertPaths, bool reuseAnswer) {
+    const NativeFileHost& h = GetNativeFileHost();
+    if (!askConvertPaths || !h.ask_convert_paths) return true;
+    short answer = reuseAnswer ? convert_paths_reply : h.ask_convert_paths(doc);
+    convert_paths_reply = answer;
+    if (answer == 1 && h.convert_paths_to_shapes && !h.convert_paths_to_shapes(doc))
+        native_host::stop_alert(kAlertConversionLostData);
+    if (h.remove_paths) h.remove_paths(doc);
+    return answer != 2;
+}
+
+}  // namespace
+
+bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skipPathsAndGuides, bool askConvertPaths,
+                    bool reuseAnswer) {
     if (!doc) return true;
     const NativeFileHost& h = GetNativeFileHost();
     doc->background_color = h.current_paper_color ? h.current_paper_color() : 0xFFFFFF;
@@ -209,9 +229,14 @@ bool read_resources(canvas* doc, RIFF_IO_Block* block, bool skipPathsAndGuides, 
     if (!skipPathsAndGuides) {
         // Selection paths belong to layers in this writer's files; a document-level record from
         // another writer goes to the paths' owner.
-        if (Get(block, RiffType("FSKT"), 0, r)) native_host::unpack_setting(doc, RiffType("FSKT"), r);
-        doc->selection_rect = Rect{0, 0, doc->height, doc->width};
-        doc->selection_display = doc->marquee_flag = doc->selection_mask_flag = 0;
+        const bool found = Get(block, RiffType("FSKT"), 0, r);
+        if (found) native_host::unpack_setting(doc, RiffType("FSKT"), r);
+        const bool paths = h.document_has_paths && h.document_has_paths(doc);
+        if (paths && !settle_document_paths(doc, askConvertPaths, reuseAnswer)) return false;
+        if (!found && !paths) {
+            doc->selection_rect = Rect{0, 0, doc->height, doc->width};
+            doc->selection_display = doc->marquee_flag = doc->selection_mask_flag = 0;
+        }
     }
     doc->note = read_note(block);
     doc->is_pattern = 0;

@@ -527,7 +527,7 @@ bool write_layer_mask(IDataStream* stream, layer_mask* mask, bool uncompressed, 
                 static_cast<uint16_t>(kRiffItemBlock | kRiffLayerMask | kRiffNoLevelMap | (uncompressed ? kRiffUncompressed : 0)));
     b->header.top = r.top;
     b->header.left = r.left;
-    b->header.aux_value = static_cast<float>(mask->represents | (mask->flag & 1 ? 0x100 : 0) | (mask->flag & 2 ? 0x200 : 0));
+    b->header.aux_value = static_cast<float>(mask->default_value | (mask->flag & 1 ? 0x100 : 0) | (mask->flag & 2 ? 0x200 : 0));
     ro_write_header(b);
     stream->seek(b->base + kRiffHeaderSize, IDataStream::kBegin);
     auto maskRow = [&](int y) {

@@ -357,6 +357,8 @@ bool build_mask(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, laye
         picture_database::new_database(m->db, l, short((columns + 3) / 4), short(rows), 0, tile_data_pixels, true, 0, 0);
         m->bounds = Rect{int16_t(rec.mask_rect[0]), int16_t(rec.mask_rect[1]), int16_t(rec.mask_rect[2]), int16_t(rec.mask_rect[3])};
         // A disabled mask is kept, switched off.
+        m->default_value = rec.mask_default;
+        m->represents = 1;
         m->flag = uint8_t((rec.mask_flags & 1 ? 0 : kMaskKeepsPosition) | (rec.mask_flags & 2 ? 0 : kMaskEnabled));
         ChannelData data(in, at, length, rows, columns);
         std::vector<uint8_t> bytes(static_cast<size_t>(columns));

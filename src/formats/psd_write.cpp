@@ -220,7 +220,7 @@ void record_head(Bytes& b, const Record& r, std::vector<size_t>& length_slots) {
         extra.u32(uint32_t(int32_t(m.bottom))), extra.u32(uint32_t(int32_t(m.right)));
         // Flags: bit 0 when the mask does not keep its position, bit 1 when it is disabled.
         const uint8_t flags = uint8_t((r.mask->flag & kMaskKeepsPosition ? 0 : 1) | (r.mask->flag & kMaskEnabled ? 0 : 2));
-        extra.u8(0), extra.u8(flags), extra.u16(0);
+        extra.u8(r.mask->default_value), extra.u8(flags), extra.u16(0);
     } else {
         extra.u32(0);
     }

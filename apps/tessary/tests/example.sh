@@ -35,6 +35,39 @@ python=/usr/bin/python3
   "$work/first/first-painting.png" 20,20 780,20 20,580 780,580 300,400 >"$work/pixels" 2>&1 ||
   fail "example pixels: $(cat "$work/pixels")"
 
+# The bucket's fill: inside the limit rectangle around the click the fill colour,
+# black while no colour is chosen; outside it the white paper. Read through netpbm.
+pixel() {  # png x y: prints the pixel as rrggbb
+  pngtopnm "$1" | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+fields, at = [], 0
+while len(fields) < 4:
+    while data[at:at + 1].isspace(): at += 1
+    if data[at:at + 1] == b"#":
+        at = data.index(b"\n", at)
+        continue
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+at += 1
+width = int(fields[1]); x, y = int(sys.argv[1]), int(sys.argv[2])
+print(data[at + 3 * (y * width + x):at + 3 * (y * width + x) + 3].hex())' "$2" "$3"
+}
+if command -v pngtopnm >/dev/null && command -v python3 >/dev/null; then
+  for case in "660 280 000000" "561 231 000000" "759 329 000000" "559 280 ffffff" "660 330 ffffff" "10 10 ffffff"; do
+    set -- $case
+    got=$(pixel "$work/first/first-painting.png" "$1" "$2")
+    [ "$got" = "$3" ] || fail "pixel ($1, $2): $got, want $3"
+  done
+else
+  echo "note: pngtopnm or python3 missing, pixels not checked"
+fi
+if python3 -c "import PIL" 2>/dev/null; then
+  python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); assert im.size == (800, 600), im.size' \
+    "$work/first/first-painting.png" || fail "Pillow refuses the PNG"
+fi
+
 # The native file reopened and saved as PNG gives the same PNG.
 { echo "open \"$work/first/first-painting.rif\""
   echo "save_as \"$work/reopened.png\" type 3 flags 0"; } >"$work/reopen.txt"

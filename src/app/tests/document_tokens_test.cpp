@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
+#include "app/alerts.h"
+#include "app/command_line.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "binding/data_source.h"
+#include "document/document_host.h"
 #include "document/picture_factory.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
@@ -259,6 +262,35 @@ TEST_F(DocumentTokens, NewThenSaveAsWritesTheNativeFileUncompressedAndRecordsASa
     canvas::main_buffer->changed.value = true;
     EXPECT_EQ(Tokens(PlayRecorded(failing, PlaybackEnd::kTokenFailed)), std::vector<int16_t>{});
     EXPECT_TRUE(canvas::main_buffer->changed.value);
+}
+
+// A New that cannot make its document stops the script at the New token, and the run names
+// New's own alert (73), not the alert of the next token that finds no document.
+std::vector<short> gShownAlerts;
+
+TEST_F(DocumentTokens, AFailedNewStopsTheScriptWithItsOwnAlert) {
+    gShownAlerts.clear();
+    ScriptingHost shown = scripting_host();
+    shown.stop_alert = [](short n) -> short {
+        gShownAlerts.push_back(n);
+        return 1;
+    };
+    SetScriptingHost(shown);
+    RouteDocumentAlerts();
+    const std::string script = dir + "/new.txt";
+    std::ofstream(script) << "new_3 \"x\" width 64 height 48 resolution 72.00000 width_unit 1 height_unit 1 "
+                             "resolution_unit 1 paper_color red 255 green 255 blue 255 movie 0 frames 1\n"
+                             "save_as \"" + dir + "/x.rif\" type 1 flags 0\n";
+    canvas::main_buffer = nullptr;
+    const auto tiles = ITileManager::instance()->max_tiles;
+    Budget(0);  // no tile for the new document
+    const ScriptRunOutcome outcome = PlayScriptFile(script);
+    ITileManager::instance()->max_tiles = tiles;
+    SetDocumentHost(DocumentHost{});
+    EXPECT_FALSE(outcome.reachedEnd);
+    EXPECT_NE(outcome.message.find("stopped at token 139 with alert 73"), std::string::npos) << outcome.message;
+    EXPECT_EQ(gShownAlerts, std::vector<short>{73});
+    EXPECT_FALSE(fs::exists(dir + "/x.rif"));
 }
 
 TEST_F(DocumentTokens, IterativeSaveNumbersTheCopies) {

@@ -226,7 +226,7 @@ TEST_F(PixelWriteTest, RestoreUsesTheSelectionOnlyWhenOneIsShown) {
         {1, kFrisketRestoreAlphaOnly, {0xFF555555, 0x80555555}},
     };
     for (const Case& c : cases) {
-        doc->frisket_shown = c.shown;
+        doc->selection_display = c.shown;
         unsigned px[2] = {0x80555555, 0x80555555}, o[2] = {old[0], old[1]};
         restore_frisket_mask(lay, 0, 0, 2, px, o, c.mode);
         EXPECT_EQ(px[0], c.result[0]) << int(c.shown) << " mode " << int(c.mode);
@@ -244,7 +244,7 @@ TEST_F(PixelWriteTest, RestoreUsesTheSelectionOnlyWhenOneIsShown) {
         EXPECT_EQ(px3[1], px[1]);
     }
     // The document as target always uses the old pixels themselves.
-    doc->frisket_shown = 1;
+    doc->selection_display = 1;
     unsigned px[2] = {0x00555555, 0x00555555}, o[2] = {0x00AAAAAA, 0xFFAAAAAA};
     restore_frisket_mask(doc, 50, 100, 2, px, o, kFrisketRestoreColor);
     EXPECT_EQ(px[0], 0x00555555u);
@@ -262,7 +262,7 @@ TEST_F(PixelWriteTest, WithoutRowBuffersNothingIsWritten) {
     pic_put_column_obey_frisket(lay, 0, 0, 1, &row, nullptr);
     EXPECT_EQ(At(lay, 0, 0), 0x00AAAAAAu);
     EXPECT_EQ(row, 0x00555555u);
-    doc->frisket_shown = 1;
+    doc->selection_display = 1;
     unsigned o = 0xFFAAAAAA;
     restore_frisket_mask(lay, 0, 0, 1, &row, &o, kFrisketRestoreColor);
     EXPECT_EQ(row, 0x00555555u);

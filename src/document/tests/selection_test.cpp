@@ -2,6 +2,9 @@
 
 #include "document/draw_mode.h"
 #include "document/frisket.h"
+#include "document/frisket_list.h"
+#include "document/selection_tokens.h"
+#include "document/undo_host.h"
 #include "selection_fixture.h"
 
 namespace {
@@ -93,9 +96,23 @@ TEST_F(SelectionCommandsTest, SelectNoneKeepsTheMaskRemoveAndReselectRestoreIt) 
     EXPECT_TRUE(is_selection(doc));
     EXPECT_EQ(Tokens().front(), kTokenRemoveSelection);
     EXPECT_EQ(Tokens().back(), kTokenReselect);
-    // Undo of the reselect gives the removed state back.
+    // Undo of the reselect gives the removed state back, and undo of the removal the selection.
     undo(false);
     EXPECT_EQ(Sel(15, 25), 255u);
+    EXPECT_FALSE(is_selection(doc));
+    undo(false);
+    EXPECT_EQ(Read(doc->pd.get(), 400, 300), selected);
+    EXPECT_EQ(selection_bounds(doc).left, bounds.left);
+    EXPECT_EQ(countqueue(&doc->friskets), 1);
+    EXPECT_TRUE(is_selection(doc));
+    // Redo walks the same states forward.
+    redo();
+    EXPECT_FALSE(is_selection(doc));
+    EXPECT_EQ(Sel(15, 25), 255u);
+    EXPECT_TRUE(emptyqueue(&doc->friskets));
+    redo();
+    EXPECT_TRUE(is_selection(doc));
+    EXPECT_EQ(Read(doc->pd.get(), 400, 300), selected);
 }
 
 TEST_F(SelectionCommandsTest, UndoOfRemoveGivesBackEveryMaskByte) {
@@ -105,6 +122,8 @@ TEST_F(SelectionCommandsTest, UndoOfRemoveGivesBackEveryMaskByte) {
     EXPECT_EQ(Sel(15, 25), 255u);
     undo(false);
     EXPECT_EQ(Read(doc->pd.get(), 400, 300), selected);
+    EXPECT_TRUE(is_selection(doc));
+    EXPECT_EQ(selection_bounds(doc).right, 40);
 }
 
 TEST_F(SelectionCommandsTest, TranslateShiftsOnlyTheMask) {
@@ -184,6 +203,84 @@ TEST_F(SelectionCommandsTest, DrawModeAndItsToken) {
     install_frisket_from_file(doc, &block);
     EXPECT_TRUE(mask_selection(doc));
     EXPECT_EQ(selection_bounds(doc).right, 400);
+}
+
+std::string g_printed;
+short g_argument = 0;
+int g_version = 6;
+short g_tool = 0;
+
+TEST_F(SelectionCommandsTest, TokenHandlersPrintAndPlayBack) {
+    UndoHost u = GetUndoHost();
+    u.script_output = [](const char* line) { g_printed += line; };
+    SetUndoHost(u);
+    LayerHost l = GetLayerHost();
+    l.token_argument = [](token_header*) { return g_argument; };
+    SetLayerHost(l);
+    SelectionHost s = GetSelectionHost();
+    s.script_version = [] { return g_version; };
+    SetSelectionHost(s);
+    g_printed.clear();
+    for (auto proc : {proc_deselect, proc_invert_selection, proc_transform_selection, proc_remove_selection, proc_reselect})
+        EXPECT_TRUE(proc(2, nullptr, nullptr, nullptr, false));
+    g_argument = 1;
+    proc_deselect(2, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(g_printed, "deselect\ninvert_selection\ntransform_selection\nremove_selection\nreselect\nsel_none\n");
+
+    SelectRect(Rect{10, 20, 30, 40}, 0);
+    const auto selected = Read(doc->pd.get(), 400, 300);
+    g_selection_log.tokens.clear();
+    proc_remove_selection(3, nullptr, nullptr, nullptr, false);
+    EXPECT_FALSE(is_selection(doc));
+    proc_reselect(3, nullptr, nullptr, nullptr, false);
+    EXPECT_TRUE(is_selection(doc));
+    EXPECT_EQ(Read(doc->pd.get(), 400, 300), selected);
+    proc_invert_selection(3, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(Sel(0, 0), 0u);
+    EXPECT_EQ(Tokens(), (std::vector<int>{kTokenRemoveSelection, kTokenReselect, kTokenInvertSelection}));
+    // Deselect: argument 0 goes to the floater code from version 6 on; older scripts deselect.
+    g_argument = 0;
+    proc_deselect(3, nullptr, nullptr, nullptr, false);
+    EXPECT_TRUE(is_selection(doc));
+    g_version = 5;
+    proc_deselect(3, nullptr, nullptr, nullptr, false);
+    EXPECT_FALSE(is_selection(doc));
+    g_version = 6;
+    g_argument = 0;
+    SetUndoHost(UndoHost{});
+}
+
+TEST_F(SelectionCommandsTest, ConvertToPathTakesTheTracedPathAndUndoGivesTheMaskBack) {
+    SelectRect(Rect{10, 20, 30, 40}, 90);
+    const auto traced = Read(doc->pd.get(), 400, 300);
+    SelectionHost s = GetSelectionHost();
+    s.generate_frisket_from_mask = [](canvas*, const Rect& r) {
+        auto* f = new frisket();
+        const int32_t x0 = r.left << 16, y0 = r.top << 16, x1 = r.right << 16, y1 = r.bottom << 16;
+        f->points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        f->point_count = 4;
+        frisket_bounds(f);
+        return f;
+    };
+    s.set_tool = [](short tool) { g_tool = tool; };
+    SetSelectionHost(s);
+    g_selection_log.tokens.clear();
+    do_selection_to_path(doc);
+    ASSERT_EQ(countqueue(&doc->friskets), 1);
+    frisket* f = frisket::FromQueue(doc->friskets.next);
+    EXPECT_EQ(f->flags & (kFrisketRendered | kFrisketSelected), kFrisketRendered | kFrisketSelected);
+    EXPECT_EQ(f->opacity, 0xFFFF);
+    EXPECT_EQ(Sel(15, 25), 0u);  // the path's rendering replaced the partly selected mask
+    EXPECT_TRUE(paths_rendered(doc));
+    EXPECT_FALSE(mask_selection(doc));
+    EXPECT_EQ(g_tool, 10);
+    EXPECT_EQ(Tokens(), std::vector<int>{kTokenTransformSelection});
+    do_selection_to_path(doc);  // paths exist now: nothing
+    EXPECT_EQ(Tokens().size(), 1u);
+    undo(false);
+    EXPECT_TRUE(emptyqueue(&doc->friskets));
+    EXPECT_EQ(Read(doc->pd.get(), 400, 300), traced);
+    EXPECT_TRUE(is_selection(doc));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/flatten.h"
+#include "document/layer_masks.h"
 #include "document/masks.h"
 #include "morvane/depth.h"
 #include "raster/tile_manager.h"
@@ -311,3 +312,44 @@ TEST_F(ViewCompositeTest, WetAndMarkerPaintShowOverTheStoredTile) {
 }
 
 }  // namespace
+
+// A mask made by the layer-mask code, its layer moved afterwards: the view fits the mask to the
+// moved layer before drawing, and both compositors then scale the layer by the moved values.
+TEST_F(ViewCompositeTest, RealLayerMasksMoveWithTheirLayerInBothCompositors) {
+    MakeDoc(300, 500, 0x00FFFFFF);
+    Fill(doc, 300, 500, Pattern(500, 300, 3));
+    layer* l = RandomLayer(Rect{20, 30, 200, 330}, 5);
+    l->item_protect = 1;
+    ASSERT_TRUE(new_layer_mask(l, Rect{0, 0, 300, 500}, 255));
+    layer_mask* m = l->layer_mask;
+    auto pattern = [](int x, int y) { return static_cast<unsigned char>((x * 7 + y * 3) & 255); };
+    std::vector<unsigned char> values(500);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 500; ++x) values[size_t(x)] = pattern(x, y);
+        m->db->pb_put_mask_packed(static_cast<short>(y), 0, 500, values.data());
+    }
+    offset_rect(&l->bounds, 40, 25);
+    l->origin_h = static_cast<int16_t>(l->origin_h + 40);
+    l->origin_v = static_cast<int16_t>(l->origin_v + 25);
+    std::vector<uint32_t> row(500);
+    for (bool enabled : {true, false}) {
+        m->set_enabled(enabled);
+        const auto view = View(Rect{0, 0, 300, 500});
+        const Rect full = m->GetFullRect();
+        EXPECT_TRUE(full.top == 0 && full.left == 0 && full.bottom == 325 && full.right == 540);
+        unsigned char v;
+        m->get_row(150, 240, 1, &v);
+        EXPECT_EQ(v, pattern(200, 125));
+        for (int y = 0; y < 300; ++y) {
+            ASSERT_TRUE(pb_get_composited(doc, y, 0, 500, row.data()));
+            for (int x = 0; x < 500; ++x) ASSERT_EQ(view[size_t(y) * 500 + x], row[size_t(x)]) << y << " " << x;
+        }
+    }
+    // The enabled mask changed what the layer shows.
+    m->set_enabled(true);
+    ASSERT_TRUE(pb_get_composited(doc, 150, 0, 500, row.data()));
+    std::vector<uint32_t> unmasked(500);
+    m->set_enabled(false);
+    ASSERT_TRUE(pb_get_composited(doc, 150, 0, 500, unmasked.data()));
+    EXPECT_NE(row, unmasked);
+}

@@ -187,9 +187,10 @@ TEST_F(BucketOptions, TokensThroughTextBytesAndPlayback) {
     } cases[] = {
         {"paint_bucket_options what 4 with 3 direction 6\n", 1, 3, 1, 32, 0, 1,
          {"179=3", "tool 30", "bar 1", "180=1", "137 refresh", "179=1", "tool 30", "angle 0"}},
-        {"paint_bucket_options what 9 with 1 direction 9\n", 0, 0, 0, 32, 0, 1, {}},
-        {"paint_bucket_options_3 layer 1 with 1\n", 1, 0, 0, 0, 0, 0, {"bar 1", "bar 0"}},
-        {"paint_bucket_options_5 layer 1 with 0 tolerance 20 feather 5 antialias 0\n", 1, 0, 0, 20, 5, 0,
+        // The state starts at 2 (the colour region); an unknown "what" gives the whole picture.
+        {"paint_bucket_options what 9 with 1 direction 9\n", 0, 0, 0, 32, 0, 1, {"179=0", "tool 30"}},
+        {"paint_bucket_options_3 layer 1 with 1\n", 1, 2, 0, 0, 0, 0, {"bar 1", "bar 0"}},
+        {"paint_bucket_options_5 layer 1 with 0 tolerance 20 feather 5 antialias 0\n", 1, 2, 0, 20, 5, 0,
          {"91=327680", "92=1310720"}},
     };
     for (const auto& c : cases) {

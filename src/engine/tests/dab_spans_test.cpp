@@ -1,8 +1,11 @@
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "document/items.h"
 #include "engine/dab_store.h"
+#include "engine/media_procs.h"
+#include "host/memory.h"
 #include "engine_test_host.h"
 #include "raster/tile.h"
 #include "raster/tile_manager.h"
@@ -160,11 +163,17 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
       {18, kDabCircular, clone_store, drop_clone_tile, vector_nop},
       {19, kDabCircular, pen_store, regular_tile, pen_remove_density},
       {21, kDabCircular, pen_store, grain_tile, grain_threshold_subtractive},
-      {22, kDabCircular, nullptr, nullptr, vector_nop},  // watercolour: not laid yet
-      {2, kDabEraser, nullptr, nullptr, vector_nop},     // eraser dab: not laid yet
+      {22, kDabCircular, wet_store, grain_wet_tile, vector_nop},  // its span procedure is not installed
+      {23, kDabCircular, wet_store, grain_wet_tile, pen_subtractive},  // installed by the media module
+      {41, kDabCircular, digital_wet_store, grain_digital_wet_tile, vector_nop},
+      {15, kDabCircular, pen_store, regular_tile, pen_increase_density},  // the document: colour is erased
+      {2, kDabEraser, eraser_store, eraser_tile, vector_nop},
   };
   const bool mmx = g_BrushEngine_MMX, sse = g_BrushEngine_SSE;
   SelectBrushEngineProcessorOptions(false, false);
+  const MediaSpanProcs saved_media = media_span_procs;
+  media_span_procs.wet_remove_density = pen_subtractive;  // stand-ins for the media modules' procedures
+  media_span_procs.pen_eraser = pen_increase_density;
   for (const Case& c : cases) {
     host.bdef.pen_type = static_cast<int16_t>(c.pen_type);
     host.bdef.dab_type = c.dab_type;
@@ -181,5 +190,171 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
   set_pen_type();
   EXPECT_EQ(vectorproc, pen_opacity_SSE);
   SelectBrushEngineProcessorOptions(mmx, sse);
+  media_span_procs = saved_media;
+  // A paper with directional grain takes the grain methods' store.
+  auto saved_directional = glbFunc.Paper_GetDirectionalGrain;
+  glbFunc.Paper_GetDirectionalGrain = [] { return true; };
+  host.bdef.pen_type = 4;
+  set_pen_type();
+  EXPECT_EQ(current_store_proc(), dirgrain_store);
+  host.bdef.pen_type = 2;
+  set_pen_type();
+  EXPECT_EQ(current_store_proc(), pen_store);
+  glbFunc.Paper_GetDirectionalGrain = saved_directional;
   install_store_proc(nullptr);
+}
+
+namespace {
+
+struct Message {
+  uint16_t mode;
+  uint32_t* dst;
+  uint32_t* aux;
+  uint32_t* depth;
+  int x, y, count;
+  char which;
+};
+std::vector<Message>& messages() {
+  static std::vector<Message> m;
+  return m;
+}
+template <char Which>
+void record_message(VectorBrushMessage* m, BrushStateRec*) {
+  messages().push_back({m->mode, m->dst, m->aux, m->depth, m->x, m->y, m->count, Which});
+}
+
+// Four tiles at picture position (240, 0) of a 300 x 300 picture.
+struct FourTiles {
+  ITile* tiles[4];
+  tileinfo info;
+  FourTiles() {
+    for (int k = 0; k < 4; ++k) {
+      tiles[k] = ITileManager::AllocTile();
+      info.tiles[k] = tiles[k];
+    }
+    info.left = 0;
+    info.top = 240;
+    info.width = info.height = kTileSide;
+  }
+  ~FourTiles() {
+    for (ITile* t : tiles) ITileManager::instance()->FreeTile(t);
+  }
+  uint32_t* at(int k, int row, int col) { return tiles[k]->data + row * kTileSide + col; }
+};
+
+}  // namespace
+
+// The wet members write the wet row and carry the matching row of the tile beside it.
+TEST_F(EngineTest, WetTileMembersPairTheWetAndAuxRows) {
+  canvas doc;
+  doc.width = 300;
+  doc.height = 300;
+  FourTiles t;
+  auto block = make_dab(3, 4, 1, 2);
+  VectorProc saved = vectorproc;
+  vectorproc = record_message<'v'>;
+  state->drawing_mode = 2;
+  struct Case {
+    DabTileProc proc;
+    int dest_slot, aux_slot;
+  };
+  for (const Case& c : {Case{grain_wet_tile, 2, 1}, Case{grain_digital_wet_tile, 3, 0}}) {
+    messages().clear();
+    c.proc(header_of(block), Point{5, 7}, &t.info, &doc, state);
+    ASSERT_EQ(messages().size(), 3u);
+    for (int r = 0; r < 3; ++r) {
+      const Message& m = messages()[r];
+      EXPECT_EQ(m.mode, 0xA000 | 2);
+      EXPECT_EQ(m.dst, t.at(c.dest_slot, 5 + r, 7));
+      EXPECT_EQ(m.aux, t.at(c.aux_slot, 5 + r, 7));
+      EXPECT_EQ(m.x, 7);
+      EXPECT_EQ(m.y, 245 + r);
+    }
+  }
+  // Without the aux tile nothing is painted.
+  t.info.tiles[1] = nullptr;
+  messages().clear();
+  grain_wet_tile(header_of(block), Point{5, 7}, &t.info, &doc, state);
+  EXPECT_TRUE(messages().empty());
+  vectorproc = saved;
+}
+
+// The eraser erases colour on the document and transparency on a layer, limits depth where
+// there is a depth tile, and removes digital-wet paint; vectorproc comes back unchanged.
+TEST_F(EngineTest, EraserTileRunsItsPasses) {
+  canvas doc;
+  doc.width = doc.height = 300;
+  layer lay;
+  lay.width = lay.height = 300;
+  FourTiles t;
+  auto block = make_dab(2, 3, 1, 1);
+  const MediaSpanProcs saved_media = media_span_procs;
+  media_span_procs.pen_eraser = record_message<'e'>;
+  media_span_procs.mask_eraser = record_message<'m'>;
+  media_span_procs.vp_pen_limit = record_message<'d'>;
+  media_span_procs.digital_wet_remove_density = record_message<'w'>;
+  const bool mmx = g_BrushEngine_MMX, sse = g_BrushEngine_SSE;
+  SelectBrushEngineProcessorOptions(false, false);
+  vectorproc = record_message<'x'>;
+  host.main_drawing_buffer = &doc;
+  state->opacity = 0x8000;
+  auto passes = [&](picture* pic) {
+    messages().clear();
+    eraser_tile(header_of(block), Point{10, 20}, &t.info, pic, state);
+    std::string order;
+    for (const Message& m : messages()) order += m.which;
+    return order;
+  };
+  // The document, no depth, no digital wet: one colour pass of two rows.
+  host.main_drawing_picture = &doc;
+  t.info.tiles[2] = nullptr;
+  EXPECT_EQ(passes(&doc), "ee");
+  EXPECT_EQ(messages()[0].dst, t.at(0, 10, 20));
+  // A layer: the transparency byte of each pixel.
+  host.main_drawing_picture = &lay;
+  EXPECT_EQ(passes(&lay), "mm");
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(messages()[0].dst),
+            reinterpret_cast<unsigned char*>(t.at(0, 10, 20)) + 3);
+  EXPECT_EQ(state->mask_param, 4);
+  // Depth and digital wet present.
+  t.info.tiles[2] = t.tiles[2];
+  t.info.databases[3] = reinterpret_cast<IPictureDatabase*>(&t);  // only its presence is asked
+  doc.digital_wet = reinterpret_cast<DigitalWet*>(&t);
+  host.main_drawing_picture = &doc;
+  host.bdef.pen_type = 42;
+  EXPECT_EQ(passes(&doc), "eeddww");
+  EXPECT_EQ(messages()[2].depth, t.at(2, 10, 20));
+  EXPECT_EQ(messages()[4].dst, t.at(3, 10, 20));
+  EXPECT_EQ(state->depth, 0x8000);
+  EXPECT_EQ(impastovectorproc, nullptr);
+  // The marker methods keep their wet paint.
+  host.bdef.pen_type = 45;
+  EXPECT_EQ(passes(&doc), "eedd");
+  EXPECT_EQ(vectorproc, record_message<'x'>);
+  doc.digital_wet = nullptr;
+  host.main_drawing_picture = nullptr;
+  host.main_drawing_buffer = nullptr;
+  vectorproc = nullptr;
+  media_span_procs = saved_media;
+  SelectBrushEngineProcessorOptions(mmx, sse);
+}
+
+TEST_F(EngineTest, MaskTableRunsFromBackgroundToCurrentColour) {
+  host.BSR.bkg_color = 0x00FFFFFF;
+  host.BSR.cur_color = 0x00102030;
+  build_mask_table();
+  ASSERT_NE(host.BSR.mask_table, nullptr);
+  const auto* table = static_cast<const uint32_t*>(host.BSR.mask_table);
+  EXPECT_EQ(table[0], 0x00FFFFFFu);
+  EXPECT_EQ(table[255], 0x00102030u);
+  const uint32_t mid = table[128];
+  EXPECT_LT(mid & 0xFF, 0xFFu);
+  EXPECT_GT(mid & 0xFF, 0x30u);
+  // Rebuilt in place when the colour changes.
+  host.BSR.cur_color = 0x00000000;
+  build_mask_table();
+  EXPECT_EQ(static_cast<const uint32_t*>(host.BSR.mask_table), table);
+  EXPECT_EQ(table[255], 0u);
+  DisposePtr(static_cast<char*>(const_cast<void*>(host.BSR.mask_table)));
+  host.BSR.mask_table = nullptr;
 }

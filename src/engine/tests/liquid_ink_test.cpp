@@ -2,6 +2,7 @@
 // of a liquid-ink layer, by liquid-ink type, with the selection limit.
 #include "engine/liquid_ink.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "document/picture_factory.h"
@@ -164,6 +165,49 @@ TEST_F(LiquidInkTest, FourWideColourFormRoundsItsCoverage) {
     EXPECT_NE(TransMixFourWide(paint, 0xFF123456u, 32768), TransMix(paint, 0xFF123456u, 32768));
     // Opaque pixels mix alike in both forms.
     for (int w : {0, 1, 12345, 32768, 65535, 65536}) EXPECT_EQ(TransMixFourWide(paint, grey, w), TransMix(paint, grey, w)) << w;
+}
+
+// Soften metaballs pull the height towards the softened block (here a stand-in filter that
+// lifts every value to 1), negated for resist; one too large for the work buffer is shrunk
+// around its centre until its block fits.
+TEST_F(LiquidInkTest, SoftenPullsTowardsTheSoftenedBlockAndShrinksToFit) {
+    LiquidInkSoften soften;
+    soften.heights = [](float* block, int w, int h, float, float*) { std::fill(block, block + w * h, 1.0f); };
+    SetLiquidInkSoften(soften);
+    host.bdef.liquid_ink_type = kSoftenInkOnly;
+    Rect touched;
+    ink.RenderLiquidInk(30.0f, 30.0f, 5.0f, 0, 1.0f, touched);
+    EXPECT_FLOAT_EQ(height(30, 30), 1.0f);
+    EXPECT_FLOAT_EQ(height(36, 30), 0.0f);
+    metaball m;
+    m.x = m.y = 90.0f;
+    m.radius = 4.0f;
+    m.resist = true;
+    ink.Synchronize(&m);
+    ink.AddSoftenMetaball(&m, 10.0f);
+    EXPECT_FLOAT_EQ(height(90, 90), -1.0f);  // 0 - (1 - 0)
+
+    liquid_ink_layer big;
+    big.width = big.height = 800;
+    ASSERT_TRUE(big.CreateInkDatabases());
+    metaball huge;
+    huge.x = huge.y = 400.0f;
+    huge.radius = 1000.0f;
+    big.Synchronize(&huge);
+    big.AddSoftenMetaball(&huge, 10.0f);
+    auto at = [&](int x, int y) {
+        unsigned bits = big.dd->GetPixel(static_cast<short>(y), static_cast<short>(x));
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    };
+    EXPECT_FLOAT_EQ(at(400, 400), 1.0f);
+    EXPECT_FLOAT_EQ(at(400, 400 - 355), 1.0f);  // within the largest radius the buffer allows
+    EXPECT_FLOAT_EQ(at(400, 400 - 370), 0.0f);  // beyond it: untouched
+    EXPECT_FLOAT_EQ(huge.radius, 1000.0f);      // the caller's metaball keeps its radius
+    big.wd.release();
+    big.dd.release();
+    SetLiquidInkSoften(LiquidInkSoften{});
 }
 
 }  // namespace

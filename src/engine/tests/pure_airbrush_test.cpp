@@ -20,9 +20,11 @@ protected:
     CBrushGlobals globals;
     CPureAirbrush brush{kPureAirbrushType, &globals};
     std::vector<canvas*> docs;
+    TessaryGlobalFunctions saved;
 
     void SetUp() override {
         RasterEngineTest::SetUp();
+        saved = glbFunc;
         host.bdef.dab_type = kDabProjection;
         host.bdef.radius = 60.0f;
         host.bdef.spread = 0.5f;
@@ -32,6 +34,7 @@ protected:
         host.BSR.drawing_mode = 1;
     }
     void TearDown() override {
+        glbFunc = saved;
         host.main_drawing_picture = nullptr;
         host.main_drawing_buffer = nullptr;
         for (canvas* d : docs) dispose_picture(d);
@@ -177,6 +180,28 @@ TEST_F(PureAirbrushTest, ChannelTakesMaskBytes) {
     EXPECT_EQ(channel.db->GetMaskPixel(300, 340) >> 24, 0u);
     EXPECT_EQ(d->pd->GetPixel(300, 300), 0x00FFFFFFu);
     channel.db.release();
+}
+
+// With "clone-sample" the dab takes its colour from the clone source at the nozzle's foot (16.16,
+// through the clone mapping), once per dab.
+TEST_F(PureAirbrushTest, CloneSampleColoursTheDab) {
+    static int samples = 0;
+    static int32_t sampled_x = 0;
+    samples = 0;
+    glbFunc.pb_get_tmap = [](picture*, int32_t x, int32_t) -> uint32_t {
+        ++samples;
+        sampled_x = x;
+        return 0x00A0B0C0u;
+    };
+    canvas* d = Document();
+    layer source;
+    host.clone_source = &source;
+    host.bdef.clone_sample = 1;
+    Dab(300.5f, 300.0f, 0.0f);
+    host.clone_source = nullptr;
+    EXPECT_EQ(samples, 1);
+    EXPECT_EQ(sampled_x, static_cast<int32_t>(300.5 * 65536));
+    EXPECT_EQ(d->pd->GetPixel(300, 300) & 0xFFFFFF, 0xA0B0C0u);
 }
 
 }  // namespace

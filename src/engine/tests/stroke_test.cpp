@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "document/picture_factory.h"
 #include "document/undo.h"
 #include "engine/dab_store.h"
+#include "engine/digital_wet.h"
+#include "engine/media_procs.h"
 #include "engine/pen_set.h"
 #include "engine/stroke.h"
 #include "engine_test_host.h"
@@ -261,4 +264,265 @@ TEST_F(StrokeTest, BadInputPaintsNothing) {
   set_pen_type();
   stroke({{100, 100}, {300, 100}});
   EXPECT_EQ(all_pixels(), before);
+}
+
+namespace {
+
+// A stand-in for the eraser's span procedure: paper white wherever the dab covers.
+void erase_to_white(VectorBrushMessage* m, BrushStateRec*) {
+  for (int i = 0; i < m->count; ++i)
+    if (m->coverage[i]) m->dst[i] = (m->dst[i] & 0xFF000000u) | 0x00FFFFFFu;
+}
+
+}  // namespace
+
+// The eraser dab goes through its own store and tile procedures, copies every tile before its
+// first change, and is undone like any stroke.
+TEST_F(StrokeTest, EraserDabErasesThroughItsStoreAndIsUndone) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  stroke({{100, 100}, {400, 100}});
+  const std::vector<uint32_t> painted = all_pixels();
+  ASSERT_EQ(pixel(100, 250), 0x00204080u);
+  const MediaSpanProcs saved = media_span_procs;
+  media_span_procs.pen_eraser = erase_to_white;
+  host.bdef.dab_type = kDabEraser;
+  set_pen_type();
+  ASSERT_TRUE(init_undo(doc, false, 1, nullptr));
+  host.main_drawing_undo = true;
+  stroke({{230, 100}, {270, 100}});  // across the tile edge at column 240
+  done_with_undo();
+  EXPECT_EQ(pixel(100, 250), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 235), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 150), 0x00204080u);
+  EXPECT_EQ(vectorproc, vector_nop);  // the eraser's passes put the slot back
+  undo(false);
+  EXPECT_EQ(all_pixels(), painted);
+  host.main_drawing_undo = false;
+  media_span_procs = saved;
+}
+
+// The wet store lays only into watercolour layers, but sets the wet mode either way.
+TEST_F(StrokeTest, WetStoreLaysNothingOutsideAWatercolourLayer) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  static int spans = 0;
+  spans = 0;
+  const MediaSpanProcs saved = media_span_procs;
+  media_span_procs.grain_wet_subtractive = [](VectorBrushMessage*, BrushStateRec*) { ++spans; };
+  host.bdef.pen_type = 22;
+  host.bdef.post_diffuse = 3;
+  set_pen_type();
+  host.BSR.wet_mode = 2;
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(host.BSR.wet_mode, 0);  // post-diffuse above 0
+  EXPECT_EQ(spans, 0);
+  EXPECT_EQ(all_pixels(), before);
+  media_span_procs = saved;
+}
+
+namespace {
+
+// A square dab of one coverage value, its centre in the middle.
+std::vector<unsigned char> square_dab(int side, unsigned char coverage) {
+  std::vector<unsigned char> block(kPenHeaderBytes + side * side, coverage);
+  pen_header h{static_cast<int16_t>(side), static_cast<int16_t>(side), static_cast<int16_t>(side / 2),
+               static_cast<int16_t>(side / 2)};
+  std::memcpy(block.data(), &h, sizeof h);
+  return block;
+}
+
+}  // namespace
+
+// A hard drop pushes the pixels under the dab along the stroke by grain x radius; with
+// opacity the pushed colour turns toward the current colour; threads do not change the result.
+TEST_F(StrokeTest, DropPushesPixelsAlongTheStroke) {
+  host.bdef.radius = 80.0f;  // clone buffers large enough for the dabs below
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  std::vector<uint32_t> row(W);
+  for (int r = 0; r < H; ++r) {
+    for (int c = 0; c < W; ++c) row[c] = c < 200 ? 0x00000000u : 0x00FFFFFFu;
+    doc->pd->pb_put(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(row.data()));
+  }
+  const std::vector<uint32_t> before = all_pixels();
+  host.bdef.pen_type = 32;  // "HardDrop"
+  set_pen_type();
+  ASSERT_EQ(current_store_proc(), drop_store);
+  host.stroke_direc = 0;
+  host.cur_radius = 10 << 16;
+  host.BSR.grain = 0x10000;
+  host.BSR.opacity_m257 = 0;
+  auto dab = square_dab(21, 255);
+  // No direction yet: nothing moves.
+  host.stroke_direc = 100 << 16;
+  drop_store(dab.data(), Point{100, 205}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  host.stroke_direc = 0;
+  drop_store(dab.data(), Point{100, 205}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(pixel(100, 205), 0x000000u);  // taken from column 195
+  EXPECT_EQ(pixel(90, 209), 0x000000u);
+  EXPECT_EQ(pixel(100, 210), 0xFFFFFFu);  // taken from column 200
+  EXPECT_EQ(pixel(89, 205), 0xFFFFFFu);   // above the dab
+  // Zero coverage keeps the pixel.
+  auto empty = square_dab(21, 0);
+  const std::vector<uint32_t> pushed = all_pixels();
+  drop_store(empty.data(), Point{300, 205}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), pushed);
+  // Full opacity at full coverage turns the moved colour into the current colour.
+  host.BSR.cur_color = 0x00204080;
+  host.BSR.opacity_m257 = 257;
+  drop_store(dab.data(), Point{400, 205}, nullptr, doc, &host.BSR);
+  const uint32_t mixed = pixel(400, 205);
+  EXPECT_LE(std::abs(static_cast<int>(mixed & 0xFF) - 0x80), 1);
+  EXPECT_LE(std::abs(static_cast<int>(mixed >> 16 & 0xFF) - 0x20), 1);
+  // A dab large enough to share its rows among threads gives the same pixels on one thread.
+  host.BSR.opacity_m257 = 0;
+  host.bdef.use_multicore = 1;
+  auto big = square_dab(151, 200);
+  auto run = [&](int threads) {
+    for (int r = 0; r < H; ++r)
+      doc->pd->pb_put(static_cast<short>(r), 0, W,
+                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) + static_cast<size_t>(r) * W));
+    const int saved = omp_get_max_threads();
+    if (threads > 0) omp_set_num_threads(threads);
+    drop_store(big.data(), Point{300, 230}, nullptr, doc, &host.BSR);
+    omp_set_num_threads(saved);
+    return all_pixels();
+  };
+  const std::vector<uint32_t> one = run(1);
+  EXPECT_NE(one, before);
+  EXPECT_TRUE(one == run(0));
+}
+
+// Directional grain at pressure 0 is the flat grain lifted by 128; the span procedure works on
+// a copy of the picture's pixels that is written back.
+TEST_F(StrokeTest, DirectionalGrainAtNoPressureLiftsFlatGrain) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  auto saved_grain = glbFunc.Paper_GetGrain;
+  glbFunc.Paper_GetGrain = [](int16_t, int16_t, int16_t count, unsigned char* out) { std::fill(out, out + count, 100); };
+  static std::vector<int> grains;
+  grains.clear();
+  VectorProc saved = vectorproc;
+  vectorproc = [](VectorBrushMessage* m, BrushStateRec*) {
+    for (int i = 0; i < m->count; ++i) {
+      grains.push_back(m->grain[i]);
+      if (m->coverage[i]) m->dst[i] = 0x00010203;
+    }
+  };
+  host.bdef.behavior_flags = 0;
+  stroke_pressure = 0;
+  stroke_direction = 0.7f;
+  auto dab = square_dab(9, 255);
+  dirgrain_store(dab.data(), Point{50, 60}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(grain_direction_kernel[4], 16384);
+  ASSERT_EQ(grains.size(), 81u);
+  EXPECT_TRUE(std::all_of(grains.begin(), grains.end(), [](int g) { return g == 228; }));
+  EXPECT_EQ(pixel(50, 60), 0x00010203u);
+  EXPECT_EQ(pixel(46, 56), 0x00010203u);
+  EXPECT_EQ(pixel(45, 56), 0x00FFFFFFu);
+  // At full pressure the kernel's outer weights add up to the whole amount.
+  stroke_pressure = 0x10000;
+  dirgrain_store(dab.data(), Point{50, 60}, nullptr, doc, &host.BSR);
+  int outer = 0;
+  for (int k = 0; k < 9; ++k)
+    if (k != 4) outer += std::abs(grain_direction_kernel[k]);
+  EXPECT_NEAR(outer, 16384, 4);
+  EXPECT_EQ(grain_direction_kernel[4], 0);
+  vectorproc = saved;
+  glbFunc.Paper_GetGrain = saved_grain;
+}
+
+// A digital-wet stroke gives the document its wet record and database at the first point and
+// paints the wet database, not the pixels; a marker stroke paints the marker database, which the
+// stroke end dries into the pixels.
+TEST_F(StrokeTest, DigitalWetStrokesPaintTheirDatabases) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  const MediaSpanProcs saved = media_span_procs;
+  auto wet_paint = [](VectorBrushMessage* m, BrushStateRec*) {
+    for (int i = 0; i < m->count; ++i)
+      if (m->coverage[i] == 255) m->dst[i] = 0xFF204080u;
+  };
+  media_span_procs.digital_wet_remove_density = wet_paint;
+  media_span_procs.grain_marker_opacity = wet_paint;
+  host.bdef.pen_type = 42;
+  set_pen_type();
+  stroke({{100, 100}, {200, 100}});
+  ASSERT_NE(doc->digital_wet, nullptr);
+  ASSERT_TRUE(doc->fd.valid());
+  EXPECT_EQ(doc->digital_wet->pending, 1);
+  unsigned wet = 0;
+  doc->fd->pb_get(100, 150, 1, &wet);
+  EXPECT_EQ(wet, 0xFF204080u);
+  EXPECT_EQ(all_pixels(), before);  // the wet paint stays out of the pixels
+  host.bdef.pen_type = 45;
+  set_pen_type();
+  stroke({{100, 300}, {200, 300}});
+  EXPECT_TRUE(doc->td.valid());
+  EXPECT_EQ(doc->digital_wet->pending, 0);
+  EXPECT_NE(pixel(300, 150), 0x00FFFFFFu);  // dried into the pixels at the stroke's end
+  EXPECT_EQ(pixel(500, 150), 0x00FFFFFFu);
+  delete doc->digital_wet;
+  doc->digital_wet = nullptr;
+  media_span_procs = saved;
+}
+
+// A clone dab without a source lays nothing; one larger than the clone buffer is refused with
+// alert 24; the picture is untouched either way.
+TEST_F(StrokeTest, CloneDabsWithoutSourceOrTooLargeLayNothing) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  static std::vector<short> alerts;
+  alerts.clear();
+  auto saved_alert = glbFunc.stop_alert;
+  glbFunc.stop_alert = [](short id) { alerts.push_back(id); };
+  host.bdef.pen_type = 11;
+  set_pen_type();
+  host.clone_source = nullptr;
+  stroke({{100, 100}, {300, 100}});
+  EXPECT_EQ(all_pixels(), before);
+  EXPECT_TRUE(alerts.empty());
+  host.clone_source = doc;
+  const int side = host.clone_buf_width + 2;
+  auto big = square_dab(side, 255);
+  clone_store(big.data(), Point{300, 300}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(alerts, std::vector<short>{24});
+  EXPECT_EQ(all_pixels(), before);
+  host.clone_source = nullptr;
+  glbFunc.stop_alert = saved_alert;
+}
+
+// One dab outside a stroke: painted at the position with the given fractions, its area given
+// back; without a pen set or a needed clone source nothing is laid.
+TEST_F(StrokeTest, DabOfPaintLaysOneDabAndReportsItsArea) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::vector<uint32_t> before = all_pixels();
+  int position[2] = {fix(150), fix(160)};
+  Rect changed{};
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(pixel(160, 150), 0x00204080u);
+  EXPECT_EQ(pixel(160, 200), 0x00FFFFFFu);
+  EXPECT_LE(changed.top, 160 - 19);
+  EXPECT_GE(changed.bottom, 160 + 19);
+  EXPECT_LE(changed.left, 150 - 19);
+  EXPECT_GE(changed.right, 150 + 19);
+  EXPECT_LT(changed.right - changed.left, 48);
+  EXPECT_EQ(host.BSR.cur_color, 0x00204080u);  // colours restored
+  // Opacity 0 lays nothing visible.
+  const std::vector<uint32_t> once = all_pixels();
+  position[0] = fix(400);
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(all_pixels(), once);
+  // Clone colour without a source, and no pen set: nothing, an empty area at the pixel.
+  host.bdef.clone_sample = 1;
+  host.clone_source = nullptr;
+  position[0] = fix(600);
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  host.bdef.clone_sample = 0;
+  dispose_brush();
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(changed.top, 160);
+  EXPECT_EQ(changed.left, 600);
+  EXPECT_EQ(changed.bottom, 160);
+  EXPECT_EQ(all_pixels(), once);
+  EXPECT_NE(once, before);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/foreign_io.h"
+#include "host/memory.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
 #include "formats_fixture.h"
@@ -246,6 +247,53 @@ TEST_F(JpegPngTest, JpegIntoAStreamAndItsSize) {
     EXPECT_EQ(JpegWriteScanline(info, row), 0);
     EXPECT_EQ(JpegWriteScanline(info, row), 1);
     EXPECT_EQ(JpegWriteDestroy(info), 0);
+}
+
+// Brush dabs and icons: a byte map of 128 comes back near 128, a pixel map near its colours, the
+// options stay at quality 100 without smoothing or progressive scans, a failed write keeps the old
+// file, and a file that is not a JPEG reads as 1 with the block argument untouched.
+TEST_F(JpegPngTest, ByteAndPixelMapsOfDabsAndIcons) {
+    set_JPEG_options(0.3f, 0.5f, true);
+    saveNCSAMap = true;
+    std::vector<uint8_t> grey(size_t(24) * 10, 128);
+    ASSERT_EQ(jCompressByteMap(Path("dab.jpg"), 24, 10, grey.data()), 0);
+    EXPECT_EQ(quality_float, 1.0f);
+    EXPECT_EQ(smooth_float, 0.0f);
+    EXPECT_FALSE(progressive);
+    EXPECT_FALSE(saveNCSAMap);
+    int16_t rows = 0, cols = 0;
+    char** map = nullptr;
+    ASSERT_EQ(jDecompressByteMap(Path("dab.jpg"), &rows, &cols, &map), 0);
+    EXPECT_EQ(rows, 10);
+    EXPECT_EQ(cols, 24);
+    for (int i = 0; i < 240; ++i) EXPECT_NEAR(uint8_t((*map)[i]), 128, 1) << i;
+    DisposeHandle(map);
+
+    std::vector<uint32_t> icon(size_t(16) * 16);
+    for (size_t i = 0; i < icon.size(); ++i) icon[i] = uint32_t(0x80 + 4 * (i % 16)) << 16 | uint32_t(0x40 + 4 * (i / 16)) << 8 | 0x30;
+    ASSERT_EQ(jCompressPixMap(Path("icon.jpg"), 16, 16, icon.data()), 0);
+    uint32_t* pixels = nullptr;
+    ASSERT_EQ(jDecompressPixMap(Path("icon.jpg"), &rows, &cols, &pixels, false), 0);
+    int worst = 0;
+    EXPECT_LT(MeanError(icon, std::vector<uint32_t>(pixels, pixels + 256), worst), 3.0);
+    EXPECT_EQ(pixels[0] >> 24, 0u);
+    DisposePtr(reinterpret_cast<Ptr>(pixels));
+    // The byte-map reader of a colour file gives the luminance.
+    ASSERT_EQ(jDecompressByteMap(Path("icon.jpg"), &rows, &cols, &map), 0);
+    EXPECT_NEAR(uint8_t((*map)[0]), (30 * 0x80 + 59 * 0x40 + 11 * 0x30) / 100, 3);
+    DisposeHandle(map);
+
+    // A write into a missing folder fails and leaves nothing; an existing file stays as it was.
+    EXPECT_EQ(jCompressByteMap(Path("missing/dab.jpg"), 24, 10, grey.data()), 3);
+    const std::string before = Slurp(Path("dab.jpg"));
+    EXPECT_EQ(jCompressByteMap(Path("dab.jpg"), 0, 10, grey.data()), 3);
+    EXPECT_EQ(Slurp(Path("dab.jpg")), before);
+
+    Spit(Path("not.jpg"), "not a picture at all");
+    char** untouched = reinterpret_cast<char**>(0x1);
+    EXPECT_EQ(jDecompressByteMap(Path("not.jpg"), &rows, &cols, &untouched), 1);
+    EXPECT_EQ(untouched, reinterpret_cast<char**>(0x1));
+    EXPECT_EQ(jDecompressPixMap(Path("nowhere.jpg"), &rows, &cols, &pixels, false), 1);
 }
 
 // Written PNG files pass pngcheck, decode in Pillow to our flattened pixels, carry 2,834 pixels

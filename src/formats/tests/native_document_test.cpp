@@ -56,7 +56,7 @@ protected:
         b->feather = 5;
         b->layer_mask = new ::layer_mask();
         b->layer_mask->bounds = Rect{0, 480, 250, 961};
-        b->layer_mask->represents = 9;
+        b->layer_mask->default_value = 9;
         b->layer_mask->flag = 2;
         FillMask(b->layer_mask, b, 481, 250, 5);
         const char* names[2] = {"Alpha 1", nullptr};
@@ -135,7 +135,7 @@ protected:
         ASSERT_NE(mb, nullptr);
         EXPECT_EQ(la[0]->layer_mask, nullptr);
         EXPECT_EQ(std::memcmp(&mb->bounds, &ma->bounds, sizeof(Rect)), 0);
-        EXPECT_EQ(mb->represents, ma->represents);
+        EXPECT_EQ(mb->default_value, ma->default_value);
         EXPECT_EQ(mb->flag, ma->flag);
         EXPECT_EQ(MaskBytes(mb, 481, 250), MaskBytes(ma, 481, 250));
         EXPECT_EQ(b->selected_cruiser, lb[1]);

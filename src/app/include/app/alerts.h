@@ -32,6 +32,9 @@ void _ParamText(const TKVStringUTF8& p0, const TKVStringUTF8& p1, const TKVStrin
 
 // Fills the scripting host's alert doors with the functions below (start-up does it first).
 void InstallAlerts();
+// The document model's stop alerts go through the scripting host's door as well, so that every
+// stop alert is shown the same way and a played script can name the one that stopped it.
+void RouteDocumentAlerts();
 
 namespace AppAlerts {
 short StopAlert(short index);

@@ -39,6 +39,7 @@ bool layer_mask_enabled(const layer_mask* mask);
 bool mask_visible(const user_mask* mask);
 bool layer_mask_shown(const layer_mask* mask);
 const uint8_t* layer_mask_apply_tile(layer_mask* mask, int16_t row, int16_t col, layer* buddy);
+void layer_mask_cover_oversize(cruiser* item, const Rect& bounds, bool force);
 bool is_layer_mask_visible(picture* p);
 user_mask* get_visible_user_mask(picture* p);
 bool is_layer_mask_selected(cruiser* item, canvas* doc);
@@ -93,16 +94,18 @@ struct CompositeHost {
     bool (*onion_skinning)() = kDoNothing;
 
     // ---- Channels and layer masks ----
-    // Whether a layer mask is applied to its item (default: the enabled bit of its flag byte).
+    // Whether a layer mask is applied to its item (default: its enabled flag).
     bool (*layer_mask_enabled)(const layer_mask* mask) = composite_host_default::layer_mask_enabled;
     // Whether a layer mask is being viewed (default: its visible flag).
     bool (*layer_mask_visible)(const layer_mask* mask) = composite_host_default::layer_mask_shown;
     // The mask's coverage of the tile whose top-left is at document (row, col): 240 rows of 960
-    // bytes, per thread (default: read from the mask's database, 255 outside its rectangle).
+    // bytes, per thread (default: the mask's own apply tile, its default value outside it).
     const uint8_t* (*layer_mask_apply_tile)(layer_mask* mask, int16_t row, int16_t col, layer* buddy) =
         composite_host_default::layer_mask_apply_tile;
-    // Grows an item's layer mask to cover the item within `bounds` (default: left as it is).
-    void (*layer_mask_cover_oversize)(cruiser* item, const Rect& bounds, bool) = kDoNothing;
+    // Fits an item's layer mask to the item after it moved or changed size, keeping `bounds`
+    // covered (default: the layer-mask code's refit).
+    void (*layer_mask_cover_oversize)(cruiser* item, const Rect& bounds, bool) =
+        composite_host_default::layer_mask_cover_oversize;
     // Whether a picture's layer mask is being viewed, and the mask shown for it (defaults: the
     // channel services).
     bool (*is_layer_mask_visible)(picture* p) = composite_host_default::is_layer_mask_visible;

@@ -4,6 +4,8 @@
 // stored paths.
 #include <cstdint>
 
+#include "document/frisket_list.h"
+
 struct session_channel;
 struct token_header;
 class picture;
@@ -40,11 +42,11 @@ void install_frisket_from_file(picture* p, char** block);
 // Script handler of token 28.
 bool proc_frisket_draw_mode(short mode, session_channel* channel, token_header* token, char** text, bool);
 
-// Doors of the path list: its refresh and the unpacking of a stored block (defaults: nothing to
-// refresh; a block is not unpacked until the packed path format is built).
+// Doors of the path list: its refresh and the unpacking of a stored block (a block is not
+// unpacked until the packed path format is built).
 struct FrisketListHost {
-    void (*redo_fri_list)() = [] {};
-    void (*reset_feather)() = [] {};
+    void (*redo_fri_list)() = ::redo_fri_list;
+    void (*reset_feather)() = ::reset_feather;
     bool (*unpack_frisket_queue)(void* list, char** block) = [](void*, char**) { return false; };
 };
 void SetFrisketListHost(const FrisketListHost& host);

@@ -70,7 +70,8 @@ void free_frisket_queue(queue* q);
 // ran out (the copies made so far stay).
 bool copy_frisket_queue(queue* dst, queue* src);
 frisket* copy_frisket(const frisket* f);
-// Moves every path (and its control points and bounds) by a 16.16 delta.
+// Moves the rendered plain paths (points, control points, holes and bounds) by a 16.16 delta;
+// a group's bounds become the union of its rendered members'. Unrendered paths stay.
 void translate_frisket_queue(queue* q, int32_t dx, int32_t dy);
 
 // Any path of the picture's list, or a sub-path at any depth, with the selected or rendered flag.

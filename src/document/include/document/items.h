@@ -152,7 +152,7 @@ public:
     uint8_t frisket_flags[3] = {0, 0, 0};
     uint8_t frisket_outside = 0;
     uint8_t frisket_obey = 0;
-    uint8_t frisket_shown = 0;
+    uint8_t frisket_shown = 0;  // a canvas keeps its active-selection flag in selection_display
     uint8_t marquee_hidden = 0;
     uint8_t is_pattern = 0;
     int16_t pattern_type = 0;
@@ -378,7 +378,7 @@ public:
     Rect selection_rect{0, 0, 0, 0};
     Rect selection_local_rect{0, 0, 0, 0};  // selection_rect relative to the current item
     Rect selection_window_rect{0, 0, 0, 0};
-    uint8_t selection_display = 0;
+    uint8_t selection_display = 0;  // the selection is active and shown (undo saves it)
     uint8_t marquee_flag = 0;
     uint8_t selection_mask_flag = 0;
     uint32_t background_color = 0x00FFFFFF;

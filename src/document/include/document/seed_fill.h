@@ -48,6 +48,9 @@ extern int32_t flood_loop_trigger;
 extern uint32_t flood_start_timestamp;
 extern bool flood_dialog_up;
 extern float flood_dialog_frac;
+// Set when a span-stack chunk could not be allocated during seed_fill_search (the region found
+// is then incomplete); cleared by zerobitset.
+extern bool seed_fill_out_of_memory;
 
 // The magic wand's part of the search: its colour set, the mask value of a search value, and
 // its limit rectangle. The wand installs them; without a wand no colour is in the set.
@@ -70,6 +73,8 @@ bool zerobitset();
 void disposebitset();
 // The search value of a pixel of `pb_picture` (layers judged over white or by transparency).
 uint32_t search_value(int16_t x, int16_t y);
+// A layer pixel composited over white (a fully transparent one samples as white).
+uint32_t over_white(uint32_t v);
 // The same for a value read from `pb_picture`.
 uint32_t to_search_value(uint32_t v);
 bool inside(int16_t x, int16_t y);

@@ -7,7 +7,8 @@
 //
 // The selection state lives in fields the document model and its undo entries already save and
 // restore; the accessors below give them the selection code's names:
-//   selection_active  <- picture::frisket_shown   (what selection-obeying writes test)
+//   selection_active  <- canvas::selection_display (what undo entries save, what selection-obeying
+//                        restores test)
 //   draw_mode_masked  <- picture::frisket_obey    (path draw modes 1 and 2)
 //   draw_mode_inside  <- picture::frisket_outside (path draw mode 2)
 //   mask_selection    <- picture::frisket_flags[1] (the mask was traced into the outline)
@@ -20,7 +21,7 @@
 #include "core/rect.h"
 #include "document/items.h"
 
-inline uint8_t& selection_active(picture* p) { return p->frisket_shown; }
+inline uint8_t& selection_active(canvas* c) { return c->selection_display; }
 inline uint8_t& draw_mode_masked(picture* p) { return p->frisket_obey; }
 inline uint8_t& draw_mode_inside(picture* p) { return p->frisket_outside; }
 inline uint8_t& mask_selection(picture* p) { return p->frisket_flags[1]; }
@@ -37,6 +38,10 @@ enum : int16_t {
     kTokenRemoveSelection = 327,
     kTokenReselect = 328,
 };
+
+// The property bar's selection rectangle for the main document: the rectangle of a rectangle
+// selection, the bounds of rendered paths of an active selection, or an empty rectangle.
+void update_rt_corner_info(bool unused);
 
 // ---- Queries (a null canvas answers false) ----
 // A selection exists: a document with `selection_active` and a rectangle, a traced mask or a
@@ -57,10 +62,8 @@ void clear_friskets(picture* p, const Rect* r);
 // Deletes every selection path of the picture (through the path services).
 void delete_all_friskets(picture* p);
 // Re-traces the outline of the main document after its mask changed inside `r` (null: all of
-// it), recomputing `selection_bounds` and `mask_selection`.
+// it, the traced bounds becoming `selection_bounds`; otherwise the bounds grow to take in `r`).
 void dirty_selection(const Rect* r);
-// The bounds of every mask value other than 255 inside `area`; empty when there is none.
-Rect traced_mask_bounds(picture* p, const Rect& area);
 
 // ---- Draw mode and marquee ----
 // Path draw mode 0 (anywhere), 1 (outside) or 2 (inside) for the main document; 1 and 2 also
@@ -78,6 +81,9 @@ void do_selection_none(canvas* doc);
 void invert_selection(bool record);
 void do_selection_remove(canvas* doc);
 void do_selection_reselect(canvas* doc);
+// Convert Selection to Path: a traced mask without paths becomes one selected, rendered path
+// (through the mask-to-path door); token 285 whenever the trace gave a path record.
+void do_selection_to_path(canvas* doc);
 // Shifts the mask bytes by (dx, dy) in place; values shifted in from outside become 255.
 void translate_selection(picture* p, short dx, short dy);
 // Clears the selected part of an item (transparency raised by the selected amount) or of a

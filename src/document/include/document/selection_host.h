@@ -10,12 +10,24 @@
 
 class canvas;
 class picture;
+struct frisket;
 
 struct SelectionHost {
     // Whether the document has an edit area (default: none).
     bool (*has_edit_area)(canvas* doc) = kDoNothing;
     // Invalidates the window rectangle of a picture rectangle in the document's edit area.
     void (*invalidate_picture_in_window)(canvas* doc, const Rect& r) = kDoNothing;
+    // Invalidates a rectangle of the edit area's window as overlay (window pixels).
+    void (*invalidate_window_rect)(canvas* doc, const Rect& window_rect) = kDoNothing;
+    // The version of the script being played (default: the current one).
+    int (*script_version)() = [] { return 6; };
+    // Deselects the document's floating item (the floater code; default nothing).
+    void (*deselect_floater)(canvas* doc, bool record) = kDoNothing;
+    // Traces the mask inside a rectangle into a path group (the mask-to-path code; default none,
+    // and the conversion then ends silently).
+    frisket* (*generate_frisket_from_mask)(canvas* doc, const Rect& r) = kDoNothing;
+    // Makes a tool current (10: the path adjuster).
+    void (*set_tool)(short tool) = kDoNothing;
     // The edit area's path hot-spot display.
     void (*hot_spot_display)(bool on) = kDoNothing;
     // A menu update category's value (18: marquee shown).

@@ -43,9 +43,12 @@ void mask_list_reset();
 void render_frisket_queue(picture* p, queue* paths, Rect* r);
 void fri_reset(bool refresh);
 void assure_frisket_display();
+void change_friskets(canvas* doc);
 namespace undo_host_default {
 void redo_fri_list();
 void clear_friskets(picture* p);
+void invalidate_marquee(canvas* doc);
+void trace_marquee(picture* p);
 
 void add_delta_group(cruiser* group, int dh, int dv);
 void translate_floater(cruiser* item, int dh, int dv, const Rect* mask_rect);
@@ -53,6 +56,10 @@ bool assure_eol(char** text);
 // The composite-method settings (SetAlgorithm, SetDepthAlgorithm) as the doors' defaults.
 bool set_algorithm(short method);
 bool set_depth_algorithm(short method);
+// The layer-mask code as the doors' defaults.
+void layer_mask_operation(canvas* doc, cruiser* item, uint8_t type);
+void new_layer_mask_from_trans(cruiser* item);
+void apply_layer_mask(cruiser* item);
 }  // namespace undo_host_default
 
 struct UndoHost {
@@ -99,14 +106,14 @@ struct UndoHost {
     // doors.
     void (*external_set_pencil)(int mode) = ::external_set_pencil;
     void (*dirty_selection)(const Rect* r) = ::dirty_selection;
-    void (*invalidate_marquee)(canvas* doc) = kDoNothing;
-    void (*trace_marquee)(picture* p) = kDoNothing;
+    void (*invalidate_marquee)(canvas* doc) = undo_host_default::invalidate_marquee;
+    void (*trace_marquee)(picture* p) = undo_host_default::trace_marquee;
     void (*clear_friskets)(picture* p) = undo_host_default::clear_friskets;
     void (*render_frisket_queue)(picture* p, queue* paths, Rect* r) = ::render_frisket_queue;
     void (*fri_reset)(bool) = ::fri_reset;
     void (*assure_frisket_display)() = ::assure_frisket_display;
     void (*redo_fri_list)() = undo_host_default::redo_fri_list;
-    void (*change_friskets)(canvas* doc) = kDoNothing;
+    void (*change_friskets)(canvas* doc) = ::change_friskets;
 
     // ---- Layers, channels and the Layers panel ----
     // Default: the document's current item becomes `item` (its picture form, when it has one,
@@ -127,9 +134,10 @@ struct UndoHost {
     // on the undo side, null on the redo side.
     void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = undo_host_default::translate_floater;
     // Layer-mask operation of a type on an item, performed through the Layers data source.
-    void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = kDoNothing;
-    void (*new_layer_mask_from_trans)(cruiser* item) = kDoNothing;
-    void (*apply_layer_mask)(cruiser* item) = kDoNothing;
+    void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = undo_host_default::layer_mask_operation;
+    // Redoing New Layer Mask from Transparency, and undoing it (the mask applied back).
+    void (*new_layer_mask_from_trans)(cruiser* item) = undo_host_default::new_layer_mask_from_trans;
+    void (*apply_layer_mask)(cruiser* item) = undo_host_default::apply_layer_mask;
     void (*update_canvas_view_mask)() = kDoNothing;
     // After undo, redo or a rollback of a layers-class entry (LayerOperations::Initialize).
     void (*layers_initialize)(canvas* doc) = kDoNothing;

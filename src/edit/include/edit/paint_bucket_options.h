@@ -5,6 +5,7 @@
 // update categories that show them, the dialog model, and the three option script tokens.
 #include <cstdint>
 
+#include "core/fixed_point.h"
 #include "document/seed_fill.h"
 
 struct session_channel;
@@ -23,7 +24,6 @@ extern int32_t mask_threshold;  // a fraction times 65,536
 extern int16_t what_to_fill;
 extern bool rt_limit_yet;
 
-inline constexpr int32_t kFixedOne = 65536;
 inline constexpr int32_t kStartTolerance = 32 * kFixedOne;
 
 // The fill source, shared with Edit > Fill: 0 the current colour, 1 the clone source. Codes 2

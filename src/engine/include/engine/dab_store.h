@@ -71,15 +71,44 @@ void regular_clone_depth_tile(pen_header* dab, Point corner, tileinfo* tile, pic
 void regular_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
 void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
 void drop_clone_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
+// Wet members: the destination is the wet layer's row (slot 2; slot 3, the digital-wet
+// database, for the digital member) with the matching row of slot 1 (slot 0) beside it.
+void grain_wet_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
+void grain_digital_wet_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
+// Erases colour (or transparency on a layer), then limits depth and removes digital-wet paint
+// where those databases are present. Leaves vectorproc as it found it.
+void eraser_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
+// True when the eraser erases colour rather than a layer's transparency: painting the document
+// itself, or transparency preserved.
+bool eraser_keeps_transparency();
 
 // ---- Store procedures ----
 void pen_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
 void pen_mask_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
 void pen_depth_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
 void clone_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void clone_depth_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void wet_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void digital_wet_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void eraser_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void dirgrain_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+// The distortion methods: pixels under the dab pushed along the stroke (colour, or the depth
+// layer's words for the twin).
+void drop_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void drop_depth_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
 void pen_store_tile_proc(contextinfo* context, tileinfo* tile);
 void pen_mask_store_tile_proc(contextinfo* context, tileinfo* tile);
 void pen_depth_store_tile_proc(contextinfo* context, tileinfo* tile);
+void wet_store_tile_proc(contextinfo* context, tileinfo* tile);
+void digital_wet_store_tile_proc(contextinfo* context, tileinfo* tile);
+void eraser_store_tile_proc(contextinfo* context, tileinfo* tile);
+// The 256 colours from the background colour (0) to the current colour (255) of the colorize
+// methods, built in the state's table (made on first use).
+void build_mask_table();
+// Directional grain: the kernel in force and what it was built for.
+extern int16_t grain_direction_kernel[9];
+extern float installed_grain_direction;
+extern float installed_grain_direction_amount;
 
 // ---- Procedure choice ----
 // Chooses the store, tile and span procedures of the current definition's method.

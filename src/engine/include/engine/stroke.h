@@ -55,9 +55,18 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
 // through centre (document pixels).
 void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& params, double angle, double* centre);
 
+// For the digital-wet methods (41 to 45, not image hose): gives the picture a digital-wet record
+// when it has none, and its wet database (the marker's for 44 and 45) when that is missing.
+void give_picture_digital_wet(picture* pic);
+
 // Dab output.
 aa_pen* evaluate_pen(int copy, BrushTrackingState* state);
 void output_point(int copy, BrushTrackingState* state, StrokeParams& params, StructuredCloneParams& nozzle);
+// One dab outside a stroke at a 16.16 position, its size, angle, grain and opacity given as
+// 16.16 fractions instead of expressions; `changed` receives the area laid (the empty rectangle
+// at the pixel when nothing was laid).
+void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, int opacity, int rank1, int rank2,
+                  int rank3, bool keep_angle, StructuredCloneParams& nozzle);
 // Union of every prebuilt dab's rectangle about its centre; (0, 0, bottom, right) without dabs.
 void dab_max_rect(Rect* rect, short right, short bottom);
 // Stores a dab at a pixel and its wrap-around aliases, reporting each changed rectangle.

@@ -24,3 +24,13 @@ extern bool progressive;
 extern bool saveNCSAMap;
 extern bool saveCERNMap;
 extern bool saveClientSideMap;
+
+// Brush dabs and icons kept as JPEG files: a byte map (grey) or a pixel map written at quality
+// 100 (the module options are left at quality 100, no smoothing, no progressive scans and no
+// image maps), and read back. Writers: 0 written, 3 failed (the old file is then kept). Readers:
+// 0 with a new block (a handle of rows x columns bytes, or a pointer block of rows x columns
+// pixels) and its size; 1 on any failure, the block argument untouched.
+int16_t jCompressByteMap(const std::string& path, int16_t columns, int16_t rows, const uint8_t* bytes);
+int16_t jCompressPixMap(const std::string& path, int16_t columns, int16_t rows, const uint32_t* pixels);
+int16_t jDecompressByteMap(const std::string& path, int16_t* rows, int16_t* columns, char*** handle);
+int16_t jDecompressPixMap(const std::string& path, int16_t* rows, int16_t* columns, uint32_t** pixels, bool flag);

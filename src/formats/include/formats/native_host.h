@@ -96,6 +96,29 @@ struct NativeFileHost {
     // Drops every layer of a document into its image (editions without layers open files
     // flat); default: the layers stay.
     void (*drop_all)(canvas* doc) = nullptr;
+
+    // Selection paths at document level (files of other writers; installed through
+    // unpack_setting('FSKT')). When the document has paths after reading and the caller offers
+    // the conversion, the question "Convert Paths To Shapes" answers 1 (convert, then remove
+    // the paths), 0 (remove them) or 2 (remove them and stop opening). Without an asker the
+    // question is not put and the paths stay. `convert_paths_to_shapes` answers false when the
+    // conversion lost data.
+    bool (*document_has_paths)(canvas* doc) = nullptr;
+    short (*ask_convert_paths)(canvas* doc) = nullptr;
+    bool (*convert_paths_to_shapes)(canvas* doc) = nullptr;
+    void (*remove_paths)(canvas* doc) = nullptr;
+
+    // The colour-profile loader of a colour-managed open: given the new document, the current
+    // document when the file is placed into it (else none), the embedded profile (none when
+    // absent), the file's name and whether the open is interactive; answers whether to go on,
+    // and through `convert` whether the new document is converted to the current document's
+    // profile at the end (`convert_to_profile`). Default: the profile goes to
+    // unpack_setting('PRFL') and the open goes on unconverted. `set_not_color_managed` takes
+    // bit 26 of the colour flags (default: ignored).
+    bool (*load_profile)(canvas* doc, canvas* current, const NativeBytes* profile, const std::string& file_name,
+                         bool into_current, bool interactive, bool* convert) = nullptr;
+    void (*convert_to_profile)(canvas* doc, canvas* current) = nullptr;
+    void (*set_not_color_managed)(canvas* doc, bool not_managed) = nullptr;
 };
 
 void SetNativeFileHost(const NativeFileHost& host);

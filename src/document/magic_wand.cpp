@@ -1,0 +1,592 @@
+#include "document/magic_wand.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "document/channels.h"
+#include "document/document_host.h"
+#include "document/draw_mode.h"
+#include "document/items.h"
+#include "document/layer_host.h"
+#include "document/picture_bounds.h"
+#include "document/row_buffer.h"
+#include "document/seed_fill.h"
+#include "document/selection.h"
+#include "document/selection_host.h"
+#include "document/undo.h"
+#include "document/undo_host.h"
+#include "raster/picture_database.h"
+
+// ---- Module state ----
+
+int32_t wand_tolerance = 32 << 16;
+int32_t wand_feather = 0;
+int32_t hue_bleed = 8, sat_bleed = 8, val_bleed = 8;
+int32_t hue_decay = 255, sat_decay = 255, val_decay = 255;
+int16_t wand_antialias = 1;
+int16_t wand_contiguous = 1;
+int16_t wand_sel_style = 0;
+Color_cube* sample_cube = nullptr;
+Color_cube* map_cube = nullptr;
+int32_t map_cube_valid = 0;
+int16_t max_bleed = 64;
+Point seed_point{0, 0};
+bool seed_fill_done = false;
+uint8_t hue_trunc_table[256], sat_trunc_table[256], val_trunc_table[256];
+
+namespace {
+
+constexpr int kSizeH = 64, kSizeS = 64, kSizeV = 32;
+constexpr int kCells = kSizeH * kSizeS * kSizeV;
+constexpr int kStrideH = 1, kStrideV = kSizeH, kStrideS = kSizeH * kSizeV;
+constexpr int kBlurTaps = 7;
+constexpr short kBusyCursor = 4, kNormalCursor = -1;
+constexpr short kNoMemoryAlert = 11;
+constexpr uint32_t kLow24 = 0x00FFFFFFu;
+// Typed blocks of the recording door, and the two tokens' whole lengths.
+constexpr short kHeaderBlock = 6, kShortBlock = 1, kLongBlock = 3;
+constexpr int32_t kOptionsTokenLength = 20, kDownTokenLength = 16;
+
+// Between a press and its release: a drag is sampling, from this window point.
+bool tracking = false;
+Point last_window{0, 0};
+
+struct TablesFilled {
+    TablesFilled() { wand_init(); }
+} tables_filled;
+
+int cell_of(uint32_t pixel) {
+    return hue_trunc_table[(pixel >> 16) & 0xFF] + kStrideV * val_trunc_table[pixel & 0xFF] +
+           kStrideS * sat_trunc_table[(pixel >> 8) & 0xFF];
+}
+bool bit_of(const Color_cube* c, int cell) { return (c->cells[cell >> 3] & (0x80 >> (cell & 7))) != 0; }
+
+// The document itself or its current layer.
+picture* get_picture(canvas* doc) {
+    if (!doc) return nullptr;
+    if (picture* l = doc->floating_picture()) return l;
+    return doc;
+}
+bool is_layer(const picture* p) { return p && !p->is_document; }
+
+void push_fixed(short category, int32_t value, bool second) { GetLayerHost().update_fixed_dispatcher(category, value, second); }
+void push_bool(short category, bool value) { GetLayerHost().update_bool_dispatcher(category, value, false); }
+
+// ---- Sampling ----
+
+void add_to_set(picture* p, int x, int y) {
+    if (!sample_cube || !p->pd.valid() || p->width <= 0 || p->height <= 0) return;
+    x = std::clamp(x, 0, p->width - 1);
+    y = std::clamp(y, 0, p->height - 1);
+    uint32_t v = p->pd->GetPixel(static_cast<short>(y), static_cast<short>(x));
+    if (is_layer(p)) v = over_white(v);
+    const int cell = cell_of(v);
+    sample_cube->cells[cell >> 3] |= static_cast<uint8_t>(0x80 >> (cell & 7));
+    ++sample_cube->sample_count;
+    map_cube_valid = 0;
+}
+
+void sample_point(picture* p, int x, int y) {
+    add_to_set(p, x, y);
+    if (x > 0) add_to_set(p, x - 1, y);
+    if (x < p->width - 1) add_to_set(p, x + 1, y);
+    if (y > 0) add_to_set(p, x, y - 1);
+    if (y < p->height - 1) add_to_set(p, x, y + 1);
+}
+
+void start_sample(picture* p, int x, int y) {
+    if (!sample_cube) reset_wand_internals();
+    if (!sample_cube) return;
+    std::memset(sample_cube->cells, 0, static_cast<size_t>(sample_cube->byte_size));
+    sample_cube->sample_count = 0;
+    seed_point = Point{static_cast<int16_t>(y), static_cast<int16_t>(x)};
+    sample_cube->seed_h = x;
+    sample_cube->seed_v = y;
+    sample_cube->mode = 1;
+    sample_cube->bleed_h = hue_bleed;
+    sample_cube->bleed_s = sat_bleed;
+    sample_cube->bleed_v = val_bleed;
+    sample_point(p, x, y);
+}
+
+// ---- Building the map ----
+
+// Calls `line(base, stride, n)` for every line of cells along one axis.
+template <class F>
+void each_line(int axis, F line) {
+    if (axis == 0) {
+        for (int s = 0; s < kSizeS; ++s)
+            for (int v = 0; v < kSizeV; ++v) line(s * kStrideS + v * kStrideV, kStrideH, kSizeH);
+    } else if (axis == 1) {
+        for (int h = 0; h < kSizeH; ++h)
+            for (int v = 0; v < kSizeV; ++v) line(h + v * kStrideV, kStrideS, kSizeS);
+    } else {
+        for (int h = 0; h < kSizeH; ++h)
+            for (int s = 0; s < kSizeS; ++s) line(h + s * kStrideS, kStrideV, kSizeV);
+    }
+}
+
+// Every cell within b of a set cell along the axis becomes set (the hue axis is a circle).
+void bleed_axis(uint8_t* w, int axis, int b, bool circular) {
+    if (b <= 0) return;
+    each_line(axis, [&](int base, int stride, int n) {
+        uint8_t before[kSizeH];
+        bool any = false;
+        for (int i = 0; i < n; ++i) any |= (before[i] = w[base + i * stride]) != 0;
+        if (!any) return;
+        for (int i = 0; i < n; ++i) {
+            bool hit = false;
+            for (int d = -b; d <= b && !hit; ++d) {
+                int j = i + d;
+                if (circular) j = ((j % n) + n) % n;
+                else if (j < 0 || j >= n) continue;
+                hit = before[j] != 0;
+            }
+            w[base + i * stride] = hit ? 1 : 0;
+        }
+    });
+}
+
+void fall_off_axis(uint8_t* m, int axis, int decay) {
+    each_line(axis, [&](int base, int stride, int n) {
+        for (int i = 1; i < n; ++i) {
+            uint8_t& c = m[base + i * stride];
+            c = static_cast<uint8_t>(std::max<int>(c, m[base + (i - 1) * stride] - decay));
+        }
+        for (int i = n - 2; i >= 0; --i) {
+            uint8_t& c = m[base + i * stride];
+            c = static_cast<uint8_t>(std::max<int>(c, m[base + (i + 1) * stride] - decay));
+        }
+    });
+}
+
+// A 7-cell box filter along the axis, the end cells repeated beyond both ends.
+void blur_axis(uint8_t* m, int axis) {
+    constexpr int kHalf = kBlurTaps / 2;
+    each_line(axis, [&](int base, int stride, int n) {
+        uint8_t line[kSizeH + kBlurTaps];
+        for (int i = 0; i < n + 2 * kHalf; ++i) line[i] = m[base + std::clamp(i - kHalf, 0, n - 1) * stride];
+        for (int i = 0; i < n; ++i) {
+            int sum = 0;
+            for (int k = 0; k < kBlurTaps; ++k) sum += line[i + k];
+            m[base + i * stride] = static_cast<uint8_t>(sum / kBlurTaps);
+        }
+    });
+}
+
+// ---- The search ----
+
+void put_header(const LayerHost& h, short token, int32_t length) {
+    const int16_t words[2] = {token, 0};
+    unsigned char header[8];
+    std::memcpy(header, words, 4);
+    std::memcpy(header + 4, &length, 4);
+    h.token_put(header, 8, kHeaderBlock);
+}
+
+void record_options() {
+    const LayerHost& h = GetLayerHost();
+    put_header(h, kTokenMagicWandOptions, kOptionsTokenLength);
+    h.token_put(&wand_tolerance, 4, kLongBlock);
+    h.token_put(&wand_feather, 4, kLongBlock);
+    const int16_t flags = static_cast<int16_t>((wand_antialias ? 1 : 0) | (wand_contiguous ? 2 : 0));
+    h.token_put(&flags, 2, kShortBlock);
+    h.token_put(&wand_sel_style, 2, kShortBlock);
+}
+
+void record_down() {
+    const LayerHost& h = GetLayerHost();
+    put_header(h, kTokenMagicWandDown, kDownTokenLength);
+    const int32_t seed[2] = {sample_cube ? sample_cube->seed_h : 0, sample_cube ? sample_cube->seed_v : 0};
+    h.token_put(&seed[0], 4, kLongBlock);
+    h.token_put(&seed[1], 4, kLongBlock);
+}
+
+Rect clipped_to(const Rect& r, const canvas* doc) {
+    return Rect{std::max<int16_t>(r.top, 0), std::max<int16_t>(r.left, 0), std::min<int16_t>(r.bottom, doc->height),
+                std::min<int16_t>(r.right, doc->width)};
+}
+
+// Marks the found pixels in the bitset and returns the rectangle that changed (picture pixels).
+Rect search(int16_t seed_h, int16_t seed_v) {
+    if (wand_contiguous) {
+        seed_fill_search(seed_h, seed_v);
+        return totrect;
+    }
+    totrect = rt_limit;
+    find_colors_in_rt();
+    return totrect;
+}
+
+// The release's search and everything after it, shared with playback.
+void select_colors(canvas* doc, picture* p) {
+    pb_picture = p;
+    pb_buffer = doc;
+    c_in_set = wand_c_in_set;
+    map_cube_to_mask = wand_map_cube_to_mask;
+    wand_setup();
+    build_map_cube();
+    if (wand_sel_style == 0) clear_selection(doc);
+    inval_picture_rect(doc, nullptr);
+    const int sh = sample_cube ? sample_cube->seed_h : 0, sv = sample_cube ? sample_cube->seed_v : 0;
+    if (sh < 0 || sv < 0 || sh >= doc->width || sv >= doc->height) return;
+    const DocumentHost& dh = GetDocumentHost();
+    dh.set_cursor(kBusyCursor);
+    if (!zerobitset()) {
+        dh.set_cursor(kNormalCursor);
+        dh.stop_alert(kNoMemoryAlert);
+        return;
+    }
+    Rect changed = search(static_cast<int16_t>(sh), static_cast<int16_t>(sv));
+    fillmaskbitset();
+    if (is_layer(p)) offset_rect(&changed, p->origin_h, p->origin_v);
+    changed = clipped_to(changed, doc);
+    dh.set_cursor(kNormalCursor);
+    if (wand_antialias && changed.bottom > changed.top && changed.right > changed.left) antialias_mask_edge(changed);
+    disposebitset();
+    doc->Invalidate(changed);
+    dirty_selection(&changed);
+    mask_list_reset();
+    if (GetSelectionHost().has_edit_area(doc)) set_marquee_state(doc, true);
+    frisket_draw_select(2);
+    delete_all_friskets(doc);
+    selection_active(doc) = 1;
+    done_with_undo();
+    doc->changed = true;
+}
+
+void open_selection_step(canvas* doc) {
+    save_selection_undo(doc, nullptr, kWandUndoCode);
+    if (is_selection(doc)) rect_selection(doc) = 0;
+}
+
+void release(const WandEvent& event, bool from_playback) {
+    if (!from_playback) record_options();
+    record_down();
+    seed_fill_done = true;
+    const int16_t saved = wand_contiguous;
+    if (!from_playback && (event.modifiers & kWandCommandKey) && (event.modifiers & kWandShiftKey)) wand_contiguous = 1;
+    canvas* doc = canvas::main_buffer;
+    if (picture* p = get_picture(doc)) select_colors(doc, p);
+    wand_contiguous = saved;
+    GetUndoHost().menu_update();
+    tracking = false;
+}
+
+}  // namespace
+
+// ---- Cubes ----
+
+Color_cube* create_color_cube(bool one_bit) {
+    auto* c = new (std::nothrow) Color_cube();
+    if (!c) return nullptr;
+    c->cell_bits = one_bit ? 1 : 8;
+    c->stride_s = one_bit ? kStrideS / 8 : kStrideS;
+    c->stride_v = one_bit ? kStrideV / 8 : kStrideV;
+    c->byte_size = one_bit ? kCells / 8 : kCells;
+    c->cells = new (std::nothrow) uint8_t[static_cast<size_t>(c->byte_size)]();
+    if (!c->cells) {
+        delete c;
+        return nullptr;
+    }
+    max_bleed = 64;
+    return c;
+}
+
+void destroy_color_cube(Color_cube* cube) {
+    if (!cube) return;
+    delete[] cube->cells;
+    delete cube;
+}
+
+void wand_init() {
+    for (int i = 0; i < 256; ++i) {
+        hue_trunc_table[i] = sat_trunc_table[i] = static_cast<uint8_t>(i >> 2);
+        val_trunc_table[i] = static_cast<uint8_t>(i >> 3);
+    }
+}
+
+// ---- Options ----
+
+void compute_wand_bleed_and_decay() {
+    const int t = (wand_tolerance + 32768) >> 16;
+    hue_bleed = sat_bleed = val_bleed = t / 4;
+    const int f = (wand_feather + 32768) >> 16;
+    hue_decay = sat_decay = val_decay = 255 - f;
+    if (sample_cube) {
+        sample_cube->bleed_h = sample_cube->bleed_s = sample_cube->bleed_v = hue_bleed;
+        map_cube_valid = 0;
+    }
+}
+
+void set_wand_tolerance(int32_t tolerance) {
+    wand_tolerance = tolerance;
+    push_fixed(kCategoryWandTolerance, wand_tolerance, false);
+    compute_wand_bleed_and_decay();
+}
+
+void set_wand_color_feather(int32_t feather) {
+    wand_feather = feather;
+    push_fixed(kCategoryWandFeather, wand_feather, false);
+    compute_wand_bleed_and_decay();
+}
+
+void set_wand_antialias(bool on) {
+    wand_antialias = on ? 1 : 0;
+    push_bool(kCategoryWandAntialias, on);
+}
+
+void set_wand_contiguous(bool on) {
+    wand_contiguous = on ? 1 : 0;
+    push_bool(kCategoryWandContiguous, on);
+}
+
+void wand_tolerance_changeproc() {
+    push_fixed(kCategoryWandTolerance, wand_tolerance, false);
+    compute_wand_bleed_and_decay();
+    push_fixed(kCategoryWandTolerance, wand_tolerance, true);
+}
+
+void wand_feather_changeproc() {
+    push_fixed(kCategoryWandFeather, wand_feather, false);
+    compute_wand_bleed_and_decay();
+    push_fixed(kCategoryWandFeather, wand_feather, true);
+}
+
+void update_wand_info() {
+    push_fixed(kCategoryWandFeather, wand_feather, false);
+    push_fixed(kCategoryWandTolerance, wand_tolerance, false);
+    push_bool(kCategoryWandAntialias, wand_antialias != 0);
+    push_bool(kCategoryWandContiguous, wand_contiguous != 0);
+}
+
+void reset_wand_internals() {
+    if (!map_cube) map_cube = create_color_cube(false);
+    else std::memset(map_cube->cells, 0, static_cast<size_t>(map_cube->byte_size));
+    if (!sample_cube) sample_cube = create_color_cube(true);
+    else std::memset(sample_cube->cells, 0, static_cast<size_t>(sample_cube->byte_size));
+    if (sample_cube) sample_cube->bleed_h = sample_cube->bleed_s = sample_cube->bleed_v = hue_bleed;
+    map_cube_valid = 0;
+    wand_rt_limited = false;
+    seed_point = Point{0, 0};
+    seed_fill_done = false;
+}
+
+// ---- The colour set ----
+
+void build_map_cube() {
+    if (!map_cube) return;
+    uint8_t* m = map_cube->cells;
+    std::memset(m, 0, static_cast<size_t>(kCells));
+    if (!sample_cube) return;
+    std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[kCells]);
+    if (!work) return;
+    uint8_t* w = work.get();
+    for (int c = 0; c < kCells; ++c) w[c] = bit_of(sample_cube, c) ? 1 : 0;
+    bleed_axis(w, 0, sample_cube->bleed_h * kSizeH / max_bleed, true);
+    bleed_axis(w, 1, sample_cube->bleed_s * kSizeS / max_bleed, false);
+    bleed_axis(w, 2, sample_cube->bleed_v * kSizeV / max_bleed, false);
+    for (int c = 0; c < kCells; ++c)
+        if (w[c]) m[c] = 255;
+    if (hue_decay < 255) fall_off_axis(m, 0, hue_decay);
+    if (sat_decay < 255) fall_off_axis(m, 1, sat_decay);
+    if (val_decay < 255) fall_off_axis(m, 2, val_decay);
+    map_cube_valid = 1;
+}
+
+bool wand_c_in_set(uint32_t pixel) {
+    if (!map_cube_valid) build_map_cube();
+    return map_cube && map_cube->cells[cell_of(pixel)] > 0;
+}
+
+uint8_t wand_map_cube_to_mask(uint32_t pixel) {
+    if (!map_cube) return 255;
+    const uint8_t* map = map_cube->cells;
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    int v;
+    if (hue_decay == 255 && sat_decay == 255 && val_decay == 255) {
+        v = map[cell_of(pixel)];
+    } else {
+        const int H = r >> 2, S = g >> 2, V = b >> 3;
+        const int fh = (r & 3) * 64, fs = (g & 3) * 64, fv = (b & 7) * 32;
+        const int H1 = (H + 1) % kSizeH, S1 = std::min(S + 1, kSizeS - 1), V1 = std::min(V + 1, kSizeV - 1);
+        auto at = [&](int h, int s, int vv) { return static_cast<int>(map[h + kStrideV * vv + kStrideS * s]); };
+        auto along_h = [&](int s, int vv) { return 256 * at(H, s, vv) + (((at(H1, s, vv) - at(H, s, vv)) * 256 * fh) >> 8); };
+        const int a0 = along_h(S, V), a1 = along_h(S, V1), b0 = along_h(S1, V), b1 = along_h(S1, V1);
+        const int a = a0 + (((a1 - a0) * fv) >> 8), bb = b0 + (((b1 - b0) * fv) >> 8);
+        v = std::clamp((a + (((bb - a) * fs) >> 8) + 128) >> 8, 0, 255);
+    }
+    return static_cast<uint8_t>(wand_sel_style == 2 ? v : 255 - v);
+}
+
+// ---- The click ----
+
+int magic_wand_mouse_process(const WandEvent& event, short sel_style, bool new_sample, int phase) {
+    canvas* doc = event.doc;
+    picture* p = get_picture(doc);
+    switch (phase) {
+        case 1: {
+            if (!p) return 0;
+            open_selection_step(doc);
+            int x = event.h, y = event.v;
+            if (is_layer(p)) x -= p->origin_h, y -= p->origin_v;
+            if (x < 0 || y < 0 || x >= p->width || y >= p->height) return 0;
+            wand_sel_style = sel_style;
+            tracking = false;
+            if (new_sample) {
+                start_sample(p, x, y);
+                last_window = event.window;
+                tracking = true;
+            }
+            return 0;
+        }
+        case 2: {
+            if (!tracking || !p || (event.window.h == last_window.h && event.window.v == last_window.v)) return 0;
+            last_window = event.window;
+            int x = event.h, y = event.v;
+            if (is_layer(p)) x -= p->origin_h, y -= p->origin_v;
+            sample_point(p, x, y);
+            return 0;
+        }
+        case 3: release(event, false); return 0;
+        default: return 0;
+    }
+}
+
+bool play_magic_wand_options(int32_t tolerance, int32_t feather, int16_t flags, int16_t sel_style) {
+    constexpr int32_t kMax = 255 << 16;
+    if (tolerance < 0 || tolerance > kMax || feather < 0 || feather > kMax || flags < 0 || flags > 3 || sel_style < 0 ||
+        sel_style > 2)
+        return false;
+    wand_tolerance = tolerance;
+    wand_feather = feather;
+    wand_antialias = flags & 1;
+    wand_contiguous = (flags >> 1) & 1;
+    wand_sel_style = sel_style;
+    push_fixed(kCategoryWandTolerance, wand_tolerance, false);
+    push_fixed(kCategoryWandFeather, wand_feather, false);
+    push_bool(kCategoryWandAntialias, wand_antialias != 0);
+    push_bool(kCategoryWandContiguous, wand_contiguous != 0);
+    compute_wand_bleed_and_decay();
+    return true;
+}
+
+bool play_magic_wand_down(int32_t h, int32_t v) {
+    compute_wand_bleed_and_decay();
+    canvas* doc = canvas::main_buffer;
+    picture* p = get_picture(doc);
+    // Refused before anything is opened or recorded, so a bad token leaves no trace.
+    if (!p || h < 0 || v < 0 || h >= p->width || v >= p->height) return false;
+    open_selection_step(doc);
+    if (!sample_cube || !map_cube) reset_wand_internals();
+    start_sample(p, h, v);
+    WandEvent e;
+    e.doc = doc;
+    release(e, true);
+    return true;
+}
+
+// ---- Edge antialiasing ----
+
+void antialias_mask_edge(Rect r) {
+    canvas* doc = canvas::main_buffer;
+    const DocumentHost& dh = GetDocumentHost();
+    if (!doc || !doc->pd.valid()) return;
+    dh.set_cursor(kBusyCursor);
+    build_map_cube();
+    r = clipped_to(r, doc);
+    const int w = r.right - r.left;
+    if (w > 0 && r.bottom > r.top && map_cube) {
+        for (int axis = 0; axis < 3; ++axis) blur_axis(map_cube->cells, axis);
+        const size_t n = static_cast<size_t>(w) + 2;
+        host_row<unsigned> above(n), here(n), below(n), out(n);
+        if (above && here && below && out) {
+            // Rows and columns outside r read as not selected.
+            auto read = [&](int y, unsigned* row) {
+                std::fill(row, row + n, 0xFF000000u);
+                if (y >= r.top && y < r.bottom) doc->pd->pb_get(static_cast<short>(y), r.left, static_cast<short>(w), row + 1);
+            };
+            unsigned *a = above.get(), *c = here.get(), *b = below.get();
+            read(r.top - 1, a);
+            read(r.top, c);
+            for (int y = r.top; y < r.bottom; ++y) {
+                read(y + 1, b);
+                for (int x = 1; x <= w; ++x) {
+                    const unsigned own = c[x] >> 24;
+                    const unsigned nb[8] = {a[x - 1] >> 24, a[x] >> 24, a[x + 1] >> 24, c[x - 1] >> 24,
+                                            c[x + 1] >> 24, b[x - 1] >> 24, b[x] >> 24, b[x + 1] >> 24};
+                    unsigned sum = 0;
+                    bool edge = false;
+                    for (unsigned v : nb) {
+                        sum += v;
+                        edge |= v == 255;
+                    }
+                    unsigned m = own;
+                    if (own != 255 && edge) m = (sum + wand_map_cube_to_mask(c[x] & kLow24)) / 9;
+                    out[static_cast<size_t>(x)] = m << 24;
+                }
+                doc->pd->pb_put_alpha(static_cast<short>(y), r.left, static_cast<short>(w), out.get() + 1);
+                std::swap(a, c);
+                std::swap(c, b);
+            }
+        }
+    }
+    doc->Invalidate(r);
+    map_cube_valid = 0;
+    dh.set_cursor(kNormalCursor);
+}
+
+// ---- Bit rows ----
+
+void OR_bytes(const uint8_t* src, uint8_t* dst, int len) {
+    for (int i = 0; i < len; ++i) dst[i] |= src[i];
+}
+
+void AND_bytes(const uint8_t* src, uint8_t* dst, int len) {
+    for (int i = 0; i < len; ++i) dst[i] &= src[i];
+}
+
+namespace {
+// Moves a row by `shift` bits toward higher bit positions (the end of the row), vacated bits
+// 0 or, rotating, the bits that left the other end.
+void move_row(const uint8_t* src, uint8_t* dst, uint8_t* tmp, int len, int shift, bool rotate) {
+    if (len <= 0) return;
+    const int bits = len * 8;
+    shift %= bits;
+    if (shift < 0) shift += bits;
+    const int bytes = shift / 8, rest = shift % 8;
+    for (int i = 0; i < len; ++i) {
+        const int from = i - bytes;
+        tmp[i] = from >= 0 ? src[from] : rotate ? src[from + len] : 0;
+    }
+    uint8_t carry = rotate ? static_cast<uint8_t>(tmp[len - 1] << (8 - rest)) : 0;
+    for (int i = 0; i < len; ++i) {
+        const uint8_t v = tmp[i];
+        dst[i] = rest ? static_cast<uint8_t>((v >> rest) | carry) : v;
+        carry = rest ? static_cast<uint8_t>(v << (8 - rest)) : 0;
+    }
+}
+}  // namespace
+
+void bit_shift_row(const uint8_t* src, uint8_t* dst, uint8_t* tmp, int len, int shift) {
+    if (len <= 0) return;
+    const int bits = len * 8;
+    shift %= bits;
+    if (shift >= 0) {
+        move_row(src, dst, tmp, len, shift, false);
+        return;
+    }
+    // Toward lower positions: each byte takes the high bits of the next one.
+    const int k = -shift, bytes = k / 8, rest = k % 8;
+    for (int i = 0; i < len; ++i) tmp[i] = i + bytes < len ? src[i + bytes] : 0;
+    for (int i = 0; i < len; ++i) {
+        const uint8_t next = i + 1 < len ? tmp[i + 1] : 0;
+        dst[i] = rest ? static_cast<uint8_t>((tmp[i] << rest) | (next >> (8 - rest))) : tmp[i];
+    }
+}
+
+void bit_rotate_row(const uint8_t* src, uint8_t* dst, uint8_t* tmp, int len, int shift) {
+    move_row(src, dst, tmp, len, shift, true);
+}

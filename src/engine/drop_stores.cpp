@@ -1,0 +1,239 @@
+// The drop stores: a drop dab lays no paint of its own but pushes the pixels under it along the
+// stroke. Every covered pixel takes the picture's pixel from a point behind it, further for
+// more coverage (and grain, and selection), up to the state's grain times the dab radius; with
+// opacity the pushed colour is drawn toward the current colour. Each pixel samples its
+// neighbours, so a dab is computed in full from the unchanged picture and written back after.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/color_math.h"
+#include "core/fixed_point.h"
+#include "document/items.h"
+#include "engine/brush_definition.h"
+#include "engine/brush_records.h"
+#include "engine/dab_store.h"
+#include "engine/host_tables.h"
+
+namespace {
+
+constexpr int32_t kNoDirection = 100 << 16;  // 100.0 radians: no stroke direction yet
+
+struct DropContext {
+  short width = 0;
+  short row = 0;
+  short drawing_mode = 1;
+  short top = 0, left = 0, bottom = 0, right = 0;
+  short origin_v = 0, origin_h = 0;
+  int32_t row_y = 0;
+  uint32_t* result_row = nullptr;
+  uint32_t* mask_row = nullptr;
+  picture* target = nullptr;
+  int32_t shift_x = 0, shift_y = 0;
+  uint32_t write_mask = 0xFFFFFFFFu;
+  uint32_t* result_buffer = nullptr;
+  uint32_t* mask_buffer = nullptr;
+  int method = 17;
+  bool depth = false;
+  BrushStateRec* state = nullptr;
+};
+
+std::vector<DropContext> dropcontext_array;
+std::vector<std::vector<uint32_t>> drop_mask_rows;  // one row of selection pixels per thread (as wide as the dab)
+
+bool grain_method(int m) { return m == 31 || m == 33; }
+bool soft_method(int m) { return m == 17 || m == 31; }
+
+int32_t weight_limit(int method, int drawing_mode) {
+  const bool plain = drawing_mode == 1;
+  if (grain_method(method)) return plain ? 65025 : 64770;
+  return plain ? 65280 : 65025;
+}
+
+void* drop_getdataproc(void* data) {
+  auto* contexts = static_cast<DropContext*>(data);
+  const int t = std::min<int>(omp_get_thread_num(), static_cast<int>(dropcontext_array.size()) - 1);
+  return &contexts[t];
+}
+
+void drop_rectproc(Rect*, Rect* relative, Point corner, short, short, void* data) {
+  DropContext& c = *static_cast<DropContext*>(data);
+  c.top = relative->top;
+  c.left = relative->left;
+  c.bottom = relative->bottom;
+  c.right = relative->right;
+  c.width = static_cast<short>(c.right - c.left);
+  c.origin_v = corner.v;
+  c.origin_h = corner.h;
+}
+
+void set_row(DropContext& c, short pen_row) {
+  c.row = static_cast<short>(c.origin_v + pen_row);
+  c.row_y = c.row * 65536 + (soft_method(c.method) ? 32768 : 0);
+  // One shared result buffer indexed by dab row: the second pass may run a row on any thread.
+  c.result_row = c.result_buffer + static_cast<size_t>(pen_row - c.top) * c.width;
+}
+
+// The document's pixels under the target's row; their top bytes are the selection.
+void read_selection_row(DropContext& c) {
+  uint32_t* row = c.mask_buffer;
+  std::fill(row, row + c.width, 0xFF000000u);
+  canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
+  if (doc) {
+    const bool same = static_cast<picture*>(doc) == c.target;
+    const int ox = same ? 0 : glbFunc.GetOrgX(c.target), oy = same ? 0 : glbFunc.GetOrgY(c.target);
+    const int r = c.row + oy, x0 = c.origin_h + c.left + ox;
+    int16_t rows = 0, cols = 0;
+    glbFunc.zubGetPictureSize(doc, &rows, &cols);
+    const int a = std::max(0, x0), b = std::min<int>(cols, x0 + c.width);
+    if (r >= 0 && r < rows && b > a)
+      glbFunc.zubGetPictureRow(doc, static_cast<int16_t>(r), static_cast<int16_t>(a), static_cast<int16_t>(b - a),
+                               row + (a - x0));
+  }
+  c.mask_row = row;
+}
+
+void drop_rowproc(short pen_row, void* data) {
+  DropContext& c = *static_cast<DropContext*>(data);
+  set_row(c, pen_row);
+  const bool read_mask = c.depth ? c.drawing_mode != 1 : c.state->use_mask != 0;
+  if (read_mask)
+    read_selection_row(c);
+  else
+    c.mask_row = c.result_row;
+}
+
+void drop_rowproc2(short pen_row, void* data) { set_row(*static_cast<DropContext*>(data), pen_row); }
+
+void read_span(const DropContext& c, int x0, int count, uint32_t* out) {
+  if (!c.depth) {
+    glbFunc.zubGetPictureRow(c.target, c.row, static_cast<int16_t>(x0), static_cast<int16_t>(count), out);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    out[i] = glbFunc.load_pixel_layer(c.target, kLayerDD, static_cast<int16_t>(x0 + i), c.row);
+}
+
+uint32_t sample_behind(const DropContext& c, int x, int32_t dx, int32_t dy) {
+  if (soft_method(c.method) && !c.depth)
+    return glbFunc.zubGetPicturePixelInterp(c.target, x * 65536 + 32768 - dx, c.row_y - dy);
+  const int layer_kind = c.depth ? kLayerDD : kLayerPD;
+  const int sx = (x * 65536 - dx + 32768) >> 16, sy = (c.row * 65536 - dy + 32768) >> 16;
+  return glbFunc.zubGetPicturePixel(c.target, layer_kind, static_cast<int16_t>(sx), static_cast<int16_t>(sy));
+}
+
+int32_t weight_of(int method, int mode, int v, int g, int m) {
+  if (!grain_method(method)) return mode == 1 ? v * 256 : mode == 2 ? v * m : v * (255 - m);
+  return mode == 1 ? g * v : mode == 2 ? (m * g * v) >> 8 : (g * v * (255 - m)) >> 8;
+}
+
+void drop_spanproc(unsigned char* coverage, short count, short pen_left, short, void* data) {
+  DropContext& c = *static_cast<DropContext*>(data);
+  const BrushStateRec& s = *c.state;
+  const int x0 = c.origin_h + pen_left;
+  uint32_t* results = c.result_row + (pen_left - c.left);
+  const uint32_t* mask = c.mask_row + (pen_left - c.left);
+  const unsigned char* grain = grain_method(c.method) ? brush_get_grain(static_cast<short>(x0), c.row, count) : nullptr;
+  read_span(c, x0, count, results);
+  const int opacity = c.depth ? 0 : (grain_method(c.method) ? s.opacity_m258 : s.opacity_m257);
+  for (int i = 0; i < count; ++i) {
+    const int v = coverage[i];
+    const int m = c.drawing_mode == 1 ? 255 : static_cast<int>(mask[i] >> 24);
+    if (v == 0 || (c.drawing_mode == 2 && m == 0) || (c.drawing_mode == 3 && m == 255)) continue;
+    const int32_t w = weight_of(c.method, c.drawing_mode, v, grain ? grain[i] : 0, m);
+    const auto dx = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_x) * w / 65536.0));
+    const auto dy = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_y) * w / 65536.0));
+    uint32_t p = sample_behind(c, x0 + i, dx, dy);
+    if (c.depth) {
+      results[i] = p;
+      continue;
+    }
+    if (opacity != 0) {
+      const int amount = grain_method(c.method) ? (w * opacity) >> 8 : v * opacity;
+      p = (p & 0xFF000000u) |
+          (mix_colors(p, s.cur_color, static_cast<unsigned short>(std::min(amount, 0xFFFF))) & 0x00FFFFFFu);
+    }
+    results[i] = (results[i] & ~c.write_mask) | (p & c.write_mask);
+  }
+}
+
+void drop_storespan(unsigned char*, short count, short pen_left, short, void* data) {
+  DropContext& c = *static_cast<DropContext*>(data);
+  uint32_t* results = c.result_row + (pen_left - c.left);
+  const int x0 = c.origin_h + pen_left;
+  if (!c.depth) {
+    glbFunc.zubPutPictureRow(c.target, c.row, static_cast<int16_t>(x0), count, results);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    glbFunc.save_pixel_layer(c.target, kLayerDD, static_cast<int16_t>(x0 + i), c.row, results[i]);
+}
+
+// The common dab of both stores; `depth` moves depth words instead of colour.
+void drop_dab(void* dab, Point position, void* pic, BrushStateRec* state, bool depth) {
+  const int threads = std::max(1, omp_get_max_threads());
+  if (static_cast<int>(dropcontext_array.size()) < threads) dropcontext_array.resize(threads);
+  if (static_cast<int>(drop_mask_rows.size()) < threads) drop_mask_rows.resize(threads);
+  auto* target = static_cast<picture*>(pic);
+  for (DropContext& c : dropcontext_array) {
+    c = DropContext{};
+    c.target = target;
+    c.drawing_mode = state->drawing_mode;
+  }
+  const int32_t direction = *glbTessary.stroke_direc;
+  if (direction == kNoDirection) return;
+  update_clone_offsets(position, false);
+  update_grain_offsets();
+  if (!dab || !pic) return;
+  auto* pen = static_cast<pen_header*>(dab);
+  Rect rect;
+  get_pen_rect(pen, position, &rect);
+  int16_t rows = 0, cols = 0;
+  glbFunc.zubGetPictureSize(target, &rows, &cols);
+  uint32_t* results = brush_buffers.clone_buffers ? brush_buffers.clone_buffers[0] : nullptr;
+  if (!results) return;
+  if (rect.top >= rows || rect.bottom < 0 || rect.left >= cols || rect.right < 0) return;
+  // The results of the whole clipped dab share the clone buffer.
+  const long area = static_cast<long>(*glbTessary.clone_buf_width) * *glbTessary.clone_buf_height;
+  if (static_cast<long>(pen->width) * pen->height > area) return;
+  const int method = glbTessary.bdef->pen_type;
+  const double W = weight_limit(method, state->drawing_mode);
+  const double a = std::trunc(static_cast<double>(state->grain) * *glbTessary.cur_radius / 65536.0);
+  const double cosine = FracCos(direction) >> 14, sine = FracSin(direction) >> 14;
+  const double bx = std::trunc(a * cosine / 65536.0), by = std::trunc(a * sine / 65536.0);
+  const auto shift_x = static_cast<int32_t>(std::trunc(bx / W * 65536.0));
+  const auto shift_y = static_cast<int32_t>(std::trunc(by / W * 65536.0));
+  glbFunc.zubTouchCanvas();
+  glbFunc.zubTouchRect(&rect);
+  for (auto& row : drop_mask_rows)
+    if (static_cast<int>(row.size()) < pen->width) row.resize(pen->width);
+  for (int t = 0; t < static_cast<int>(dropcontext_array.size()); ++t) {
+    DropContext& c = dropcontext_array[t];
+    c.result_buffer = results;
+    c.mask_buffer = drop_mask_rows[t].data();
+    c.shift_x = shift_x;
+    c.shift_y = shift_y;
+    c.method = method;
+    c.depth = depth;
+    c.state = state;
+    c.write_mask = state->alter_transparency ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  }
+  Rect clip{0, 0, rows, cols};
+  for_all_pen_spans(pen, position, &clip, dropcontext_array.data(), drop_rectproc, drop_rowproc, drop_spanproc,
+                    drop_getdataproc);
+  for_all_pen_spans(pen, position, &clip, dropcontext_array.data(), drop_rectproc, drop_rowproc2, drop_storespan,
+                    drop_getdataproc);
+}
+
+}  // namespace
+
+void drop_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
+  drop_dab(dab, position, pic, state, false);
+}
+
+void drop_depth_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
+  if (!pic || !static_cast<picture*>(pic)->dd.valid()) return;
+  drop_dab(dab, position, pic, state, true);
+}
