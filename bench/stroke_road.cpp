@@ -52,7 +52,6 @@ using Vimbo::Tessary::Utility::KV::TSpoolerPoint;
 constexpr int W = 2200, H = 400;
 constexpr int kLength = 2000, kStep = 2;
 constexpr double kRadius = 20.0, kHardness = 0.8, kAdvance = 0.25;
-constexpr int kBatch = 32;  // samples pushed before the spooler drains them
 
 long long bench_memory() { return 2048; }
 
@@ -185,30 +184,30 @@ TSpoolerPoint pen_sample(const Sample& p, uint32_t ticks, uint8_t transition) {
   return t;
 }
 
-// One stroke from the tablet buffer to the pixels; the painted tiles go back after the block.
+// One stroke from the tablet buffer to the pixels, the pen lifted after the last sample (the
+// buffer holds the whole stroke); the painted tiles go back after the block.
 void paint_ours(Scene& s) {
   CSpooler* spooler = CSpooler::getInstance();
-  BrushSavePnt p;
-  int tilt = 0, bearing = 0, rotation = 0;
-  bool started = false;
-  size_t fed = 0;
+  for (size_t i = 0; i < s.samples.size(); ++i)
+    s.device->Push(pen_sample(s.samples[i], static_cast<uint32_t>(i), i == 0 ? 1 : 0));
+  TSpoolerPoint up = pen_sample(s.samples.back(), static_cast<uint32_t>(s.samples.size()), 2);
+  up.flags = TSpoolerPoint::kTabletData | TSpoolerPoint::kPressureValid;
+  s.device->Push(up);
   spooler->mouseDown(Point{static_cast<int16_t>(s.samples[0].y), static_cast<int16_t>(s.samples[0].x)}, 0);
-  while (fed < s.samples.size()) {
-    for (int k = 0; k < kBatch && fed < s.samples.size(); ++k, ++fed)
-      s.device->Push(pen_sample(s.samples[fed], static_cast<uint32_t>(fed), fed == 0 ? 1 : 0));
-    int x, y, pressure, time, wheel;
-    while (spooler->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation)) {
-      p.x = x;
-      p.y = y;
-      p.pressure = pressure;
-      p.time = static_cast<uint32_t>(time);
-      p.wheel = wheel;
-      if (started) {
-        draw_next_point(&p);
-      } else {
-        draw_first_point(&p);
-        started = true;
-      }
+  BrushSavePnt p;
+  int x, y, pressure, time, tilt, bearing, wheel, rotation;
+  bool started = false;
+  while (spooler->dragEvent(&x, &y, &pressure, &time, &tilt, &bearing, &wheel, &rotation)) {
+    p.x = x;
+    p.y = y;
+    p.pressure = pressure;
+    p.time = static_cast<uint32_t>(time);
+    p.wheel = wheel;
+    if (started) {
+      draw_next_point(&p);
+    } else {
+      draw_first_point(&p);
+      started = true;
     }
   }
   draw_end();

@@ -58,8 +58,13 @@ bool brushEngineHostTables() {
     return true;
 }
 
-// The engine proper (its point set, store contexts and neutral variant) and the stroke module.
-bool brushEngine() { return brush_init(*RIP_instance()); }
+// The engine proper (its point set, store contexts and neutral variant) and the stroke module,
+// once per process: a later start-up (tests start the shell several times) keeps them.
+bool brushEngine() {
+    static bool started = false;
+    if (!started) started = brush_init(*RIP_instance());
+    return started;
+}
 
 // The brush the program starts with, until a brush library chooses the current variant: the
 // round variant among the resources. Without it the engine's neutral variant stays.
