@@ -52,6 +52,8 @@ void frisket_draw_select(short mode) {
     record_token_short(nullptr, kTokenFrisketDrawMode, 0, mode);
 }
 
+void set_mask_mode_control(short value) { external_set_pencil(Frisket(value)); }
+
 void assure_frisket_display() {
     if (canvas* doc = canvas::main_buffer) {
         set_marquee_state(doc, true);

@@ -10,6 +10,7 @@
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "document/selection_host.h"
+#include "selection_rects.h"
 
 frisket* entry_frisket = nullptr;
 int32_t* entry_frisket_pressure = nullptr;
@@ -20,6 +21,9 @@ uint8_t* frisket_lines_ptr = nullptr;
 int16_t frisket_ord = 0;
 
 namespace {
+
+using selection_rects::grown;
+using selection_rects::united;
 
 constexpr short kPathNameList = 289, kPathNameIndex = 1;
 constexpr int32_t kHalf = 0x8000;
@@ -36,14 +40,7 @@ Rect point_rect(const int32_t* w) {
     return Rect{y, x, static_cast<int16_t>(y + 1), static_cast<int16_t>(x + 1)};
 }
 
-Rect united(const Rect& a, const Rect& b) {
-    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
-}
 
-Rect grown(const Rect& r, int by) {
-    return Rect{static_cast<int16_t>(r.top - by), static_cast<int16_t>(r.left - by), static_cast<int16_t>(r.bottom + by),
-                static_cast<int16_t>(r.right + by)};
-}
 
 void invalidate_window(canvas* doc, const Rect& r) {
     if (doc && GetSelectionHost().has_edit_area(doc)) GetSelectionHost().invalidate_window_rect(doc, r);

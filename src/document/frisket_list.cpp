@@ -14,6 +14,7 @@
 #include "document/selection.h"
 #include "document/selection_host.h"
 #include "document/undo_host.h"
+#include "selection_rects.h"
 
 int16_t fri_index = 0;
 uint8_t fri_aborted = 0;
@@ -26,6 +27,8 @@ int16_t des_elts = 0, drs_elts = 0;
 bool pick_shift = false;
 
 namespace {
+
+using selection_rects::grown;
 
 constexpr int16_t kTopLevel = 1;
 constexpr int16_t kPathAdjusterTool = 10;
@@ -122,10 +125,6 @@ bool hot_spots_shown(canvas* doc) {
     return GetSelectionHost().has_edit_area(doc) && GetLayerHost().current_tool_number() == kPathAdjusterTool;
 }
 
-Rect grown(const Rect& r, int by) {
-    return Rect{static_cast<int16_t>(r.top - by), static_cast<int16_t>(r.left - by), static_cast<int16_t>(r.bottom + by),
-                static_cast<int16_t>(r.right + by)};
-}
 
 }  // namespace
 

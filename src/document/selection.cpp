@@ -19,8 +19,11 @@
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "raster/rip.h"
+#include "selection_rects.h"
 
 namespace {
+
+using selection_rects::grown;
 
 SelectionHost g_selection_host;
 
@@ -61,10 +64,6 @@ Rect clamp_to(const Rect& r, const picture* p) {
     return out;
 }
 
-Rect grown(const Rect& r, int by) {
-    return Rect{static_cast<int16_t>(r.top - by), static_cast<int16_t>(r.left - by), static_cast<int16_t>(r.bottom + by),
-                static_cast<int16_t>(r.right + by)};
-}
 
 void set_selection_active(canvas* doc, bool on) {
     selection_active(doc) = on ? 1 : 0;

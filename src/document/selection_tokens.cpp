@@ -40,7 +40,9 @@ bool run(const PlainToken& t, ScriptTokenProc self, short mode, session_channel*
             return true;
         case 2: {
             const bool alternate = t.alternate && (host.token_argument(header) & 1);
-            u.script_output((std::string(alternate ? t.alternate : t.keyword) + "\n").c_str());
+            std::string line = alternate ? t.alternate : t.keyword;
+            line += '\n';
+            u.script_output(line.c_str());
             return true;
         }
         case 3:

@@ -197,6 +197,13 @@ TEST_F(SelectionCommandsTest, DrawModeAndItsToken) {
     EXPECT_EQ(get_pencil_value(), 0);
     EXPECT_EQ(Frisket(7), 3);
     EXPECT_EQ(Frisket(-4), 0);
+    const size_t recorded = g_selection_log.tokens.size();
+    set_mask_mode_control(9);  // clamped to 3: no flag changes, nothing recorded
+    EXPECT_EQ(get_pencil_value(), 0);
+    set_mask_mode_control(1);
+    EXPECT_EQ(get_pencil_value(), 1);
+    EXPECT_EQ(g_selection_log.tokens.size(), recorded);
+    set_mask_mode_control(0);
     // A stored block without the path tag leaves the paths; the mask becomes the document's own.
     char bytes[8] = {'X', 'X', 'X', 'X'};
     char* block = bytes;

@@ -31,6 +31,8 @@ extern uint8_t dont_flo_reset;
 int16_t Frisket(short v);
 // The user's choice of mode: applied as external_set_pencil, then recorded as token 28.
 void frisket_draw_select(short mode);
+// The legacy control "Set Mask Mode": the value clamped to a mode, applied without recording.
+void set_mask_mode_control(short value);
 // Makes a selection just installed visible and active (mode 2, token 28 with 2).
 void assure_frisket_display();
 void fri_reset(bool refresh);
