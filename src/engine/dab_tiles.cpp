@@ -202,7 +202,12 @@ void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic
 // The clone store fills the clone buffer and makes the undo copies; this method changes no pixel.
 void drop_clone_tile(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}
 
-MediaSpanProcs media_span_procs;
+// The one-byte eraser is the engine's own; a media module may replace it.
+MediaSpanProcs media_span_procs = [] {
+  MediaSpanProcs procs;
+  procs.mask_eraser = mask_eraser;
+  return procs;
+}();
 
 void grain_wet_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
   run_member(dab, corner, tile, pic, state, kWet | kGrain, kGrainFlag | kWetFlag);

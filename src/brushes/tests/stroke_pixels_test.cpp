@@ -264,8 +264,8 @@ TEST_F(StrokePixelsTest, StrokeStartsThatCannotPaintChangeNothing) {
 }
 
 // The stroke goes to the channel: the engine is handed the document with the channel as its
-// mask target, and the image itself is left alone. (The engine lays mask values once its mask
-// span procedures exist; until then the channel keeps its values too.)
+// mask target, the channel takes the brush value (the low byte of the colour) under the
+// stroke and keeps its values elsewhere, and the image itself is left alone.
 TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   user_mask* channel = new_user_mask(doc, doc, "ink");
   ASSERT_NE(channel, nullptr);
@@ -275,6 +275,14 @@ TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   doc->current_mask = entry;
   set_pen_type();  // the procedures follow the target, as when the channel is chosen
   const std::vector<uint32_t> paper = pixels(doc);
+  auto value = [&](int row, int col) {
+    unsigned char v = 0;
+    get_mask_span_packed(channel, static_cast<short>(row), static_cast<short>(col), 1, &v);
+    return static_cast<int>(v);
+  };
+  const int brush_value = static_cast<int>(glbTessary.BSR->cur_color & 255);
+  const int away = value(200, 400);
+  ASSERT_NE(value(80, 150), brush_value);
   BrushSavePnt p;
   p.x = fix(60);
   p.y = fix(80);
@@ -287,6 +295,9 @@ TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   draw_next_point(&p);
   draw_end();
   EXPECT_EQ(pixels(doc), paper);
+  EXPECT_EQ(value(80, 150), brush_value);  // "FlatOverwrite" at full opacity sets the value
+  EXPECT_EQ(value(80, 300), brush_value);
+  EXPECT_EQ(value(200, 400), away);
   doc->current_mask = nullptr;
 }
 

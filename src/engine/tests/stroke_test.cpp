@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "engine/digital_wet.h"
 #include "engine/media_procs.h"
 #include "engine/pen_set.h"
+#include "engine/pixel_well.h"
 #include "engine/stroke.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
@@ -572,4 +574,230 @@ TEST_F(StrokeTest, FailedUndoCopyLeavesOnlyThatTileUnpainted) {
   EXPECT_EQ(pixel(100, 550), 0x00204080u);
   host.main_drawing_undo = false;
   glbFunc.touch_tile = real_touch;
+}
+
+namespace {
+
+constexpr uint32_t kRed = 0x00FF0000, kWhite = 0x00FFFFFF;
+
+void put_pixel(canvas* doc, int row, int col, uint32_t p) {
+  doc->pd->pb_put(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&p));
+}
+
+std::array<int, 4> edges(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
+
+// The well pixel at (dx, dy) from the hot spot of well k.
+uint32_t well_pixel(DefaultHostGlobals& host, int k, int dx, int dy) {
+  const Rect& w = host.wellbuf_rect;
+  return brush_buffers.wellbuf[k][(dy - w.top) * (w.right - w.left) + (dx - w.left)] & 0x00FFFFFF;
+}
+
+}  // namespace
+
+// A smeary brush without resaturation or bleed carries the picture it was loaded with: a red
+// stripe under the stroke's start is laid again wherever the stroke goes; with resaturation 1
+// the single-colour well serves instead.
+TEST_F(StrokeTest, PixelWellCarriesThePictureAlong) {
+  for (int r = 60; r < 140; ++r)
+    for (int c = 100; c < 110; ++c) put_pixel(doc, r, c, kRed);
+  BrushDefinition& d = host.bdef;
+  d.behavior_flags = 0x40;  // two-dimensional well
+  d.resat = 0.0f;
+  d.bleed = 0.0f;
+  set_pen_type();
+  EXPECT_EQ(tileproc, regular_clone_tile);
+  EXPECT_EQ(vectorproc, XLatVectorProc(clone_pen_opacity));
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  pixel_well_init(Point{100, 105}, 0, 0);
+  EXPECT_EQ(well_pixel(host, 0, 0, 0), kRed);
+  EXPECT_EQ(well_pixel(host, 0, 10, 0), kWhite);
+  stroke({{105, 100}, {305, 100}});
+  EXPECT_EQ(pixel(100, 305), kRed);    // the stripe, 200 pixels on
+  EXPECT_EQ(pixel(100, 315), kWhite);  // what lay right of the stripe at the start
+  EXPECT_EQ(pixel(100, 60), kWhite);
+  // Resaturation 1: no pixel well, the plain chain and the current colour.
+  d.resat = 1.0f;
+  EXPECT_FALSE(use_pixel_well());
+  set_pen_type();
+  EXPECT_EQ(tileproc, regular_tile);
+  stroke({{105, 300}, {305, 300}});
+  EXPECT_EQ(pixel(300, 305), 0x00204080u);
+}
+
+// Loading clamps to the picture, repeating its edge pixels, and sees transparent pixels over
+// white; a larger dab repeats the previous footprint's edges; resaturation mixes towards the
+// current colour and bleed towards what was picked up, by their amounts.
+TEST_F(StrokeTest, PixelWellLoadsExpandsResaturatesAndBleeds) {
+  host.bdef.behavior_flags = 0x40;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const Rect w = host.wellbuf_rect;
+  ASSERT_LT(w.left, -10);
+  // At the left edge: columns left of the picture repeat column 0 of each row.
+  put_pixel(doc, 50, 0, kRed);
+  put_pixel(doc, 51, 0, 0xFF000080);  // fully transparent where transparency is altered
+  host.BSR.alter_transparency = 1;
+  pixel_well_init(0, Point{50, 2});
+  EXPECT_EQ(well_pixel(host, 0, -2, 0), kRed);
+  EXPECT_EQ(well_pixel(host, 0, -10, 0), kRed);
+  EXPECT_EQ(well_pixel(host, 0, -10, 1), kWhite);
+  EXPECT_EQ(brush_buffers.wellbuf[0][(1 - w.top) * (w.right - w.left) + (-2 - w.left)] >> 24, 0xFFu);
+  EXPECT_EQ(edges(last_wellbuf_rect[0]), edges(w));
+  host.BSR.alter_transparency = 0;
+
+  // Expansion: last paint in a 3 x 3 square, a 5 x 5 dab.
+  uint32_t* well = brush_buffers.wellbuf[0];
+  const int stride = w.right - w.left;
+  auto at = [&](int dx, int dy) -> uint32_t& { return well[(dy - w.top) * stride + (dx - w.left)]; };
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) at(dx, dy) = static_cast<uint32_t>(0x10 * (dy + 2) + (dx + 2));
+  const Rect last{-1, -1, 2, 2};
+  auto dab5 = square_dab(5, 255);
+  auto* header = reinterpret_cast<pen_header*>(dab5.data());
+  EXPECT_TRUE(check_expand_2d_well(header, well, &w, &last));
+  EXPECT_EQ(at(-2, 0), at(-1, 0));
+  EXPECT_EQ(at(2, 1), at(1, 1));
+  EXPECT_EQ(at(0, -2), at(0, -1));
+  EXPECT_EQ(at(-2, 2), at(-2, 1));
+  EXPECT_EQ(at(-2, 2), 0x31u);
+  const Rect same{-2, -2, 3, 3};
+  EXPECT_FALSE(check_expand_2d_well(header, well, &w, &same));
+
+  // Resaturation 0.5 (r x r) towards the current colour, then bleed 0.5 towards the picture
+  // picked up under the dab.
+  host.bdef.resat = static_cast<float>(std::sqrt(0.5));
+  host.bdef.bleed = 0.5f;
+  host.BSR.cur_color = 0x00000000;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) at(dx, dy) = 0x00C8C8C8;
+  last_wellbuf_rect[0] = Rect{-2, -2, 3, 3};
+  pixel_well_preproc(0, Point{300, 300}, header);
+  EXPECT_EQ(at(0, 0), 0x00646464u);  // 200 halfway to black
+  EXPECT_EQ(edges(clone_rect), (std::array<int, 4>{298, 298, 303, 303}));
+  pixel_well_postproc(0, Point{300, 300}, header);
+  const uint32_t bled = at(0, 0);
+  EXPECT_NEAR(static_cast<int>(bled & 255), (100 + 255) / 2, 1);  // halfway to the white paper
+  EXPECT_EQ(bled >> 24, 0u);
+  EXPECT_EQ(edges(last_wellbuf_rect[0]), (std::array<int, 4>{-2, -2, 3, 3}));
+}
+
+// With mirror lines every copy's well is loaded at its chained reflection of the start; a
+// multi-colour brush loads them all at the dropper's point.
+TEST_F(StrokeTest, PixelWellsOfMirroredCopies) {
+  double x = 90, y = 120;
+  const double centre[2] = {100, 100};
+  mirror_point(x, y, 0, 0, 0.0, centre);
+  EXPECT_DOUBLE_EQ(x, 110);
+  EXPECT_DOUBLE_EQ(y, 120);
+  host.bdef.behavior_flags = 0x40;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::pair<int, int> points[] = {{90, 120}, {110, 120}, {110, 80}, {90, 80}};
+  for (size_t k = 0; k < 4; ++k)
+    put_pixel(doc, points[k].second, points[k].first, static_cast<uint32_t>(0x00100000 * (k + 1)));
+  doc->mirror_count = 2;
+  doc->mirror_angles[0] = 0.0;
+  doc->mirror_angles[1] = M_PI / 2;
+  doc->mirror_center[0] = 100;
+  doc->mirror_center[1] = 100;
+  for (Rect& r : last_wellbuf_rect) r = Rect{0, 0, 0, 0};
+  pixel_well_init(Point{120, 90}, 0, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(well_pixel(host, k, 0, 0), 0x00100000u * (k + 1)) << k;
+  EXPECT_EQ(edges(last_wellbuf_rect[4]), (std::array<int, 4>{0, 0, 0, 0}));  // copies beyond 2 n are not loaded
+  // Multi-colour loading from the dropper's point.
+  host.bdef.behavior_flags |= 0x200000;
+  multi_color_loading_setup(Point{80, 90});
+  pixel_well_init(Point{120, 90}, 0, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(well_pixel(host, k, 0, 0), 0x00400000u) << k;
+  multicol_source_valid = false;
+  doc->mirror_count = 0;
+}
+
+namespace {
+
+// Fills the document: left of `split` with `left`, from it on with `right`.
+void fill_document(canvas* doc, int width, int height, uint32_t left, uint32_t right, int split) {
+  std::vector<uint32_t> row(width);
+  for (int c = 0; c < width; ++c) row[c] = c < split ? left : right;
+  for (int r = 0; r < height; ++r) doc->pd->pb_put(static_cast<short>(r), 0, width, reinterpret_cast<unsigned*>(row.data()));
+}
+
+}  // namespace
+
+// The comb streaks along the stroke: at full coverage and opacity a uniform grey of 128 stays,
+// 200 stretches to 255; no coverage, no opacity or no direction leave the pixels; the clone
+// comb needs a source; the setters install the stores alone.
+TEST_F(StrokeTest, CombStretchesContrastAlongTheStroke) {
+  host.bdef.radius = 40.0f;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  fill_document(doc, W, H, 0x00808080, 0x00C8C8C8, 500);
+  const std::vector<uint32_t> before = all_pixels();
+  set_comb_brush_type();
+  EXPECT_EQ(current_store_proc(), comb_store);
+  EXPECT_EQ(vectorproc, nullptr);
+  host.cur_radius = 10 << 16;
+  host.BSR.grain = 0x10000;
+  host.BSR.opacity_m257 = 257;
+  host.BSR.drawing_mode = 1;
+  auto dab = square_dab(21, 255);
+  host.stroke_direc = 100 << 16;  // no direction yet
+  comb_store(dab.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  host.stroke_direc = 0;
+  host.BSR.opacity_m257 = 0;
+  comb_store(dab.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  auto empty = square_dab(21, 0);
+  host.BSR.opacity_m257 = 257;
+  comb_store(empty.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  comb_store(dab.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  comb_store(dab.data(), Point{100, 700}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(pixel(100, 200), 0x00808080u);
+  EXPECT_EQ(pixel(95, 205), 0x00808080u);
+  EXPECT_EQ(pixel(100, 700), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 720), 0x00C8C8C8u);  // beyond the dab
+  // The clone comb without a clone source does nothing.
+  const std::vector<uint32_t> combed = all_pixels();
+  host.clone_source = nullptr;
+  clone_comb_store(dab.data(), Point{300, 300}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), combed);
+  set_pen_type();
+}
+
+// The random store adds grain-shaped noise: on the median grain only the dither term, between
+// -2 and 0 at grain 1.0, whatever the coverage; the same pixels on one thread and on all.
+TEST_F(StrokeTest, RandomStoreAddsDitherOnMedianGrain) {
+  host.bdef.radius = 80.0f;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  fill_document(doc, W, H, 0x00646464, 0x00646464, W);
+  set_random_brush_type();
+  EXPECT_EQ(current_store_proc(), random_store);
+  host.BSR.grain = 0x10000;
+  host.bdef.use_multicore = 1;
+  auto big = square_dab(151, 0);
+  const std::vector<uint32_t> before = all_pixels();
+  auto run = [&](int threads) {
+    for (int r = 0; r < H; ++r)
+      doc->pd->pb_put(static_cast<short>(r), 0, W,
+                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) + static_cast<size_t>(r) * W));
+    const int saved = omp_get_max_threads();
+    if (threads > 0) omp_set_num_threads(threads);
+    random_store(big.data(), Point{300, 300}, nullptr, doc, &host.BSR);
+    omp_set_num_threads(saved);
+    return all_pixels();
+  };
+  const std::vector<uint32_t> one = run(1);
+  int changed = 0;
+  for (int r = 225; r < 375; ++r)
+    for (int c = 225; c < 375; ++c) {
+      const uint32_t p = one[static_cast<size_t>(r) * W + c];
+      const int v = static_cast<int>(p & 255);
+      ASSERT_GE(v, 100 - 2);
+      ASSERT_LE(v, 100);
+      EXPECT_EQ(p & 255, (p >> 8) & 255);
+      changed += v != 100;
+    }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(one[100 * W + 100], 0x00646464u);  // outside the dab
+  EXPECT_TRUE(one == run(0));
+  set_pen_type();
 }
