@@ -11,12 +11,14 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "engine/brush_definition.h"
+#include "engine/brush_object.h"
 #include "engine/dab_store.h"
 #include "engine/digital_wet.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/paint_well.h"
 #include "engine/pixel_well.h"
+#include "engine/pure_airbrush.h"
 #include "host/ticks.h"
 #include "raster/raster_color.h"
 
@@ -34,6 +36,11 @@ FirstPointProc firstpointproc = nullptr;
 NextPointProc nextpointproc = nullptr;
 EndStrokeProc endproc = nullptr;
 LocationModifyProc locmodifyproc = nullptr;
+RakePointProc rake_first_point = nullptr;
+RakePointProc rake_next_point = nullptr;
+BrushSavePnt last_bsp[kStrokeCopies];
+BrushTrackingState last_bts[kStrokeCopies];
+BrushSavePnt g_pLastBrushPoint[kStrokeCopies];
 
 namespace {
 
@@ -278,7 +285,57 @@ void give_picture_digital_wet(picture* pic) {
   if (!db.valid()) pic->digital_wet->CreateWetDB(pic, false);
 }
 
-void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
+namespace {
+
+// The copy's brush object of the current dab type; none paints nothing.
+CBrush* brush_object(int copy) {
+  CBrushGlobals* globals = glbTessary.fBrushGlobals ? *glbTessary.fBrushGlobals : nullptr;
+  return globals ? globals->current[copy] : nullptr;
+}
+
+// The point as the brush object sees it: played strokes are moved by the playback origin.
+BrushSavePnt object_point(const BrushSavePnt& point, const StrokeParams& params) {
+  BrushSavePnt p = point;
+  if (params.playback) p.x += params.origin_x, p.y += params.origin_y;
+  return p;
+}
+
+void first_object_point(int copy, BrushSavePnt* point, StrokeParams& params, bool flag) {
+  const BrushDefinition& d = def();
+  update_clone_offsets(Point{static_cast<int16_t>((point->y + 0x8000) >> 16), static_cast<int16_t>((point->x + 0x8000) >> 16)},
+                       false);
+  picture* pic = drawing_picture();
+  cbrush_do_depth = picture_has_depth(pic) && (d.z_drawing_mask & 2);
+  cbrush_do_color = !cbrush_do_depth || (d.z_drawing_mask & 1);
+  BrushTrackingState ts{point, 0, 0, 0};
+  const int32_t z = expression(d.depth_animator, 16, d.direction_depth, &ts, kControlDepth);
+  state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
+  state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
+  CBrush* brush = brush_object(copy);
+  if (!brush) return;
+  brush->SetUpStroke(pic, drawing_document(), glbTessary.main_drawing_mask ? *glbTessary.main_drawing_mask : nullptr);
+  last_bsp[copy] = object_point(*point, params);
+  last_bts[copy] = BrushTrackingState{&last_bsp[copy], 0, 0, 0};
+  brush->PaintVector(nullptr, &last_bts[copy], true, kBlendMix, flag);
+}
+
+void next_object_point(int copy, BrushSavePnt* point, StrokeParams& params, bool flag, const BrushTrackingState& ts) {
+  const BrushDefinition& d = def();
+  BrushSavePnt local = object_point(*point, params);
+  BrushTrackingState now{&local, ts.speed, ts.dir_x, ts.dir_y};
+  const BrushSavePnt& last = g_pLastBrushPoint[copy];
+  const double moved = std::hypot((point->x - last.x) / 65536.0, (point->y - last.y) / 65536.0);
+  if (moved > d.radius * 0.25 * d.boost || d.continuous_time_deposition) {
+    if (CBrush* brush = brush_object(copy)) brush->PaintVector(&last_bts[copy], &now, false, kBlendMix, flag);
+    g_pLastBrushPoint[copy] = *point;
+  }
+  last_bsp[copy] = local;
+  last_bts[copy] = BrushTrackingState{&last_bsp[copy], ts.speed, ts.dir_x, ts.dir_y};
+}
+
+}  // namespace
+
+void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag) {
   const BrushDefinition& d = def();
   if (params.direction) *params.direction = kNoDirection;
   stroke_direction = 100.0f;
@@ -286,6 +343,7 @@ void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, Stru
   set_stroke_modes();
   give_picture_digital_wet(drawing_picture());
   if (d.stroke_type == 2) {  // rake strokes belong to the bristle brushes
+    if (rake_first_point) rake_first_point(copy, point, params);
     lastpoint[copy] = *point;
     return;
   }
@@ -298,7 +356,9 @@ void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, Stru
   last_v[copy] = 0;
   if (firstpointproc) firstpointproc(drawing_picture(), &ts);
   else if (classic_dab()) output_point(copy, &ts, params, nozzle);
+  else first_object_point(copy, point, params, flag);
   lastpoint[copy] = *point;
+  g_pLastBrushPoint[copy] = *point;
   phase[copy] = 0;
   phase_init[copy] = false;
   std::memcpy(backwards, pdef_backwards, sizeof(backwards));
@@ -335,7 +395,7 @@ int32_t step_from(int32_t S) {
 
 }  // namespace
 
-void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
+void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag) {
   const BrushDefinition& d = def();
   BrushSavePnt& last = lastpoint[copy];
   const int32_t dx = point->x - last.x, dy = point->y - last.y;
@@ -354,6 +414,7 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   if (*glbTessary.clone_following) clone_following_amount = point->pressure * 10;
   if (d.stroke_type == 2) {
     last = *point;
+    if (rake_next_point) rake_next_point(copy, point, params);
     return;
   }
   if (d.tapering_resat) {
@@ -373,7 +434,9 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   BrushTrackingState ts{point, dist, ux, uy};
   if (nextpointproc) {
     nextpointproc(&ts);
-  } else if (classic_dab()) {
+  } else if (!classic_dab()) {
+    next_object_point(copy, point, params, flag, ts);
+  } else {
     const int32_t A = fix(d.advance);
     int32_t step = step_from(spacing_step(ux, uy, A));
     if (!phase_init[copy]) {
@@ -495,6 +558,16 @@ void BrushEngine_brush_draw_end(int n) {
   for (int c = 0; c < copies; ++c) thePointSmoother[c].Clear();
   if (endproc) {
     endproc();
+    return;
+  }
+  if (!classic_dab()) {
+    for (int c = 0; c < copies; ++c) {
+      CBrush* brush = brush_object(c);
+      if (!brush) continue;
+      CRect changed{0, 0, 0, 0};
+      brush->EndStroke(changed);
+      CBrush::Update(changed, true);
+    }
     return;
   }
   picture* p = drawing_picture();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
+#include "engine/brush_object.h"
 #include "engine/dab_store.h"
 #include "engine/digital_wet.h"
 #include "engine/media_procs.h"
@@ -115,6 +117,22 @@ class StrokeTest : public EngineTest {
     for (int r = 0; r < H; ++r)
       doc->pd->pb_get(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(out.data() + static_cast<size_t>(r) * W));
     return out;
+  }
+
+  void put_pixels(const std::vector<uint32_t>& pixels) {
+    for (int r = 0; r < H; ++r)
+      doc->pd->pb_put(static_cast<short>(r), 0, W,
+                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(pixels.data()) + static_cast<size_t>(r) * W));
+  }
+  // From the pixels `start`, paints with that many threads (0: all) and gives every pixel.
+  template <class Paint>
+  std::vector<uint32_t> paint_on_threads(const std::vector<uint32_t>& start, int threads, Paint paint) {
+    put_pixels(start);
+    const int saved = omp_get_max_threads();
+    if (threads > 0) omp_set_num_threads(threads);
+    paint();
+    omp_set_num_threads(saved);
+    return all_pixels();
   }
 
   void stroke(const std::vector<std::pair<double, double>>& points, int n = 0, double* angles = nullptr,
@@ -232,16 +250,8 @@ TEST_F(StrokeTest, NonDitheredStrokeIsTheSameOnAnyThreadCount) {
   ASSERT_EQ(build_brush(nullptr, nullptr), 0);
   const std::vector<uint32_t> before = all_pixels();
   auto paint = [&](int threads) {
-    const int saved = omp_get_max_threads();
-    if (threads > 0) omp_set_num_threads(threads);
     host.bdef.use_multicore = threads != 1;
-    stroke({{200, 200}, {500, 260}});  // over the tile corner at (240, 240)
-    omp_set_num_threads(saved);
-    std::vector<uint32_t> out = all_pixels();
-    for (int r = 0; r < H; ++r)  // put the paper back for the next run
-      doc->pd->pb_put(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) +
-                                                                                static_cast<size_t>(r) * W));
-    return out;
+    return paint_on_threads(before, threads, [&] { stroke({{200, 200}, {500, 260}}); });  // over the tile corner at (240, 240)
   };
   const std::vector<uint32_t> one = paint(1);
   EXPECT_NE(one, before);
@@ -382,14 +392,7 @@ TEST_F(StrokeTest, DropPushesPixelsAlongTheStroke) {
   host.bdef.use_multicore = 1;
   auto big = square_dab(151, 200);
   auto run = [&](int threads) {
-    for (int r = 0; r < H; ++r)
-      doc->pd->pb_put(static_cast<short>(r), 0, W,
-                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) + static_cast<size_t>(r) * W));
-    const int saved = omp_get_max_threads();
-    if (threads > 0) omp_set_num_threads(threads);
-    drop_store(big.data(), Point{300, 230}, nullptr, doc, &host.BSR);
-    omp_set_num_threads(saved);
-    return all_pixels();
+    return paint_on_threads(before, threads, [&] { drop_store(big.data(), Point{300, 230}, nullptr, doc, &host.BSR); });
   };
   const std::vector<uint32_t> one = run(1);
   EXPECT_NE(one, before);
@@ -776,14 +779,7 @@ TEST_F(StrokeTest, RandomStoreAddsDitherOnMedianGrain) {
   auto big = square_dab(151, 0);
   const std::vector<uint32_t> before = all_pixels();
   auto run = [&](int threads) {
-    for (int r = 0; r < H; ++r)
-      doc->pd->pb_put(static_cast<short>(r), 0, W,
-                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) + static_cast<size_t>(r) * W));
-    const int saved = omp_get_max_threads();
-    if (threads > 0) omp_set_num_threads(threads);
-    random_store(big.data(), Point{300, 300}, nullptr, doc, &host.BSR);
-    omp_set_num_threads(saved);
-    return all_pixels();
+    return paint_on_threads(before, threads, [&] { random_store(big.data(), Point{300, 300}, nullptr, doc, &host.BSR); });
   };
   const std::vector<uint32_t> one = run(1);
   int changed = 0;
@@ -800,4 +796,118 @@ TEST_F(StrokeTest, RandomStoreAddsDitherOnMedianGrain) {
   EXPECT_EQ(one[100 * W + 100], 0x00646464u);  // outside the dab
   EXPECT_TRUE(one == run(0));
   set_pen_type();
+}
+
+// A 3,000-pixel stroke over a 4,096 x 4,096 picture whose tiles, with the undo copies, are sent
+// out to the swap file between the steps: undo restores every pixel of the band the stroke
+// crossed, and redo repeats the stroke exactly.
+TEST_F(StrokeTest, StrokeOverASwappingPictureIsUndoneAndRedone) {
+  constexpr int kSide = 4096, kTop = 1900, kRows = 300;
+  canvas* big = make_picture(kSide, kSide, folder + "/big.tsy", 0x00FFFFFF, false, false);
+  ASSERT_NE(big, nullptr);
+  canvas::main_buffer = big;
+  host.main_drawing_picture = big;
+  host.main_drawing_buffer = big;
+  host.main_buffer = big;
+  ITileManager* tiles = ITileManager::instance();
+  ASSERT_TRUE(tiles->temp_file_open || tiles->open_temp_file(false));
+  auto swap_out = [&] { tiles->memory_prep(tiles->GetTotalMemForApp()); };  // every unlocked tile goes out
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  auto band = [&] {
+    std::vector<uint32_t> out(static_cast<size_t>(kSide) * kRows);
+    for (int r = 0; r < kRows; ++r)
+      big->pd->pb_get(static_cast<short>(kTop + r), 0, kSide, reinterpret_cast<unsigned*>(out.data() + static_cast<size_t>(r) * kSide));
+    return out;
+  };
+  const std::vector<uint32_t> before = band();
+  ASSERT_TRUE(init_undo(big, false, 1, nullptr));
+  host.main_drawing_undo = true;
+  std::vector<std::pair<double, double>> road;
+  for (int d = 0; d <= 3000; d += 4) road.emplace_back(500.0 + d, 2048.0 + 80.0 * std::sin(d / 200.0));
+  stroke(road);
+  done_with_undo();
+  host.main_drawing_undo = false;
+  const std::vector<uint32_t> painted = band();
+  EXPECT_NE(painted, before);
+  swap_out();
+  EXPECT_GT(tiles->file_places, 20);  // the painted tiles and their undo copies went out
+  undo(false);
+  swap_out();
+  EXPECT_TRUE(band() == before);
+  redo();
+  swap_out();
+  EXPECT_TRUE(band() == painted);
+  dispose_brush();
+  dispose_picture(big);
+  canvas::main_buffer = doc;
+  host.main_drawing_picture = doc;
+  host.main_drawing_buffer = doc;
+  host.main_buffer = doc;
+}
+
+namespace {
+
+// Records what the stroke pipeline asks of a brush object.
+class RecordingBrush : public CBrush {
+ public:
+  using CBrush::CBrush;
+  std::string calls;
+  std::vector<int32_t> xs;
+  void SetUp() override {}
+  void SetUpStroke(picture* p, canvas* c, mask_entry* m) override {
+    picture_ = p;
+    canvas_ = c;
+    mask = m;
+    calls += 's';
+  }
+  void PaintVector(BrushTrackingState* from, BrushTrackingState* to, bool first, BlendMode mode, bool) override {
+    calls += first ? 'F' : 'v';
+    EXPECT_EQ(first, from == nullptr);
+    EXPECT_EQ(mode, kBlendMix);
+    xs.push_back(to->point->x);
+  }
+  void EndStroke(CRect&) override { calls += 'e'; }
+  CPixel GetColor() override { return 0; }
+  void SetColor(CPixel) override {}
+};
+
+std::vector<int>& rake_points() {
+  static std::vector<int> p;
+  return p;
+}
+
+}  // namespace
+
+// Dab types painted by objects: the copy's object is set up and painted at the first point,
+// then whenever the stroke has moved more than a quarter radius (times boost), and ended once;
+// without an object nothing happens. Rake strokes hand their points to the bristle code.
+TEST_F(StrokeTest, BrushObjectsAndRakesTakeTheirBranches) {
+  CBrushGlobals globals;
+  CBrushGlobals* saved = host.fBrushGlobals;
+  host.fBrushGlobals = &globals;
+  RecordingBrush brush(0, &globals);
+  host.bdef.dab_type = 10;  // painted by an object
+  host.bdef.radius = 20.0f;
+  host.bdef.boost = 1.0f;
+  const std::vector<uint32_t> before = all_pixels();
+  stroke({{100, 100}, {103, 100}, {106, 100}, {112, 100}});  // no object: nothing
+  EXPECT_EQ(all_pixels(), before);
+  globals.current[0] = &brush;
+  stroke({{100, 100}, {103, 100}, {106, 100}, {112, 100}});
+  EXPECT_EQ(brush.calls, "sFvve");  // 3 is within 5 pixels of 100; 106 and 112 are not
+  EXPECT_EQ(brush.xs, (std::vector<int32_t>{fix(100), fix(106), fix(112)}));
+  EXPECT_EQ(brush.picture_, doc);
+  EXPECT_EQ(all_pixels(), before);
+  globals.current[0] = nullptr;
+  host.fBrushGlobals = saved;
+  // Rake strokes.
+  host.bdef.dab_type = kDabCircular;
+  host.bdef.stroke_type = 2;
+  rake_first_point = [](int copy, BrushSavePnt* p, StrokeParams&) { rake_points().push_back(copy * 10000 + (p->x >> 16)); };
+  rake_next_point = rake_first_point;
+  rake_points().clear();
+  stroke({{100, 100}, {130, 100}});
+  EXPECT_EQ(rake_points(), (std::vector<int>{100, 130}));
+  rake_first_point = rake_next_point = nullptr;
+  host.bdef.stroke_type = 0;
 }

@@ -79,6 +79,16 @@ using EndStrokeProc = void (*)();
 extern FirstPointProc firstpointproc;
 extern NextPointProc nextpointproc;
 extern EndStrokeProc endproc;
+// Rake strokes: the bristle code takes the points of each copy; until it installs its
+// procedures a rake stroke keeps its points and paints nothing.
+using RakePointProc = void (*)(int copy, BrushSavePnt* point, StrokeParams& params);
+extern RakePointProc rake_first_point;
+extern RakePointProc rake_next_point;
+// Brush objects (dab types painted by objects rather than prebuilt dabs): the copy's last point
+// and tracking state handed to its object, and the last point it painted to.
+extern BrushSavePnt last_bsp[kStrokeCopies];
+extern BrushTrackingState last_bts[kStrokeCopies];
+extern BrushSavePnt g_pLastBrushPoint[kStrokeCopies];
 // The location-modify procedure in force (position jitter), or none.
 using LocationModifyProc = void (*)(int* position, BrushTrackingState* state);
 extern LocationModifyProc locmodifyproc;
