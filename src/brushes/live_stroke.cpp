@@ -13,6 +13,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "engine/host_tables.h"
+#include "engine/image_hose.h"
 #include "engine/paint_well.h"
 #include "engine/pixel_well.h"
 #include "engine/stroke.h"
@@ -44,10 +45,10 @@ constexpr int16_t kOptionKey = 0x800;
 // are not kept yet: strokes are painted as recorded, in the document's mirrored copies.
 StrokeParams g_stroke_params;
 
-// The nozzle record is the image hose's; no nozzle can be loaded yet, and the engine reads it
-// only for image-hose strokes, which are not handed over (below).
-alignas(std::max_align_t) unsigned char g_nozzle_storage[256] = {};
-StructuredCloneParams& no_nozzle() { return *reinterpret_cast<StructuredCloneParams*>(g_nozzle_storage); }
+// The nozzle record of the image hose; no nozzle can be loaded yet (its source stays null), and
+// image-hose strokes are not handed over (below).
+StructuredCloneParams g_no_nozzle;
+StructuredCloneParams& no_nozzle() { return g_no_nozzle; }
 
 bool option_key() { return (stroke_modifiers & kOptionKey) != 0; }
 

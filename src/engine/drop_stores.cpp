@@ -95,21 +95,8 @@ void set_row(DropContext& c, short pen_row) {
 
 // The document's pixels under the target's row; their top bytes are the selection.
 void read_selection_row(DropContext& c) {
-  uint32_t* row = c.mask_buffer;
-  std::fill(row, row + c.width, 0xFF000000u);
-  canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
-  if (doc) {
-    const bool same = static_cast<picture*>(doc) == c.target;
-    const int ox = same ? 0 : glbFunc.GetOrgX(c.target), oy = same ? 0 : glbFunc.GetOrgY(c.target);
-    const int r = c.row + oy, x0 = c.origin_h + c.left + ox;
-    int16_t rows = 0, cols = 0;
-    glbFunc.zubGetPictureSize(doc, &rows, &cols);
-    const int a = std::max(0, x0), b = std::min<int>(cols, x0 + c.width);
-    if (r >= 0 && r < rows && b > a)
-      glbFunc.zubGetPictureRow(doc, static_cast<int16_t>(r), static_cast<int16_t>(a), static_cast<int16_t>(b - a),
-                               row + (a - x0));
-  }
-  c.mask_row = row;
+  selection_row(c.target, c.row, c.origin_h + c.left, c.width, c.mask_buffer);
+  c.mask_row = c.mask_buffer;
 }
 
 void drop_rowproc(short pen_row, void* data) {

@@ -19,6 +19,7 @@
 #include "engine/paint_well.h"
 #include "engine/pixel_well.h"
 #include "engine/pure_airbrush.h"
+#include "engine/random_data.h"
 #include "host/ticks.h"
 #include "raster/raster_color.h"
 
@@ -545,6 +546,9 @@ void paint_copies(CopyStep step, BrushSavePnt* point, StrokeParams& params, Stru
 void BrushEngine_brush_first_point(BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag,
                                    int n, double* angles, double base, double* centre) {
   smoothJitterHelper.Advance(1.618f);
+  // Every stroke draws its dither noise from the same place, so a recorded stroke played back
+  // lays the same pixels as it did live.
+  if (beRandomHelper) beRandomHelper->RewindCursors();
   paint_copies(brush_first_point, point, params, nozzle, flag, n, angles, base, centre);
 }
 

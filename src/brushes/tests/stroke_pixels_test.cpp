@@ -186,6 +186,25 @@ TEST_F(StrokePixelsTest, LiveAndPlayedStrokesPaintTheSamePixelsWithOneUndoStep) 
   EXPECT_EQ(pixels(doc), paper);
 }
 
+// A dithering method at half opacity: the played stroke draws the same noise as the live one.
+TEST_F(StrokePixelsTest, PlayedDitheringStrokeRepeatsTheLiveNoise) {
+  bdef.pen_type = 2;  // "Opacity", dithered
+  bdef.opacity = 0.5f;
+  set_pen_type();
+  const std::vector<uint32_t> paper = pixels(doc);
+  const Bytes tokens = live_stroke(kRoad);
+  const std::vector<uint32_t> painted = pixels(doc);
+  ASSERT_NE(painted, paper);
+  undo(false);
+  ASSERT_EQ(pixels(doc), paper);
+  play_script(tokens);
+  EXPECT_TRUE(pixels(doc) == painted);
+  undo(false);
+  bdef.pen_type = 1;
+  bdef.opacity = 1.0f;
+  set_pen_type();
+}
+
 TEST_F(StrokePixelsTest, ALayerIsPaintedAtItsOriginAndThePaperStays) {
   layer* l = make_layer(100, 50, 500, 400);
   ASSERT_NE(l, nullptr);

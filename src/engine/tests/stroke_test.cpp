@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "document/channels.h"
 #include "document/display_state.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
 #include "engine/brush_object.h"
 #include "engine/dab_store.h"
+#include "engine/image_hose.h"
 #include "engine/digital_wet.h"
 #include "engine/media_procs.h"
 #include "engine/pen_set.h"
@@ -31,7 +33,6 @@
 
 using engine_test::EngineTest;
 
-struct StructuredCloneParams {};
 
 namespace {
 
@@ -910,4 +911,131 @@ TEST_F(StrokeTest, BrushObjectsAndRakesTakeTheirBranches) {
   EXPECT_EQ(rake_points(), (std::vector<int>{100, 130}));
   rake_first_point = rake_next_point = nullptr;
   host.bdef.stroke_type = 0;
+}
+
+// The selection under a layer's row comes from the document at the layer's origin; where the
+// document does not reach, the row reads as selected nowhere (0xFF000000 marks outside).
+TEST_F(StrokeTest, SelectionRowUnderALayerIsPlacedByItsOrigin) {
+  for (int c = 0; c < 5; ++c) put_pixel(doc, 60, 120 + c, 0x80000000u | static_cast<uint32_t>(c));
+  layer lay;
+  lay.width = 400;
+  lay.height = 300;
+  lay.origin_h = 100;
+  lay.origin_v = 50;
+  uint32_t row[8];
+  selection_row(&lay, 10, 20, 5, row);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(row[c], 0x80000000u | static_cast<uint32_t>(c)) << c;
+  selection_row(doc, 60, 120, 2, row);  // the document itself: no origin
+  EXPECT_EQ(row[1], 0x80000001u);
+  selection_row(&lay, 700, 20, 4, row);  // below the document
+  EXPECT_EQ(row[0], 0xFF000000u);
+  std::fill(row, row + 8, 0u);
+  selection_row(&lay, 10, W - 100 - 3, 8, row);  // crosses the document's right edge
+  EXPECT_EQ(row[2] >> 24, 0u);                    // paper, unselected
+  EXPECT_EQ(row[3], 0xFF000000u);
+  EXPECT_EQ(row[7], 0xFF000000u);
+}
+
+namespace {
+
+// A nozzle of 2 rows x 4 columns of 20 x 20 items, item k filled with colour kItemColour + k.
+constexpr uint32_t kItemColour = 0x00102030;
+canvas* make_nozzle(const std::string& folder) {
+  canvas* nozzle = make_picture(40, 80, folder + "/nozzle.tsy", 0x00FFFFFF, false, false);
+  std::vector<uint32_t> row(80);
+  for (int r = 0; r < 40; ++r) {
+    for (int c = 0; c < 80; ++c) row[c] = kItemColour + static_cast<uint32_t>((r / 20) * 4 + c / 20);
+    nozzle->pd->pb_put(static_cast<short>(r), 0, 80, reinterpret_cast<unsigned*>(row.data()));
+  }
+  return nozzle;
+}
+
+StructuredCloneParams nozzle_params(canvas* nozzle, short* counters) {
+  StructuredCloneParams p;
+  p.cols = 4;
+  p.item_width = p.item_height = 20;
+  p.rank_1_items = 8;
+  p.index_rank = 1;
+  p.last_rank1 = counters;
+  p.last_rank2 = counters + 1;
+  p.last_rank3 = counters + 2;
+  p.source = nozzle;
+  return p;
+}
+
+}  // namespace
+
+// Items by rank: sequential counters run 1, 2, 3, 0, 1 after loading; fractions pick by
+// proportion, two ranks combine.
+TEST(ImageHose, ItemsByRank) {
+  short counters[3] = {0, 0, 0};
+  StructuredCloneParams p;
+  p.rank_1_items = 4;
+  p.last_rank1 = counters;
+  std::vector<int> items;
+  for (int i = 0; i < 5; ++i) items.push_back(image_hose_item(p, kSequentialRank, 0, 0, true));
+  EXPECT_EQ(items, (std::vector<int>{1, 2, 3, 0, 1}));
+  p.rank_1_items = 10;
+  EXPECT_EQ(image_hose_item(p, 0x8000, 0, 0, true), 5);
+  p.index_rank = 2;
+  p.rank_2_items = 4;
+  EXPECT_EQ(image_hose_item(p, 0x8000, 0xC000, 0, true), 35);
+}
+
+// The unrotated item: on the grid, clipped at the corner, refused outside the nozzle (388) and
+// when rotated; a span from x = -3 writes 7 pixels; into a channel, the item's luminance.
+TEST_F(StrokeTest, ImageHoseStoresItems) {
+  canvas* nozzle = make_nozzle(folder);
+  short counters[3] = {0, 0, 0};
+  StructuredCloneParams p = nozzle_params(nozzle, counters);
+  static std::vector<short> alerts;
+  alerts.clear();
+  auto saved_alert = glbFunc.stop_alert;
+  glbFunc.stop_alert = [](short id) { alerts.push_back(id); };
+  Rect changed{};
+  // On the grid: (35.4, 12.6) takes columns 20 to 39, rows 0 to 19.
+  p.grid = 1;
+  int at[2] = {fix(35.4), fix(12.6)};
+  ASSERT_TRUE(structured_clone_store(doc, at, 0x4000, 0, 0, 0x10000, 0x10000, &changed, true, p));  // item 2
+  EXPECT_EQ(edges(changed), (std::array<int, 4>{0, 20, 20, 40}));
+  EXPECT_EQ(pixel(0, 20), kItemColour + 2);
+  EXPECT_EQ(pixel(19, 39), kItemColour + 2);
+  EXPECT_EQ(pixel(20, 20), 0x00FFFFFFu);
+  // Free placement over the top-left corner: clipped.
+  p.grid = 0;
+  int corner[2] = {fix(205), fix(5)};
+  ASSERT_TRUE(structured_clone_store(doc, corner, 0x2000, 0, 0, 0, 0x10000, &changed, true, p));  // item 1
+  EXPECT_EQ(edges(changed), (std::array<int, 4>{0, 195, 15, 215}));
+  EXPECT_EQ(pixel(0, 195), kItemColour + 1);
+  // An item beyond the nozzle, and a rotated item, store nothing.
+  const std::vector<uint32_t> before = all_pixels();
+  p.rank_1_items = 9;
+  EXPECT_FALSE(structured_clone_store(doc, at, 0xF000, 0, 0, 0, 0x10000, &changed, true, p));  // item 8
+  EXPECT_EQ(alerts, std::vector<short>{388});
+  p.rank_1_items = 8;
+  EXPECT_FALSE(structured_clone_store(doc, corner, 0, 0, 0, 0x4000, 0x10000, &changed, true, p));
+  EXPECT_EQ(all_pixels(), before);
+  // A span starting left of the picture.
+  std::vector<unsigned> span(10, 0x00000000u);
+  output_image_hose_span(doc, span.data(), -3, 300, 10, false, false, false);
+  EXPECT_EQ(pixel(300, 6), 0u);
+  EXPECT_EQ(pixel(300, 7), 0x00FFFFFFu);
+  // Into a channel: an opaque item writes its luminance and leaves the pixels.
+  user_mask* channel = new_user_mask(doc, doc, "ink");
+  ASSERT_NE(channel, nullptr);
+  mask_list_reset();
+  doc->current_mask = find_mask_entry_from_user_mask(channel);
+  ASSERT_NE(doc->current_mask, nullptr);
+  const std::vector<uint32_t> pixels_before = all_pixels();
+  int middle[2] = {fix(400), fix(400)};
+  ASSERT_TRUE(structured_clone_store(doc, middle, 0x2000, 0, 0, 0, 0x10000, &changed, true, p));  // item 1
+  const uint32_t c = kItemColour + 1;
+  const int lum = (30 * ((c >> 16) & 255) + 59 * ((c >> 8) & 255) + 11 * (c & 255) + 50) / 100;
+  unsigned char v = 0;
+  get_mask_span_packed(channel, 400, 400, 1, &v);
+  EXPECT_EQ(v, lum);
+  EXPECT_EQ(all_pixels(), pixels_before);
+  doc->current_mask = nullptr;
+  glbFunc.stop_alert = saved_alert;
+  dispose_picture(nozzle);
 }

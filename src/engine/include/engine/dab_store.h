@@ -62,6 +62,10 @@ extern uint32_t* clone_buf_depth_org;
 extern int clone_buf_depth_org_width;
 extern int32_t z_average;
 
+// The document's pixels (their top bytes are the selection) under count pixels of a row of the
+// target, placed by the target's origin; 0xFF000000 where the document does not reach.
+void selection_row(picture* target, int row, int column, int count, uint32_t* out);
+
 // ---- Tile procedures ----
 void regular_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
 void grain_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
