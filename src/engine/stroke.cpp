@@ -12,9 +12,11 @@
 #include "document/masks.h"
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
+#include "engine/brush_suite.h"
 #include "engine/dab_store.h"
 #include "engine/digital_wet.h"
 #include "engine/expressions.h"
+#include "engine/image_hose.h"
 #include "engine/host_tables.h"
 #include "engine/paint_well.h"
 #include "engine/pixel_well.h"
@@ -147,6 +149,56 @@ int32_t expression(int animator, int invert_bit, float direction, BrushTrackingS
 
 }  // namespace
 
+bool compute_image_hose_animators(BrushTrackingState* ts, ih_data* item) {
+  const BrushDefinition& d = def();
+  const int8_t animators[3] = {d.rank1_animator, d.rank2_animator, d.rank3_animator};
+  if (ts->speed == 0xA0000 && std::find(animators, animators + 3, kAnimatorAngle) != animators + 3) return false;
+  int* ranks[3] = {&item->rank1, &item->rank2, &item->rank3};
+  for (int r = 0; r < 3; ++r) {
+    if (animators[r] == kAnimatorSequential) {
+      *ranks[r] = kSequentialRank;
+      continue;
+    }
+    const int32_t f = get_animation_fraction(animators[r], behavior(17 + r), d.direction_rank, kTreatFullTurn, ts,
+                                             static_cast<BrushController>(kControlRank1 + r));
+    *ranks[r] = f == 0x10000 ? 0xFFFF : f;
+  }
+  int32_t a = 0;
+  if (d.angle_animator != kAnimatorNone || d.base_angle != 0) {
+    const int32_t f = get_animation_fraction(d.angle_animator, behavior(11), d.direction_angle, kTreatFullTurn, ts,
+                                             kControlAngle);
+    a = trunc_to_int(static_cast<double>(f) * trunc_to_int(d.delta_angle / (2 * M_PI) * 65536.0 + 0.5) / 65536.0);
+    if (2 * M_PI * d.min_angle > 0.001) {
+      const double D = d.min_angle / (2 * M_PI);
+      a = trunc_to_int(std::floor((a & 0xFFFF) / 65536.0 / D + 0.5) * D * 65536.0 + 0.5);
+    }
+    a += trunc_to_int(d.base_angle / (2 * M_PI) * 65536.0 + 0.5);
+  }
+  if (canvas* doc = drawing_document(); doc && doc->view_angle != 0)
+    a -= static_cast<int32_t>(std::lround(doc->view_angle / 65536.0 / (2 * M_PI) * 65536.0));
+  item->angle = a;
+  const int32_t f = expression(d.radius_animator, 3, d.direction_size, ts, kControlSize);
+  const int s = item->params ? (item->params->item_width + item->params->item_height) / 2 : 0;
+  item->scale = s < 1 ? 0x10000
+                      : trunc_to_int(d.radius * 2 * (d.min_radius_fraction + (1 - d.min_radius_fraction) * f / 65536.0) /
+                                         s * 65536.0 + 0.5);
+  return true;
+}
+
+namespace {
+
+// One nozzle item at one alias position, reported for redraw.
+void ihs_proc(picture* pic, int* position, void* context) {
+  auto* item = static_cast<ih_data*>(context);
+  Rect changed{0, 0, 0, 0};
+  if (!structured_clone_store(pic, position, item->rank1, item->rank2, item->rank3, item->angle, item->scale, &changed,
+                              true, *item->params))
+    return;
+  if (glbFunc.output_point_update) glbFunc.output_point_update(&changed, 1, false);
+}
+
+}  // namespace
+
 double PointSmoother::GetSmoothPointParam(double v) {
   if (count_ < kValues) {
     values_[count_++] = v;
@@ -191,7 +243,7 @@ aa_pen* evaluate_pen(int copy, BrushTrackingState* ts) {
   return pen;
 }
 
-void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, StructuredCloneParams&) {
+void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, StructuredCloneParams& nozzle) {
   const BrushDefinition& d = def();
   BrushSavePnt* p = ts->point;
   const bool translate = params.replaying && params.playback;
@@ -204,10 +256,10 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
     *glbTessary.cur_color_rgb = saved_rgb;
     if (translate) p->x -= params.origin_x, p->y -= params.origin_y;
   };
+  const bool image_hose = d.stroke_type == 3;
   aa_pen* pen = evaluate_pen(copy, ts);
-  // Image-hose items are laid by the image-hose store, which this engine does not have yet.
-  if (!pen) return restore();
-  *glbTessary.cur_radius = pen->radius;
+  if (!pen && !image_hose) return restore();
+  if (pen) *glbTessary.cur_radius = pen->radius;
   int position[2] = {p->x, p->y};
   const bool live = !params.replaying || (params.playback && d.stroke_type != 1);
   if (live) {
@@ -232,6 +284,13 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
   state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
   state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
 
+  if (image_hose) {
+    ih_data item;
+    item.params = &nozzle;
+    picture* pic = drawing_picture();
+    if (pic && compute_image_hose_animators(ts, &item)) enumerate_pattern_symmetries_fixed(pic, position, &item, ihs_proc);
+    return restore();
+  }
   const PickedDab picked = pick_dab(pen, position[0], position[1]);
   if (!picked.dab) return restore();
   const Point pixel{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};

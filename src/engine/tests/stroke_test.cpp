@@ -1036,6 +1036,16 @@ TEST_F(StrokeTest, ImageHoseStoresItems) {
   EXPECT_EQ(v, lum);
   EXPECT_EQ(all_pixels(), pixels_before);
   doc->current_mask = nullptr;
+  // An image-hose stroke lays the next item of a sequential rank at each dab.
+  host.bdef.stroke_type = 3;
+  host.bdef.rank1_animator = 11;  // "Sequential"
+  host.bdef.radius = 10.0f;       // twice the radius over the item size: scale 1.0
+  host.bdef.min_grain = host.bdef.max_grain = 1.0f;  // no grain effect
+  this->nozzle = p;
+  stroke({{600, 500}});
+  EXPECT_EQ(pixel(500, 600), kItemColour + 1);
+  EXPECT_EQ(counters[0], 1);
+  host.bdef.stroke_type = 0;
   glbFunc.stop_alert = saved_alert;
   dispose_picture(nozzle);
 }

@@ -11,8 +11,9 @@
 #include "engine/pen_set.h"
 
 class picture;
-// The image hose's nozzle parameters; nozzle items are laid by the image-hose store.
+// The image hose's nozzle parameters and one item's values (engine/image_hose.h).
 struct StructuredCloneParams;
+struct ih_data;
 
 // Per-copy state of the pipeline.
 extern BrushSavePnt lastpoint[kStrokeCopies];
@@ -58,6 +59,9 @@ void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& para
 // For the digital-wet methods (41 to 45, not image hose): gives the picture a digital-wet record
 // when it has none, and its wet database (the marker's for 44 and 45) when that is missing.
 void give_picture_digital_wet(picture* pic);
+
+// The ranks, angle and scale of an image-hose item; false when the item is not laid.
+bool compute_image_hose_animators(BrushTrackingState* state, ih_data* item);
 
 // Dab output.
 aa_pen* evaluate_pen(int copy, BrushTrackingState* state);
