@@ -23,6 +23,7 @@
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
 #include "view/qn_resources.h"
+#include "view/window_utilities.h"
 #include "view/zoom_control.h"
 
 namespace Vimbo::Tessary::Tools {
@@ -108,6 +109,12 @@ void setStartAndLast(int x, int y, int lastX, int lastY) {
 void replacement_host_default::invalidate_overlay(Document::EditArea* area, const ::Rect& r) {
     if (area) area->invalidate(Document::View::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
 }
+
+uint32_t replacement_host_default::double_click_ticks() {
+    return static_cast<uint32_t>(Utility::CocoaKitchenSink::GetDblTime());
+}
+
+bool tools_host_default::key_is_down(uint16_t keyCode) { return Utility::CocoaKitchenSink::KeyIsDown(keyCode); }
 
 void SetReplacementHost(const ReplacementHost& host) { gHost = host; }
 const ReplacementHost& GetReplacementHost() { return gHost; }

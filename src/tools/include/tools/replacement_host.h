@@ -44,8 +44,8 @@ enum FrisketPhase : int { kPhaseDown = 0, kPhaseDrag = 1, kPhaseUp = 2, kPhaseMo
 enum ColorSelector : int { kColorSelectorMain = 0, kColorSelectorSecond = 1, kColorSelectorThird = 2 };
 
 namespace replacement_host_default {
-// Half a second, the usual double-click time.
-inline uint32_t double_click_ticks() { return 30; }
+// The window system's double-click time in ticks.
+uint32_t double_click_ticks();
 void invalidate_overlay(Document::EditArea* area, const ::Rect& window);
 }  // namespace replacement_host_default
 

@@ -23,6 +23,8 @@ inline constexpr int kNoHotSpot = -1;
 namespace tools_host_default {
 inline int no_hot_spot(const Document::DocEvent&) { return kNoHotSpot; }
 inline int paint_cursor_type() { return 0; }
+// The window system's keyboard state map.
+bool key_is_down(uint16_t keyCode);
 // The dropper tool's own pick.
 bool droppering();
 void dropper_down(const Document::DocEvent& event, bool multiColour, bool picking);
@@ -79,7 +81,7 @@ struct ToolsHost {
     bool (*feature)(const char* name) = kDoNothing;
     void (*edit_key)(KeyEvent& key, unsigned short extra) = kDoNothing;
     // Whether a classic virtual key is held (the keyboard state map).
-    bool (*key_is_down)(uint16_t keyCode) = kDoNothing;
+    bool (*key_is_down)(uint16_t keyCode) = tools_host_default::key_is_down;
     // The current layer of the document is a selected text layer; a menu is being tracked.
     bool (*text_layer_selected)(canvas* document) = kDoNothing;
     bool (*menu_tracking)() = kDoNothing;
