@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
+#include <vector>
 
 #include "document/items.h"
 #include "document/selection.h"
@@ -11,6 +13,7 @@
 #include "document/undo_host.h"
 #include "document/frisket_list.h"
 #include "host/ticks.h"
+#include "raster/picture_database.h"
 #include "tools/dropper_tool.h"
 #include "tools/event_entry.h"
 #include "tools/replacement_host.h"
@@ -115,6 +118,39 @@ uint32_t replacement_host_default::double_click_ticks() {
 }
 
 bool tools_host_default::key_is_down(uint16_t keyCode) { return Utility::CocoaKitchenSink::KeyIsDown(keyCode); }
+
+// Rows move down by dy and pixels right by dx, both wrapping around; the rows are walked in cycles
+// so only two rows are held at a time.
+void replacement_host_default::shift_pattern(picture* p, short which, short dx, short dy) {
+    picture_database* handle = p ? p->database_of(which) : nullptr;
+    if (!handle || !handle->valid() || p->width <= 0 || p->height <= 0) return;
+    IPictureDatabase* db = handle->get();
+    const int w = p->width, h = p->height;
+    const int sx = ((dx % w) + w) % w, sy = ((dy % h) + h) % h;
+    if (sx == 0 && sy == 0) return;
+    std::vector<unsigned> held(static_cast<size_t>(w)), moving(static_cast<size_t>(w));
+    auto rotated = [&](std::vector<unsigned>& row) { std::rotate(row.begin(), row.end() - sx, row.end()); };
+    const int cycles = std::gcd(h, sy);  // h cycles of one row when sy is 0
+    for (int start = 0; start < cycles; ++start) {
+        db->pb_get(static_cast<short>(start), 0, static_cast<short>(w), held.data());
+        rotated(held);
+        int row = start;
+        for (;;) {
+            const int from = ((row - sy) % h + h) % h;
+            if (from == start) break;
+            db->pb_get(static_cast<short>(from), 0, static_cast<short>(w), moving.data());
+            rotated(moving);
+            db->pb_put(static_cast<short>(row), 0, static_cast<short>(w), moving.data());
+            row = from;
+        }
+        db->pb_put(static_cast<short>(row), 0, static_cast<short>(w), held.data());
+    }
+}
+
+bool replacement_host_default::fifth_database_in_use(picture* p) {
+    picture_database* handle = p ? p->database_of(kLayerDD) : nullptr;
+    return handle && handle->valid();
+}
 
 void SetReplacementHost(const ReplacementHost& host) { gHost = host; }
 const ReplacementHost& GetReplacementHost() { return gHost; }

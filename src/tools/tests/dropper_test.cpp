@@ -21,9 +21,11 @@
 #include "tools/replacement_host.h"
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
+#include "tools/view_doors.h"
 #include "view/doc_event.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
+#include "view/view_host.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Tools;
@@ -230,6 +232,44 @@ TEST_F(Dropper, CommandHandsThePressToTheLayerAdjusterAndPicksOutsideReadTheEdge
     EXPECT_EQ(gColours.set[1].first, 0x00445566u);
     EXPECT_EQ(gColours.tokens.size(), 1u);
     EXPECT_FALSE(other.m_bActionActive);
+}
+
+TEST_F(Dropper, TheViewSeesTheCurrentToolAndPicksOnActivation) {
+    const Document::ViewHost saved = Document::GetViewHost();
+    InstallToolsIntoView();
+    const Document::ViewHost& view = Document::GetViewHost();
+    EXPECT_EQ(view.current_tool_id(), kToolDropperId);
+    EXPECT_FALSE(view.tool_action_active());
+    EDI__mouse_down_event(At(5, 5));
+    EXPECT_TRUE(view.tool_action_active());
+    EDI__mouse_up_event(At(5, 5));
+    // A click that activates the window with the dropper current picks instead.
+    EXPECT_FALSE(window.GetEditArea()->ClickActivate(At(7, 7)));
+    EXPECT_EQ(gColours.set.size(), 2u);
+    CDropperTool::droppering = false;
+    Document::SetViewHost(saved);
+}
+
+// The pattern shift's own pixel move lives with the replacements; it needs a real picture.
+TEST_F(Dropper, PatternShiftWrapsRowsAndColumns) {
+    const struct {
+        short dx, dy;
+    } shifts[] = {{3, -2}, {0, 5}, {-7, 0}, {200, 100}, {-403, 250}};
+    for (const auto& s : shifts) {
+        Paint(0, 0, 0xFFAA0000);
+        Paint(199, 99, 0xFF00BB00);
+        Paint(50, 40, 0xFF0000CC);
+        replacement_host_default::shift_pattern(doc, 0, s.dx, s.dy);
+        auto at = [&](int x, int y) { return doc->pd->GetPixel(static_cast<short>(((y % 100) + 100) % 100),
+                                                               static_cast<short>(((x % 200) + 200) % 200)); };
+        EXPECT_EQ(at(0 + s.dx, 0 + s.dy), 0xFFAA0000u) << s.dx << "," << s.dy;
+        EXPECT_EQ(at(199 + s.dx, 99 + s.dy), 0xFF00BB00u) << s.dx << "," << s.dy;
+        EXPECT_EQ(at(50 + s.dx, 40 + s.dy), 0xFF0000CCu) << s.dx << "," << s.dy;
+        replacement_host_default::shift_pattern(doc, 0, static_cast<short>(-s.dx), static_cast<short>(-s.dy));
+        EXPECT_EQ(at(50, 40), 0xFF0000CCu);
+        EXPECT_EQ(at(1, 0), 0xFF102030u);
+    }
+    EXPECT_FALSE(replacement_host_default::fifth_database_in_use(doc));
 }
 
 }  // namespace

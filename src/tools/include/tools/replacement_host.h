@@ -47,6 +47,9 @@ namespace replacement_host_default {
 // The window system's double-click time in ticks.
 uint32_t double_click_ticks();
 void invalidate_overlay(Document::EditArea* area, const ::Rect& window);
+// Shifts a picture database's pixels with wrap-around (0: the pixels, 4: the fifth database).
+void shift_pattern(picture* p, short which, short dx, short dy);
+bool fifth_database_in_use(picture* p);
 }  // namespace replacement_host_default
 
 struct ReplacementHost {
@@ -68,8 +71,8 @@ struct ReplacementHost {
     bool (*ruler_origin_window_point)(Document::EditArea* area, Point* out) = kDoNothing;
 
     // ---- The pattern shift (database 0 the pixels, 4 the fifth tile database) ----
-    void (*shift_pattern)(picture* p, short which, short dx, short dy) = kDoNothing;
-    bool (*fifth_database_in_use)(picture* p) = kDoNothing;
+    void (*shift_pattern)(picture* p, short which, short dx, short dy) = replacement_host_default::shift_pattern;
+    bool (*fifth_database_in_use)(picture* p) = replacement_host_default::fifth_database_in_use;
     void (*rec_shift_pattern)(short dx, short dy) = kDoNothing;
 
     // ---- View refreshes after a navigation zoom ----
