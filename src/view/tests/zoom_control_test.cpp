@@ -228,6 +228,16 @@ TEST_F(ZoomControl, RotationStoresTheAngleAndNormalisesOnlyTheSlider) {
     EXPECT_EQ(*d.area->view_angle, 102944);
     EXPECT_EQ(gPushes.drawn, 1);
 
+    // After a gesture the navigator hears the zoom and the normalised angle (forced).
+    gPushes.fixed.clear();
+    RotationFromAngle(-kPi / 2, d.area->view_angle, d.area->view_rotation);
+    MFTUpdateNavigator(d.area);
+    EXPECT_EQ(lastFixed(kZoomSliderCategory), zoom_slider_value(*d.area->view_scale));
+    EXPECT_EQ(lastFixed(kRotationSliderCategory), 308832);  // from the stored -102943
+    MFTUpdateNavigator(nullptr);
+    MFTUpdateWindow(nullptr);
+    MFTUpdateWindow(d.area);
+
     // With no document the reset pushes 0.
     EditArea::SetCurrent(nullptr);
     gPushes.shorts.clear();
