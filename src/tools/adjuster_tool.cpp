@@ -5,7 +5,10 @@
 #include <numbers>
 
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/layer_tree.h"
+#include "document/undo.h"
+#include "document/undo_records.h"
 #include "tools/dropper_tool.h"
 #include "tools/replacement_host.h"
 #include "view/doc_event.h"
@@ -142,14 +145,19 @@ void CBaseAdjusterTool::floater_handles_proc_down(const DocEvent& event) {
         ::Rect bounds = item->bounds;
         area->picture_rect_to_window_rect(&bounds, &window);
     }
-    if (item && item->kind == kItemText && !isShapeLike(item)) host.save_text_parameters(doc, item);
+    if (item && item->kind == kItemText) {
+        // The text's parameters get an undo entry of their own before the transform starts.
+        init_operations_undo(kUndoTextParameters, nullptr);
+        add_undo_text_parameters(item);
+        done_with_undo();
+    }
     adjustKind = handleKind(item, (event.modifiers & kDocCommand) != 0, handleIndex);
     host.handle_gesture(adjustKind, event, kReplacementMouseDown, handleIndex);
     if (item) {
         item->SetCacheDirty(true);
         if (doc->thumbnails) host.dirty_thumbnails(doc, item);
     }
-    host.inval_floating_selection(doc, item);
+    GetLayerHost().inval_floating_selection(doc, item, nullptr);
     if (!area) return;
     const int g = kHandleInvalidationGrowth;
     area->invalidateWindow(Document::View::Rect{window.left - g, window.top - g, window.right - window.left + 2 * g,

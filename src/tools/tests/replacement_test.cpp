@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/items.h"
+#include "document/undo_entry.h"
 #include "host/ticks.h"
 #include "tools/adjuster_tool.h"
 #include "tools/dropper_tool.h"
@@ -434,6 +435,11 @@ TEST_F(Adjuster, HandlesPickTheGestureByItemCommandAndParity) {
         EXPECT_FALSE(adjuster.handlesShown);
     }
     ASSERT_EQ(gSeen.gestureKinds.size(), std::size(cases));
+    // Each text gesture left one entry of the text's parameters.
+    int textEntries = 0;
+    for (queue* q = doc.undo_queue.next; q && q != &doc.undo_queue; q = q->next)
+        if (static_cast<undo_stack_entry*>(static_cast<base_undo_stack_entry*>(q))->op_code == kUndoTextParameters) ++textEntries;
+    EXPECT_EQ(textEntries, 2);
     doc.selected_cruiser = nullptr;
 }
 

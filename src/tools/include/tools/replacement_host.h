@@ -91,9 +91,6 @@ struct ReplacementHost {
     void (*draw_live_handles)(Neutral::QNDrawingContext& context, Document::EditArea* area, int kind) = kDoNothing;
     // A drag of the selected layers (phase 0 down, 1 move, 2 up).
     void (*handle_drag)(const Document::DocEvent& event, int phase, CTool* tool) = kDoNothing;
-    // The current item is a text layer: its parameters saved in an undo entry of their own.
-    void (*save_text_parameters)(canvas* document, cruiser* item) = kDoNothing;
-    void (*inval_floating_selection)(canvas* document, cruiser* item) = kDoNothing;
     // The document's layer thumbnails: the combined one and the item's are out of date.
     void (*dirty_thumbnails)(canvas* document, cruiser* item) = kDoNothing;
     // A raster item that shows another document's content: the corners of its first reference
