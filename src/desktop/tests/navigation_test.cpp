@@ -101,6 +101,14 @@ TEST_F(SpaceBarNavigation, SpacePansZoomsAndLetsGoOfTheTool) {
     EXPECT_EQ(*area()->view_scale, 65536);
     EXPECT_TRUE(gToolCalls.empty());
 
+    // Space with Option (the toolkit's Alt) turns the page; Shift pans a document that is no pattern.
+    drag(250, 100, 150, 200, Qt::AltModifier);
+    EXPECT_NE(*area()->view_angle, 0);
+    const CFixedPoint2 shifted = *area()->picture_center;
+    drag(100, 100, 90, 100, Qt::ShiftModifier);
+    EXPECT_NE(area()->picture_center->x, shifted.x);
+    EXPECT_TRUE(gToolCalls.empty());
+
     // Without the space bar the press is the tool's again.
     key(QEvent::KeyRelease, Qt::Key_Space);
     drag(100, 100, 110, 100);
