@@ -3,6 +3,7 @@
 // processed rows of a batch of locked tiles. Included by the scalar translation unit and by its
 // AVX2 twin; everything here has internal linkage so each keeps its own code, and both are built
 // without floating-point contraction, so the two agree bit for bit.
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ constexpr float kThird = 0.11111111f;
 constexpr int kPad = kTileSide + 2;
 // Cells updated side by side; the window has room for a whole block past the last cell.
 constexpr int kLanes = 8;
+#ifndef WC_KERNEL_GATHER
+#define WC_KERNEL_GATHER 0
+#endif
 constexpr int kWindow = kPad + kLanes;
 // Fewest rows worth a parallel region (a row takes some tens of microseconds).
 constexpr int kParallelRows = 64;
@@ -117,7 +121,10 @@ inline VU vload(const uint32_t* p) {
 template <class V, class T>
 inline V vload_n(const T* p, int count) {
     V v = {};
-    std::memcpy(&v, p, static_cast<size_t>(count) * sizeof(T));
+    if (count == kLanes)
+        std::memcpy(&v, p, sizeof v);
+    else
+        std::memcpy(&v, p, static_cast<size_t>(count) * sizeof(T));
     return v;
 }
 // Stores the first `count` lanes.
@@ -156,9 +163,13 @@ inline VI vindex(VF t) {
     return __builtin_convertvector(s, VI);
 }
 inline VF lookup(const float* table, VI index) {
+#if WC_KERNEL_GATHER
+    return reinterpret_cast<VF>(_mm256_i32gather_ps(table, reinterpret_cast<__m256i>(index), 4));
+#else
     VF out;
     for (int l = 0; l < kLanes; ++l) out[l] = table[index[l]];
     return out;
+#endif
 }
 
 // Copies one row's values (tile row r of the tile at vertical offset dy, where r may be -1 or
@@ -287,10 +298,14 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
     const VI paper_mask = mask(paper_on);
     const VF zero = splat(0.0f);
 
-    float row_max = -1.0f;
-    int first = kTileSide + 1, last = -1;
+    // Per lane: the largest water of the wet cells and the first and last cells written wet.
+    VF lane_max = splat(-1.0f);
+    VI lane_first = VI{} + (kTileSide + 1), lane_last = VI{} - 1;
+    const VI lane = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int j = 1; j <= n; j += kLanes) {
         const int count = std::min(kLanes, n - j + 1);
+        const VI column = lane + j;
+        const VI inside = column <= n;
         VF f[9], in[9], pr[9], feq[9];
         for (int i = 0; i < Q; ++i) f[i] = vfield(vload(&w.water[1][kWord[i]][j]), kShift[i], kUnit10, kMax10);
         VF inflow = zero;
@@ -305,8 +320,7 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
         VF c[3] = {vload(&w.c[0][j]), vload(&w.c[1][j]), vload(&w.c[2][j])};
         const VI wet = rho_in > kWetLimit;
         const VI live = wet | (inflow > kWetLimit);
-        const VF wet_water = sel(wet, rho_in, splat(-1.0f));
-        for (int l = 0; l < count; ++l) row_max = max_of(row_max, wet_water[l]);
+        lane_max = sel(wet & inside & (lane_max < rho_in), rho_in, lane_max);
 
         // A wet cell: scaled to full, evaporated, blown, advected from upwind, equilibrium.
         const VI over = rho_in > 1.0f;
@@ -433,13 +447,16 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
         for (int k = 0; k < Words; ++k) vstore(v.dst_water[k] + base + j, sel(live, words[k], VU{}), count);
         vstore(v.dst_rb + base + j, sel(live, vword16(c[0], c[2]), VU{}), count);
         vstore(v.dst_g + base + j, sel(live, c[1], zero), count);
-        for (int l = 0; l < count; ++l)
-            if (live[l]) {
-                first = std::min(first, j + l);
-                last = std::max(last, j + l);
-            }
+        const VI written = live & inside;
+        lane_first = sel(written & (column < lane_first), column, lane_first);
+        lane_last = sel(written & (column > lane_last), column, lane_last);
     }
-    max_water = max_of(max_water, row_max);
+    int first = kTileSide + 1, last = -1;
+    for (int l = 0; l < kLanes; ++l) {
+        max_water = max_of(max_water, lane_max[l]);
+        first = std::min(first, lane_first[l]);
+        last = std::max(last, lane_last[l]);
+    }
     if (last >= 0) {
         WetSpan& span = v.spans[y];
         span.add(x0 + first - 1);
