@@ -86,11 +86,11 @@ constexpr int kMaxRenderBatch = 32;
 
 // Renders the tiles of a range in batches: a batch's tiles are loaded on this thread, the rows
 // of all of them painted in one parallel region, then the tiles unlocked. `load(k, i, j, in)`
-// locks tile k and fills its inputs (false: nothing locked); `pixel(in, e)` gives element e's
-// pixel; `unlock(k)` releases what `load` locked.
-template <class Inputs, class Load, class Pixel, class Unlock>
+// locks tile k and fills its inputs (false: nothing locked); `paint(in, e, count)` paints
+// `count` pixels from element e; `unlock(k)` releases what `load` locked.
+template <class Inputs, class Load, class Paint, class Unlock>
 void render_batched(const Rect& r, const LatticeTileRange& range, int across, const uint8_t* only_processed, Load load,
-                    Pixel pixel, Unlock unlock) {
+                    Paint paint, Unlock unlock) {
     struct Job {
         Inputs in;
         TilePart part;
@@ -110,7 +110,7 @@ void render_batched(const Rect& r, const LatticeTileRange& range, int across, co
             const Job& job = jobs[static_cast<size_t>(t)];
             const int y = job.part.top + (row - starts[static_cast<size_t>(t)]);
             const int base = (y - job.base_top) * kTileSide - job.base_left;
-            for (int x = job.part.left; x <= job.part.right; ++x) job.in.out[base + x] = pixel(job.in, base + x);
+            paint(job.in, base + job.part.left, job.part.right - job.part.left + 1);
         }
         for (const Job& job : jobs) unlock(job.k);
         jobs.clear();
@@ -177,7 +177,10 @@ void LBM_Watercolor::RenderWCTiles(const Rect* rect) {
     };
     render_batched<WCPixelInputs>(
         r, range, across, only_processed ? wet.processed_tile_flags : nullptr, load,
-        [dry, dtab](const WCPixelInputs& in, int e) { return watercolor_pixel(in, e, dry, dtab); }, unlock);
+        [dry, dtab](const WCPixelInputs& in, int e, int count) {
+            for (int x = e; x < e + count; ++x) in.out[x] = watercolor_pixel(in, x, dry, dtab);
+        },
+        unlock);
 }
 
 namespace {
@@ -271,7 +274,10 @@ void LBM_Watercolor::RenderOilTiles(const Rect* rect) {
     };
     render_batched<OilInputs>(
         r, range, across, only_processed ? wet.processed_tile_flags : nullptr, load,
-        [on_canvas, &paper](const OilInputs& in, int e) { return oil_pixel(in, e, on_canvas, paper); }, unlock);
+        [on_canvas, &paper](const OilInputs& in, int e, int count) {
+            for (int x = e; x < e + count; ++x) in.out[x] = oil_pixel(in, x, on_canvas, paper);
+        },
+        unlock);
 }
 
 void LBM_Watercolor::UpdateLayerBounds(picture* layer, const Rect& rect) {

@@ -13,6 +13,7 @@
 
 #include "wet/lattice_data.h"
 #include "wc_rows.h"
+#include "wet_lanes.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ constexpr float kWetLimit = 0.001f;
 constexpr float kTiny = 1e-6f;
 constexpr float kThird = 0.11111111f;
 constexpr int kPad = kTileSide + 2;
-// Cells updated side by side; the window has room for a whole block past the last cell.
-constexpr int kLanes = 8;
+// The window has room for a whole block of lanes past the last cell.
 #ifndef WC_KERNEL_GATHER
 #define WC_KERNEL_GATHER 0
 #endif
@@ -101,49 +101,6 @@ inline float unit_of(uint32_t bits, float unit) { return static_cast<float>(stat
 inline float max_of(float a, float b) { return a < b ? b : a; }
 inline float field(uint32_t word, int shift) { return unit_of((word >> shift) & kMax10, kUnit10); }
 
-// Eight cells side by side. Every lane operation is the IEEE operation of one cell, so the
-// values are those of one cell at a time; the build without AVX2 runs each as two halves.
-typedef float VF __attribute__((vector_size(32)));
-typedef int32_t VI __attribute__((vector_size(32)));
-typedef uint32_t VU __attribute__((vector_size(32)));
-
-inline VF vload(const float* p) {
-    VF v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline VU vload(const uint32_t* p) {
-    VU v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-// Loads the first `count` lanes (the rest 0): the tile's data may end before a whole block.
-template <class V, class T>
-inline V vload_n(const T* p, int count) {
-    V v = {};
-    if (count == kLanes)
-        std::memcpy(&v, p, sizeof v);
-    else
-        std::memcpy(&v, p, static_cast<size_t>(count) * sizeof(T));
-    return v;
-}
-// Stores the first `count` lanes.
-template <class T, class V>
-inline void vstore(T* p, V v, int count) {
-    if (count == kLanes)
-        std::memcpy(p, &v, sizeof v);
-    else
-        std::memcpy(p, &v, static_cast<size_t>(count) * sizeof(T));
-}
-inline VF splat(float x) { return VF{} + x; }
-inline VF sel(VI m, VF a, VF b) { return m ? a : b; }
-inline VU sel(VI m, VU a, VU b) { return m ? a : b; }
-inline VI sel(VI m, VI a, VI b) { return m ? a : b; }
-inline VF vmin(VF a, VF b) { return sel(b < a, b, a); }  // std::min(a, b)
-inline VF vmax(VF a, VF b) { return sel(a < b, b, a); }  // std::max(a, b)
-inline VF vabs(VF a) { return reinterpret_cast<VF>(reinterpret_cast<VU>(a) & 0x7FFFFFFFu); }
-inline VF to_float(VU bits) { return __builtin_convertvector(reinterpret_cast<VI>(bits), VF); }
-inline VF vfield(VU word, int shift, float unit, uint32_t mask) { return to_float((word >> shift) & mask) * unit; }
 // pack10 / pack16: a negative value or NaN gives 0, the top saturates.
 inline VU vpacked(VF v, float top) {
     VF s = v * top + 0.5f;
