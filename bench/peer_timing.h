@@ -19,6 +19,7 @@ double seconds(F&& run) {
 }
 
 inline double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
