@@ -37,12 +37,8 @@
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
 
-#ifdef TESSARY_HAVE_MYPAINT
-extern "C" {
-#include <libmypaint/mypaint-brush.h>
-#include <libmypaint/mypaint-fixed-tiled-surface.h>
-}
-#endif
+#include "engine_scene.h"
+#include "mypaint_peer.h"
 
 namespace {
 
@@ -52,8 +48,6 @@ using Vimbo::Tessary::Utility::KV::TSpoolerPoint;
 constexpr int W = 2200, H = 400;
 constexpr int kLength = 2000, kStep = 2;
 constexpr double kRadius = 20.0, kHardness = 0.8, kAdvance = 0.25;
-
-long long bench_memory() { return 2048; }
 
 using Clock = std::chrono::steady_clock;
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
@@ -130,34 +124,10 @@ Scene start() {
   attach_stroke_host(context, functions);
   functions.output_point_update = timed_update;
   BEInit(context, functions);
-  char templ[] = "/tmp/tessary-road-XXXXXX";
-  if (mkdtemp(templ)) s.folder = templ;
-  SetInstalledMemoryQuery(bench_memory);
-  RIP_instance()->init();
-  RIP_instance()->SetSystemPreferences(s.folder.c_str());
-  RIP_instance()->SetPhysicalMemoryUsage(75);
-  s.doc = make_picture(H, W, s.folder + "/road.tsy", 0x00FFFFFF, false, false);
-  canvas::main_buffer = s.doc;
-  allocate_store_contexts();
-  bdef = BrushDefinition();
-  bdef.radius = static_cast<float>(kRadius);
-  bdef.min_radius_fraction = bdef.thinness = 1.0f;
-  bdef.radius_log = bdef.squeeze_log = 1.1f;
-  bdef.min_x_squeeze = bdef.max_x_squeeze = bdef.min_y_squeeze = bdef.max_y_squeeze = 1.0f;
-  bdef.profile = kProfileCubic;
-  bdef.dab_opacity = bdef.opacity = bdef.grain = bdef.resat = 1.0f;
-  bdef.hardness = static_cast<float>(kHardness);
-  bdef.advance = static_cast<float>(kAdvance);
-  bdef.min_advance = 1.0f;
-  bdef.pen_type = 2;  // "Opacity"
-  bdef.radius_animator = bdef.angle_animator = bdef.opacity_animator = bdef.grain_animator = 1;
-  bdef.depth_animator = 1;
-  bdef.z_drawing_mask = 1;
-  bdef.use_multicore = 1;
-  glbTessary.BSR->cur_color = 0x00000000;
-  update_transform();
-  set_pen_type();
-  standard_build_test(false, true);
+  bench::EngineScene scene = bench::open_engine_scene(W, H, "road.tsy");
+  s.folder = scene.folder;
+  s.doc = scene.doc;
+  bench::use_round_brush(kRadius, kHardness, kAdvance);
   g_store = current_store_proc();
   install_store_proc(counting_store);
   LiveStrokeDoor door;
@@ -229,42 +199,11 @@ void BM_StrokeRoad(benchmark::State& bench) {
     undo(false);
     return total;
   };
-#ifdef TESSARY_HAVE_MYPAINT
-  static long peer_count = 0;
-  static MyPaintSurfaceDrawDabFunction real_draw_dab = nullptr;
-  auto peer = [&] {
-    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(W, H);
-    MyPaintSurface* face = mypaint_fixed_tiled_surface_interface(surface);
-    real_draw_dab = face->draw_dab;
-    face->draw_dab = [](MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
-                        float hardness, float eraser, float aspect, float angle, float lock_alpha, float colorize) {
-      ++peer_count;
-      return real_draw_dab(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lock_alpha, colorize);
-    };
-    MyPaintBrush* brush = mypaint_brush_new();
-    mypaint_brush_from_defaults(brush);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, static_cast<float>(std::log(kRadius)));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, static_cast<float>(kHardness));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, static_cast<float>(1.0 / kAdvance));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
-    peer_count = 0;
-    const double t0 = now();
-    for (const Sample& p : s.samples) {
-      mypaint_surface_begin_atomic(face);
-      mypaint_brush_stroke_to(brush, face, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 0.0f, 0.0f, 0.01);
-      mypaint_surface_end_atomic(face, nullptr);
-    }
-    const double total = now() - t0;
-    mypaint_brush_unref(brush);
-    mypaint_surface_unref(face);
-    return total;
-  };
-#else
-  auto peer = [] { return 0.0; };
-#endif
+  bench::MyPaintPeer mypaint(W, H, kRadius, kHardness, kAdvance);
+  std::vector<std::vector<bench::PeerPoint>> peer_strokes(1);
+  for (const Sample& p : s.samples) peer_strokes[0].push_back({p.x, p.y});
+  long peer_count = 0;
+  auto peer = [&] { return mypaint.paint(peer_strokes, peer_count); };
   ours();
   peer();
   std::vector<double> peer_t;
@@ -276,30 +215,19 @@ void BM_StrokeRoad(benchmark::State& bench) {
   bench.counters["dabs"] = static_cast<double>(ours_dabs);
   bench.counters["dabs_per_s"] = ours_dabs / a;
   bench.counters["outside_engine_share"] = median(share_t);
-#ifdef TESSARY_HAVE_MYPAINT
-  if (b > 0) {
+  if (bench::MyPaintPeer::available() && b > 0) {
     bench.counters["mypaint_dabs"] = static_cast<double>(peer_count);
     bench.counters["mypaint_dabs_per_s"] = peer_count / b;
     bench.counters["ours_vs_mypaint"] = (ours_dabs / a) / (peer_count / b);
   }
-#endif
   SetLiveStrokeDoor({});
   CSpooler::dispose();
   tablet = nullptr;
   delete s.device;
   clear_drawing_buffer();
   install_store_proc(nullptr);
-  dispose_brush();
-  dispose_store_contexts();
-  dispose_picture(s.doc);
-  canvas::main_buffer = nullptr;
-  deinitializeDisplayCode();
-  RIP_terminate();
-  ITileManager::instance()->close_temp_file();
-  ITileManager::finalize();
-  SetInstalledMemoryQuery(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(s.folder, ec);
+  bench::EngineScene scene{s.folder, s.doc};
+  bench::close_engine_scene(scene);
 }
 BENCHMARK(BM_StrokeRoad)->Iterations(9)->Unit(benchmark::kMillisecond);
 

@@ -23,6 +23,8 @@ inline constexpr int kNoHotSpot = -1;
 namespace tools_host_default {
 inline int no_hot_spot(const Document::DocEvent&) { return kNoHotSpot; }
 inline int paint_cursor_type() { return 0; }
+// Whether the brush tool is tracking a stroke.
+bool brush_tracking();
 }  // namespace tools_host_default
 
 struct ToolsHost {
@@ -35,7 +37,7 @@ struct ToolsHost {
     void (*refresh_underpainting)() = kDoNothing;
 
     // ---- Strokes and the eyedropper ----
-    bool (*brush_tracking)() = kDoNothing;
+    bool (*brush_tracking)() = tools_host_default::brush_tracking;
     bool (*droppering)() = kDoNothing;
     void (*dropper_down)(const Document::DocEvent& event, bool multiColour, bool fromOption) = kDoNothing;
     void (*dropper_move)(const Document::DocEvent& event, bool multiColour) = kDoNothing;
