@@ -33,6 +33,7 @@
 #include "scripting/scripting_host.h"
 #include "tools/brush_tool.h"
 #include "tools/draw_point_processor.h"
+#include "tools/pen_end_states.h"
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
 #include "view/doc_event.h"
@@ -511,6 +512,118 @@ TEST_F(BrushToolTest, StrokesPaintOnlyInsideTinyAndOverrunDocuments) {
     stroke({local(-3000, -2400), local(50, 40), local(3000, 2400)});
     EXPECT_EQ(at(40, 50) & kWhite, kPaint);
     EXPECT_EQ(at(0, 99) & kWhite, kWhite);
+}
+
+}  // namespace
+
+namespace {
+
+struct PenLog {
+    std::vector<std::string> variants;
+    uint32_t foreground = 0x112233;
+    std::string category = "Pens";
+};
+PenLog gPen;
+
+Utility::KV::TKVTabletEventData proximity(uint8_t transition, uint8_t kind, uint64_t serial) {
+    Utility::KV::TKVTabletEventData d;
+    d.proximityTransition = transition;
+    d.cursorKind = kind;
+    d.toolID = serial;
+    return d;
+}
+
+class PenEndStatesTest : public BrushToolTest {
+protected:
+    void SetUp() override {
+        BrushToolTest::SetUp();
+        gPen = PenLog{};
+        PenStateHost host;
+        host.foreground = [] { return gPen.foreground; };
+        host.set_colors = [](uint32_t f, uint32_t) { gPen.foreground = f; };
+        host.brush_keys = [](std::string& l, std::string& c, std::string& v) {
+            l = "Lib";
+            c = gPen.category;
+            v = "Current";
+        };
+        host.address_variant = [](const std::string& l, const std::string& c, const std::string& v) {
+            gPen.variants.push_back(l + "/" + c + "/" + v);
+            gPen.category = c;
+        };
+        host.default_variant = [](int index, std::string& c, std::string& v) {
+            c = "Default" + std::to_string(index);
+            v = "Variant" + std::to_string(index + 1);
+        };
+        SetPenStateHost(host);
+        reset_end_states();
+        CToolSelector::g_Tool.m_pTool.reset(CToolSelector::CreateTool(kToolBrushId));
+    }
+    void TearDown() override {
+        SetPenStateHost(PenStateHost{});
+        reset_end_states();
+        CToolSelector::g_Tool.m_pTool.reset(CToolSelector::CreateTool(kToolBrushId));
+        BrushToolTest::TearDown();
+    }
+    void enter(uint8_t kind, uint64_t serial) {
+        auto d = proximity(1, kind, serial);
+        process_KVTablet_event(d);
+    }
+    void leave(uint8_t kind, uint64_t serial) {
+        auto d = proximity(2, kind, serial);
+        process_KVTablet_event(d);
+    }
+};
+
+TEST_F(PenEndStatesTest, EachPointerComesBackWithItsToolBrushAndColours) {
+    enter(1, 11);  // a pen: the brush tool with the default variant of index 1
+    EXPECT_EQ(CToolSelector::g_Tool.currentId(), kToolBrushId);
+    EXPECT_EQ(gPen.variants, std::vector<std::string>{"Lib/Default1/Variant2"});
+    gPen.foreground = 0xAA0000;
+    leave(1, 11);
+    enter(2, 11);  // its eraser end: the eraser tool
+    EXPECT_EQ(CToolSelector::g_Tool.currentId(), kEraserToolId);
+    gPen.foreground = 0x00BB00;
+    leave(2, 11);
+    enter(1, 11);  // back: the pen's tool, variant and colour
+    EXPECT_EQ(CToolSelector::g_Tool.currentId(), kToolBrushId);
+    EXPECT_EQ(gPen.variants.back(), "Lib/Default1/Current");
+    EXPECT_EQ(gPen.foreground, 0xAA0000u);
+    const size_t chosen = gPen.variants.size();
+    enter(1, 11);  // the same pointer again: nothing changes
+    enter(3, 99);  // a mouse-like pointer: ignored
+    EXPECT_EQ(gPen.variants.size(), chosen);
+    EXPECT_EQ(n_end_states, 2);
+
+    for (uint64_t serial = 100; n_end_states < kMaxEndStates; ++serial) enter(1, serial);
+    const size_t before = gPen.variants.size();
+    enter(2, 5000);  // the 101st pointer gets no state and keeps the tool
+    EXPECT_EQ(n_end_states, kMaxEndStates);
+    EXPECT_EQ(CToolSelector::g_Tool.currentId(), kToolBrushId);
+    EXPECT_EQ(gPen.variants.size(), before);
+}
+
+TEST_F(PenEndStatesTest, ASwitchDuringAStrokeEndsItAndContinuesFromTheSamePlace) {
+    enter(1, 11);
+    CTool& current = *CToolSelector::g_Tool.current();
+    const DocPoint a = local(100, 100), b = local(140, 100), c = local(180, 120);
+    host::SetButtonState(true);
+    device->Push(sample(a, 1));
+    current.OnMouseDown(event(a, 0));
+    ++ticks;
+    device->Push(sample(b, 0));
+    current.OnMouseMove(event(b, 0));
+    ++ticks;
+    device->Push(sample(c, 0));
+    current.OnMouseMove(event(c, 0));
+    ASSERT_TRUE(brush_tracking);
+    enter(1, 22);  // another pen comes in while the stroke is live
+    EXPECT_EQ(gPen.variants.back(), "Lib/Default1/Variant2");
+    ASSERT_EQ(gSeen.firsts.size(), 2u);
+    EXPECT_TRUE(brush_tracking);
+    EXPECT_EQ(gSeen.firsts[1].x, gSeen.nexts.back().x);  // the new stroke starts where the old ended
+    EXPECT_EQ(gSeen.firsts[1].y, gSeen.nexts.back().y);
+    up(c);
+    EXPECT_FALSE(brush_tracking);
 }
 
 }  // namespace
