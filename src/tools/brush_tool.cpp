@@ -43,6 +43,7 @@ double viewRotation = 0.0;
 bool plugin_floater_locked = false;
 bool segmented_strokes = false;
 bool g_bInbetweensOn = true;
+bool g_bContinueDrag = false;
 
 namespace {
 
@@ -476,6 +477,7 @@ bool CBrushTool::track_down(const DocEvent& event) {
         Point global{static_cast<int16_t>(event.window_point.y), static_cast<int16_t>(event.window_point.x)};
         if (Document::DocWindow* window = event.getWindow()) window->LocalToGlobal(&global);
         spooler->mouseDown(global, static_cast<int>(event.when));
+        if (g_bContinueDrag) spooler->continueDrag();
     }
     set_pen_type();
     target = get_drawing_buffer();

@@ -115,7 +115,9 @@ void after_state_change() {
     if (!area || !area->getWindow()) return;
     const DocEvent event(area->getWindow(), Document::DocPoint{where_down.h, where_down.v}, true, 0);
     if (!event.IsValid()) return;
+    g_bContinueDrag = true;
     if (CTool* tool = CToolSelector::g_Tool.current()) tool->OnMouseDown(event);
+    g_bContinueDrag = false;
 }
 
 void process_KVTablet_event(Utility::KV::TKVTabletEventData& data) {

@@ -622,8 +622,15 @@ TEST_F(PenEndStatesTest, ASwitchDuringAStrokeEndsItAndContinuesFromTheSamePlace)
     EXPECT_TRUE(brush_tracking);
     EXPECT_EQ(gSeen.firsts[1].x, gSeen.nexts.back().x);  // the new stroke starts where the old ended
     EXPECT_EQ(gSeen.firsts[1].y, gSeen.nexts.back().y);
-    up(c);
+    // The rest of the drag goes on into the new stroke.
+    const size_t ended = gSeen.nexts.size();
+    const DocPoint d = local(220, 150);
+    move(d);
+    up(d);
     EXPECT_FALSE(brush_tracking);
+    ASSERT_GT(gSeen.nexts.size(), ended);
+    EXPECT_EQ(gSeen.nexts.back().x - gSeen.firsts[1].x, 40 * 65536);
+    EXPECT_EQ(gSeen.nexts.back().y - gSeen.firsts[1].y, 30 * 65536);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ extern bool plugin_floater_locked;
 extern bool segmented_strokes;
 // The in-between switch (on unless turned off).
 extern bool g_bInbetweensOn;
+// Set while a stroke ended by a pen switch is started again: it reads on in the same drag.
+extern bool g_bContinueDrag;
 
 // Clone edit modes of the brush tool.
 enum CloneEditMode : int {
