@@ -101,7 +101,7 @@ void BM_BrushToolStrokesVsMyPaint(benchmark::State& state) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     initializeNSApplication(false);
     InitBrushEngine();
-    bench::EngineScene scene = bench::open_engine_scene(W, H, "strokes.tsy");
+    bench::EngineScene scene = bench::start_engine_scene("strokes", H, W);
     canvas* doc = scene.doc;
     bench::use_round_brush(kRadius, kHardness, kAdvance);
     auto* device = new Utility::KV::THostKVTablet();
@@ -165,7 +165,7 @@ void BM_BrushToolStrokesVsMyPaint(benchmark::State& state) {
     delete device;
     clear_drawing_buffer();
     install_store_proc(nullptr);
-    bench::close_engine_scene(scene);
+    bench::finish_engine_scene(scene);
 }
 BENCHMARK(BM_BrushToolStrokesVsMyPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,7 @@
 #pragma once
-// The raster engine, a white document and a round brush for the stroke benchmarks, and their
-// teardown.
+// The raster engine and a white document for the brush-engine benchmarks: a fixed memory figure,
+// the swap file in a private folder, the store contexts; and everything taken down again. And
+// the round brush of the stroke benchmarks.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -14,36 +15,36 @@
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
+#include "engine/tile_walker.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
 
 namespace bench {
 
-inline long long engine_scene_memory() { return 4096; }
+inline long long engine_scene_memory() { return 2048; }
 
 struct EngineScene {
   std::string folder;
   canvas* doc = nullptr;
 };
 
-// The raster engine over a scratch folder and a white document of `width` x `height` made
-// current, with the engine's store contexts.
-inline EngineScene open_engine_scene(int width, int height, const char* name) {
+// Starts the raster engine and makes a white rows x columns document, the current one.
+inline EngineScene start_engine_scene(const char* name, int rows, int columns) {
   EngineScene s;
-  char templ[] = "/tmp/tessary-bench-XXXXXX";
-  s.folder = mkdtemp(templ) ? templ : "/tmp";
+  std::string templ = std::string("/tmp/tessary-") + name + "-XXXXXX";
+  if (mkdtemp(templ.data())) s.folder = templ;
   SetInstalledMemoryQuery(engine_scene_memory);
   RIP_instance()->init();
   RIP_instance()->SetSystemPreferences(s.folder.c_str());
   RIP_instance()->SetPhysicalMemoryUsage(75);
-  s.doc = make_picture(static_cast<short>(height), static_cast<short>(width), s.folder + "/" + name, 0x00FFFFFF,
+  s.doc = make_picture(static_cast<short>(rows), static_cast<short>(columns), s.folder + "/" + name + ".tsy", 0x00FFFFFF,
                        false, false);
   canvas::main_buffer = s.doc;
   allocate_store_contexts();
   return s;
 }
 
-inline void close_engine_scene(EngineScene& s) {
+inline void finish_engine_scene(EngineScene& s) {
   dispose_brush();
   dispose_store_contexts();
   dispose_picture(s.doc);

@@ -334,7 +334,7 @@ void CBrushTool::OnMouseDown(const DocEvent& event) {
         m_bAdjusterCursor = 1;
         DocEvent adjusted = event;
         if (set == kCommandOptionShift) adjusted.modifiers &= ~kDocShift;
-        if (g_host.adjust_layer_down) g_host.adjust_layer_down(adjusted);
+        AdjustLayerDown(adjusted);
         return;
     }
     const bool cloning = cloning_brush();
@@ -672,8 +672,8 @@ void CBrushTool::track_up(const DocEvent& event) {
 // ---- Moves, ups, cursor ----
 
 void CBrushTool::OnMouseMove(const DocEvent& event) {
-    if (g_host.adjust_kind && g_host.adjust_kind() != 0) {
-        if (g_host.adjust_layer_move) g_host.adjust_layer_move(event);
+    if (adjustKind != kAdjustNone) {
+        AdjustLayerMove(event);
         return;
     }
     if (m_nCloneEditMode == kCloneEditDraggingDestination || m_nCloneEditMode == kCloneEditDraggingSource) {
@@ -686,8 +686,8 @@ void CBrushTool::OnMouseMove(const DocEvent& event) {
 }
 
 void CBrushTool::OnMouseUp(const DocEvent& event) {
-    if (g_host.adjust_kind && g_host.adjust_kind() != 0) {
-        if (g_host.adjust_layer_up) g_host.adjust_layer_up(event);
+    if (adjustKind != kAdjustNone) {
+        AdjustLayerUp(event);
     } else if (m_nCloneEditMode == kCloneEditDraggingDestination || m_nCloneEditMode == kCloneEditDraggingSource) {
         const bool destination = m_nCloneEditMode == kCloneEditDraggingDestination;
         m_nCloneEditMode = destination ? kCloneEditDestinationsShown : kCloneEditSourcesShown;
@@ -796,9 +796,9 @@ void CBrushTool::EraseGhost(EditArea* area, bool flag) {
 
 void CBrushTool::LostFocus(EditArea*) { ResetCloneEditMode(); }
 
-void CBrushTool::DrawOverlay(QNDrawingContext& context, EditArea* area) {
-    if (g_host.draw_adjuster_overlay) g_host.draw_adjuster_overlay(context, area);
-}
+// The straight-line origin, multi-stroke points and clone marks are drawn by their own parts
+// once they exist; the layer handles are the adjuster base's.
+void CBrushTool::DrawOverlay(QNDrawingContext& context, EditArea* area) { CBaseAdjusterTool::DrawOverlay(context, area); }
 
 void CBrushTool::AbortAction() {
     m_bActionActive = 0;

@@ -9,7 +9,7 @@
 
 #include "core/qd_point.h"
 #include "engine/brush_records.h"
-#include "tools/tool.h"
+#include "tools/adjuster_tool.h"
 
 class cruiser;
 
@@ -51,7 +51,7 @@ enum CloneEditMode : int {
     kCloneEditDraggingDestination = 4,
 };
 
-class CBrushTool : public CTool {
+class CBrushTool : public CBaseAdjusterTool {
 public:
     CBrushTool() = default;
     ~CBrushTool() override;
@@ -66,6 +66,7 @@ public:
     void EraseGhost(EditArea* area, bool flag) override;
     void LostFocus(EditArea* area) override;
     void DrawOverlay(QNDrawingContext& context, EditArea* area) override;
+    using CTool::DrawOverlay;
     void AbortAction() override;
     void ResetAction() override;
     bool OnEnterKey() override;
@@ -118,7 +119,7 @@ CTool* MakeBrushTool(short id);
 
 // What the brush tool needs of parts built elsewhere. Every door is "off" by default: no
 // perspective guides, no snap shape (points pass unchanged), no straight-line style, no brush
-// adjustment display, no clone markers, no layer adjusting, no brush ghost.
+// adjustment display, no clone markers, no brush ghost.
 struct BrushToolHost {
     // ---- Clone sources ----
     // The clone-reference warning of a document whose source changed; true: the click ends.
@@ -144,13 +145,6 @@ struct BrushToolHost {
     // True when the display took the click.
     bool (*brush_adjustment_mouse_down)(const DocEvent& event) = nullptr;
     void (*brush_adjustment_track)(EditArea* area) = nullptr;
-    // ---- Layer adjusting (the adjuster base) ----
-    void (*adjust_layer_down)(const DocEvent& event) = nullptr;
-    void (*adjust_layer_move)(const DocEvent& event) = nullptr;
-    void (*adjust_layer_up)(const DocEvent& event) = nullptr;
-    // The gesture in progress (0: none).
-    int (*adjust_kind)() = nullptr;
-    void (*draw_adjuster_overlay)(QNDrawingContext& context, EditArea* area) = nullptr;
     // ---- Snap to shape ----
     void (*set_preferred_snap_path)() = nullptr;
     // Each answers whether the (possibly moved) point is to be painted now.
