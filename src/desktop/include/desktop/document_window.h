@@ -13,6 +13,7 @@
 #include "view/display_cache.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
+#include "view/zoom_control.h"
 
 class QWidget;
 class QScrollBar;
@@ -78,8 +79,8 @@ struct DocumentViewHost {
 
     // ---- Input beyond the classic entry points ----
     // The wheel: scrolls, zooms or turns the current edit area (window point, classic
-    // modifiers, notches; positive away from the user).
-    void (*handle_mouse_wheel)(Point point, unsigned modifiers, int delta) = kDoNothing;
+    // modifiers, notches; positive away from the user). Default: the view's zoom control.
+    void (*handle_mouse_wheel)(Point point, unsigned modifiers, int delta) = ::HandleMouseWheel;
     // Multi-touch: the tablet preference that switches it on, and the touch-device registry
     // that sends finger reports to an edit area (the window frame as the hit rectangle).
     bool (*multi_touch_enabled)() = kDoNothing;
