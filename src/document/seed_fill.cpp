@@ -200,6 +200,13 @@ struct tile_reader {
 
 tile_reader g_reader;
 
+// Which pixels match, one bit each in the bitset's layout, worked out a tile's width of a row at
+// a time when a search first reaches it (`member_done` says which parts are known).
+uint8_t* member_bits = nullptr;
+uint8_t* member_done = nullptr;
+int member_across = 0;
+
+
 bool searching_layer() { return pb_picture && !pb_picture->is_document; }
 
 }  // namespace
@@ -290,11 +297,16 @@ bool zerobitset() {
     if (!CallMemoryPrep(bytes)) return false;
     bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(bytes)));
     if (!bitset) return false;
+    member_across = (pb_picture->width + kTileSide - 1) / kTileSide;
+    const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height);
     initqueue(&stack_header);
-    top_chunk = new_chunk();
+    if (CallMemoryPrep(bytes + parts)) {
+        member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(bytes)));
+        member_done = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(parts)));
+    }
+    if (member_bits && member_done) top_chunk = new_chunk();
     if (!top_chunk) {
-        DisposePtr(reinterpret_cast<Ptr>(bitset));
-        bitset = nullptr;
+        disposebitset();
         return false;
     }
     top_count = 0;
@@ -305,8 +317,10 @@ bool zerobitset() {
 
 void disposebitset() {
     g_reader.bind(nullptr);
-    if (bitset) DisposePtr(reinterpret_cast<Ptr>(bitset));
-    bitset = nullptr;
+    for (uint8_t** block : {&bitset, &member_bits, &member_done}) {
+        if (*block) DisposePtr(reinterpret_cast<Ptr>(*block));
+        *block = nullptr;
+    }
     if (stack_header.next)
         while (!emptyqueue(&stack_header)) {
             queue* q = stack_header.next;
@@ -481,24 +495,57 @@ struct channel_reader {
 
 // What the searches ask of a row, for one source of values and one rule. The searches are
 // instantiated per finder, so nothing is called through a pointer per pixel or per run.
+// Bits of four values (bit k for value k) in the bitset's order (value 0 the highest bit).
+constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+
+// The first column of [x, end) whose bit in `row` is `Want`, else end.
+template <bool Want>
+int first_bit(const uint8_t* row, int x, int end) {
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end) {
+            const auto b = static_cast<uint8_t>(Want ? row[x >> 3] : ~row[x >> 3]);
+            if (!b) {
+                x += 8;
+                continue;
+            }
+            return x + std::countl_zero(b);
+        }
+        if (tbit(row, static_cast<int16_t>(x)) == Want) return x;
+        ++x;
+    }
+    return end;
+}
+
+// What the searches ask of a row, for one source of values and one rule, answered from the
+// member bits. The searches are instantiated per finder, so nothing is called through a pointer
+// per pixel or per run.
 template <class Source, class Test>
 class finder {
 public:
-    finder(Source& source, Test test) : source_(source), test_(test) {}
+    finder(Source& source, Test test) : source_(source), test_(test), width_(pb_picture->width) {
+        std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height));
+    }
     // The first column of [x, end) that matches, or that does not; else end.
-    int next_match(int x, int y, int end) { return find<true>(x, y, end); }
-    int next_mismatch(int x, int y, int end) { return find<false>(x, y, end); }
-    bool matches(int x, int y) { return next_match(x, y, x + 1) == x; }
+    int next_match(int x, int y, int end) { return scan<true>(x, y, end); }
+    int next_mismatch(int x, int y, int end) { return scan<false>(x, y, end); }
+    bool matches(int x, int y) { return tbit(known(x / kTileSide, y), static_cast<int16_t>(x)); }
     // The lowest c in [least, x] with every column of [c, x) matching.
     int run_start(int x, int y, int least) {
         while (x > least) {
-            const row_segment s = source_.segment(x - 1, y);
-            const int stop = std::max(least, s.first);
-            if (!s.values) {
-                if (!test_(s.constant)) return x;
-            } else {
-                for (int i = x - 1 - s.first; i >= stop - s.first; --i)
-                    if (!test_(s.values[i])) return s.first + i + 1;
+            const int tc = (x - 1) / kTileSide;
+            const uint8_t* row = known(tc, y);
+            const int stop = std::max(least, tc * kTileSide);
+            for (int c = x - 1; c >= stop;) {
+                if ((c & 7) == 7 && c - 7 >= stop) {
+                    const auto outside = static_cast<uint8_t>(~row[c >> 3]);
+                    if (!outside) {
+                        c -= 8;
+                        continue;
+                    }
+                    return c - std::countr_zero(outside) + 1;
+                }
+                if (!tbit(row, static_cast<int16_t>(c))) return c + 1;
+                --c;
             }
             x = stop;
         }
@@ -507,31 +554,53 @@ public:
 
 private:
     template <bool Want>
-    int find(int x, int y, int end) {
+    int scan(int x, int y, int end) {
         while (x < end) {
-            const row_segment s = source_.segment(x, y);
-            const int stop = std::min(end, s.end);
-            if (!s.values) {
-                if (test_(s.constant) == Want) return x;
-            } else {
-                const uint32_t* v = s.values;
-                int i = x - s.first;
-                const int n = stop - s.first;
-                if constexpr (four_at_once<Test>) {
-                    for (; i + 4 <= n; i += 4) {
-                        const unsigned m = Want ? test_.block(v + i) : ~test_.block(v + i) & 0xFu;
-                        if (m) return s.first + i + std::countr_zero(m);
-                    }
-                }
-                for (; i < n; ++i)
-                    if (test_(v[i]) == Want) return s.first + i;
-            }
+            const int tc = x / kTileSide, stop = std::min(end, (tc + 1) * kTileSide);
+            const int found = first_bit<Want>(known(tc, y), x, stop);
+            if (found < stop) return found;
             x = stop;
         }
         return end;
     }
+    // The member bits of row y with tile column tc worked out.
+    const uint8_t* known(int tc, int y) {
+        uint8_t* row = member_bits + static_cast<size_t>(y) * bitrowbytes;
+        uint8_t& done = member_done[static_cast<size_t>(y) * member_across + tc];
+        if (!done) {
+            work_out(tc, y, row);
+            done = 1;
+        }
+        return row;
+    }
+    void work_out(int tc, int y, uint8_t* row) {
+        const int first = tc * kTileSide, n = std::min(kTileSide, width_ - first);
+        uint8_t* out = row + first / 8;
+        const row_segment s = source_.segment(first, y);
+        if (!s.values) {
+            std::memset(out, test_(s.constant) ? 0xFF : 0, static_cast<size_t>(n + 7) / 8);
+            return;
+        }
+        const uint32_t* v = s.values;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            if constexpr (four_at_once<Test>) {
+                out[i >> 3] = static_cast<uint8_t>(kReversed4[test_.block(v + i)] << 4 | kReversed4[test_.block(v + i + 4)]);
+            } else {
+                unsigned byte = 0;
+                for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(test_(v[i + k])) << (7 - k);
+                out[i >> 3] = static_cast<uint8_t>(byte);
+            }
+        }
+        if (i < n) {
+            unsigned byte = 0;
+            for (int k = 0; i + k < n; ++k) byte |= static_cast<unsigned>(test_(v[i + k])) << (7 - k);
+            out[i >> 3] = static_cast<uint8_t>(byte);
+        }
+    }
     Source& source_;
     Test test_;
+    int width_;
 };
 
 channel_reader g_channel_rows;
