@@ -445,11 +445,26 @@ struct near_colour<stored_value> {
 template <class T>
 concept four_at_once = requires(const T& t, const uint32_t* p) { t.block(p); };
 
+// The set's answer goes through a pointer: the last two values asked keep their answers, as
+// neighbouring pixels mostly repeat a value or two.
 template <class V>
 struct in_colour_set {
     V value;
     bool (*in)(uint32_t);
-    bool operator()(uint32_t p) const { return in(value(p)); }
+    mutable uint32_t seen[2] = {0, 0};
+    mutable bool answer[2] = {false, false};
+    mutable bool known[2] = {false, false};
+    mutable int older = 0;
+    bool operator()(uint32_t p) const {
+        const uint32_t v = value(p);
+        if (known[0] && v == seen[0]) return answer[0];
+        if (known[1] && v == seen[1]) return answer[1];
+        seen[older] = v;
+        answer[older] = in(v);
+        known[older] = true;
+        older ^= 1;
+        return answer[older ^ 1];
+    }
 };
 template <class V>
 struct above_threshold {
@@ -895,6 +910,10 @@ bool fillmaskbitset() {
     if (!row) return false;
     const bool layer = searching_layer();
     const int dh = layer ? pb_picture->origin_h : 0, dv = layer ? pb_picture->origin_v : 0;
+    // Neighbouring pixels mostly repeat a value: the last one keeps its mask value.
+    uint32_t last = 0;
+    unsigned mapped = 0;
+    bool known = false;
     for (int y = totrect.top; y < totrect.bottom; ++y) {
         const uint8_t* bits = bitset + static_cast<size_t>(y) * bitrowbytes;
         const int dy = y + dv;
@@ -910,7 +929,11 @@ bool fillmaskbitset() {
             if (dx1 > dx0) {
                 const short n = static_cast<short>(dx1 - dx0);
                 pb_picture->pd->pb_get(static_cast<short>(y), static_cast<short>(dx0 - dh), n, row.get());
-                for (int i = 0; i < n; ++i) row[i] = static_cast<unsigned>(map_cube_to_mask(to_search_value(row[i]))) << 24;
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t v = to_search_value(row[i]);
+                    if (!known || v != last) last = v, mapped = static_cast<unsigned>(map_cube_to_mask(v)) << 24, known = true;
+                    row[i] = mapped;
+                }
                 doc->pd->pb_put_alpha(static_cast<short>(dy), static_cast<short>(dx0), static_cast<short>(dx1 - dx0), row.get());
             }
             x = end;
