@@ -109,7 +109,7 @@ double ours() {
     rt_limit = Rect{0, 0, kSide, kSide};
     zerobitset();
     prepare_seed(kCell / 2, kCell / 2);
-    flood_fill(kCell / 2, kCell / 2, flood_visit, flood_span);
+    flood_search(kCell / 2, kCell / 2);
     fill_pix = kFillColour;
     f.doc->undo_suspended = true;
     fillbitset();

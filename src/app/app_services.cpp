@@ -11,6 +11,8 @@
 #include "app/progress.h"
 #include "binding/binding_host.h"
 #include "binding/data_source_registry.h"
+#include "document/items.h"
+#include "document/masks.h"
 #include "host/event_record.h"
 #include "host/memory.h"
 #include "host/xattr.h"
@@ -272,9 +274,9 @@ public:
     int getCruiserType(cruiser*) override { return 0; }
     CGContext* getCruiserPreview(cruiser*) override { return nullptr; }
     CGContext* getLayerMaskPreview(cruiser*) override { return nullptr; }
-    bool isLayerMaskFocused(cruiser*) override { return false; }
+    bool isLayerMaskFocused(cruiser* item) override { return item && layer_mask::IsLayerMaskSelected(item, canvas::main_buffer); }
     void setFocusedItem(cruiser*, bool) override {}
-    bool isLayerMaskDisabled(cruiser*) override { return false; }
+    bool isLayerMaskDisabled(cruiser* item) override { return !item || !item->layer_mask || !item->layer_mask->enabled(); }
     bool isFloatingPicture(cruiser*) override { return false; }
     void showLayerMaskOptions() override {}
     bool ToolWillAcceptLayerSelectionChange() override { return true; }

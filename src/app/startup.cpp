@@ -9,6 +9,7 @@
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/features.h"
+#include "app/layer_mask_commands.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -237,6 +238,7 @@ bool Vimbo::Tessary::loadTessary() {
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
     install_document_commands();
+    install_layer_mask_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

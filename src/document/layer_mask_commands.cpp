@@ -101,8 +101,7 @@ struct Current {
 };
 bool current(Current& c) {
     c.doc = canvas::main_buffer;
-    if (!c.doc || !is_floating(c.doc)) return false;
-    c.layer = c.doc->selected_cruiser;
+    c.layer = layer_mask_command_item(c.doc);
     return c.layer != nullptr;
 }
 
@@ -263,6 +262,12 @@ bool copy_layer_mask(canvas* doc, cruiser* from, cruiser* to, Rect rect) {
 }
 
 // ---- Commands ----
+
+cruiser* layer_mask_command_item(canvas* doc) {
+    // Any kind of item: shape and text layers wear masks too, though they have no pixel form.
+    if (!doc || !doc->is_document || doc->kind != kItemRaster) return nullptr;
+    return doc->selected_cruiser;
+}
 
 void new_layer_mask() {
     Current c;

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/flood.h"
 #include "core/memory_blocks.h"
@@ -56,21 +61,22 @@ namespace {
 constexpr uint32_t kLow24 = 0x00FFFFFFu;
 constexpr uint32_t kTop = 0xFF000000u;
 constexpr uint32_t kOpaqueGrey = 0x808080u;
-// Cancel test and progress cadence.
-constexpr int kPopsPerCancelTest = 4096;
+// Progress cadence of the per-pixel search.
 constexpr int kSpansPerProgress = 1024;
 constexpr uint32_t kProgressDelayTicks = 120;
 
 // ---- The span stack: chunks of entries linked in a queue ----
 
+// A row still to scan: columns [left, right] of `row` lie next to a marked run of row - dir.
 struct span_entry {
-    int16_t left, right, parent_left, parent_right, row, dir;
+    int16_t left, right, row, dir;
 };
 struct span_chunk {
     queue link;
     span_entry entries[kSpanChunkEntries];
 };
-static_assert(sizeof(span_entry) == 12);
+static_assert(sizeof(span_entry) == 8);
+static_assert(sizeof(span_chunk) == kSpanChunkBytes);
 
 queue stack_header{nullptr, nullptr};
 span_chunk* top_chunk = nullptr;  // the chunk holding the top entry (or the first, empty)
@@ -83,19 +89,21 @@ span_chunk* new_chunk() {
     return c;
 }
 
-void push(int16_t l, int16_t r, int16_t pl, int16_t pr, int16_t row, int16_t dir) {
-    if (!top_chunk) return;
+// False when the stack could not grow (seed_fill_out_of_memory is then set).
+bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
+    if (!top_chunk) return false;
     if (top_count == kSpanChunkEntries) {
         span_chunk* c = new_chunk();
         if (!c) {
-            seed_fill_out_of_memory = true;  // dropped: the region comes out incomplete
-            return;
+            seed_fill_out_of_memory = true;
+            return false;
         }
         top_chunk = c;
         top_count = 0;
     }
-    top_chunk->entries[top_count++] = span_entry{l, r, pl, pr, row, dir};
+    top_chunk->entries[top_count++] = span_entry{l, r, row, dir};
     max_elements_in_stack = std::max(max_elements_in_stack, ++num_elements_in_stack);
+    return true;
 }
 
 bool pop(span_entry* out) {
@@ -112,45 +120,92 @@ bool pop(span_entry* out) {
     return true;
 }
 
-// ---- Reading pixels tile by tile, one tile held at a time ----
+void empty_stack() {
+    span_entry e;
+    while (pop(&e)) {
+    }
+}
+
+// ---- Reading pixels tile by tile ----
 //
-// The held tile stays pinned until the search moves to another tile or ends (the searches and
-// disposebitset release it), so the picture must outlive the search.
+// A few tiles stay pinned while a search walks among them (the searches and disposebitset
+// release them), so the picture must outlive the search. Holding a handful keeps the rows above
+// and below at hand without pinning a large picture's worth of tiles.
+
+constexpr int kHeldTiles = 4;
+
+// Values of one row from column `first` to `end` (one tile's width): `values[x - first]`, or
+// `constant` for all of them when `values` is null.
+struct row_segment {
+    const uint32_t* values;
+    int first, end;
+    uint32_t constant;
+};
 
 struct tile_reader {
+    struct held_tile {
+        int c = -1, r = -1;
+        ITile* tile = nullptr;
+        uint32_t constant = 0;
+    };
     IPictureDatabase* db = nullptr;
-    int c = -1, r = -1;
-    ITile* tile = nullptr;
-    uint32_t constant = 0;
+    held_tile held[kHeldTiles];
+    int last = 0;  // the entry that answered last
+    int next = 0;  // the entry to replace next
 
     void release() {
-        if (tile) tile->users.fetch_sub(1, std::memory_order_release);
-        tile = nullptr;
-        c = r = -1;
+        for (held_tile& h : held) {
+            if (h.tile) h.tile->users.fetch_sub(1, std::memory_order_release);
+            h = held_tile{};
+        }
     }
     void bind(IPictureDatabase* d) {
         release();
         db = d;
     }
+    // The tile at grid position (tc, tr), which lies inside the grid.
+    const held_tile& at(int tc, int tr) {
+        if (held[last].c == tc && held[last].r == tr) return held[last];
+        for (int i = 0; i < kHeldTiles; ++i)
+            if (held[i].c == tc && held[i].r == tr) return held[last = i];
+        held_tile& h = held[last = next];
+        next = (next + 1) % kHeldTiles;
+        if (h.tile) h.tile->users.fetch_sub(1, std::memory_order_release);
+        h = held_tile{tc, tr, nullptr, 0};
+        ITileControl* s = db->slot(tc, tr);
+        if (s->flags & kSlotConstant)
+            h.constant = s->value;
+        else
+            h.tile = db->load_tile(static_cast<short>(tc), static_cast<short>(tr), TileLoad::Reading(TileLoad::Pin::Yes));
+        if (!h.tile && !(s->flags & kSlotConstant)) h.constant = db->background;
+        return h;
+    }
+    bool in_grid(int x, int y) const {
+        return db && x >= 0 && y >= 0 && x / kTileSide < db->tiles_across && y / kTileSide < db->tiles_down;
+    }
     uint32_t get(int x, int y) {
-        if (!db || x < 0 || y < 0) return 0;
+        if (!in_grid(x, y)) return 0;
         const int tc = x / kTileSide, tr = y / kTileSide;
-        if (tc != c || tr != r) {
-            release();
-            if (tc >= db->tiles_across || tr >= db->tiles_down) return 0;
-            c = tc, r = tr;
-            ITileControl* s = db->slot(tc, tr);
-            if (s->flags & kSlotConstant)
-                constant = s->value;
-            else
-                tile = db->load_tile(static_cast<short>(tc), static_cast<short>(tr), TileLoad::Reading(TileLoad::Pin::Yes));
-            if (!tile && !(s->flags & kSlotConstant)) constant = db->background;
-        }
-        return tile ? tile->data[(y - r * kTileSide) * kTileSide + (x - c * kTileSide)] : constant;
+        const held_tile& h = at(tc, tr);
+        return h.tile ? h.tile->data[(y - tr * kTileSide) * kTileSide + (x - tc * kTileSide)] : h.constant;
+    }
+    row_segment segment(int x, int y) {
+        const int tc = x / kTileSide, tr = y / kTileSide, first = tc * kTileSide;
+        if (!in_grid(x, y)) return row_segment{nullptr, first, first + kTileSide, 0};
+        const held_tile& h = at(tc, tr);
+        return row_segment{h.tile ? h.tile->data + (y - tr * kTileSide) * kTileSide : nullptr, first, first + kTileSide,
+                           h.constant};
     }
 };
 
 tile_reader g_reader;
+
+// Which pixels match, one bit each in the bitset's layout, worked out a tile's width of a row at
+// a time when a search first reaches it (`member_done` says which parts are known).
+uint8_t* member_bits = nullptr;
+uint8_t* member_done = nullptr;
+int member_across = 0;
+
 
 bool searching_layer() { return pb_picture && !pb_picture->is_document; }
 
@@ -242,11 +297,16 @@ bool zerobitset() {
     if (!CallMemoryPrep(bytes)) return false;
     bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(bytes)));
     if (!bitset) return false;
+    member_across = (pb_picture->width + kTileSide - 1) / kTileSide;
+    const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height);
     initqueue(&stack_header);
-    top_chunk = new_chunk();
+    if (CallMemoryPrep(bytes + parts)) {
+        member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(bytes)));
+        member_done = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(parts)));
+    }
+    if (member_bits && member_done) top_chunk = new_chunk();
     if (!top_chunk) {
-        DisposePtr(reinterpret_cast<Ptr>(bitset));
-        bitset = nullptr;
+        disposebitset();
         return false;
     }
     top_count = 0;
@@ -257,8 +317,10 @@ bool zerobitset() {
 
 void disposebitset() {
     g_reader.bind(nullptr);
-    if (bitset) DisposePtr(reinterpret_cast<Ptr>(bitset));
-    bitset = nullptr;
+    for (uint8_t** block : {&bitset, &member_bits, &member_done}) {
+        if (*block) DisposePtr(reinterpret_cast<Ptr>(*block));
+        *block = nullptr;
+    }
     if (stack_header.next)
         while (!emptyqueue(&stack_header)) {
             queue* q = stack_header.next;
@@ -308,55 +370,406 @@ bool inside(int16_t x, int16_t y) {
     }
 }
 
-// ---- The span fill ----
+// ---- Run finding ----
+//
+// The searches ask for whole runs: where the next matching pixel of a row lies, where a run of
+// them ends. Each rule's test is a small value class, so the scan over a tile's part of a row is
+// one tight loop with the test inlined; the rule is chosen once per search.
 
 namespace {
 
-// Closing a span [s, j - 1] found on `row` while scanning an entry: its child one row on, and
-// the overhangs beyond the parent's range back the other way.
-void close_span(int16_t s, int16_t j, const span_entry& e) {
-    push(s, static_cast<int16_t>(j - 1), static_cast<int16_t>(s - 1), j, static_cast<int16_t>(e.row + e.dir), e.dir);
-    if (e.parent_right < j - 1)
-        push(static_cast<int16_t>(e.parent_right + 1), static_cast<int16_t>(j - 1), static_cast<int16_t>(s - 1), j,
-             static_cast<int16_t>(e.row - e.dir), static_cast<int16_t>(-e.dir));
-    if (s < e.parent_left)
-        push(s, static_cast<int16_t>(e.parent_left - 1), static_cast<int16_t>(s - 1), j, static_cast<int16_t>(e.row - e.dir),
-             static_cast<int16_t>(-e.dir));
+// How a stored value becomes the value the rules judge (to_search_value's three forms).
+struct stored_value {
+    uint32_t operator()(uint32_t v) const { return v; }
+};
+struct value_over_white {
+    uint32_t operator()(uint32_t v) const { return over_white(v); }
+};
+struct value_by_visibility {
+    uint32_t operator()(uint32_t v) const { return vis_mask_xlate[v >> 24]; }
+};
+
+template <class V>
+struct same_colour {
+    V value;
+    uint32_t seed;
+    bool operator()(uint32_t p) const { return (value(p) & kLow24) == seed; }
+};
+// The mean of the three channel differences within the tolerance: sum / 3 <= t is sum <= 3t + 2.
+template <class V>
+struct near_colour {
+    V value;
+    int r, g, b, most;
+    bool operator()(uint32_t p) const {
+        const uint32_t v = value(p);
+        const int sum = std::abs(static_cast<int>((v >> 16) & 0xFF) - r) + std::abs(static_cast<int>((v >> 8) & 0xFF) - g) +
+                        std::abs(static_cast<int>(v & 0xFF) - b);
+        return sum <= most;
+    }
+};
+#if defined(__SSE2__)
+// Four stored values at once for the two rules the bucket searches documents with: a bit per
+// value that matches.
+template <>
+struct same_colour<stored_value> {
+    stored_value value;
+    uint32_t seed;
+    bool operator()(uint32_t p) const { return (p & kLow24) == seed; }
+    unsigned block(const uint32_t* p) const {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(kLow24));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seed))))));
+    }
+};
+template <>
+struct near_colour<stored_value> {
+    stored_value value;
+    int r, g, b, most;
+    bool operator()(uint32_t p) const {
+        const int sum = std::abs(static_cast<int>((p >> 16) & 0xFF) - r) + std::abs(static_cast<int>((p >> 8) & 0xFF) - g) +
+                        std::abs(static_cast<int>(p & 0xFF) - b);
+        return sum <= most;
+    }
+    unsigned block(const uint32_t* p) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i s = _mm_set1_epi32(r << 16 | g << 8 | b);
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i d = _mm_and_si128(_mm_or_si128(_mm_subs_epu8(v, s), _mm_subs_epu8(s, v)), _mm_set1_epi32(kLow24));
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(d, low), _mm_and_si128(_mm_srli_epi32(d, 8), low)),
+                                          _mm_srli_epi32(d, 16));
+        const __m128i over = _mm_cmpgt_epi32(sum, _mm_set1_epi32(most));
+        return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(over))) & 0xFu;
+    }
+};
+#endif
+
+template <class T>
+concept four_at_once = requires(const T& t, const uint32_t* p) { t.block(p); };
+
+// The set's answer goes through a pointer: the last two values asked keep their answers, as
+// neighbouring pixels mostly repeat a value or two.
+template <class V>
+struct in_colour_set {
+    V value;
+    bool (*in)(uint32_t);
+    mutable uint32_t seen[2] = {0, 0};
+    mutable bool answer[2] = {false, false};
+    mutable bool known[2] = {false, false};
+    mutable int older = 0;
+    bool operator()(uint32_t p) const {
+        const uint32_t v = value(p);
+        if (known[0] && v == seen[0]) return answer[0];
+        if (known[1] && v == seen[1]) return answer[1];
+        seen[older] = v;
+        answer[older] = in(v);
+        known[older] = true;
+        older ^= 1;
+        return answer[older ^ 1];
+    }
+};
+template <class V>
+struct above_threshold {
+    V value;
+    int least;
+    bool operator()(uint32_t p) const { return static_cast<int>(value(p) >> 24) > least; }
+};
+template <class V>
+struct same_top_byte {
+    V value;
+    uint32_t top;
+    bool operator()(uint32_t p) const { return (value(p) & kTop) == top; }
+};
+struct channel_equal {
+    uint32_t seed;
+    bool operator()(uint32_t v) const { return v == seed; }
+};
+struct channel_near {
+    int seed, most;
+    bool operator()(uint32_t v) const { return std::abs(static_cast<int>(v >> 24) - seed) <= most; }
+};
+struct matches_nothing {
+    bool operator()(uint32_t) const { return false; }
+};
+
+int tolerance_sum_limit() { return fill_total_tolerance < 0 ? -1 : 3 * fill_total_tolerance + 2; }
+
+// The values of the searched channel, a tile's width of a row at a time.
+struct channel_reader {
+    uint32_t values[kTileSide];
+    int row = -1, first = -1;
+
+    row_segment segment(int x, int y) {
+        const int f = x / kTileSide * kTileSide;
+        if (y != row || f != first) {
+            const int end = std::min<int>(f + kTileSide, pb_picture ? pb_picture->width : 0);
+            for (int c = f; c < end; ++c) values[c - f] = channel_value(static_cast<int16_t>(c), static_cast<int16_t>(y));
+            row = y, first = f;
+        }
+        return row_segment{values, f, f + kTileSide, 0};
+    }
+};
+
+// What the searches ask of a row, for one source of values and one rule. The searches are
+// instantiated per finder, so nothing is called through a pointer per pixel or per run.
+// Bits of four values (bit k for value k) in the bitset's order (value 0 the highest bit).
+constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+
+// The first column of [x, end) whose bit in `row` is `Want`, else end.
+template <bool Want>
+int first_bit(const uint8_t* row, int x, int end) {
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end) {
+            const auto b = static_cast<uint8_t>(Want ? row[x >> 3] : ~row[x >> 3]);
+            if (!b) {
+                x += 8;
+                continue;
+            }
+            return x + std::countl_zero(b);
+        }
+        if (tbit(row, static_cast<int16_t>(x)) == Want) return x;
+        ++x;
+    }
+    return end;
 }
 
-void scan_entry(const span_entry& e) {
-    if (e.row < rt_limit.top || e.row >= rt_limit.bottom) return;
-    int16_t s = e.left;
-    bool open = false;
-    if (e.left >= rt_limit.left && e.left < rt_limit.right && inside(e.left, e.row)) {
-        mark(e.left, e.row);
-        for (int16_t x = static_cast<int16_t>(e.left - 1); x >= rt_limit.left && inside(x, e.row); --x) {
-            mark(x, e.row);
-            s = x;
-        }
-        open = true;
+// What the searches ask of a row, for one source of values and one rule, answered from the
+// member bits. The searches are instantiated per finder, so nothing is called through a pointer
+// per pixel or per run.
+template <class Source, class Test>
+class finder {
+public:
+    finder(Source& source, Test test) : source_(source), test_(test), width_(pb_picture->width) {
+        std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height));
     }
-    for (int j = e.left + 1;; ++j) {
-        if (j >= rt_limit.right) {
-            if (open) close_span(s, static_cast<int16_t>(j), e);
+    // The first column of [x, end) that matches, or that does not; else end.
+    int next_match(int x, int y, int end) { return scan<true>(x, y, end); }
+    int next_mismatch(int x, int y, int end) { return scan<false>(x, y, end); }
+    bool matches(int x, int y) { return tbit(known(x / kTileSide, y), static_cast<int16_t>(x)); }
+    // The lowest c in [least, x] with every column of [c, x) matching.
+    int run_start(int x, int y, int least) {
+        while (x > least) {
+            const int tc = (x - 1) / kTileSide;
+            const uint8_t* row = known(tc, y);
+            const int stop = std::max(least, tc * kTileSide);
+            for (int c = x - 1; c >= stop;) {
+                if ((c & 7) == 7 && c - 7 >= stop) {
+                    const auto outside = static_cast<uint8_t>(~row[c >> 3]);
+                    if (!outside) {
+                        c -= 8;
+                        continue;
+                    }
+                    return c - std::countr_zero(outside) + 1;
+                }
+                if (!tbit(row, static_cast<int16_t>(c))) return c + 1;
+                --c;
+            }
+            x = stop;
+        }
+        return x;
+    }
+
+private:
+    template <bool Want>
+    int scan(int x, int y, int end) {
+        while (x < end) {
+            const int tc = x / kTileSide, stop = std::min(end, (tc + 1) * kTileSide);
+            const int found = first_bit<Want>(known(tc, y), x, stop);
+            if (found < stop) return found;
+            x = stop;
+        }
+        return end;
+    }
+    // The member bits of row y with tile column tc worked out.
+    const uint8_t* known(int tc, int y) {
+        uint8_t* row = member_bits + static_cast<size_t>(y) * bitrowbytes;
+        uint8_t& done = member_done[static_cast<size_t>(y) * member_across + tc];
+        if (!done) {
+            work_out(tc, y, row);
+            done = 1;
+        }
+        return row;
+    }
+    void work_out(int tc, int y, uint8_t* row) {
+        const int first = tc * kTileSide, n = std::min(kTileSide, width_ - first);
+        uint8_t* out = row + first / 8;
+        const row_segment s = source_.segment(first, y);
+        if (!s.values) {
+            std::memset(out, test_(s.constant) ? 0xFF : 0, static_cast<size_t>(n + 7) / 8);
             return;
         }
-        const int16_t x = static_cast<int16_t>(j);
-        if (!open) {
-            if (j > e.right) return;
-            if (j >= rt_limit.left && inside(x, e.row)) {
-                mark(x, e.row);
-                s = x;
-                open = true;
+        const uint32_t* v = s.values;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            if constexpr (four_at_once<Test>) {
+                out[i >> 3] = static_cast<uint8_t>(kReversed4[test_.block(v + i)] << 4 | kReversed4[test_.block(v + i + 4)]);
+            } else {
+                unsigned byte = 0;
+                for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(test_(v[i + k])) << (7 - k);
+                out[i >> 3] = static_cast<uint8_t>(byte);
             }
-        } else if (inside(x, e.row)) {
-            mark(x, e.row);
-        } else {
-            close_span(s, x, e);
-            open = false;
+        }
+        if (i < n) {
+            unsigned byte = 0;
+            for (int k = 0; i + k < n; ++k) byte |= static_cast<unsigned>(test_(v[i + k])) << (7 - k);
+            out[i >> 3] = static_cast<uint8_t>(byte);
         }
     }
+    Source& source_;
+    Test test_;
+    int width_;
+};
+
+channel_reader g_channel_rows;
+
+// Calls body(value transform) with the search's form of to_search_value.
+template <class Body>
+void with_value_form(Body&& body) {
+    if (!searching_layer())
+        body(stored_value{});
+    else if (fill_visible_layer)
+        body(value_over_white{});
+    else if (search_visibility_mask)
+        body(value_by_visibility{});
+    else
+        body(stored_value{});
 }
+
+// Calls body(finder) with the finder of the current rule: `inside` without its marked test.
+template <class Body>
+void with_finder(Body&& body) {
+    auto run = [&](auto& source, auto test) {
+        finder<std::remove_reference_t<decltype(source)>, decltype(test)> f(source, test);
+        body(f);
+    };
+    if (fill_to_user_mask) {
+        g_channel_rows.row = -1;
+        switch (match_type) {
+            case kMatchExact: return run(g_channel_rows, channel_equal{seed_pix});
+            case kMatchThreshold: return run(g_reader, above_threshold<stored_value>{{}, match_luminance_min});
+            case kMatchSameTopByte: return run(g_reader, same_top_byte<stored_value>{{}, seed_mask});
+            case kMatchTolerance:
+                return run(g_channel_rows, channel_near{static_cast<int>(seed_pix >> 24), fill_total_tolerance});
+            default: return run(g_reader, matches_nothing{});
+        }
+    }
+    with_value_form([&](auto value) {
+        using V = decltype(value);
+        switch (match_type) {
+            case kMatchExact: return run(g_reader, same_colour<V>{value, seed_pix});
+            case kMatchColorSet: return run(g_reader, in_colour_set<V>{value, c_in_set});
+            case kMatchThreshold: return run(g_reader, above_threshold<V>{value, match_luminance_min});
+            case kMatchSameTopByte: return run(g_reader, same_top_byte<V>{value, seed_mask});
+            case kMatchTolerance:
+                return run(g_reader, near_colour<V>{value, static_cast<int>((seed_pix >> 16) & 0xFF),
+                                                    static_cast<int>((seed_pix >> 8) & 0xFF), static_cast<int>(seed_pix & 0xFF),
+                                                    tolerance_sum_limit()});
+            default: return run(g_reader, matches_nothing{});
+        }
+    });
+}
+
+// ---- Runs in the bitset ----
+
+uint8_t* bit_row(int y) { return bitset + static_cast<size_t>(y) * bitrowbytes; }
+
+// Sets the bits of columns [a, b] of row y.
+void set_bits(int a, int b, int y) {
+    uint8_t* row = bit_row(y);
+    const int ba = a >> 3, bb = b >> 3;
+    const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
+    if (ba == bb) {
+        row[ba] |= first & last;
+        return;
+    }
+    row[ba] |= first;
+    if (bb > ba + 1) std::memset(row + ba + 1, 0xFF, static_cast<size_t>(bb - ba - 1));
+    row[bb] |= last;
+}
+
+// The first column of [x, end) whose bit is clear, else end.
+int marked_until(int x, int y, int end) {
+    const uint8_t* row = bit_row(y);
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end && row[x >> 3] == 0xFF) {
+            x += 8;
+            continue;
+        }
+        if (!tbit(row, static_cast<int16_t>(x))) return x;
+        ++x;
+    }
+    return end;
+}
+
+void mark_run(int a, int b, int y) {
+    set_bits(a, b, y);
+    totrect.top = std::min<int16_t>(totrect.top, static_cast<int16_t>(y));
+    totrect.left = std::min<int16_t>(totrect.left, static_cast<int16_t>(a));
+    totrect.bottom = std::max<int16_t>(totrect.bottom, static_cast<int16_t>(y + 1));
+    totrect.right = std::max<int16_t>(totrect.right, static_cast<int16_t>(b + 1));
+}
+
+// ---- The span fill ----
+//
+// Rows are scanned a run at a time. An entry names a stretch of a row lying next to a marked run
+// one row back; every unmarked run of the row that touches the stretch is marked, and its
+// stretches go on the stack: the next row on, and the row back wherever the run reaches past the
+// stretch. Runs are always marked whole, so a marked pixel stands for its whole run and is
+// skipped with it.
+
+constexpr int kRunsPerCheck = 1024;
+
+template <class Finder>
+class span_fill {
+public:
+    span_fill(Finder& f, const Rect& limit, bool (*check)()) : f_(f), lim_(limit), check_(check) {}
+
+    // Marks the run [a, b] of row y and queues both rows beside it. False when the search must stop.
+    bool start(int a, int b, int y, bool mark) {
+        if (mark) mark_run(a, b, y);
+        return queue_row(a, b, y + 1, 1) && queue_row(a, b, y - 1, -1);
+    }
+    // False when it stopped early (cancelled or out of memory).
+    bool run() {
+        span_entry e;
+        while (pop(&e))
+            if (!scan(e)) {
+                empty_stack();
+                return false;
+            }
+        return true;
+    }
+
+private:
+    bool queue_row(int a, int b, int row, int dir) {
+        if (row < lim_.top || row >= lim_.bottom) return true;
+        return push(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(row), static_cast<int16_t>(dir));
+    }
+    bool scan(const span_entry& e) {
+        const int y = e.row, dir = e.dir;
+        for (int x = e.left;;) {
+            x = f_.next_match(x, y, e.right + 1);
+            if (x > e.right) return true;
+            if (tbit(bit_row(y), static_cast<int16_t>(x))) {
+                x = marked_until(x, y, lim_.right);
+                continue;
+            }
+            const int a = x == e.left ? f_.run_start(x, y, lim_.left) : x;
+            const int b = f_.next_mismatch(x + 1, y, lim_.right) - 1;
+            mark_run(a, b, y);
+            if (!queue_row(a, b, y + dir, dir)) return false;
+            if (a < e.left && !queue_row(a, e.left - 1, y - dir, -dir)) return false;
+            if (b > e.right && !queue_row(e.right + 1, b, y - dir, -dir)) return false;
+            if (++runs_ % kRunsPerCheck == 0 && !check_()) return false;
+            x = b + 2;  // b + 1 does not match
+        }
+    }
+
+    Finder& f_;
+    Rect lim_;
+    bool (*check_)();
+    uint32_t runs_ = 0;
+};
+
+bool not_cancelled() { return !test_abort(); }
 
 void take_seed(int16_t x, int16_t y) {
     const uint32_t v = search_value(x, y);
@@ -373,22 +786,24 @@ void seed_fill_search(int16_t x, int16_t y) {
     clip_limit();
     if (x < rt_limit.left || x >= rt_limit.right || y < rt_limit.top || y >= rt_limit.bottom) return;
     take_seed(x, y);
-    int16_t r = x;
-    while (r < rt_limit.right && inside(r, y)) mark(r++, y);
-    int16_t l = x;
-    for (int16_t c = static_cast<int16_t>(x - 1); c >= rt_limit.left && inside(c, y); --c) {
-        mark(c, y);
-        l = c;
-    }
-    const int16_t last = static_cast<int16_t>(std::max<int>(r - 1, l));
-    push(l, last, l, last, static_cast<int16_t>(y + 1), 1);
-    push(l, last, l, last, static_cast<int16_t>(y - 1), -1);
     aborted = 0;
-    span_entry e;
-    for (uint32_t pops = 1; pop(&e); ++pops) {
-        if (pops % kPopsPerCancelTest == 0 && test_abort()) break;
-        scan_entry(e);
-    }
+    with_finder([&](auto& f) {
+        span_fill fill(f, rt_limit, not_cancelled);
+        // A seed that does not match still starts from the run ending left of it, or from itself.
+        int a = x, b = x;
+        bool found = true;
+        if (f.matches(x, y)) {
+            a = f.run_start(x, y, rt_limit.left);
+            b = f.next_mismatch(x + 1, y, rt_limit.right) - 1;
+        } else if (x > rt_limit.left && f.matches(x - 1, y)) {
+            a = f.run_start(x, y, rt_limit.left);
+            b = x - 1;
+        } else {
+            found = false;
+        }
+        if (fill.start(a, b, y, found)) fill.run();
+        empty_stack();
+    });
     g_reader.release();
 }
 
@@ -418,14 +833,13 @@ int flood_visit(int x, int y) {
     return 1;
 }
 
-void flood_span(int, int, int) {
-    if (++flood_loop_trigger % kSpansPerProgress != 0) return;
-    if (test_abort()) {
-        abort_flood();
-        return;
-    }
+namespace {
+
+// The progress and cancel test of the colour search; false when the user cancelled.
+bool flood_progress() {
+    if (test_abort()) return false;
     const LayerHost& h = GetLayerHost();
-    if (static_cast<uint32_t>(TickCount()) - flood_start_timestamp <= kProgressDelayTicks) return;
+    if (static_cast<uint32_t>(TickCount()) - flood_start_timestamp <= kProgressDelayTicks) return true;
     if (!flood_dialog_up) {
         h.wk_start(utf8(Vimbo::Tessary::Utility::String::Table::instance()->getString(L"Flood-Span", L"message")));
         flood_dialog_up = true;
@@ -433,6 +847,33 @@ void flood_span(int, int, int) {
     }
     h.wk_fraction(static_cast<int32_t>(flood_dialog_frac * 65536.0f));
     flood_dialog_frac += (1.0f - flood_dialog_frac) / 3.0f;
+    return true;
+}
+
+}  // namespace
+
+void flood_span(int, int, int) {
+    if (++flood_loop_trigger % kSpansPerProgress != 0) return;
+    if (!flood_progress()) abort_flood();
+}
+
+int flood_search(int16_t x, int16_t y) {
+    seed_fill_out_of_memory = false;
+    if (!bitset || !pb_picture) return 0;
+    const Rect p = picture_rect();
+    const Rect limit{std::max(rt_limit.top, p.top), std::max(rt_limit.left, p.left), std::min(rt_limit.bottom, p.bottom),
+                     std::min(rt_limit.right, p.right)};
+    if (x < limit.left || x >= limit.right || y < limit.top || y >= limit.bottom) return 0;
+    bool complete = true;
+    with_finder([&](auto& f) {
+        if (!f.matches(x, y)) return;
+        span_fill fill(f, limit, flood_progress);
+        const int a = f.run_start(x, y, limit.left), b = f.next_mismatch(x + 1, y, limit.right) - 1;
+        complete = fill.start(a, b, y, true) && fill.run();
+        empty_stack();
+    });
+    g_reader.release();
+    return complete ? 0 : -1;
 }
 
 // ---- The magic wand's helpers ----
@@ -446,17 +887,19 @@ void wand_setup() {
 
 void find_colors_in_rt() {
     if (!bitset || !pb_picture) return;
-    const Rect r = totrect;
-    const int w = r.right - r.left;
-    if (w <= 0) return;
-    host_row<unsigned> row(static_cast<size_t>(w));
-    if (!row) return;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            const uint32_t v = search_value(static_cast<int16_t>(x), static_cast<int16_t>(y));
-            if (c_in_set(v)) sbit(bitset + static_cast<size_t>(y) * bitrowbytes, static_cast<int16_t>(x));
-        }
-    }
+    const Rect p = picture_rect();
+    const int top = std::max(totrect.top, p.top), bottom = std::min(totrect.bottom, p.bottom);
+    const int left = std::max(totrect.left, p.left), right = std::min(totrect.right, p.right);
+    if (left >= right) return;
+    with_value_form([&](auto value) {
+        finder f(g_reader, in_colour_set<decltype(value)>{value, c_in_set});
+        for (int y = top; y < bottom; ++y)
+            for (int x = f.next_match(left, y, right); x < right; x = f.next_match(x, y, right)) {
+                const int end = f.next_mismatch(x + 1, y, right);
+                set_bits(x, end - 1, y);
+                x = end;
+            }
+    });
     g_reader.release();
 }
 
@@ -467,6 +910,10 @@ bool fillmaskbitset() {
     if (!row) return false;
     const bool layer = searching_layer();
     const int dh = layer ? pb_picture->origin_h : 0, dv = layer ? pb_picture->origin_v : 0;
+    // Neighbouring pixels mostly repeat a value: the last one keeps its mask value.
+    uint32_t last = 0;
+    unsigned mapped = 0;
+    bool known = false;
     for (int y = totrect.top; y < totrect.bottom; ++y) {
         const uint8_t* bits = bitset + static_cast<size_t>(y) * bitrowbytes;
         const int dy = y + dv;
@@ -482,7 +929,11 @@ bool fillmaskbitset() {
             if (dx1 > dx0) {
                 const short n = static_cast<short>(dx1 - dx0);
                 pb_picture->pd->pb_get(static_cast<short>(y), static_cast<short>(dx0 - dh), n, row.get());
-                for (int i = 0; i < n; ++i) row[i] = static_cast<unsigned>(map_cube_to_mask(to_search_value(row[i]))) << 24;
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t v = to_search_value(row[i]);
+                    if (!known || v != last) last = v, mapped = static_cast<unsigned>(map_cube_to_mask(v)) << 24, known = true;
+                    row[i] = mapped;
+                }
                 doc->pd->pb_put_alpha(static_cast<short>(dy), static_cast<short>(dx0), static_cast<short>(dx1 - dx0), row.get());
             }
             x = end;

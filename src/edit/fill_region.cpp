@@ -14,6 +14,7 @@
 #include "edit/paint_bucket_options.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
+#include "raster/tile.h"
 
 uint32_t fill_pix = 0;
 
@@ -115,12 +116,71 @@ void walk_runs(Run&& run) {
                 continue;
             }
             int end = x + 1;
-            while (end < totrect.right && tbit(bits, to_short(end))) ++end;
+            while (end < totrect.right) {
+                if ((end & 7) == 0 && end + 8 <= totrect.right && bits[end >> 3] == 0xFF) {
+                    end += 8;
+                    continue;
+                }
+                if (!tbit(bits, to_short(end))) break;
+                ++end;
+            }
             run(y, x, end);
             x = end;
         }
     }
 }
+
+// Writes runs straight into the tiles of one band of tile rows, each tile loaded for writing
+// once per band rather than once per run (a region of short runs has a great many). Pictures
+// wider than kMaxBandTiles tiles, and tiles that cannot be had, are left to the caller.
+class band_writer {
+public:
+    explicit band_writer(IPictureDatabase* db) : db_(db) {}
+    ~band_writer() { release(); }
+    band_writer(const band_writer&) = delete;
+    band_writer& operator=(const band_writer&) = delete;
+
+    // Stores n values at (y, x): whole values, or only their low 24 bits.
+    bool put(int y, int x, int n, const uint32_t* v, bool whole) {
+        if (!db_ || db_->tiles_across > kMaxBandTiles) return false;
+        const int tr = y / kTileSide;
+        if (tr != band_) {
+            release();
+            band_ = tr;
+        }
+        while (n > 0) {
+            const int tc = x / kTileSide, first = tc * kTileSide, k = std::min(n, first + kTileSide - x);
+            ITile*& t = tiles_[tc];
+            if (!t) t = load(tc, tr);
+            if (!t) {
+                release();  // a small tile budget: give back the band's tiles and try once more
+                if (!(t = load(tc, tr))) return false;
+            }
+            uint32_t* p = t->data + (y - tr * kTileSide) * kTileSide + (x - first);
+            if (whole)
+                std::memcpy(p, v, static_cast<size_t>(k) * 4);
+            else
+                for (int i = 0; i < k; ++i) p[i] = (p[i] & kTop) | (v[i] & kLow24);
+            x += k, v += k, n -= k;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kMaxBandTiles = 32;
+    ITile* load(int tc, int tr) {
+        return db_->load_tile(static_cast<short>(tc), static_cast<short>(tr), TileLoad::Writing(TileLoad::Pin::Yes));
+    }
+    void release() {
+        for (ITile*& t : tiles_) {
+            if (t) t->users.fetch_sub(1, std::memory_order_release);
+            t = nullptr;
+        }
+    }
+    IPictureDatabase* db_;
+    int band_ = -1;
+    ITile* tiles_[kMaxBandTiles] = {};
+};
 
 // The undo entry of a bitset fill over `totrect`.
 bool open_bitset_undo(bool channel_target) {
@@ -217,6 +277,7 @@ bool fillbitset() {
     open_bitset_undo(fill_to_user_mask);
     const bool opaque = !fill_to_user_mask && search_visibility_mask;
     IPictureDatabase* db = pb_picture->pd.get();
+    band_writer band(db);
     walk_runs([&](int y, int left, int right) {
         const int n = right - left;
         uint32_t* row = src.get();
@@ -226,8 +287,8 @@ bool fillbitset() {
             put_channel_run(y, left, n, row);
         } else if (opaque) {
             for (int i = 0; i < n; ++i) row[i] &= kLow24;
-            db->pb_put(to_short(y), to_short(left), to_short(n), row);
-        } else {
+            if (!band.put(y, left, n, row, true)) db->pb_put(to_short(y), to_short(left), to_short(n), row);
+        } else if (!band.put(y, left, n, row, false)) {
             db->pb_put_nomask(to_short(y), to_short(left), to_short(n), row);
         }
     });

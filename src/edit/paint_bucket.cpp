@@ -109,7 +109,7 @@ Outcome colour_fill(int16_t x, int16_t y) {
         return Outcome::kStopped;
     }
     prepare_seed(x, y);
-    const int result = flood_fill(x, y, flood_visit, flood_span);
+    const int result = flood_search(x, y);
     if (!search_complete(result != 0 && !aborted)) return Outcome::kStopped;
     const bool ok = fill_to_user_mask || (fill_antialias == 0 && fill_feather == 0) ? fillbitset() : feather_fillbitset();
     disposebitset();

@@ -8,6 +8,7 @@
 #include "document/combine_setup.h"
 #include "document/composite_host.h"
 #include "document/flatten.h"
+#include "document/floating_items.h"
 #include "document/layer_masks.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
@@ -108,6 +109,26 @@ TEST_F(LayerMaskTest, ApplyTileReadsTheDefaultOutsideTheMask) {
     layer* other = AddLayer(Rect{0, 0, 300, 400});
     ASSERT_TRUE(new_layer_mask(other, Rect{0, 0, 300, 400}, 1));
     EXPECT_EQ(m->GetApplyTile(0, 0, other)[10], 1);
+}
+
+// The layer adjuster's moves refit the mask around the moved layer, alone and inside a group.
+TEST_F(LayerMaskTest, AdjusterMovesRefitTheMask) {
+    layer* l = AddLayer(Rect{0, 0, 300, 400});
+    new_layer_mask();
+    layer_mask* m = l->layer_mask;
+    for (int x = 0; x < 400; ++x) Set(m, 7, x, static_cast<uint8_t>(x % 250));
+    const bool recording = tran_record;
+    tran_record = false;
+    tran_xoff = 100, tran_yoff = 0;
+    translate_floater(l);
+    EXPECT_RECT(m->GetFullRect(), 0, 0, 300, 500);
+    EXPECT_RECT(m->layer_rect, 0, 100, 300, 500);
+    for (int x : {0, 123, 399}) EXPECT_EQ(At(m, 7, x + 100), unsigned(x % 250));
+    add_delta_group(l, 0, 50);
+    EXPECT_RECT(m->GetFullRect(), 0, 0, 350, 500);
+    for (int x : {0, 123, 399}) EXPECT_EQ(At(m, 57, x + 100), unsigned(x % 250));
+    tran_xoff = tran_yoff = 0;
+    tran_record = recording;
 }
 
 TEST_F(LayerMaskTest, MovingRightGrowsTheMaskAndUndoCropsItBack) {

@@ -373,14 +373,13 @@ TEST_F(BucketFill, ALargeFillIsOneUndoStepAndUndoRestoresEveryPixel) {
     }
 }
 
-// Every allocation of a small block fails once the search is going: the search cannot grow its
-// list of pending spans.
-bool gFailSmall = false;
-bool FailSmallBlocks(std::size_t bytes) { return gFailSmall && bytes < 64; }
+// Once the search is going, every further chunk of its span stack is refused: the search cannot
+// grow its list of pending spans.
+bool gFailChunks = false;
 bool FailLaterChunks(std::size_t bytes) {
     static int chunks = 0;
-    if (!gFailSmall) return chunks = 0, false;
-    return bytes >= 12000 && bytes < 13000 && ++chunks > 1;
+    if (!gFailChunks) return chunks = 0, false;
+    return bytes == kSpanChunkBytes && ++chunks > 1;
 }
 
 TEST_F(BucketFill, MemoryRunningOutDuringTheSearchFillsNothing) {
@@ -391,16 +390,16 @@ TEST_F(BucketFill, MemoryRunningOutDuringTheSearchFillsNothing) {
     for (int x = 1; x < 4000; x += 2) row[x] = kWall;  // opaque to the cel search too
     for (int y = 1; y < 20; ++y) doc->pd->pb_put(static_cast<short>(y), 0, 4000, row.data());
     fill_tolerance = 0, fill_antialias = 0;
-    for (auto hook : {FailSmallBlocks, FailLaterChunks}) {
-        SetAllocationFailureHook(hook);
-        gFailSmall = true;
-        layer_to_fill = hook == FailLaterChunks ? 1 : 0;  // the cel search runs on its own stack
+    for (int16_t layer : {0, 1}) {  // the colour search, then the cel search
+        SetAllocationFailureHook(FailLaterChunks);
+        gFailChunks = true;
+        layer_to_fill = layer;
         match_luminance_min = 0;
         gAlerts.clear();
         Click(0, 0);
-        gFailSmall = false;
+        gFailChunks = false;
         SetAllocationFailureHook(nullptr);
-        EXPECT_EQ(gAlerts, std::vector<int>{kAlertNoMemory});
+        EXPECT_EQ(gAlerts, std::vector<int>{kAlertNoMemory}) << layer;
         EXPECT_EQ(UndoDepth(), 0);
         EXPECT_EQ(Pixel(doc, 0, 0), kPaper);
         EXPECT_EQ(Pixel(doc, 19, 3998), kPaper);

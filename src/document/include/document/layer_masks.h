@@ -71,6 +71,8 @@ bool copy_layer_mask(canvas* doc, cruiser* from, cruiser* to, Rect rect);
 void dispose_layer_mask(layer_mask* mask);
 
 // ---- Commands on the current layer ----
+// The item the commands work on: the document's current item, of any kind; null without one.
+cruiser* layer_mask_command_item(canvas* doc);
 void new_layer_mask();
 void new_layer_mask_from_trans(cruiser* item);
 void layer_mask_apply();

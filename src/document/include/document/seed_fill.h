@@ -59,9 +59,9 @@ extern uint8_t (*map_cube_to_mask)(uint32_t value);
 extern bool wand_rt_limited;
 extern Rect wand_rt_limit;
 
-// Span stack chunk: a link and room for this many entries.
+// Span stack chunk: a link and room for this many entries of 8 bytes.
 inline constexpr int kSpanChunkEntries = 1000;
-inline constexpr int kSpanChunkBytes = 16 + kSpanChunkEntries * 12;
+inline constexpr int kSpanChunkBytes = 16 + kSpanChunkEntries * 8;
 
 // ---- Bit rows ----
 inline bool tbit(const uint8_t* row, int16_t x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
@@ -78,11 +78,17 @@ uint32_t over_white(uint32_t v);
 // The same for a value read from `pb_picture`.
 uint32_t to_search_value(uint32_t v);
 bool inside(int16_t x, int16_t y);
-// Marks the 4-connected region of the seed within `rt_limit`.
+// Marks the 4-connected region of the seed within `rt_limit`. A seed that does not match still
+// lets the run ending just left of it and the pixels above and below it start the region.
 void seed_fill_search(int16_t x, int16_t y);
 // Seed preparation of the bucket's colour search (clamps the seed, chooses the rule).
 void prepare_seed(int16_t x, int16_t y);
-// The two callbacks the bucket hands to flood_fill.
+// The bucket's colour search from the seed prepare_seed took: the region flood_fill finds over
+// flood_visit (nothing when the seed lies outside the picture or the limit), found a whole run
+// at a time, with the progress and cancel test of flood_span. 0 when complete; -1 when cancelled
+// (`aborted` set) or when memory ran out (seed_fill_out_of_memory set).
+int flood_search(int16_t x, int16_t y);
+// The per-pixel callbacks of the same search over flood_fill.
 int flood_visit(int x, int y);
 void flood_span(int left, int right, int y);
 void wand_setup();
