@@ -8,24 +8,15 @@
 // warmed up and timed in blocks of its own, the blocks alternate, and the medians give dabs per
 // second and the ratio ours / pixman.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <random>
 #include <vector>
 
-#include "document/display_state.h"
-#include "document/items.h"
-#include "document/picture_factory.h"
 #include "engine/dab_store.h"
 #include "engine/default_host.h"
 #include "engine/host_tables.h"
-#include "engine/pen_set.h"
-#include "engine/tile_walker.h"
-#include "raster/rip.h"
-#include "raster/tile_manager.h"
+#include "engine_scene.h"
+#include "peer_timing.h"
 
 #ifdef TESSARY_HAVE_PIXMAN
 #include <pixman.h>
@@ -36,46 +27,21 @@ namespace {
 constexpr int kSide = 2048;
 constexpr int kDabs = 2000;
 
-long long bench_memory() { return 2048; }
-
-using Clock = std::chrono::steady_clock;
-template <class F>
-double seconds(F f) {
-  auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-struct Scene {
-  std::string folder;
-  canvas* doc = nullptr;
+struct Scene : bench::EngineScene {
   std::vector<Point> at;
 };
 
 Scene start() {
-  Scene s;
   TessaryGlobalContext context{};
   TessaryGlobalFunctions functions{};
   FillDefaultHostTables(context, functions);
   BEInit(context, functions);
-  char templ[] = "/tmp/tessary-dabs-XXXXXX";
-  if (mkdtemp(templ)) s.folder = templ;
-  SetInstalledMemoryQuery(bench_memory);
-  RIP_instance()->init();
-  RIP_instance()->SetSystemPreferences(s.folder.c_str());
-  RIP_instance()->SetPhysicalMemoryUsage(75);
-  s.doc = make_picture(kSide, kSide, "/tmp/dabs.tsy", 0x00FFFFFF, false, false);
+  Scene s;
+  static_cast<bench::EngineScene&>(s) = bench::start_engine_scene("dabs", kSide, kSide);
   DefaultHostGlobals& host = default_host_globals();
-  canvas::main_buffer = s.doc;
   host.main_drawing_picture = s.doc;
   host.main_drawing_buffer = s.doc;
   host.main_buffer = s.doc;
-  allocate_store_contexts();
   BrushDefinition& d = host.bdef;
   d.radius = 20.0f;
   d.min_radius_fraction = 1.0f;
@@ -93,13 +59,13 @@ Scene start() {
   return s;
 }
 
-void BM_DabsThroughStore(benchmark::State& bench) {
+void BM_DabsThroughStore(benchmark::State& bm) {
   Scene s = start();
   Handle dab = pen_at(0, 0, 0)->dabs[0];
   pen_header* header = dab_header(dab);
   BrushStateRec* st = &default_host_globals().BSR;
   auto ours = [&] {
-    return seconds([&] {
+    return bench::seconds([&] {
       for (const Point& p : s.at) {
         int position[2] = {p.h * 65536, p.v * 65536};
         pen_store(header, p, position, s.doc, st);
@@ -118,7 +84,7 @@ void BM_DabsThroughStore(benchmark::State& bench) {
                                                   reinterpret_cast<uint32_t*>(mask_bits.data()), stride);
   pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, target.data(), kSide * 4);
   auto peer = [&] {
-    return seconds([&] {
+    return bench::seconds([&] {
       for (const Point& p : s.at)
         pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, dest, 0, 0, 0, 0, p.h - header->org_h,
                                  p.v - header->org_v, header->width, header->height);
@@ -130,7 +96,7 @@ void BM_DabsThroughStore(benchmark::State& bench) {
   ours();
   peer();
   std::vector<double> ours_t, peer_t;
-  for (auto _ : bench) {
+  for (auto _ : bm) {
     ours_t.push_back(ours());
     peer_t.push_back(peer());
   }
@@ -139,23 +105,13 @@ void BM_DabsThroughStore(benchmark::State& bench) {
   pixman_image_unref(mask);
   pixman_image_unref(solid);
 #endif
-  const double a = median(ours_t), b = median(peer_t);
-  bench.counters["dabs_per_s"] = kDabs / a;
+  const double a = bench::median(ours_t), b = bench::median(peer_t);
+  bm.counters["dabs_per_s"] = kDabs / a;
   if (b > 0) {
-    bench.counters["pixman_dabs_per_s"] = kDabs / b;
-    bench.counters["ours_vs_pixman"] = b / a;
+    bm.counters["pixman_dabs_per_s"] = kDabs / b;
+    bm.counters["ours_vs_pixman"] = b / a;
   }
-  dispose_brush();
-  dispose_store_contexts();
-  dispose_picture(s.doc);
-  canvas::main_buffer = nullptr;
-  deinitializeDisplayCode();
-  RIP_terminate();
-  ITileManager::instance()->close_temp_file();
-  ITileManager::finalize();
-  SetInstalledMemoryQuery(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(s.folder, ec);
+  bench::finish_engine_scene(s);
 }
 BENCHMARK(BM_DabsThroughStore)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 

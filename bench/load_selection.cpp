@@ -4,7 +4,7 @@
 // the ratio ours / memcpy.
 #include <benchmark/benchmark.h>
 
-#include "alternating.h"
+#include "peer_timing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 // are medians in megapixels (of the document) per second and the ratio ours / flood_fill.
 #include <benchmark/benchmark.h>
 
-#include "alternating.h"
+#include "peer_timing.h"
 
 #include <algorithm>
 #include <cstring>

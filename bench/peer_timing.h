@@ -1,9 +1,12 @@
 #pragma once
 // Timing helpers of the benchmarks that measure a peer in the same run: each side is warmed, then
 // timed in blocks of its own, alternating, and the medians are reported.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -16,6 +19,7 @@ double seconds(F&& run) {
 }
 
 inline double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
@@ -28,6 +32,20 @@ void alternate(int rounds, double work, Ours&& ours, Theirs&& theirs, std::vecto
     for (int round = 0; round < rounds; ++round) {
         a.push_back(work / seconds(ours));
         b.push_back(work / seconds(theirs));
+    }
+}
+
+// The same, reported as counters: medians of each side in megapixels per second, named after the
+// two sides, and their ratio ours / theirs.
+template <class Ours, class Theirs>
+void alternate(benchmark::State& state, double megapixels, int rounds, const std::string& ours_name, Ours&& ours,
+               const std::string& theirs_name, Theirs&& theirs) {
+    for (auto _ : state) {
+        std::vector<double> a, b;
+        alternate(rounds, megapixels, ours, theirs, a, b);
+        state.counters[ours_name + "_MP/s"] = median(a);
+        state.counters[theirs_name + "_MP/s"] = median(b);
+        state.counters["ratio"] = median(a) / median(b);
     }
 }
 

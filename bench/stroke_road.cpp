@@ -24,18 +24,15 @@
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "brushes/spooler.h"
-#include "document/display_state.h"
-#include "document/items.h"
-#include "document/picture_factory.h"
 #include "document/undo.h"
 #include "engine/dab_store.h"
 #include "engine/default_host.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
 #include "engine/stroke.h"
+#include "engine_scene.h"
+#include "peer_timing.h"
 #include "platform/tablet.h"
-#include "raster/rip.h"
-#include "raster/tile_manager.h"
 
 #ifdef TESSARY_HAVE_MYPAINT
 extern "C" {
@@ -53,15 +50,8 @@ constexpr int W = 2200, H = 400;
 constexpr int kLength = 2000, kStep = 2;
 constexpr double kRadius = 20.0, kHardness = 0.8, kAdvance = 0.25;
 
-long long bench_memory() { return 2048; }
-
 using Clock = std::chrono::steady_clock;
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 struct Sample {
   double x, y;
@@ -114,9 +104,7 @@ void next(BrushSavePnt* p) {
 }
 void end() { timed([] { BrushEngine_brush_draw_end(0); }); }
 
-struct Scene {
-  std::string folder;
-  canvas* doc = nullptr;
+struct Scene : bench::EngineScene {
   THostKVTablet* device = nullptr;
   std::vector<Sample> samples = road();
 };
@@ -130,15 +118,7 @@ Scene start() {
   attach_stroke_host(context, functions);
   functions.output_point_update = timed_update;
   BEInit(context, functions);
-  char templ[] = "/tmp/tessary-road-XXXXXX";
-  if (mkdtemp(templ)) s.folder = templ;
-  SetInstalledMemoryQuery(bench_memory);
-  RIP_instance()->init();
-  RIP_instance()->SetSystemPreferences(s.folder.c_str());
-  RIP_instance()->SetPhysicalMemoryUsage(75);
-  s.doc = make_picture(H, W, s.folder + "/road.tsy", 0x00FFFFFF, false, false);
-  canvas::main_buffer = s.doc;
-  allocate_store_contexts();
+  static_cast<bench::EngineScene&>(s) = bench::start_engine_scene("road", H, W);
   bdef = BrushDefinition();
   bdef.radius = static_cast<float>(kRadius);
   bdef.min_radius_fraction = bdef.thinness = 1.0f;
@@ -214,7 +194,7 @@ void paint_ours(Scene& s) {
   spooler->mouseUp();
 }
 
-void BM_StrokeRoad(benchmark::State& bench) {
+void BM_StrokeRoad(benchmark::State& bm) {
   Scene s = start();
   std::vector<double> ours_t, share_t;
   long ours_dabs = 0;
@@ -268,19 +248,19 @@ void BM_StrokeRoad(benchmark::State& bench) {
   ours();
   peer();
   std::vector<double> peer_t;
-  for (auto _ : bench) {
+  for (auto _ : bm) {
     ours_t.push_back(ours());
     peer_t.push_back(peer());
   }
-  const double a = median(ours_t), b = median(peer_t);
-  bench.counters["dabs"] = static_cast<double>(ours_dabs);
-  bench.counters["dabs_per_s"] = ours_dabs / a;
-  bench.counters["outside_engine_share"] = median(share_t);
+  const double a = bench::median(ours_t), b = bench::median(peer_t);
+  bm.counters["dabs"] = static_cast<double>(ours_dabs);
+  bm.counters["dabs_per_s"] = ours_dabs / a;
+  bm.counters["outside_engine_share"] = bench::median(share_t);
 #ifdef TESSARY_HAVE_MYPAINT
   if (b > 0) {
-    bench.counters["mypaint_dabs"] = static_cast<double>(peer_count);
-    bench.counters["mypaint_dabs_per_s"] = peer_count / b;
-    bench.counters["ours_vs_mypaint"] = (ours_dabs / a) / (peer_count / b);
+    bm.counters["mypaint_dabs"] = static_cast<double>(peer_count);
+    bm.counters["mypaint_dabs_per_s"] = peer_count / b;
+    bm.counters["ours_vs_mypaint"] = (ours_dabs / a) / (peer_count / b);
   }
 #endif
   SetLiveStrokeDoor({});
@@ -289,17 +269,7 @@ void BM_StrokeRoad(benchmark::State& bench) {
   delete s.device;
   clear_drawing_buffer();
   install_store_proc(nullptr);
-  dispose_brush();
-  dispose_store_contexts();
-  dispose_picture(s.doc);
-  canvas::main_buffer = nullptr;
-  deinitializeDisplayCode();
-  RIP_terminate();
-  ITileManager::instance()->close_temp_file();
-  ITileManager::finalize();
-  SetInstalledMemoryQuery(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(s.folder, ec);
+  bench::finish_engine_scene(s);
 }
 BENCHMARK(BM_StrokeRoad)->Iterations(9)->Unit(benchmark::kMillisecond);
 

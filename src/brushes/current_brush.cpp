@@ -40,7 +40,15 @@ struct InitialGlobals {
   }
 } const g_initial_globals;
 
-BrushUpdateSteps g_steps;
+// The engine's own steps are in place from the start; the other owners install theirs.
+BrushUpdateSteps engine_steps() {
+  BrushUpdateSteps steps;
+  steps.update_transform = update_transform;
+  steps.set_pen_type = set_pen_type;
+  steps.set_standard_store_level_procs = set_standard_store_level_procs;
+  return steps;
+}
+BrushUpdateSteps g_steps = engine_steps();
 
 void run(void (*step)()) {
   if (step) step();
@@ -192,6 +200,7 @@ bool load_starting_variant(const std::string& path) {
   update_brush_globals();
   update_transform();
   set_pen_type();
+  set_standard_store_level_procs();
   return true;
 }
 

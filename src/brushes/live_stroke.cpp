@@ -13,7 +13,9 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "engine/host_tables.h"
+#include "engine/image_hose.h"
 #include "engine/paint_well.h"
+#include "engine/pixel_well.h"
 #include "engine/stroke.h"
 #include "host/ticks.h"
 
@@ -40,13 +42,13 @@ constexpr int kImageHoseStroke = 3;
 constexpr int16_t kOptionKey = 0x800;
 
 // What the engine is handed with every point. Saved-stroke replays (their offsets and colour)
-// and the document's mirror planes are not kept yet: strokes are painted once, as recorded.
+// are not kept yet: strokes are painted as recorded, in the document's mirrored copies.
 StrokeParams g_stroke_params;
 
-// The nozzle record is the image hose's; no nozzle can be loaded yet, and the engine reads it
-// only for image-hose strokes, which are not handed over (below).
-alignas(std::max_align_t) unsigned char g_nozzle_storage[256] = {};
-StructuredCloneParams& no_nozzle() { return *reinterpret_cast<StructuredCloneParams*>(g_nozzle_storage); }
+// The nozzle record of the image hose; no nozzle can be loaded yet (its source stays null), and
+// image-hose strokes are not handed over (below).
+StructuredCloneParams g_no_nozzle;
+StructuredCloneParams& no_nozzle() { return g_no_nozzle; }
 
 bool option_key() { return (stroke_modifiers & kOptionKey) != 0; }
 
@@ -56,20 +58,38 @@ void prepare_stroke_params() {
   g_stroke_params.direction = glbTessary.stroke_direc;
 }
 
+// The mirror lines of the document painted into (none without a document).
+struct MirrorLines {
+  int n = 0;
+  double* angles = nullptr;
+  double base = 0.0;
+  double* centre = nullptr;
+};
+MirrorLines mirror_lines() {
+  canvas* doc = main_drawing_buffer;
+  if (!doc || doc->mirror_count <= 0) return {};
+  return {std::min(doc->mirror_count, canvas::kMaxMirrorLines), doc->mirror_angles, doc->mirror_base_angle,
+          doc->mirror_center};
+}
+
 void engine_first_point(BrushSavePnt* point) {
   if (bdef.stroke_type == kImageHoseStroke) return;
   prepare_stroke_params();
   if (glbTessary.last_dab_color)
     *glbTessary.last_dab_color = well_init(point, g_stroke_params.color, bdef.clone_sample, false);
-  BrushEngine_brush_first_point(point, g_stroke_params, no_nozzle(), option_key(), 0, nullptr, 0.0, nullptr);
+  if (use_pixel_well())
+    pixel_well_init(Point{static_cast<int16_t>(point->y >> 16), static_cast<int16_t>(point->x >> 16)}, 0, 0);
+  const MirrorLines m = mirror_lines();
+  BrushEngine_brush_first_point(point, g_stroke_params, no_nozzle(), option_key(), m.n, m.angles, m.base, m.centre);
 }
 
 void engine_next_point(BrushSavePnt* point) {
   if (bdef.stroke_type == kImageHoseStroke) return;
-  BrushEngine_brush_next_point(point, g_stroke_params, no_nozzle(), option_key(), 0, nullptr, 0.0, nullptr);
+  const MirrorLines m = mirror_lines();
+  BrushEngine_brush_next_point(point, g_stroke_params, no_nozzle(), option_key(), m.n, m.angles, m.base, m.centre);
 }
 
-void engine_draw_end() { BrushEngine_brush_draw_end(0); }
+void engine_draw_end() { BrushEngine_brush_draw_end(mirror_lines().n); }
 
 LiveStrokeDoor g_door;
 
@@ -401,6 +421,7 @@ void attach_stroke_host(TessaryGlobalContext& context, TessaryGlobalFunctions& f
   context.main_drawing_buffer = &main_drawing_buffer;
   context.main_drawing_mask = &main_drawing_mask;
   context.main_drawing_undo = &main_drawing_undo;
+  context.main_buffer = &canvas::main_buffer;  // the current document, whose mask entry the method choice reads
   context.draw_extents_timestamp = &draw_extents_timestamp;
   functions.set_drawing_buffer = &set_drawing_buffer;
   functions.start_undo_stroke_start = &start_undo_stroke_start;

@@ -17,7 +17,8 @@ namespace tessary_detail {
 
 // The row loops below get an AVX2 twin, chosen at start-up where the processor has it (the
 // baseline build has no 32-bit vector multiply).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define TESSARY_BLUR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TESSARY_BLUR_CLONES

@@ -35,6 +35,7 @@
 #include "app/environment.h"
 #include "app/features.h"
 #include "platform/file_types.h"
+#include "tools/view_doors.h"
 #include "view/idle_table.h"
 #include "view/window_utilities.h"
 
@@ -314,6 +315,7 @@ void resetKeyWindow() {
 
 void installDoors() {
     InstallDesktopScreensAndWindows();
+    Vimbo::Tessary::Tools::InstallToolsIntoView();
     IdleRunLoop loop;
     loop.postIdle = postIdle;
     loop.scheduleWake = scheduleWake;

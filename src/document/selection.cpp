@@ -10,6 +10,7 @@
 #include "document/frisket_list.h"
 #include "document/layer_host.h"
 #include "document/marquee.h"
+#include "document/pixel_write.h"
 #include "document/picture_bounds.h"
 #include "document/row_buffer.h"
 #include "document/script_tokens.h"
@@ -327,6 +328,11 @@ void do_selection_to_path(canvas* doc) {
     record_token(nullptr, kTokenTransformSelection, 0);
 }
 
+void do_selection_to_shape(canvas* doc) {
+    if (!doc || (emptyqueue(&doc->friskets) && !mask_selection(doc))) return;
+    g_selection_host.convert_friskets_to_shapes();
+}
+
 void translate_selection(picture* p, short dx, short dy) {
     if (!p || !p->pd.valid() || (dx == 0 && dy == 0)) return;
     const int w = p->width, h = p->height;
@@ -554,4 +560,21 @@ void clear_mask_frisket(mask_entry* e, Rect* r_in, bool progress) {
         if (progress && lh.wk_fraction(static_cast<int32_t>((int64_t{y - r.top + 1} << 16) / (r.bottom - r.top)))) break;
     }
     GetDocumentHost().set_cursor(kNormalCursor);
+}
+
+void under_mask(picture* p, Rect* r) {
+    if (!p || !r || !p->pd.valid()) return;
+    const Rect c{std::max<int16_t>(r->top, 0), std::max<int16_t>(r->left, 0), std::min<int16_t>(r->bottom, p->height),
+                 std::min<int16_t>(r->right, p->width)};
+    const int w = c.right - c.left;
+    if (w <= 0 || c.bottom <= c.top) return;
+    host_row<unsigned> now(static_cast<size_t>(w)), saved(static_cast<size_t>(w));
+    if (!now || !saved) return;
+    for (int y = c.top; y < c.bottom; ++y) {
+        const auto row = static_cast<short>(y), count = static_cast<short>(w);
+        p->pd->pb_get(row, c.left, count, now.get());
+        pb_get_xundo(canvas::main_buffer, row, c.left, count, saved.get());
+        restore_frisket_mask(p, row, c.left, count, now.get(), saved.get(), kFrisketRestoreAll);
+        p->pd->pb_put(row, c.left, count, now.get());
+    }
 }

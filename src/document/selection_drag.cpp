@@ -8,6 +8,7 @@
 #include "document/frisket.h"
 #include "document/frisket_render.h"
 #include "document/items.h"
+#include "document/marquee.h"
 #include "document/row_buffer.h"
 #include "document/script_tokens.h"
 #include "document/selection.h"
@@ -251,4 +252,59 @@ void scissor(picture* p, Point* pt, short size) {
     if (!p || !pt) return;
     pt->h = static_cast<int16_t>(std::clamp<int>(pt->h, 0, std::max(0, p->width - size)));
     pt->v = static_cast<int16_t>(std::clamp<int>(pt->v, 0, std::max(0, p->height - size)));
+}
+
+void sel_window(canvas* doc) {
+    const SelectionHost& sh = GetSelectionHost();
+    Rect window{0, 0, 0, 0};
+    if (!doc || doc->view_angle != 0 || !sh.has_edit_area(doc) || !sh.visible_window_rect(doc, &window)) return;
+    Point top_left{window.top, window.left}, bottom_right{window.bottom, window.right}, a{0, 0}, b{0, 0};
+    doc->_window_point_to_picture_point(&top_left, &a);
+    doc->_window_point_to_picture_point(&bottom_right, &b);
+    const Rect r{std::max<int16_t>(std::min(a.v, b.v), 0), std::max<int16_t>(std::min(a.h, b.h), 0),
+                 std::min<int16_t>(std::max(a.v, b.v), doc->height), std::min<int16_t>(std::max(a.h, b.h), doc->width)};
+    if (r.bottom <= r.top || r.right <= r.left) return;
+    make_rect_selection(doc, &r, kModeReplace, true);
+    doc->_picture_rect_to_window_rect(&doc->selection_rect, &doc->selection_window_rect);
+    sh.update_selection_rect_info(doc->selection_rect, true);
+    last_marquee_ticks = 0;
+}
+
+void constrain_rect(const Point* anchor, const Point* point, Rect* out, const Rect* bounds, short, double ratio,
+                    bool centred) {
+    if (!anchor || !point || !out || !bounds) return;
+    const int dx = point->h - anchor->h, dy = point->v - anchor->v;
+    const bool rightward = dx >= 0, downward = dy >= 0;
+    // Room on each side of the anchor; a centred rectangle grows both ways, so the nearer side
+    // limits it.
+    const int room_right = std::max(0, bounds->right - anchor->h), room_left = std::max(0, anchor->h - bounds->left);
+    const int room_down = std::max(0, bounds->bottom - anchor->v), room_up = std::max(0, anchor->v - bounds->top);
+    int ax = std::min(std::abs(dx), centred ? std::min(room_left, room_right) : rightward ? room_right : room_left);
+    int ay = std::min(std::abs(dy), centred ? std::min(room_up, room_down) : downward ? room_down : room_up);
+    if (ratio > 0.0) {
+        if (ay == 0 || static_cast<double>(ax) / ay > ratio)
+            ax = static_cast<int>(ay * ratio);
+        else
+            ay = static_cast<int>(ax / ratio);
+    }
+    const int left = rightward ? anchor->h : anchor->h - ax, right = rightward ? anchor->h + ax : anchor->h;
+    const int top = downward ? anchor->v : anchor->v - ay, bottom = downward ? anchor->v + ay : anchor->v;
+    *out = Rect{static_cast<int16_t>(centred ? anchor->v - ay : top), static_cast<int16_t>(centred ? anchor->h - ax : left),
+                static_cast<int16_t>(centred ? anchor->v + ay : bottom), static_cast<int16_t>(centred ? anchor->h + ax : right)};
+}
+
+int screen_pixel_picture_width(const canvas* doc) {
+    constexpr int32_t kUnit = 0x10000;
+    if (!doc || doc->zoom <= 0 || doc->zoom >= kUnit) return 1;
+    const int64_t inverse = (int64_t{kUnit} << 16) / doc->zoom;  // 1 / zoom in 16.16
+    return static_cast<int>((inverse + 0x8000) >> 16);
+}
+
+void remove_marquee(canvas* doc) {
+    constexpr int kMargin = 2;
+    const SelectionHost& sh = GetSelectionHost();
+    if (!doc || !sh.has_edit_area(doc)) return;
+    const Rect& w = doc->selection_window_rect;
+    sh.invalidate_window_rect(doc, Rect{static_cast<int16_t>(w.top - kMargin), static_cast<int16_t>(w.left - kMargin),
+                                        static_cast<int16_t>(w.bottom + kMargin), static_cast<int16_t>(w.right + kMargin)});
 }

@@ -319,10 +319,21 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
   if (is_liquid_ink()) {
     paint_liquid_ink(current);
   } else {
-    const int threads = threads_for_step();
-    sample_bristles(current, threads);
-    mix_wells(current);
-    composite_bristles(mode, threads);
+    // One parallel region per point: the wells and the band plan on the calling thread (the
+    // wells can draw random numbers) between the shared sampling and compositing.
+    int bands = 0;
+#pragma omp parallel num_threads(threads_for_step())
+    {
+      sample_bristles(current);
+#pragma omp master
+      {
+        mix_wells(current);
+        bands = plan_bands();
+      }
+#pragma omp barrier
+      composite_bands(mode, bands);
+    }
+    if (bands > 0) mark_joints();
   }
   for (int i = 0; i < fSpeckle.bristle_count; ++i) {
     TBristlePoint& b = fSpeckle.bristles[i];

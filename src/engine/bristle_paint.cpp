@@ -99,11 +99,11 @@ void CBristleBrush::move_bristles(BrushTrackingState* previous, BrushTrackingSta
 }
 
 // Pick-up of every bristle from the picture as it was before this step: reads only, shared
-// among the threads.
-void CBristleBrush::sample_bristles(BrushTrackingState*, int threads) {
+// among the threads of the step's region.
+void CBristleBrush::sample_bristles(BrushTrackingState*) {
   const int n = fSpeckle.bristle_count;
   const bool depth = cbrush_do_depth != 0;
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+#pragma omp for schedule(dynamic, 16)
   for (int i = 0; i < n; ++i) {
     CAntiAliasedLine* line = fLines[thread_slot(fThreadCount)];
     const TBristlePoint& b = fSpeckle.bristles[i];
@@ -150,25 +150,29 @@ void CBristleBrush::mix_wells(BrushTrackingState* current) {
   }
 }
 
-// Every bristle's segment, shared among the threads by bands of rows: a band draws all the
-// bristles that cross it, in bristle order, and writes only its own rows.
-void CBristleBrush::composite_bristles(BlendMode mode, int threads) {
-  const int n = fSpeckle.bristle_count;
-  CRect all;
-  all.Nullify();
+// The area every bristle's segment may touch this step, united into the update rectangle;
+// the number of bands of rows the compositing is shared by (0: nothing to draw).
+int CBristleBrush::plan_bands() {
+  band_area_.Nullify();
   for (const Step& s : steps_)
-    if (!empty_rect(s.rect)) all.Add(s.rect);
-  if (empty_rect(all)) return;
-  fUpdateRects[0]->Add(all);
-  if (!cbrush_do_color && !cbrush_do_depth) return;
-  all.Inset(-kJointMargin, -kJointMargin);
+    if (!empty_rect(s.rect)) band_area_.Add(s.rect);
+  if (empty_rect(band_area_)) return 0;
+  fUpdateRects[0]->Add(band_area_);
+  if (!cbrush_do_color && !cbrush_do_depth) return 0;
+  band_area_.Inset(-kJointMargin, -kJointMargin);
   // A pattern document repeats segments elsewhere, outside any band: draw it in one band.
+  return canvas_ && canvas_->is_pattern ? 1 : (band_area_.bottom - band_area_.top + kBandRows - 1) / kBandRows;
+}
+
+// Every bristle's segment, shared among the threads of the step's region by bands of rows: a
+// band draws all the bristles that cross it, in bristle order, and writes only its own rows.
+void CBristleBrush::composite_bands(BlendMode mode, int bands) {
+  const int n = fSpeckle.bristle_count;
   const bool repeats = canvas_ && canvas_->is_pattern;
-  const int bands = repeats ? 1 : (all.bottom - all.top + kBandRows - 1) / kBandRows;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp for schedule(dynamic, 1)
   for (int k = 0; k < bands; ++k) {
     CAntiAliasedLine* line = fLines[thread_slot(fThreadCount)];
-    const int top = all.top + k * kBandRows, bottom = top + kBandRows;
+    const int top = band_area_.top + k * kBandRows, bottom = top + kBandRows;
     line->fBandTop = repeats ? INT32_MIN : top;
     line->fBandBottom = repeats ? INT32_MAX : bottom;
     for (int i = 0; i < n; ++i) {
@@ -188,7 +192,11 @@ void CBristleBrush::composite_bristles(BlendMode mode, int threads) {
     line->fBandBottom = INT32_MAX;
     line->fPrevSegment = nullptr;
   }
-  for (int i = 0; i < n; ++i) {
+}
+
+// After a step's compositing every bristle's segment becomes the one its next joins.
+void CBristleBrush::mark_joints() {
+  for (int i = 0; i < fSpeckle.bristle_count; ++i) {
     TBristlePoint& b = fSpeckle.bristles[i];
     b.joint = 1;
     b.last_segment[0] = b.prev_x;

@@ -12,6 +12,7 @@
 #include "engine/clone_mapping.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
+#include "engine/liquid_ink.h"
 #include "engine/pure_airbrush.h"
 #include "engine/soften_layer.h"
 
@@ -176,6 +177,7 @@ void CBrushInit() {
   RegisterPureAirbrush();
   RegisterBristleBrushes();
   InstallLiquidInkSoften();
+  InstallLiquidInkBristles();
   auto* globals = new CBrushGlobals();
   globals->Init();
   *glbTessary.fBrushGlobals = globals;

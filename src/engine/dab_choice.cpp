@@ -1,17 +1,23 @@
 // The choice of the store, tile and span procedures of a brush method, and the dab transform of
 // the definition. Span procedures of the media modules (eraser, watercolour, digital wet,
 // impasto depth) come through their slots; methods whose span procedures are not built yet
-// (mask span procedures, band-pass, threshold overwrite, colorize, alpha blend) keep their store and tile procedures but lay nothing for now.
+// (band-pass, threshold overwrite, colorize, alpha blend) keep their store and tile procedures
+// but lay nothing for now.
 #include <cmath>
+#include <initializer_list>
 
 #include "core/fixed_point.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "engine/brush_definition.h"
 #include "engine/clone_mapping.h"
+#include "engine/brush_suite.h"
 #include "engine/dab_store.h"
+#include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/media_procs.h"
+#include "engine/pixel_well.h"
+#include "engine/stroke.h"
 
 namespace {
 
@@ -25,6 +31,8 @@ struct MethodChoice {
   bool clone_warp;
   VectorProc MediaSpanProcs::*media = nullptr;  // a media module's span procedure instead of `vector`
   bool directional = false;                      // directional grain replaces the store when the paper asks
+  DabTileProc well_tile = nullptr;               // with a pixel well: the well is laid as a clone source
+  VectorProc well_vector = nullptr;
 };
 
 using M = MediaSpanProcs;
@@ -32,13 +40,15 @@ using M = MediaSpanProcs;
 // The colour chain by method. A null store means the method's store procedure is not built yet:
 // the previous choice is replaced by none, so nothing is laid.
 const MethodChoice kColorChain[] = {
-    {1, 1, pen_store, regular_tile, flat_overwrite, false},
-    {2, 2, pen_store, regular_tile, pen_opacity, false},
+    {1, 1, pen_store, regular_tile, flat_overwrite, false, nullptr, false, regular_clone_tile, clone_flat_overwrite},
+    {2, 2, pen_store, regular_tile, pen_opacity, false, nullptr, false, regular_clone_tile, clone_pen_opacity},
     {3, 3, pen_store, regular_tile, pen_subtractive, false},
     {4, 4, pen_store, grain_tile, grain_flat_opacity, false, nullptr, true},
-    {5, 5, pen_store, grain_tile, grain_pen_opacity, false, nullptr, true},
+    {5, 5, pen_store, grain_tile, grain_pen_opacity, false, nullptr, true, grain_clone_tile, grain_clone_opacity},
     {6, 6, pen_store, grain_tile, grain_pen_subtractive, false, nullptr, true},
-    {7, 9, pen_store, grain_tile, vector_nop, false, nullptr, true},
+    {7, 7, pen_store, grain_tile, vector_nop, false, nullptr, true},
+    {8, 8, pen_store, grain_tile, vector_nop, false, nullptr, true, grain_clone_tile, vector_nop},
+    {9, 9, pen_store, grain_tile, vector_nop, false, nullptr, true},
     {10, 10, pen_store, regular_tile, vector_nop, false},
     {11, 11, clone_store, regular_clone_tile, clone_pen_opacity, true},
     {12, 12, clone_store, grain_clone_tile, grain_clone_opacity, true},
@@ -58,9 +68,12 @@ const MethodChoice kColorChain[] = {
     {28, 28, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_add_dried_buildup},
     {29, 29, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_add_dried_cover},
     {30, 30, wet_store, grain_wet_tile, nullptr, false, &M::wet_LBM_oil},
-    {34, 35, pen_mask_store, regular_mask_tile, vector_nop, false},
-    {36, 38, pen_mask_store, grain_mask_tile, vector_nop, false},
-    {39, 39, pen_mask_store, regular_mask_tile, vector_nop, false},
+    {34, 34, pen_mask_store, regular_mask_tile, pen_mask, false},
+    {35, 35, pen_mask_store, regular_mask_tile, flat_mask_overwrite, false},
+    {36, 36, pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask, false},
+    {37, 37, pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask, false},
+    {38, 38, pen_mask_store, grain_mask_tile, grain_pen_opacity_mask, false},
+    {39, 39, pen_mask_store, regular_mask_tile, pen_zbuf_mask, false},
     {40, 40, pen_store, grain_tile, vector_nop, false, nullptr, true},
     {41, 41, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_digital_wet_subtractive},
     {42, 42, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::digital_wet_remove_density},
@@ -100,26 +113,58 @@ bool painting_document() {
 
 bool directional_paper() { return glbFunc.Paper_GetDirectionalGrain && glbFunc.Paper_GetDirectionalGrain(); }
 
+// The current document's mask entry decides, so the choice made when a channel is chosen
+// holds before the stroke names its target.
 bool mask_target() {
-  mask_entry* m = glbTessary.main_drawing_mask ? *glbTessary.main_drawing_mask : nullptr;
+  canvas* doc = glbTessary.main_buffer ? *glbTessary.main_buffer : nullptr;
+  mask_entry* m = doc ? doc->current_mask : nullptr;
   return m && m->type >= 1 && m->type <= 4;
 }
 
+// The one-byte procedure of each method when painting into a channel, a layer mask or the
+// selection; grain procedures walk through the grain mask tile.
+struct MaskChoice {
+  std::initializer_list<int> methods;
+  VectorProc vector;
+  bool grain;
+};
+const MaskChoice kMaskChain[] = {
+    {{1, 13, 35}, flat_mask_overwrite, false},
+    {{2, 11, 16, 17, 18, 19, 20, 31, 32, 33, 34, 40}, pen_mask, false},
+    {{3}, pen_subtractive_mask, false},
+    {{4, 5, 38}, grain_pen_opacity_mask, true},
+    {{6}, grain_pen_subtractive_mask, true},
+    {{7, 37}, grain_threshold_overwrite_mask, true},
+    {{8, 12, 14, 36}, grain_bandpass_opacity_mask, true},
+    {{9}, grain_bandpass_subtractive_mask, true},
+    {{10}, bandpass_subtractive_mask, false},
+    {{15}, mask_eraser, false},
+    {{21}, grain_threshold_subtractive_mask, true},
+    {{39}, pen_zbuf_mask, false},
+};
+
 void choose_mask_chain(int pen_type) {
   if (pen_type < 1 || pen_type > 43) return;
-  const bool grain = (pen_type >= 4 && pen_type <= 9) || pen_type == 12 || pen_type == 14 || pen_type == 21 ||
-                     (pen_type >= 36 && pen_type <= 38);
   if (pen_type >= 22 && pen_type <= 30) {
     install_store_proc(wet_store);
     tileproc = grain_wet_tile;
-  } else if (pen_type >= 41) {
+    vectorproc = vector_nop;
+    return;
+  }
+  if (pen_type >= 41) {
     install_store_proc(pen_store);
     tileproc = grain_tile;
-  } else {
-    install_store_proc(pen_mask_store);
-    tileproc = grain ? grain_mask_tile : regular_mask_tile;
+    vectorproc = vector_nop;
+    return;
   }
-  vectorproc = vector_nop;  // the mask span procedures come with the mask media
+  for (const MaskChoice& c : kMaskChain)
+    for (int method : c.methods)
+      if (method == pen_type) {
+        install_store_proc(pen_mask_store);
+        tileproc = c.grain ? grain_mask_tile : regular_mask_tile;
+        vectorproc = c.vector;
+        return;
+      }
 }
 
 void choose_impasto_chain(int z_type) {
@@ -175,6 +220,11 @@ void set_pen_type() {
       install_store_proc(m->directional && directional_paper() ? dirgrain_store : m->store);
       tileproc = m->tile;
       vectorproc = chain_vector(*m);
+      if (m->well_tile && use_pixel_well()) {
+        install_store_proc(m->store);
+        tileproc = m->well_tile;
+        vectorproc = m->well_vector;
+      }
       if (d.pen_type == 16 || d.pen_type == 40) build_mask_table();
       if (m->clone_warp) warpproc = warp_by_clone_type(d.clone_type);
 
@@ -207,4 +257,19 @@ void update_transform() {
   pdef_backwards[1] = fx(s * t);
   pdef_backwards[2] = fx(-s);
   pdef_backwards[3] = fx(t * c);
+}
+
+void set_standard_store_level_procs() {
+  const BrushDefinition& d = def();
+  locmodifyproc = d.jitter > 0 ? jitter_location : nullptr;
+  static const ColorModifyProc kByVariability[] = {jitter_hsvcolor, jitter_rgbcolor, jitter_gradient,
+                                                   jitter_color_set};
+  ColorModifyProc& proc = *glbTessary.colormodifyproc;
+  if (d.color_variability_type >= 0 && d.color_variability_type < 4) proc = kByVariability[d.color_variability_type];
+  *glbTessary.standard_colormodifyproc = proc;
+  if (!proc || !proc(2, nullptr, nullptr)) {
+    proc = d.graduation_animator != kAnimatorNone || d.graduation_jitter > 0 ? gradation_color : nullptr;
+  }
+  updateproc = glbFunc.draw_picture;
+  if (glbTessary.onColorVarialityChanged) glbTessary.onColorVarialityChanged();
 }

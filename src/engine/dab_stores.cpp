@@ -12,6 +12,7 @@
 #include "engine/brush_records.h"
 #include "engine/clone_mapping.h"
 #include "engine/dab_store.h"
+#include "engine/pixel_well.h"
 #include "engine/host_tables.h"
 #include "engine/media_procs.h"
 #include "engine/stroke.h"
@@ -48,8 +49,7 @@ bool dab_rect_on_picture(void* dab, Point position, void* pic, Rect& rect) {
   return !(rect.top >= rows || rect.bottom < 0 || rect.left >= cols || rect.right < 0);
 }
 
-void walk(void* dab, void* pic, short type, Rect& rect, BrushStateRec* state, TileProc proc) {
-  glbFunc.zubTouchCanvas();
+void walk_tiles(void* dab, void* pic, short type, Rect& rect, BrushStateRec* state, TileProc proc) {
   contextinfo c;
   c.pic = static_cast<picture*>(pic);
   c.type = type;
@@ -57,6 +57,11 @@ void walk(void* dab, void* pic, short type, Rect& rect, BrushStateRec* state, Ti
   c.state = state;
   c.data = dab;
   for_all_tiles_touching_rect(&c, proc);
+}
+
+void walk(void* dab, void* pic, short type, Rect& rect, BrushStateRec* state, TileProc proc) {
+  glbFunc.zubTouchCanvas();
+  walk_tiles(dab, pic, type, rect, state, proc);
 }
 
 struct UndoTarget {
@@ -167,13 +172,7 @@ void pen_depth_store(void* dab, Point position, int*, void* pic, BrushStateRec* 
   glbFunc.zubTouchCanvas();
   average_depth_under(pic, position);
   if (!impastovectorproc || !has_depth(pic)) return;
-  contextinfo c;
-  c.pic = static_cast<picture*>(pic);
-  c.type = kContextDepth;
-  c.rect = &rect;
-  c.state = state;
-  c.data = dab;
-  for_all_tiles_touching_rect(&c, pen_depth_store_tile_proc);
+  walk_tiles(dab, pic, kContextDepth, rect, state, pen_depth_store_tile_proc);
 }
 
 namespace {
@@ -212,7 +211,7 @@ void fill_clone_buffer(picture* source, bool pattern, const Rect& src, const Rec
 namespace {
 
 // The clone stores' common part: the source under the dab fetched into the thread-0 clone
-// buffer (for colour only when the paint well does not do it) and clone_rect set. False when
+// buffer (for colour only when no pixel well does it) and clone_rect set. False when
 // the dab is skipped.
 bool prepare_clone(void* dab, Point position, void* pic, BrushStateRec* state, bool depth, Rect& rect) {
   update_clone_offsets(position, true);
@@ -254,7 +253,7 @@ bool prepare_clone(void* dab, Point position, void* pic, BrushStateRec* state, b
     src.bottom = static_cast<int16_t>(src.top + h);
   }
   glbFunc.composite_start();
-  if (depth || def().resat == 1.0f) {
+  if (depth || !use_pixel_well()) {
     (depth ? clone_buf_depth_org : clone_buf_org) = buffer;
     (depth ? clone_buf_depth_org_width : clone_buf_org_width) = buf_w;
     if (!warpproc) fill_clone_buffer(source, pattern, src, rect, dest, buffer, buf_w);
@@ -268,13 +267,7 @@ bool prepare_clone(void* dab, Point position, void* pic, BrushStateRec* state, b
 void clone_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
   Rect rect;
   if (!prepare_clone(dab, position, pic, state, false, rect)) return;
-  contextinfo c;
-  c.pic = static_cast<picture*>(pic);
-  c.type = kContextColor;
-  c.rect = &rect;
-  c.state = state;
-  c.data = dab;
-  for_all_tiles_touching_rect(&c, pen_store_tile_proc);
+  walk_tiles(dab, pic, kContextColor, rect, state, pen_store_tile_proc);
 }
 
 void clone_depth_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
@@ -282,13 +275,7 @@ void clone_depth_store(void* dab, Point position, int*, void* pic, BrushStateRec
   if (!prepare_clone(dab, position, pic, state, true, rect)) return;
   average_depth_under(pic, position);
   if (!impastovectorproc || !has_depth(pic)) return;
-  contextinfo c;
-  c.pic = static_cast<picture*>(pic);
-  c.type = kContextDepth;
-  c.rect = &rect;
-  c.state = state;
-  c.data = dab;
-  for_all_tiles_touching_rect(&c, pen_depth_store_tile_proc);
+  walk_tiles(dab, pic, kContextDepth, rect, state, pen_depth_store_tile_proc);
 }
 
 // ---- Wet, digital-wet and eraser stores ----

@@ -44,6 +44,7 @@ struct TileContext {
   short clone_top = 0, clone_left = 0, clone_bottom = 0, clone_right = 0;
   uint8_t member = kRegular;
   short mask_width = kTileSide;
+  picture* pic = nullptr;
 };
 
 std::vector<TileContext> thread_contexts;
@@ -68,10 +69,8 @@ void tile_rowproc(short pen_row, void* data) {
   if (c.state->use_mask && frisket_tile_row && glbFunc.zubGetPictureRow) {
     const int t = std::min(omp_get_thread_num(), g_max_num_threads - 1);
     uint32_t* buffer = frisket_tile_row[t];
-    canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
     const int n = (c.member & kMask) ? c.mask_width : kTileSide;
-    std::fill(buffer, buffer + n, 0xFF000000u);
-    if (doc) glbFunc.zubGetPictureRow(doc, static_cast<int16_t>(c.tile_top + r), c.tile_left, static_cast<int16_t>(n), buffer);
+    selection_row(c.pic, c.tile_top + r, c.tile_left, n, buffer);
     c.mask_src = buffer;
   }
 }
@@ -154,6 +153,7 @@ void run_member(pen_header* dab, Point corner, tileinfo* tile, picture* pic, Bru
   c.tile_top = tile->top;
   c.state = state;
   c.mask_width = tile->width;
+  c.pic = pic;
   if (member & (kClone | kCloneDepth)) {
     c.clone_top = static_cast<short>(clone_rect.top - tile->top);
     c.clone_left = static_cast<short>(clone_rect.left - tile->left);
@@ -177,6 +177,21 @@ constexpr uint16_t kCloneFlag = 0x4000;
 constexpr uint16_t kWetFlag = 0x2000;
 
 }  // namespace
+
+void selection_row(picture* target, int row, int column, int count, uint32_t* out) {
+  std::fill(out, out + count, 0xFF000000u);
+  canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
+  if (!doc) return;
+  const bool layer = target && target != static_cast<picture*>(doc);
+  const int r = row + (layer ? glbFunc.GetOrgY(target) : 0);
+  const int x0 = column + (layer ? glbFunc.GetOrgX(target) : 0);
+  int16_t rows = 0, columns = 0;
+  glbFunc.zubGetPictureSize(doc, &rows, &columns);
+  const int a = std::max(0, x0), b = std::min<int>(columns, x0 + count);
+  if (r < 0 || r >= rows || b <= a) return;
+  glbFunc.zubGetPictureRow(doc, static_cast<int16_t>(r), static_cast<int16_t>(a), static_cast<int16_t>(b - a),
+                           out + (a - x0));
+}
 
 void regular_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
   run_member(dab, corner, tile, pic, state, kRegular, 0);
@@ -202,7 +217,12 @@ void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic
 // The clone store fills the clone buffer and makes the undo copies; this method changes no pixel.
 void drop_clone_tile(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}
 
-MediaSpanProcs media_span_procs;
+// The one-byte eraser is the engine's own; a media module may replace it.
+MediaSpanProcs media_span_procs = [] {
+  MediaSpanProcs procs;
+  procs.mask_eraser = mask_eraser;
+  return procs;
+}();
 
 void grain_wet_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state) {
   run_member(dab, corner, tile, pic, state, kWet | kGrain, kGrainFlag | kWetFlag);

@@ -3,6 +3,8 @@
 // more coverage (and grain, and selection), up to the state's grain times the dab radius; with
 // opacity the pushed colour is drawn toward the current colour. Each pixel samples its
 // neighbours, so a dab is computed in full from the unchanged picture and written back after.
+// The random, comb and clone-comb stores alter the pixels under a dab in the same two passes:
+// grain-shaped noise, or a streak along the stroke from the pixels ahead and behind.
 #include <omp.h>
 
 #include <algorithm>
@@ -11,15 +13,22 @@
 
 #include "core/color_math.h"
 #include "core/fixed_point.h"
+#include "core/random.h"
 #include "document/items.h"
 #include "engine/brush_definition.h"
 #include "engine/brush_records.h"
+#include "engine/brush_suite.h"
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
+#include "engine/vector_procs.h"
+#include "host/ticks.h"
 
 namespace {
 
 constexpr int32_t kNoDirection = 100 << 16;  // 100.0 radians: no stroke direction yet
+
+// What a two-pass dab does to the pixels under it.
+enum class Alter { Drop, DropDepth, Random, Comb, CloneComb };
 
 struct DropContext {
   short width = 0;
@@ -37,6 +46,10 @@ struct DropContext {
   uint32_t* mask_buffer = nullptr;
   int method = 17;
   bool depth = false;
+  Alter alter = Alter::Drop;
+  picture* source = nullptr;  // the clone comb's side pixels
+  int32_t dab_seed = 0;       // the random store's stream of the dab; each row draws its own
+  int32_t stream = 0;
   BrushStateRec* state = nullptr;
 };
 
@@ -71,28 +84,19 @@ void drop_rectproc(Rect*, Rect* relative, Point corner, short, short, void* data
 
 void set_row(DropContext& c, short pen_row) {
   c.row = static_cast<short>(c.origin_v + pen_row);
-  c.row_y = c.row * 65536 + (soft_method(c.method) ? 32768 : 0);
+  const bool centre = c.alter == Alter::Comb || c.alter == Alter::CloneComb || soft_method(c.method);
+  c.row_y = c.row * 65536 + (centre ? 32768 : 0);
+  // A random stream per row keeps the noise the same whichever thread paints the row.
+  c.stream = static_cast<int32_t>((static_cast<uint32_t>(c.dab_seed) + static_cast<uint32_t>(c.row) * 7919u) & 0x7FFFFFFF);
+  if (c.stream == 0 || c.stream == 0x7FFFFFFF) c.stream = kDefaultRandomSeed;
   // One shared result buffer indexed by dab row: the second pass may run a row on any thread.
   c.result_row = c.result_buffer + static_cast<size_t>(pen_row - c.top) * c.width;
 }
 
 // The document's pixels under the target's row; their top bytes are the selection.
 void read_selection_row(DropContext& c) {
-  uint32_t* row = c.mask_buffer;
-  std::fill(row, row + c.width, 0xFF000000u);
-  canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
-  if (doc) {
-    const bool same = static_cast<picture*>(doc) == c.target;
-    const int ox = same ? 0 : glbFunc.GetOrgX(c.target), oy = same ? 0 : glbFunc.GetOrgY(c.target);
-    const int r = c.row + oy, x0 = c.origin_h + c.left + ox;
-    int16_t rows = 0, cols = 0;
-    glbFunc.zubGetPictureSize(doc, &rows, &cols);
-    const int a = std::max(0, x0), b = std::min<int>(cols, x0 + c.width);
-    if (r >= 0 && r < rows && b > a)
-      glbFunc.zubGetPictureRow(doc, static_cast<int16_t>(r), static_cast<int16_t>(a), static_cast<int16_t>(b - a),
-                               row + (a - x0));
-  }
-  c.mask_row = row;
+  selection_row(c.target, c.row, c.origin_h + c.left, c.width, c.mask_buffer);
+  c.mask_row = c.mask_buffer;
 }
 
 void drop_rowproc(short pen_row, void* data) {
@@ -171,8 +175,81 @@ void drop_storespan(unsigned char*, short count, short pen_left, short, void* da
     glbFunc.save_pixel_layer(c.target, kLayerDD, static_cast<int16_t>(x0 + i), c.row, results[i]);
 }
 
-// The common dab of both stores; `depth` moves depth words instead of colour.
-void drop_dab(void* dab, Point position, void* pic, BrushStateRec* state, bool depth) {
+void random_spanproc(unsigned char* coverage, short count, short pen_left, short, void* data) {
+  DropContext& c = *static_cast<DropContext*>(data);
+  const int x0 = c.origin_h + pen_left;
+  uint32_t* results = c.result_row + (pen_left - c.left);
+  const unsigned char* grain = brush_get_grain(static_cast<short>(x0), c.row, count);
+  glbFunc.zubGetPictureRow(c.target, c.row, static_cast<int16_t>(x0), count, results);
+  const int32_t G = c.state->grain;
+  for (int i = 0; i < count; ++i) {
+    c.stream = park_miller_step(c.stream);
+    const int32_t s = c.stream;
+    const int32_t t = ((grain[i] - 128) * coverage[i] + (s & 511) - 256) >> 8;
+    const int32_t n = static_cast<int32_t>((static_cast<int64_t>(t) * G + ((s >> 12) & 65535) - 32768) >> 16);
+    uint32_t p = results[i] & 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8)
+      p |= static_cast<uint32_t>(std::clamp(static_cast<int>((results[i] >> shift) & 255) + n, 0, 255)) << shift;
+    results[i] = p;
+  }
+}
+
+// 2 x the mean of three channels, less 128, within 0 to 255: a streak of contrast.
+uint32_t comb_colour(uint32_t a, uint32_t b, uint32_t u) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int sum = static_cast<int>(((a >> shift) & 255) + ((b >> shift) & 255) + ((u >> shift) & 255));
+    out |= static_cast<uint32_t>(std::clamp(2 * ((sum + 2) / 3) - 128, 0, 255)) << shift;
+  }
+  return out;
+}
+
+void comb_spanproc(unsigned char* coverage, short count, short pen_left, short, void* data) {
+  DropContext& c = *static_cast<DropContext*>(data);
+  const int x0 = c.origin_h + pen_left;
+  uint32_t* results = c.result_row + (pen_left - c.left);
+  glbFunc.zubGetPictureRow(c.target, c.row, static_cast<int16_t>(x0), count, results);
+  picture* sides = c.alter == Alter::CloneComb ? c.source : c.target;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t U = results[i];
+    const int v = coverage[i], m = static_cast<int>(U >> 24);
+    if ((c.drawing_mode == 2 && m == 0) || (c.drawing_mode == 3 && m == 255)) continue;
+    const int32_t w = c.drawing_mode == 1 ? v * 256 : c.drawing_mode == 2 ? m * v : v * (255 - m);
+    const auto dx = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_x) * w / 65536.0));
+    const auto dy = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_y) * w / 65536.0));
+    const int32_t X = (x0 + i) * 65536 + 32768;
+    if (c.drawing_mode != 1) {
+      const uint32_t S = glbFunc.zubGetPicturePixelInterp(c.target, X - dx, c.row_y - dy);
+      results[i] = (U & 0xFF000000u) | (S & 0x00FFFFFFu);
+      continue;
+    }
+    if (v == 0) continue;
+    const uint32_t A = glbFunc.zubGetPicturePixel(sides, kLayerPD, static_cast<int16_t>((X - dx) >> 16),
+                                                  static_cast<int16_t>((c.row_y - dy) >> 16));
+    const uint32_t B = glbFunc.zubGetPicturePixel(sides, kLayerPD, static_cast<int16_t>((X + dx) >> 16),
+                                                  static_cast<int16_t>((c.row_y + dy) >> 16));
+    const auto amount = static_cast<unsigned short>(std::min(v * c.state->opacity_m257, 0xFFFF));
+    results[i] = (U & 0xFF000000u) | (mix_colors(U, comb_colour(A, B, U), amount) & 0x00FFFFFFu);
+  }
+}
+
+// The stroke's shift per unit of weight: grain x radius along the direction, over the limit.
+void set_shift(DropContext& c, int32_t direction, int32_t limit) {
+  const double a = std::trunc(static_cast<double>(c.state->grain) * *glbTessary.cur_radius / 65536.0);
+  const double cosine = FracCos(direction) >> 14, sine = FracSin(direction) >> 14;
+  const double bx = std::trunc(a * cosine / 65536.0), by = std::trunc(a * sine / 65536.0);
+  c.shift_x = static_cast<int32_t>(std::trunc(bx / limit * 65536.0));
+  c.shift_y = static_cast<int32_t>(std::trunc(by / limit * 65536.0));
+}
+
+int32_t alter_weight_limit(Alter alter, int method, int drawing_mode) {
+  if (alter == Alter::Drop || alter == Alter::DropDepth) return weight_limit(method, drawing_mode);
+  return drawing_mode == 1 ? 65280 : 65025;
+}
+
+// The common dab of the two-pass stores: contexts, the dab on the picture, the undo save, the
+// shift along the stroke (or the random seed), then the computing pass and the writing pass.
+void alter_dab(void* dab, Point position, void* pic, BrushStateRec* state, Alter alter) {
   const int threads = std::max(1, omp_get_max_threads());
   if (static_cast<int>(dropcontext_array.size()) < threads) dropcontext_array.resize(threads);
   if (static_cast<int>(drop_mask_rows.size()) < threads) drop_mask_rows.resize(threads);
@@ -183,7 +260,7 @@ void drop_dab(void* dab, Point position, void* pic, BrushStateRec* state, bool d
     c.drawing_mode = state->drawing_mode;
   }
   const int32_t direction = *glbTessary.stroke_direc;
-  if (direction == kNoDirection) return;
+  if (alter != Alter::Random && direction == kNoDirection) return;
   update_clone_offsets(position, false);
   update_grain_offsets();
   if (!dab || !pic) return;
@@ -192,37 +269,47 @@ void drop_dab(void* dab, Point position, void* pic, BrushStateRec* state, bool d
   get_pen_rect(pen, position, &rect);
   int16_t rows = 0, cols = 0;
   glbFunc.zubGetPictureSize(target, &rows, &cols);
+  picture* source = nullptr;
+  if (alter == Alter::CloneComb) {
+    short dh = 0, dv = 0;
+    bool pattern = false;
+    brush_suite::get_clone_info(&source, &dh, &dv, &pattern);
+    if (!source) return;
+  }
   uint32_t* results = brush_buffers.clone_buffers ? brush_buffers.clone_buffers[0] : nullptr;
   if (!results) return;
   if (rect.top >= rows || rect.bottom < 0 || rect.left >= cols || rect.right < 0) return;
   // The results of the whole clipped dab share the clone buffer.
   const long area = static_cast<long>(*glbTessary.clone_buf_width) * *glbTessary.clone_buf_height;
   if (static_cast<long>(pen->width) * pen->height > area) return;
-  const int method = glbTessary.bdef->pen_type;
-  const double W = weight_limit(method, state->drawing_mode);
-  const double a = std::trunc(static_cast<double>(state->grain) * *glbTessary.cur_radius / 65536.0);
-  const double cosine = FracCos(direction) >> 14, sine = FracSin(direction) >> 14;
-  const double bx = std::trunc(a * cosine / 65536.0), by = std::trunc(a * sine / 65536.0);
-  const auto shift_x = static_cast<int32_t>(std::trunc(bx / W * 65536.0));
-  const auto shift_y = static_cast<int32_t>(std::trunc(by / W * 65536.0));
   glbFunc.zubTouchCanvas();
   glbFunc.zubTouchRect(&rect);
+  int32_t dab_seed = 0;
+  if (alter == Alter::Random) {
+    seed = TickCount() > 0 ? TickCount() : kDefaultRandomSeed;
+    dab_seed = seed;
+  }
   for (auto& row : drop_mask_rows)
     if (static_cast<int>(row.size()) < pen->width) row.resize(pen->width);
+  const int method = glbTessary.bdef->pen_type;
   for (int t = 0; t < static_cast<int>(dropcontext_array.size()); ++t) {
     DropContext& c = dropcontext_array[t];
     c.result_buffer = results;
     c.mask_buffer = drop_mask_rows[t].data();
-    c.shift_x = shift_x;
-    c.shift_y = shift_y;
     c.method = method;
-    c.depth = depth;
+    c.alter = alter;
+    c.depth = alter == Alter::DropDepth;
+    c.source = source;
+    c.dab_seed = dab_seed;
     c.state = state;
     c.write_mask = state->alter_transparency ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    if (alter != Alter::Random) set_shift(c, direction, alter_weight_limit(alter, method, state->drawing_mode));
   }
+  const bool drop = alter == Alter::Drop || alter == Alter::DropDepth;
+  PenSpanProc compute = drop ? drop_spanproc : alter == Alter::Random ? random_spanproc : comb_spanproc;
   Rect clip{0, 0, rows, cols};
-  for_all_pen_spans(pen, position, &clip, dropcontext_array.data(), drop_rectproc, drop_rowproc, drop_spanproc,
-                    drop_getdataproc);
+  for_all_pen_spans(pen, position, &clip, dropcontext_array.data(), drop_rectproc, drop ? drop_rowproc : drop_rowproc2,
+                    compute, drop_getdataproc);
   for_all_pen_spans(pen, position, &clip, dropcontext_array.data(), drop_rectproc, drop_rowproc2, drop_storespan,
                     drop_getdataproc);
 }
@@ -230,10 +317,36 @@ void drop_dab(void* dab, Point position, void* pic, BrushStateRec* state, bool d
 }  // namespace
 
 void drop_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
-  drop_dab(dab, position, pic, state, false);
+  alter_dab(dab, position, pic, state, Alter::Drop);
 }
 
 void drop_depth_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
   if (!pic || !static_cast<picture*>(pic)->dd.valid()) return;
-  drop_dab(dab, position, pic, state, true);
+  alter_dab(dab, position, pic, state, Alter::DropDepth);
 }
+
+void random_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
+  alter_dab(dab, position, pic, state, Alter::Random);
+}
+
+void comb_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
+  alter_dab(dab, position, pic, state, Alter::Comb);
+}
+
+void clone_comb_store(void* dab, Point position, int*, void* pic, BrushStateRec* state) {
+  alter_dab(dab, position, pic, state, Alter::CloneComb);
+}
+
+namespace {
+
+void install_alter_store(DabStoreProc store) {
+  install_store_proc(store);
+  tileproc = nullptr;
+  vectorproc = nullptr;
+}
+
+}  // namespace
+
+void set_random_brush_type() { install_alter_store(random_store); }
+void set_comb_brush_type() { install_alter_store(comb_store); }
+void set_clone_comb_brush_type() { install_alter_store(clone_comb_store); }

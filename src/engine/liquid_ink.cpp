@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/color_math.h"
+#include "core/fixed_point.h"
+#include "core/random.h"
 #include "document/undo_entry.h"
+#include "engine/bristle_brush.h"
+#include "engine/bristle_set.h"
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
+#include "engine/clone_mapping.h"
+#include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/tile_walker.h"
 #include "engine/vector_procs.h"
@@ -365,28 +372,91 @@ void liquid_ink_layer::touch_rect_tile_proc(contextinfo* c, tileinfo* tile) {
     }
 }
 
-void liquid_ink_layer::PretouchTiles(float x, float y, float radius) {
-    if (!glbFunc.touch_tile || !pd.valid()) return;
-    const float margin = radius * (1.0f + definition().smoothness);
-    const Rect r{TrueFloor(y - margin), TrueFloor(x - margin), TrueCeiling(y + margin), TrueCeiling(x + margin)};
-    IPictureDatabase* db = pd.get();
+namespace {
+
+// Saves for undo every tile of the layer a rectangle (pixels, bottom and right exclusive)
+// reaches: ink heights, ink colours, then pixels.
+void pretouch_rect(liquid_ink_layer* layer, const Rect& r) {
+    if (!glbFunc.touch_tile || !layer->pd.valid()) return;
+    IPictureDatabase* db = layer->pd.get();
+    if (r.right <= 0 || r.bottom <= 0) return;
     const int c0 = std::max(0, r.left / kTileSide), r0 = std::max(0, r.top / kTileSide);
     const int c1 = std::min(db->tiles_across - 1, (r.right - 1) / kTileSide);
     const int r1 = std::min(db->tiles_down - 1, (r.bottom - 1) / kTileSide);
-    if (r.right <= 0 || r.bottom <= 0) return;
-    // Height, colour, then pixels, each tile the metaballs can reach.
     for (short kind : {short{kContextDepth}, short{kContextWet}, short{kContextColor}}) {
         contextinfo context;
-        context.pic = this;
+        context.pic = layer;
         context.type = kind;
         for (int tr = r0; tr <= r1; ++tr)
             for (int tc = c0; tc <= c1; ++tc) {
                 tileinfo tile;
                 tile.col = static_cast<short>(tc);
                 tile.row = static_cast<short>(tr);
-                touch_rect_tile_proc(&context, &tile);
+                liquid_ink_layer::touch_rect_tile_proc(&context, &tile);
             }
     }
+}
+
+// The metaballs' reach around a box of centres: the margin r (1 + smoothness) on every side.
+Rect reach(float left, float top, float right, float bottom, float radius) {
+    const float margin = radius * (1.0f + definition().smoothness);
+    return Rect{TrueFloor(top - margin), TrueFloor(left - margin), TrueCeiling(bottom + margin),
+                TrueCeiling(right + margin)};
+}
+
+}  // namespace
+
+void liquid_ink_layer::PretouchTiles(float x, float y, float radius) {
+    // Height, colour, then pixels, each tile the metaballs can reach.
+    pretouch_rect(this, reach(x, y, x, y, radius));
+}
+
+void liquid_ink_layer::PretouchTiles(TSpeckleDef set, float radius) {
+    if (!set.bristles || set.bristle_count <= 0) return;
+    float left = std::numeric_limits<float>::max(), top = left;
+    float right = std::numeric_limits<float>::lowest(), bottom = right;
+    for (int i = 0; i < set.bristle_count; ++i) {
+        const TBristlePoint& b = set.bristles[i];
+        left = std::min({left, b.prev_x, b.x});
+        right = std::max({right, b.prev_x, b.x});
+        top = std::min({top, b.prev_y, b.y});
+        bottom = std::max({bottom, b.prev_y, b.y});
+    }
+    pretouch_rect(this, reach(left, top, right, bottom, radius));
+}
+
+void liquid_ink_layer::ApplyInkType(metaball& m, int type, unsigned int colour, float opacity, float height_soften,
+                                    float colour_soften, Rect& touched) {
+    canvas* buffer = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
+    short alias = 0;
+    do {
+        Synchronize(&m);
+        const Rect at = m.pixels;
+        switch (type) {
+            case kInkPlusColor:
+            case kInkResist:
+                AddHeightMetaball(&m);
+                if (type == kInkPlusColor) AddColorMetaball(&m, colour, opacity);
+                break;
+            case kInkOnly: AddHeightMetaball(&m); break;
+            case kColorOnly: AddColorMetaball(&m, colour, opacity); break;
+            case kSoftenInkPlusColor:
+                AddSoftenMetaball(&m, height_soften);
+                AddColorSoftenMetaball(&m, colour_soften, opacity);
+                break;
+            case kSoftenInkOnly: AddSoftenMetaball(&m, height_soften); break;
+            case kSoftenColorOnly: AddColorSoftenMetaball(&m, colour_soften, opacity); break;
+            case kInkErase: AddEraseMetaball(&m); break;
+            case kPresoftenedInkPlusColor:
+                AddSoftenMetaball(&m, height_soften);
+                Synchronize(&m);
+                AddHeightMetaball(&m);
+                AddColorMetaball(&m, colour, opacity);
+                break;
+        }
+        touched = Rect{std::min(touched.top, at.top), std::min(touched.left, at.left), std::max(touched.bottom, at.bottom),
+                       std::max(touched.right, at.right)};
+    } while (CBrush::NextWrapAroundAlias(alias, m.x, m.y, buffer));
 }
 
 void liquid_ink_layer::RenderLiquidInk(float x, float y, float radius, unsigned int colour, float opacity,
@@ -404,35 +474,128 @@ void liquid_ink_layer::RenderLiquidInk(float x, float y, float radius, unsigned 
     m.resist = type == kInkResist;
     Synchronize(&m);
     PretouchTiles(x, y, radius);
-    canvas* buffer = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
     const float soften = kSoftenPerOpacity * opacity;
-    short alias = 0;
-    do {
-        Synchronize(&m);
-        const Rect at = m.pixels;
-        switch (type) {
-            case kInkPlusColor:
-            case kInkResist:
-                AddHeightMetaball(&m);
-                if (type == kInkPlusColor) AddColorMetaball(&m, colour, opacity);
-                break;
-            case kInkOnly: AddHeightMetaball(&m); break;
-            case kColorOnly: AddColorMetaball(&m, colour, opacity); break;
-            case kSoftenInkPlusColor:
-                AddSoftenMetaball(&m, soften);
-                AddColorSoftenMetaball(&m, soften, opacity);
-                break;
-            case kSoftenInkOnly: AddSoftenMetaball(&m, soften); break;
-            case kSoftenColorOnly: AddColorSoftenMetaball(&m, soften, opacity); break;
-            case kInkErase: AddEraseMetaball(&m); break;
-            case kPresoftenedInkPlusColor:
-                AddSoftenMetaball(&m, soften);
-                Synchronize(&m);
-                AddHeightMetaball(&m);
-                AddColorMetaball(&m, colour, opacity);
-                break;
-        }
-        touched = Rect{std::min(touched.top, at.top), std::min(touched.left, at.left), std::max(touched.bottom, at.bottom),
-                       std::max(touched.right, at.right)};
-    } while (CBrush::NextWrapAroundAlias(alias, m.x, m.y, buffer));
+    ApplyInkType(m, type, colour, opacity, soften, soften, touched);
+}
+
+namespace {
+
+constexpr int kMostBallsPerCall = 10001;
+constexpr float kLeastBallSize = 0.01f;
+constexpr float kDefaultBristleFraction = 0.0129852f;
+constexpr uint32_t kVolumeInvertFlag = 1u << 20;
+constexpr int kVolumeController = 16;
+constexpr Rect kNoPixels{32767, 32767, -32768, -32768};
+
+float from_fixed(int32_t v) { return static_cast<float>(v) / 65536.0f; }
+int32_t to_fixed_nearest(float v) { return trueround(static_cast<double>(v) * 65536.0); }
+
+// The clone source's colour under (x, y) of the layer, varied as the brush varies colours;
+// false without cloning.
+bool cloned_colour(float x, float y, BrushTrackingState* tracking, unsigned int& colour) {
+    picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
+    if (!definition().clone_sample || !source) return false;
+    int in[2] = {to_fixed_nearest(x), to_fixed_nearest(y)};
+    canvas* buffer = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
+    picture* drawing = glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr;
+    if (drawing && static_cast<picture*>(buffer) != drawing) {
+        in[0] += static_cast<int>(static_cast<uint16_t>(drawing->origin_h)) * 65536;
+        in[1] += static_cast<int>(static_cast<uint16_t>(drawing->origin_v)) * 65536;
+    }
+    int out[2];
+    map_clone_fixed(in, out);
+    const uint32_t sample = source->is_document && glbFunc.pb_get_tmap_composited
+                                ? glbFunc.pb_get_tmap_composited(static_cast<canvas*>(source), out[0], out[1])
+                                : glbFunc.pb_get_tmap ? glbFunc.pb_get_tmap(source, out[0], out[1]) : 0u;
+    colour = GetRandomRGBColor(sample, tracking);
+    return true;
+}
+
+}  // namespace
+
+void liquid_ink_layer::RenderLiquidInkVector(TVectorizationState* state, BrushTrackingState* tracking,
+                                             TBristlePoint* bristle, float, float, float, unsigned int colour,
+                                             Rect& touched) {
+    touched = kNoPixels;
+    if (!state || !bristle) return;
+    const BrushDefinition& d = definition();
+    const int type = d.liquid_ink_type;
+    BrushSavePnt point = tracking && tracking->point ? *tracking->point : BrushSavePnt{};
+    const BrushSavePnt current = point;
+    BrushTrackingState at = tracking ? *tracking : BrushTrackingState{};
+    at.point = &point;
+    const float to_x = from_fixed(current.x), to_y = from_fixed(current.y), to_pressure = from_fixed(current.pressure);
+    const float dx = to_x - state->x, dy = to_y - state->y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    float x = state->x, y = state->y, pressure = state->pressure;
+    float to_go = state->distance_to_go, remaining = length;
+    const bool paints = type >= kInkPlusColor && type <= kPresoftenedInkPlusColor;
+    const float opacity = glbTessary.BSR ? static_cast<float>(glbTessary.BSR->opacity) / 65536.0f : 1.0f;
+    int placed = 0;
+    if (length > to_go && length > 0.0f) {
+        const float ux = dx / length, uy = dy / length, slope = (to_pressure - state->pressure) / length;
+        const float fraction = d.bristle_fraction > 0.0f ? d.bristle_fraction : kDefaultBristleFraction;
+        do {
+            x += to_go * ux;
+            y += to_go * uy;
+            pressure += to_go * slope;
+            remaining -= to_go;
+            const float size = std::max(kLeastBallSize, bristle->size_factor * d.feature_size * fraction);
+            to_go = d.advance * size;
+            metaball m;
+            m.x = x;
+            m.y = y;
+            m.radius = size * (1.0f - d.random_size + static_cast<float>(urand()) * d.random_size);
+            m.smoothness = d.smoothness;
+            float v = 1.0f;
+            if (d.volume_animator != kAnimatorNone) {
+                point.x = to_fixed_nearest(x);
+                point.y = to_fixed_nearest(y);
+                point.pressure = to_fixed_nearest(pressure);
+                v = static_cast<float>(get_animation_fraction(d.volume_animator, (d.behavior_flags & kVolumeInvertFlag) != 0,
+                                                              d.direction_volume, kTreatScalar, &at,
+                                                              static_cast<BrushController>(kVolumeController))) /
+                    65536.0f;
+            }
+            const float volume = (v * (1.0f - d.min_volume) + d.min_volume) * d.volume;
+            cloned_colour(bristle->x, bristle->y, tracking, colour);
+            m.amount = bristle->volume_factor * volume *
+                       (1.0f - d.random_volume + static_cast<float>(urand()) * d.random_volume);
+            m.resist = type == kInkResist;
+            Synchronize(&m);
+            if (paints) {
+                // Soften amounts: the pressure along the path for the height of types 4 and 5,
+                // the current point's for colours and for type 9.
+                const float along = kSoftenPerOpacity * pressure, here = kSoftenPerOpacity * to_pressure;
+                ApplyInkType(m, type, colour, opacity, type == kPresoftenedInkPlusColor ? here : along, here, touched);
+            }
+            ++placed;
+        } while (remaining > to_go && placed < kMostBallsPerCall);
+    }
+    state->distance_to_go = to_go - remaining;
+    state->x = to_x;
+    state->y = to_y;
+    state->pressure = to_pressure;
+    state->tilt = from_fixed(current.tilt);
+    state->bearing = from_fixed(current.bearing);
+    state->wheel = from_fixed(current.wheel);
+    if (!placed) touched = kNoPixels;
+}
+
+void InstallLiquidInkBristles() {
+    LiquidInkBristleDoor door;
+    door.pretouch = [](liquid_ink_layer* layer, TSpeckleDef set, float radius) {
+        if (layer) layer->PretouchTiles(set, radius);
+    };
+    door.render_vector = [](liquid_ink_layer* layer, TVectorizationState* state, BrushTrackingState* current,
+                            TBristlePoint* bristle, float opacity0, float opacity1, float feature_size, CPixel colour,
+                            CRect& changed) {
+        changed.Nullify();
+        if (!layer) return;
+        Rect touched;
+        layer->RenderLiquidInkVector(state, current, bristle, opacity0, opacity1, feature_size, colour, touched);
+        if (touched.top < touched.bottom && touched.left < touched.right)
+            changed = CRect(touched.top, touched.left, touched.bottom, touched.right);
+    };
+    SetLiquidInkBristleDoor(door);
 }

@@ -37,6 +37,11 @@ void BERandomData::buildAirrand() {
   for (int i = 0; i < kEntries - kRegular; ++i) airrand[kRegular + i] = airrand[i];
 }
 
+void BERandomData::RewindCursors() {
+  if (!airrand || !cursors) return;
+  for (int t = 0; t < n_cursors; ++t) cursors[t] = airrand + airrand_cursor_start(t, n_cursors, kRegular);
+}
+
 void BERandomData::Reset(int s) {
   seed = s;
   release();

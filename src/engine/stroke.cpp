@@ -11,11 +11,17 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "engine/brush_definition.h"
+#include "engine/brush_object.h"
+#include "engine/brush_suite.h"
 #include "engine/dab_store.h"
 #include "engine/digital_wet.h"
 #include "engine/expressions.h"
+#include "engine/image_hose.h"
 #include "engine/host_tables.h"
 #include "engine/paint_well.h"
+#include "engine/pixel_well.h"
+#include "engine/pure_airbrush.h"
+#include "engine/random_data.h"
 #include "host/ticks.h"
 #include "raster/raster_color.h"
 
@@ -33,6 +39,11 @@ FirstPointProc firstpointproc = nullptr;
 NextPointProc nextpointproc = nullptr;
 EndStrokeProc endproc = nullptr;
 LocationModifyProc locmodifyproc = nullptr;
+RakePointProc rake_first_point = nullptr;
+RakePointProc rake_next_point = nullptr;
+BrushSavePnt last_bsp[kStrokeCopies];
+BrushTrackingState last_bts[kStrokeCopies];
+BrushSavePnt g_pLastBrushPoint[kStrokeCopies];
 
 namespace {
 
@@ -138,6 +149,56 @@ int32_t expression(int animator, int invert_bit, float direction, BrushTrackingS
 
 }  // namespace
 
+bool compute_image_hose_animators(BrushTrackingState* ts, ih_data* item) {
+  const BrushDefinition& d = def();
+  const int8_t animators[3] = {d.rank1_animator, d.rank2_animator, d.rank3_animator};
+  if (ts->speed == 0xA0000 && std::find(animators, animators + 3, kAnimatorAngle) != animators + 3) return false;
+  int* ranks[3] = {&item->rank1, &item->rank2, &item->rank3};
+  for (int r = 0; r < 3; ++r) {
+    if (animators[r] == kAnimatorSequential) {
+      *ranks[r] = kSequentialRank;
+      continue;
+    }
+    const int32_t f = get_animation_fraction(animators[r], behavior(17 + r), d.direction_rank, kTreatFullTurn, ts,
+                                             static_cast<BrushController>(kControlRank1 + r));
+    *ranks[r] = f == 0x10000 ? 0xFFFF : f;
+  }
+  int32_t a = 0;
+  if (d.angle_animator != kAnimatorNone || d.base_angle != 0) {
+    const int32_t f = get_animation_fraction(d.angle_animator, behavior(11), d.direction_angle, kTreatFullTurn, ts,
+                                             kControlAngle);
+    a = trunc_to_int(static_cast<double>(f) * trunc_to_int(d.delta_angle / (2 * M_PI) * 65536.0 + 0.5) / 65536.0);
+    if (2 * M_PI * d.min_angle > 0.001) {
+      const double D = d.min_angle / (2 * M_PI);
+      a = trunc_to_int(std::floor((a & 0xFFFF) / 65536.0 / D + 0.5) * D * 65536.0 + 0.5);
+    }
+    a += trunc_to_int(d.base_angle / (2 * M_PI) * 65536.0 + 0.5);
+  }
+  if (canvas* doc = drawing_document(); doc && doc->view_angle != 0)
+    a -= static_cast<int32_t>(std::lround(doc->view_angle / 65536.0 / (2 * M_PI) * 65536.0));
+  item->angle = a;
+  const int32_t f = expression(d.radius_animator, 3, d.direction_size, ts, kControlSize);
+  const int s = item->params ? (item->params->item_width + item->params->item_height) / 2 : 0;
+  item->scale = s < 1 ? 0x10000
+                      : trunc_to_int(d.radius * 2 * (d.min_radius_fraction + (1 - d.min_radius_fraction) * f / 65536.0) /
+                                         s * 65536.0 + 0.5);
+  return true;
+}
+
+namespace {
+
+// One nozzle item at one alias position, reported for redraw.
+void ihs_proc(picture* pic, int* position, void* context) {
+  auto* item = static_cast<ih_data*>(context);
+  Rect changed{0, 0, 0, 0};
+  if (!structured_clone_store(pic, position, item->rank1, item->rank2, item->rank3, item->angle, item->scale, &changed,
+                              true, *item->params))
+    return;
+  if (glbFunc.output_point_update) glbFunc.output_point_update(&changed, 1, false);
+}
+
+}  // namespace
+
 double PointSmoother::GetSmoothPointParam(double v) {
   if (count_ < kValues) {
     values_[count_++] = v;
@@ -182,7 +243,7 @@ aa_pen* evaluate_pen(int copy, BrushTrackingState* ts) {
   return pen;
 }
 
-void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, StructuredCloneParams&) {
+void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, StructuredCloneParams& nozzle) {
   const BrushDefinition& d = def();
   BrushSavePnt* p = ts->point;
   const bool translate = params.replaying && params.playback;
@@ -195,10 +256,10 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
     *glbTessary.cur_color_rgb = saved_rgb;
     if (translate) p->x -= params.origin_x, p->y -= params.origin_y;
   };
+  const bool image_hose = d.stroke_type == 3;
   aa_pen* pen = evaluate_pen(copy, ts);
-  // Image-hose items are laid by the image-hose store, which this engine does not have yet.
-  if (!pen) return restore();
-  *glbTessary.cur_radius = pen->radius;
+  if (!pen && !image_hose) return restore();
+  if (pen) *glbTessary.cur_radius = pen->radius;
   int position[2] = {p->x, p->y};
   const bool live = !params.replaying || (params.playback && d.stroke_type != 1);
   if (live) {
@@ -223,13 +284,24 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
   state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
   state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
 
+  if (image_hose) {
+    ih_data item;
+    item.params = &nozzle;
+    picture* pic = drawing_picture();
+    if (pic && compute_image_hose_animators(ts, &item)) enumerate_pattern_symmetries_fixed(pic, position, &item, ihs_proc);
+    return restore();
+  }
   const PickedDab picked = pick_dab(pen, position[0], position[1]);
   if (!picked.dab) return restore();
   const Point pixel{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
-  well_preproc(pixel, *glbTessary.cur_radius, *glbTessary.last_dab_color, stroke_resat[copy], ts);
+  const bool pixel_well = use_pixel_well();
+  pen_header* header = dab_header(picked.dab);
+  if (pixel_well) pixel_well_preproc(copy, pixel, header);
+  else well_preproc(pixel, *glbTessary.cur_radius, *glbTessary.last_dab_color, stroke_resat[copy], ts);
   StoreContext context{1, picked.dab};
   if (picture* pic = drawing_picture()) enumerate_pattern_symmetries(pic, pixel, position, &context, sww_proc);
-  *glbTessary.last_dab_color = well_postproc(ts);
+  if (pixel_well) pixel_well_postproc(copy, pixel, header);
+  else *glbTessary.last_dab_color = well_postproc(ts);
   restore();
 }
 
@@ -273,7 +345,57 @@ void give_picture_digital_wet(picture* pic) {
   if (!db.valid()) pic->digital_wet->CreateWetDB(pic, false);
 }
 
-void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
+namespace {
+
+// The copy's brush object of the current dab type; none paints nothing.
+CBrush* brush_object(int copy) {
+  CBrushGlobals* globals = glbTessary.fBrushGlobals ? *glbTessary.fBrushGlobals : nullptr;
+  return globals ? globals->current[copy] : nullptr;
+}
+
+// The point as the brush object sees it: played strokes are moved by the playback origin.
+BrushSavePnt object_point(const BrushSavePnt& point, const StrokeParams& params) {
+  BrushSavePnt p = point;
+  if (params.playback) p.x += params.origin_x, p.y += params.origin_y;
+  return p;
+}
+
+void first_object_point(int copy, BrushSavePnt* point, StrokeParams& params, bool flag) {
+  const BrushDefinition& d = def();
+  update_clone_offsets(Point{static_cast<int16_t>((point->y + 0x8000) >> 16), static_cast<int16_t>((point->x + 0x8000) >> 16)},
+                       false);
+  picture* pic = drawing_picture();
+  cbrush_do_depth = picture_has_depth(pic) && (d.z_drawing_mask & 2);
+  cbrush_do_color = !cbrush_do_depth || (d.z_drawing_mask & 1);
+  BrushTrackingState ts{point, 0, 0, 0};
+  const int32_t z = expression(d.depth_animator, 16, d.direction_depth, &ts, kControlDepth);
+  state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
+  state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
+  CBrush* brush = brush_object(copy);
+  if (!brush) return;
+  brush->SetUpStroke(pic, drawing_document(), glbTessary.main_drawing_mask ? *glbTessary.main_drawing_mask : nullptr);
+  last_bsp[copy] = object_point(*point, params);
+  last_bts[copy] = BrushTrackingState{&last_bsp[copy], 0, 0, 0};
+  brush->PaintVector(nullptr, &last_bts[copy], true, kBlendMix, flag);
+}
+
+void next_object_point(int copy, BrushSavePnt* point, StrokeParams& params, bool flag, const BrushTrackingState& ts) {
+  const BrushDefinition& d = def();
+  BrushSavePnt local = object_point(*point, params);
+  BrushTrackingState now{&local, ts.speed, ts.dir_x, ts.dir_y};
+  const BrushSavePnt& last = g_pLastBrushPoint[copy];
+  const double moved = std::hypot((point->x - last.x) / 65536.0, (point->y - last.y) / 65536.0);
+  if (moved > d.radius * 0.25 * d.boost || d.continuous_time_deposition) {
+    if (CBrush* brush = brush_object(copy)) brush->PaintVector(&last_bts[copy], &now, false, kBlendMix, flag);
+    g_pLastBrushPoint[copy] = *point;
+  }
+  last_bsp[copy] = local;
+  last_bts[copy] = BrushTrackingState{&last_bsp[copy], ts.speed, ts.dir_x, ts.dir_y};
+}
+
+}  // namespace
+
+void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag) {
   const BrushDefinition& d = def();
   if (params.direction) *params.direction = kNoDirection;
   stroke_direction = 100.0f;
@@ -281,6 +403,7 @@ void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, Stru
   set_stroke_modes();
   give_picture_digital_wet(drawing_picture());
   if (d.stroke_type == 2) {  // rake strokes belong to the bristle brushes
+    if (rake_first_point) rake_first_point(copy, point, params);
     lastpoint[copy] = *point;
     return;
   }
@@ -293,7 +416,9 @@ void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, Stru
   last_v[copy] = 0;
   if (firstpointproc) firstpointproc(drawing_picture(), &ts);
   else if (classic_dab()) output_point(copy, &ts, params, nozzle);
+  else first_object_point(copy, point, params, flag);
   lastpoint[copy] = *point;
+  g_pLastBrushPoint[copy] = *point;
   phase[copy] = 0;
   phase_init[copy] = false;
   std::memcpy(backwards, pdef_backwards, sizeof(backwards));
@@ -330,7 +455,7 @@ int32_t step_from(int32_t S) {
 
 }  // namespace
 
-void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool) {
+void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag) {
   const BrushDefinition& d = def();
   BrushSavePnt& last = lastpoint[copy];
   const int32_t dx = point->x - last.x, dy = point->y - last.y;
@@ -349,6 +474,7 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   if (*glbTessary.clone_following) clone_following_amount = point->pressure * 10;
   if (d.stroke_type == 2) {
     last = *point;
+    if (rake_next_point) rake_next_point(copy, point, params);
     return;
   }
   if (d.tapering_resat) {
@@ -368,7 +494,9 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   BrushTrackingState ts{point, dist, ux, uy};
   if (nextpointproc) {
     nextpointproc(&ts);
-  } else if (classic_dab()) {
+  } else if (!classic_dab()) {
+    next_object_point(copy, point, params, flag, ts);
+  } else {
     const int32_t A = fix(d.advance);
     int32_t step = step_from(spacing_step(ux, uy, A));
     if (!phase_init[copy]) {
@@ -477,6 +605,9 @@ void paint_copies(CopyStep step, BrushSavePnt* point, StrokeParams& params, Stru
 void BrushEngine_brush_first_point(BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag,
                                    int n, double* angles, double base, double* centre) {
   smoothJitterHelper.Advance(1.618f);
+  // Every stroke draws its dither noise from the same place, so a recorded stroke played back
+  // lays the same pixels as it did live.
+  if (beRandomHelper) beRandomHelper->RewindCursors();
   paint_copies(brush_first_point, point, params, nozzle, flag, n, angles, base, centre);
 }
 
@@ -490,6 +621,16 @@ void BrushEngine_brush_draw_end(int n) {
   for (int c = 0; c < copies; ++c) thePointSmoother[c].Clear();
   if (endproc) {
     endproc();
+    return;
+  }
+  if (!classic_dab()) {
+    for (int c = 0; c < copies; ++c) {
+      CBrush* brush = brush_object(c);
+      if (!brush) continue;
+      CRect changed{0, 0, 0, 0};
+      brush->EndStroke(changed);
+      CBrush::Update(changed, true);
+    }
     return;
   }
   picture* p = drawing_picture();
@@ -547,9 +688,15 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
   const Point at{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
   get_pen_rect(dab_header(picked.dab), at, changed);
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = true;
+  const bool pixel_well = use_pixel_well();
+  if (pixel_well) {
+    pixel_well_init(at, 0, 0);
+    pixel_well_preproc(0, at, dab_header(picked.dab));
+  }
   StoreContext context{1, picked.dab, changed};
   int moved[2] = {position[0], position[1]};
   enumerate_pattern_symmetries(pic, at, moved, &context, sww_proc);
+  if (pixel_well) pixel_well_postproc(0, at, dab_header(picked.dab));
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
   restore();
 }

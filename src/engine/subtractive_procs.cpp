@@ -7,18 +7,6 @@ using namespace vp;
 
 namespace {
 
-struct DensityTables {
-  const short* absorption;
-  const unsigned char* density;
-};
-
-// density[((absorption[B] * s16) >> 16) + absorption[P]]: the product of the sign-extended
-// absorption and s16 in 32 bits, shifted logically.
-inline int density_blend(const DensityTables& t, int brush, int ch, uint32_t s16) {
-  uint32_t product = static_cast<uint32_t>(static_cast<int32_t>(t.absorption[brush])) * s16;
-  return t.density[(product >> 16) + t.absorption[ch]];
-}
-
 inline uint32_t density_pixel(const DensityTables& t, uint32_t brush, int T, int R, int G, int B, uint32_t s16) {
   return pack(T, density_blend(t, red(brush), R, s16), density_blend(t, green(brush), G, s16),
               density_blend(t, blue(brush), B, s16));

@@ -132,6 +132,18 @@ inline void cover_span(VectorBrushMessage* m, Form form, Weight weight, Paint pa
   }
 }
 
+struct DensityTables {
+  const short* absorption;
+  const unsigned char* density;
+};
+
+// density[((absorption[B] * s16) >> 16) + absorption[P]]: the product of the sign-extended
+// absorption and s16 in 32 bits, shifted logically.
+inline int density_blend(const DensityTables& t, int brush, int ch, uint32_t s16) {
+  uint32_t product = static_cast<uint32_t>(static_cast<int32_t>(t.absorption[brush])) * s16;
+  return t.density[(product >> 16) + t.absorption[ch]];
+}
+
 // The grain factor: 255 - ((grain * 255 - grain * g) >> 16) in unsigned 32-bit arithmetic.
 inline uint32_t grain_factor(int32_t grain, int g) {
   uint32_t gr = static_cast<uint32_t>(grain);

@@ -8,8 +8,13 @@
 #include "raster/raster_color.h"
 
 // The integer procedures run on every span of every redraw: an AVX2 twin is chosen at start-up
-// where the processor has it.
+// where the processor has it. Not under ThreadSanitizer: the twins' resolver runs before the
+// sanitizer's run time is up.
+#if defined(__SANITIZE_THREAD__)
+#define RIP_HOT
+#else
 #define RIP_HOT __attribute__((target_clones("avx2", "default")))
+#endif
 
 namespace combine_kernel {
 

@@ -10,6 +10,7 @@
 #include "view/doc_window.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
+#include "view/zoom_control.h"
 
 namespace Vimbo::Tessary::Tools {
 
@@ -78,36 +79,11 @@ void CTool::OnMouseUp(const DocEvent&) {
     gHost.update_thumbnail_ui();
 }
 
-void CTool::DrawOverlay(QNDrawingContext& context, EditArea* area) {
-    if (area && &area->GetCanvas() != canvas::main_buffer && !ReplacementSupportsMultipleDocumentOverlay()) return;
-    if (m_nReplacementTool == kNoReplacement) return;
-    if (m_nReplacementTool >= kReplacementGuideFirst && m_nReplacementTool <= kReplacementGuideLast) return;
-    // The transformed outline of the replacement drag.
-    if (m_nRepToolPointCount > 0) {
-        BulkTransformPoints(area, m_aRepToolDocPoints, m_nRepToolPointCount, m_aRepToolPoints);
-        OnReplacementDrawOverlay_DrawTransformedPoints(context, m_nRepToolPointCount, m_aRepToolPoints, false, false);
-    } else if (area) {
-        BulkTransformPoints(area, m_aRepToolDocBoundsPoints, 4, m_aRepToolBoundsPoints);
-        OnReplacementDrawOverlay_DrawTransformedPoints(context, 4, m_aRepToolBoundsPoints, true, true);
-    }
-}
-
 bool CTool::ShouldHaltContinousDeposition(const DocEvent&) { return !gHost.brush_tracking() || gHost.droppering(); }
 
 // ---- Replacement operations ----
 
-ReplacementTool CTool::CheckSystemWideReplacement(const DocEvent& event) {
-    return static_cast<ReplacementTool>(gHost.system_wide_replacement(event) & 0xFF);
-}
-
-// The replacement drags themselves (navigation, eyedropper, path and guide drags) belong to the
-// replacement tools; until those are installed a replacement only keeps the tool from acting.
-void CTool::OnReplacementMouseDown(const DocEvent&) {}
-void CTool::OnReplacementMouseMove(const DocEvent&) {}
-void CTool::OnReplacementMouseUp(const DocEvent&) {}
-void CTool::OnReplacementTrackCursor(const DocEvent&) {}
-void CTool::OnReplacementKeyDown(const DocEvent&) {}
-void CTool::OnReplacementKeyUp(const DocEvent&) {}
+// The replacement operations themselves live with the replacement tools.
 
 // ---- Helpers ----
 
@@ -335,13 +311,6 @@ void CTool::OnReplacementDrawOverlay_DrawTransformedPoints(QNDrawingContext& con
     for (int i = 0; i + 1 < count; i += 2) context.DrawLine(points[i], points[i + 1]);
 }
 
-void center_window(EditArea& area) {
-    canvas& document = area.GetCanvas();
-    *area.picture_center = CFixedPoint2(static_cast<int32_t>((int64_t{document.width} << kFixedShift) / 2),
-                                        static_cast<int32_t>((int64_t{document.height} << kFixedShift) / 2));
-    area.set_view_transform_canvas();
-    if (Document::DocWindow* window = area.getWindow()) window->UpdateScrollBarPositions();
-    area.invalidate();
-}
+void center_window(EditArea& area) { Document::recentre_picture(area); }
 
 }  // namespace Vimbo::Tessary::Tools

@@ -49,6 +49,8 @@ void CocoaKitchenSink::SetMouseCoalescingEnabled(bool on) {
     if (gDoor.setMouseCoalescing) gDoor.setMouseCoalescing(on);
 }
 
+bool CocoaKitchenSink::KeyIsDown(uint16_t keyCode) { return gDoor.keyIsDown && gDoor.keyIsDown(keyCode); }
+
 int CocoaKitchenSink::GetDblTime() {
     double seconds = gDoor.doubleClickSeconds ? gDoor.doubleClickSeconds() : kDefaultDoubleClickSeconds;
     return static_cast<int>(seconds * kTicksPerSecond);

@@ -13,6 +13,7 @@
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
 #include "lbm_common.h"
+#include "lbm_tile_range.h"
 
 namespace {
 
@@ -30,13 +31,8 @@ WCRowsProc choose_rows() {
     return __builtin_cpu_supports("avx2") ? wc_rows_avx2 : wc_rows_scalar;
 }
 
-// How many tiles one parallel region may take: as many working sets as the tile budget holds
-// besides what is locked already, at least one.
-int batch_limit() {
-    ITileManager* m = ITileManager::instance();
-    const long room = static_cast<long>(m->max_tiles) - m->locked_tiles();
-    return static_cast<int>(std::clamp(room / kWorkingSetTiles - 1, 1L, static_cast<long>(kMaxBatchTiles)));
-}
+// How many tiles one parallel region may take.
+int batch_limit() { return lattice_batch_limit(kWorkingSetTiles, kMaxBatchTiles); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "document/items.h"
 #include "document/undo_entry.h"
@@ -79,6 +80,58 @@ uint32_t watercolor_pixel(const WCPixelInputs& in, int e, bool dry, const uint8_
     return static_cast<uint32_t>(out[0]) << 16 | static_cast<uint32_t>(out[1]) << 8 | static_cast<uint32_t>(out[2]);
 }
 
+// Tiles a render batch holds: the watercolour render locks nine database tiles per tile.
+constexpr int kRenderSetTiles = 9;
+constexpr int kMaxRenderBatch = 32;
+
+// Renders the tiles of a range in batches: a batch's tiles are loaded on this thread, the rows
+// of all of them painted in one parallel region, then the tiles unlocked. `load(k, i, j, in)`
+// locks tile k and fills its inputs (false: nothing locked); `paint(in, e, count)` paints
+// `count` pixels from element e; `unlock(k)` releases what `load` locked.
+template <class Inputs, class Load, class Paint, class Unlock>
+void render_batched(const Rect& r, const LatticeTileRange& range, int across, const uint8_t* only_processed, Load load,
+                    Paint paint, Unlock unlock) {
+    struct Job {
+        Inputs in;
+        TilePart part;
+        int k, base_top, base_left;
+    };
+    const int limit = lattice_batch_limit(kRenderSetTiles, kMaxRenderBatch);
+    std::vector<Job> jobs;
+    jobs.reserve(static_cast<size_t>(limit));
+    std::vector<int> starts;
+    auto run = [&] {
+        starts.assign(1, 0);
+        for (const Job& job : jobs) starts.push_back(starts.back() + (job.part.empty() ? 0 : job.part.bottom - job.part.top + 1));
+        const int rows = starts.back();
+#pragma omp parallel for schedule(dynamic)
+        for (int row = 0; row < rows; ++row) {
+            const int t = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), row) - starts.begin()) - 1;
+            const Job& job = jobs[static_cast<size_t>(t)];
+            const int y = job.part.top + (row - starts[static_cast<size_t>(t)]);
+            const int base = (y - job.base_top) * kTileSide - job.base_left;
+            paint(job.in, base + job.part.left, job.part.right - job.part.left + 1);
+        }
+        for (const Job& job : jobs) unlock(job.k);
+        jobs.clear();
+    };
+    for (int j = range.r0; j <= range.r1; ++j)
+        for (int i = range.c0; i <= range.c1; ++i) {
+            const int k = j * across + i;
+            if (only_processed && (k >= kMaxLatticeTiles || !only_processed[k])) continue;
+            Job job{};
+            if (!load(k, i, j, job.in)) continue;
+            job.part = tile_part(r, i, j);
+            if (!job.in.out) job.part.bottom = job.part.top - 1;  // a database missing: unlock only
+            job.k = k;
+            job.base_top = j * kTileSide;
+            job.base_left = i * kTileSide;
+            jobs.push_back(job);
+            if (static_cast<int>(jobs.size()) == limit) run();
+        }
+    run();
+}
+
 }  // namespace
 
 uint32_t lattice_watercolor_pixel_for_test(uint32_t paper, uint32_t fresh_dye, float fresh_water, uint32_t sus_rb,
@@ -99,36 +152,35 @@ void LBM_Watercolor::RenderWCTiles(const Rect* rect) {
     const LatticeTileRange range = lattice_tile_range(r, across, down);
     const uint8_t* dtab = water_color_layer::dtab;
     const bool dry = is_dry;
-    for (int j = range.r0; j <= range.r1; ++j)
-        for (int i = range.c0; i <= range.c1; ++i) {
-            const int k = j * across + i;
-            if (only_processed && (k >= kMaxLatticeTiles || !wet.processed_tile_flags[k])) continue;
-            if (!LoadWCRenderTiles(k, i, j, entry, undo_copy)) continue;
-            WCPixelInputs in{lattice_db::data(db_of(l->paper_dye()), k),
-                             lattice_db::data(db_of(l->sus_dye()), k),
-                             reinterpret_cast<const float*>(lattice_db::data(db_of(l->sus_water()), k)),
-                             lattice_db::data(pigment[0]->pigment_rb_db, k),
-                             reinterpret_cast<const float*>(lattice_db::data(pigment[0]->pigment_g_db, k)),
-                             lattice_db::data(pigment[2]->pigment_rb_db, k),
-                             reinterpret_cast<const float*>(lattice_db::data(pigment[2]->pigment_g_db, k)),
-                             lattice_db::data(water[0]->flow_db_0, k),
-                             lattice_db::data(db_of(l->pd), k)};
-            const TilePart part = tile_part(r, i, j);
-            const bool ok = in.paper && in.fresh_dye && in.fresh_water && in.sus_rb && in.sus_g && in.dep_rb &&
-                            in.dep_g && in.rest && in.out;
-            if (ok && !part.empty()) {
-#pragma omp parallel for schedule(dynamic)
-                for (int y = part.top; y <= part.bottom; ++y) {
-                    const int base = (y - j * kTileSide) * kTileSide - i * kTileSide;
-                    for (int x = part.left; x <= part.right; ++x) in.out[base + x] = watercolor_pixel(in, base + x, dry, dtab);
-                }
-            }
-            for (picture_database* h : {&l->pd, &l->sus_water(), &l->paper_dye(), &l->sus_dye()})
-                lattice_db::unlock_tile(db_of(*h), k);
-            pigment[0]->UnlockTile(k);
-            pigment[2]->UnlockTile(k);
-            water[0]->UnlockTile(k);
-        }
+    auto load = [&](int k, int i, int j, WCPixelInputs& in) {
+        if (!LoadWCRenderTiles(k, i, j, entry, undo_copy)) return false;
+        in = WCPixelInputs{lattice_db::data(db_of(l->paper_dye()), k),
+                           lattice_db::data(db_of(l->sus_dye()), k),
+                           reinterpret_cast<const float*>(lattice_db::data(db_of(l->sus_water()), k)),
+                           lattice_db::data(pigment[0]->pigment_rb_db, k),
+                           reinterpret_cast<const float*>(lattice_db::data(pigment[0]->pigment_g_db, k)),
+                           lattice_db::data(pigment[2]->pigment_rb_db, k),
+                           reinterpret_cast<const float*>(lattice_db::data(pigment[2]->pigment_g_db, k)),
+                           lattice_db::data(water[0]->flow_db_0, k),
+                           lattice_db::data(db_of(l->pd), k)};
+        const bool ok = in.paper && in.fresh_dye && in.fresh_water && in.sus_rb && in.sus_g && in.dep_rb && in.dep_g &&
+                        in.rest && in.out;
+        if (!ok) in.out = nullptr;
+        return true;
+    };
+    auto unlock = [&](int k) {
+        for (picture_database* h : {&l->pd, &l->sus_water(), &l->paper_dye(), &l->sus_dye()})
+            lattice_db::unlock_tile(db_of(*h), k);
+        pigment[0]->UnlockTile(k);
+        pigment[2]->UnlockTile(k);
+        water[0]->UnlockTile(k);
+    };
+    render_batched<WCPixelInputs>(
+        r, range, across, only_processed ? wet.processed_tile_flags : nullptr, load,
+        [dry, dtab](const WCPixelInputs& in, int e, int count) {
+            for (int x = e; x < e + count; ++x) in.out[x] = watercolor_pixel(in, x, dry, dtab);
+        },
+        unlock);
 }
 
 namespace {
@@ -205,28 +257,27 @@ void LBM_Watercolor::RenderOilTiles(const Rect* rect) {
     const LatticeTileRange range = lattice_tile_range(r, across, down);
     const bool on_canvas = owner_is_canvas;
     const float paper[3] = {paper_colour[0], paper_colour[1], paper_colour[2]};
-    for (int j = range.r0; j <= range.r1; ++j)
-        for (int i = range.c0; i <= range.c1; ++i) {
-            const int k = j * across + i;
-            if (only_processed && (k >= kMaxLatticeTiles || !wet.processed_tile_flags[k])) continue;
-            if (!LoadOilRenderTiles(k, i, j, entry, undo_copy)) continue;
-            OilInputs in{lattice_db::data(db_of(l->sus_dye()), k), lattice_db::data(oil[0]->oil_ar_db, k),
-                         lattice_db::data(oil[0]->oil_gb_db, k), lattice_db::data(oil[2]->oil_ar_db, k),
-                         lattice_db::data(oil[2]->oil_gb_db, k), lattice_db::data(db_of(oil_owner->pd), k)};
-            const TilePart part = tile_part(r, i, j);
-            const bool ok = in.fresh && in.moving_ar && in.moving_gb && in.lifted_ar && in.lifted_gb && in.out;
-            if (ok && !part.empty()) {
-#pragma omp parallel for schedule(dynamic)
-                for (int y = part.top; y <= part.bottom; ++y) {
-                    const int base = (y - j * kTileSide) * kTileSide - i * kTileSide;
-                    for (int x = part.left; x <= part.right; ++x) in.out[base + x] = oil_pixel(in, base + x, on_canvas, paper);
-                }
-            }
-            lattice_db::unlock_tile(db_of(oil_owner->pd), k);
-            lattice_db::unlock_tile(db_of(l->sus_dye()), k);
-            oil[0]->UnlockTile(k);
-            oil[2]->UnlockTile(k);
-        }
+    auto load = [&](int k, int i, int j, OilInputs& in) {
+        if (!LoadOilRenderTiles(k, i, j, entry, undo_copy)) return false;
+        in = OilInputs{lattice_db::data(db_of(l->sus_dye()), k), lattice_db::data(oil[0]->oil_ar_db, k),
+                       lattice_db::data(oil[0]->oil_gb_db, k), lattice_db::data(oil[2]->oil_ar_db, k),
+                       lattice_db::data(oil[2]->oil_gb_db, k), lattice_db::data(db_of(oil_owner->pd), k)};
+        const bool ok = in.fresh && in.moving_ar && in.moving_gb && in.lifted_ar && in.lifted_gb && in.out;
+        if (!ok) in.out = nullptr;
+        return true;
+    };
+    auto unlock = [&](int k) {
+        lattice_db::unlock_tile(db_of(oil_owner->pd), k);
+        lattice_db::unlock_tile(db_of(l->sus_dye()), k);
+        oil[0]->UnlockTile(k);
+        oil[2]->UnlockTile(k);
+    };
+    render_batched<OilInputs>(
+        r, range, across, only_processed ? wet.processed_tile_flags : nullptr, load,
+        [on_canvas, &paper](const OilInputs& in, int e, int count) {
+            for (int x = e; x < e + count; ++x) in.out[x] = oil_pixel(in, x, on_canvas, paper);
+        },
+        unlock);
 }
 
 void LBM_Watercolor::UpdateLayerBounds(picture* layer, const Rect& rect) {

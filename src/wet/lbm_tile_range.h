@@ -5,6 +5,7 @@
 
 #include "core/rect.h"
 #include "raster/tile.h"
+#include "raster/tile_manager.h"
 
 struct LatticeTileRange {
     int r0 = 0, r1 = -1, c0 = 0, c1 = -1;
@@ -30,4 +31,12 @@ inline TilePart tile_part(const Rect& r, int column, int row) {
     const int tt = row * kTileSide, tl = column * kTileSide;
     return {std::max<int>(r.top, tt), std::max<int>(r.left, tl), std::min<int>(r.bottom, tt + kTileSide - 1),
             std::min<int>(r.right, tl + kTileSide - 1)};
+}
+
+// The most tiles one batch of a walk may hold at once: as many sets of `set_tiles` locked tiles
+// as the tile budget has room for besides what is locked already, at least one, at most `most`.
+inline int lattice_batch_limit(int set_tiles, int most) {
+    ITileManager* m = ITileManager::instance();
+    const long room = static_cast<long>(m->max_tiles) - m->locked_tiles();
+    return static_cast<int>(std::clamp(room / set_tiles - 1, 1L, static_cast<long>(most)));
 }

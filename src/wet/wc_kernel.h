@@ -3,6 +3,7 @@
 // processed rows of a batch of locked tiles. Included by the scalar translation unit and by its
 // AVX2 twin; everything here has internal linkage so each keeps its own code, and both are built
 // without floating-point contraction, so the two agree bit for bit.
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "wet/lattice_data.h"
 #include "wc_rows.h"
+#include "wet_lanes.h"
 
 namespace {
 
@@ -19,6 +21,11 @@ constexpr float kWetLimit = 0.001f;
 constexpr float kTiny = 1e-6f;
 constexpr float kThird = 0.11111111f;
 constexpr int kPad = kTileSide + 2;
+// The window has room for a whole block of lanes past the last cell.
+#ifndef WC_KERNEL_GATHER
+#define WC_KERNEL_GATHER 0
+#endif
+constexpr int kWindow = kPad + kLanes;
 // Fewest rows worth a parallel region (a row takes some tens of microseconds).
 constexpr int kParallelRows = 64;
 
@@ -76,20 +83,56 @@ inline void advection_weights(float ux, float uy, float w[4]) {
     w[3] = ax * ay;
 }
 
-// The padded rows of one processed row: rows above, same and below (index 0, 1, 2), columns
-// x0 - 1 .. x1 + 1 (index 0 .. n + 1).
+// The padded rows of one processed row, as the cell update reads them: rows above, same and
+// below (index 0, 1, 2), columns x0 - 1 .. x1 + 1 (index 0 .. n + 1). The populations stay packed;
+// pigment and grain are unpacked once here, so the cell loop reads only floats and words.
 struct RowWindow {
-    uint32_t water[3][3][kPad];
-    uint32_t rb[3][kPad];
-    float g[3][kPad];
-    uint32_t paper[3][kPad];
-    uint32_t flow[3][kPad];
+    alignas(32) uint32_t water[3][3][kWindow];
+    alignas(32) float pig[3][3][kWindow];  // row, channel
+    alignas(32) float grain[3][kWindow];   // the grain table's value of the paper grain
+    alignas(32) float flow[3][kWindow];    // the flow table's value of the flow grain
+    // The processed cells' water and pigment after the intake of fresh water.
+    alignas(32) float rho[kWindow];
+    alignas(32) float c[3][kWindow];
 };
+
+inline float unit_of(uint32_t bits, float unit) { return static_cast<float>(static_cast<int32_t>(bits)) * unit; }
+// std::min and std::max as the scalar form evaluates them, operand order included.
+inline float max_of(float a, float b) { return a < b ? b : a; }
+inline float field(uint32_t word, int shift) { return unit_of((word >> shift) & kMax10, kUnit10); }
+
+// pack10 / pack16: a negative value or NaN gives 0, the top saturates.
+inline VU vpacked(VF v, float top) {
+    VF s = v * top + 0.5f;
+    s = sel(s > 0.0f, s, splat(0.0f));
+    s = sel(s >= top, splat(top), s);
+    return reinterpret_cast<VU>(__builtin_convertvector(s, VI));
+}
+inline VU vword10(VF high, VF middle, VF low) {
+    return vpacked(high, 1023.0f) << kHighShift | vpacked(middle, 1023.0f) << kMiddleShift | vpacked(low, 1023.0f);
+}
+inline VU vword16(VF high, VF low) { return vpacked(high, 65535.0f) << 16 | vpacked(low, 65535.0f); }
+// lut_index(t) for each lane.
+inline VI vindex(VF t) {
+    VF s = t * 255.0f + 0.5f;
+    s = sel(s > 0.0f, s, splat(0.0f));
+    s = sel(s >= 255.0f, splat(255.0f), s);
+    return __builtin_convertvector(s, VI);
+}
+inline VF lookup(const float* table, VI index) {
+#if WC_KERNEL_GATHER
+    return reinterpret_cast<VF>(_mm256_i32gather_ps(table, reinterpret_cast<__m256i>(index), 4));
+#else
+    VF out;
+    for (int l = 0; l < kLanes; ++l) out[l] = table[index[l]];
+    return out;
+#endif
+}
 
 // Copies one row's values (tile row r of the tile at vertical offset dy, where r may be -1 or
 // 240) for the columns x0 - 1 .. x1 + 1, taking the ends from the side tiles.
 template <int Words>
-void gather_row(const WCTileView& v, RowWindow& w, int slot, int r, int x0, int x1) {
+void gather_row(const WCStepParams& p, const WCTileView& v, RowWindow& w, int slot, int r, int x0, int x1, bool paper) {
     const int dy = r < 0 ? -1 : r >= kTileSide ? 1 : 0;
     const int rr = r - dy * kTileSide;
     const int n = x1 - x0 + 1;
@@ -97,10 +140,29 @@ void gather_row(const WCTileView& v, RowWindow& w, int slot, int r, int x0, int 
         const int pos = (dy + 1) * 3 + (dx + 1);
         const int e = rr * kTileSide + column;
         for (int k = 0; k < Words; ++k) std::memcpy(&w.water[slot][k][to], v.water[pos][k] + e, count * 4u);
-        std::memcpy(&w.rb[slot][to], v.rb[pos] + e, count * 4u);
-        std::memcpy(&w.g[slot][to], v.g[pos] + e, count * 4u);
-        std::memcpy(&w.paper[slot][to], v.paper[pos] + e, count * 4u);
-        std::memcpy(&w.flow[slot][to], v.flow[pos] + e, count * 4u);
+        const uint32_t* rb = v.rb[pos] + e;
+        const float* g = v.g[pos] + e;
+        float* red = &w.pig[slot][0][to];
+        float* green = &w.pig[slot][1][to];
+        float* blue = &w.pig[slot][2][to];
+        for (int t = 0; t < count; ++t) {
+            red[t] = unit_of(rb[t] >> 16, kUnit16);
+            green[t] = g[t];
+            blue[t] = unit_of(rb[t] & kMax16, kUnit16);
+        }
+        float* to_grain = &w.grain[slot][to];
+        float* to_flow = &w.flow[slot][to];
+        if (!paper) {
+            std::fill(to_grain, to_grain + count, 0.0f);
+            std::fill(to_flow, to_flow + count, 0.0f);
+            return;
+        }
+        const uint32_t* grain = v.paper[pos] + e;
+        const uint32_t* flow = v.flow[pos] + e;
+        for (int t = 0; t < count; ++t) {
+            to_grain[t] = p.grain_lut[grain[t] & 0xFF];
+            to_flow[t] = p.flow_lut[flow[t] & 0xFF];
+        }
     };
     copy(0, x0, 1, n);
     if (x0 > 0)
@@ -111,6 +173,14 @@ void gather_row(const WCTileView& v, RowWindow& w, int slot, int r, int x0, int 
         copy(0, x1 + 1, n + 1, 1);
     else
         copy(1, 0, n + 1, 1);
+    // The lanes of the last block past the row read zeros; nothing of theirs is stored.
+    const int tail = n + 2;
+    for (int k = 0; k < 3; ++k) {
+        std::fill_n(&w.water[slot][k][tail], kLanes, 0u);
+        std::fill_n(&w.pig[slot][k][tail], kLanes, 0.0f);
+    }
+    std::fill_n(&w.grain[slot][tail], kLanes, 0.0f);
+    std::fill_n(&w.flow[slot][tail], kLanes, 0.0f);
 }
 
 // The columns of a row the span restriction keeps (canvas columns); false to skip the row.
@@ -135,191 +205,219 @@ bool restricted_columns(const WCStepParams& p, const WCTileView& v, int y, int& 
     return true;
 }
 
-// The pigment of a padded cell.
-inline void pigment_at(const RowWindow& w, int slot, int j, float c[3]) {
-    const uint32_t rb = w.rb[slot][j];
-    c[0] = static_cast<float>(rb >> 16) * kUnit16;
-    c[1] = w.g[slot][j];
-    c[2] = static_cast<float>(rb & kMax16) * kUnit16;
+// The water of each processed cell and its pigment, with the intake of fresh water where a cell
+// has some (few cells do, so that part goes cell by cell).
+template <int Q>
+void water_and_intake(RowWindow& w, WCTileView& v, int row_offset, int x0, int n) {
+    const int blocks = (n + kLanes - 1) / kLanes * kLanes;
+    for (int j = 1; j <= blocks; ++j) {
+        float rho = 0.0f;
+        #pragma GCC unroll 9
+        for (int i = 0; i < Q; ++i) rho += field(w.water[1][kWord[i]][j], kShift[i]);
+        w.rho[j] = rho;
+        #pragma GCC unroll 9
+        for (int k = 0; k < 3; ++k) w.c[k][j] = w.pig[1][k][j];
+    }
+    float* fresh = v.sus_water + row_offset + x0 - 1;
+    for (int j = 1; j <= n; ++j) {
+        if (!(fresh[j] > kTiny)) continue;
+        float c[3] = {w.c[0][j], w.c[1][j], w.c[2][j]};
+        intake(w.rho[j], c, fresh[j], v.sus_dye[row_offset + x0 - 1 + j]);
+        #pragma GCC unroll 9
+        for (int k = 0; k < 3; ++k) w.c[k][j] = c[k];
+    }
 }
 
+// The cell update over one processed row, eight cells at a time. Written without branches on
+// cell values: each road of the update is computed and each lane takes its own, with every value
+// formed by the same operations in the same order as one cell at a time.
 template <int Q>
 void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
     constexpr int Words = Q == 9 ? 3 : 2;
     int x0 = v.col_first, x1 = v.col_last;
     if (p.restrict_spans && !restricted_columns(p, v, y, x0, x1)) return;
     const int n = x1 - x0 + 1;
+    const bool paper_on = p.paper_permeability > 0.0f || p.absorption > 0.0f || p.granulation > 0.0f;
     RowWindow w;
-    for (int slot = 0; slot < 3; ++slot) gather_row<Words>(v, w, slot, y - 1 + slot, x0, x1);
-    const float* grain_lut = p.grain_lut;
-    const float* flow_lut = p.flow_lut;
-    const float* weights = p.weights;
+    for (int slot = 0; slot < 3; ++slot) gather_row<Words>(p, v, w, slot, y - 1 + slot, x0, x1, paper_on);
     const int row_offset = y * kTileSide;
-    WetSpan& span = v.spans[y];
+    water_and_intake<Q>(w, v, row_offset, x0, n);
 
-    for (int j = 1; j <= n; ++j) {
-        const int x = x0 + j - 1;
-        const int e = row_offset + x;
-        float f[9], in[9], pr[9], feq[9] = {};
-        for (int i = 0; i < Q; ++i) f[i] = field10(w.water[1][kWord[i]][j], kShift[i]);
-        float rho = 0.0f, inflow = 0.0f;
-        for (int i = 0; i < Q; ++i) rho += f[i];
+    const int base = row_offset + x0 - 1;  // cell j of the window is element base + j
+    // Switches of the step, as lane masks.
+    auto mask = [](bool b) { return VI{} + (b ? -1 : 0); };
+    const VI wind_on = mask(p.wind_strength > 0.0f);
+    const VI absorb_on = mask(paper_on && p.absorption > 0.0f);
+    const VI permeable = mask(paper_on && p.paper_permeability > 0.0f);
+    const VI weight_on = mask(p.pigment_weight < 1.0f);
+    const VI granulate = mask(paper_on && p.granulation > 0.0f);
+    const VI pickup_on = mask(p.pickup > 0.0f);
+    const VI paper_mask = mask(paper_on);
+    const VF zero = splat(0.0f);
+
+    // Per lane: the largest water of the wet cells and the first and last cells written wet.
+    VF lane_max = splat(-1.0f);
+    VI lane_first = VI{} + (kTileSide + 1), lane_last = VI{} - 1;
+    const VI lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int j = 1; j <= n; j += kLanes) {
+        const int count = std::min(kLanes, n - j + 1);
+        const VI column = lane + j;
+        const VI inside = column <= n;
+        VF f[9], in[9], pr[9], feq[9];
+        for (int i = 0; i < Q; ++i) f[i] = vfield(vload(&w.water[1][kWord[i]][j]), kShift[i], kUnit10, kMax10);
+        VF inflow = zero;
+        in[0] = pr[0] = zero;
         for (int i = 1; i < Q; ++i) {
             const int slot = 1 + kCy[i], jj = j - kCx[i];
-            in[i] = field10(w.water[slot][kWord[i]][jj], kShift[i]);
-            pr[i] = field10(w.water[slot][kWord[kOpposite[i]]][jj], kShift[kOpposite[i]]);
+            in[i] = vfield(vload(&w.water[slot][kWord[i]][jj]), kShift[i], kUnit10, kMax10);
+            pr[i] = vfield(vload(&w.water[slot][kWord[kOpposite[i]]][jj]), kShift[kOpposite[i]], kUnit10, kMax10);
             inflow += in[i];
         }
-        float c[3];
-        pigment_at(w, 1, j, c);
+        const VF rho_in = vload(&w.rho[j]);
+        VF c[3] = {vload(&w.c[0][j]), vload(&w.c[1][j]), vload(&w.c[2][j])};
+        const VI wet = rho_in > kWetLimit;
+        const VI live = wet | (inflow > kWetLimit);
+        lane_max = sel(wet & inside & (lane_max < rho_in), rho_in, lane_max);
 
-        // Intake of the fresh water and its dye.
-        intake(rho, c, v.sus_water[e], v.sus_dye[e]);
-
-        if (!(rho > kWetLimit || inflow > kWetLimit)) {
-            for (int k = 0; k < Words; ++k) v.dst_water[k][e] = 0;
-            v.dst_rb[e] = 0;
-            v.dst_g[e] = 0.0f;
-            continue;
-        }
-
-        float r = 0.0f;
-        int nidx = 0;
-        if (rho > kWetLimit) {
-            max_water = std::max(max_water, rho);
-            if (rho > 1.0f) {
-                const float inv = 1.0f / rho;
-                for (int i = 0; i < Q; ++i) f[i] *= inv;
-                rho = 1.0f;
-            }
-            const Evaporated ev = evaporate(rho, p.evaporation);
-            r = ev.r;
-            nidx = ev.n;
-            const float visc = p.viscosity_lut[nidx];
-            if (nidx > 0) {
-                if (p.wind_strength > 0.0f) {
-                    const float s = p.wind_strength * visc;
-                    for (int i = 1; i < Q; ++i) f[i] *= 1.0f + s * (p.wind_factor[i - 1] - 1.0f);
-                }
-                float ux, uy;
-                if (Q == 9) {
-                    ux = f[1] - f[3] + f[5] - f[6] - f[7] + f[8];
-                    uy = f[2] - f[4] + f[5] + f[6] - f[7] - f[8];
-                } else {
-                    ux = f[1] - f[3];
-                    uy = f[2] - f[4];
-                }
-                // Advection from the upwind side.
-                const int jx = ux >= 0.0f ? j - 1 : j + 1;
-                const int sy = uy >= 0.0f ? 2 : 0;
-                float cx[3], cyv[3], cz[3];
-                pigment_at(w, 1, jx, cx);
-                pigment_at(w, sy, j, cyv);
-                pigment_at(w, sy, jx, cz);
-                float aw[4];
-                advection_weights(ux, uy, aw);
-                for (int k = 0; k < 3; ++k) c[k] = c[k] * aw[0] + cx[k] * aw[1] + cyv[k] * aw[2] + cz[k] * aw[3];
-                const float uu = ux * ux + uy * uy;
-                for (int i = 0; i < Q; ++i) {
-                    const float cu = static_cast<float>(kCx[i]) * ux + static_cast<float>(kCy[i]) * uy;
-                    feq[i] = weights[i] * (r + visc * (p.eq_linear * cu + p.eq_quadratic * (cu * cu) - p.eq_speed * uu));
-                }
-            }
+        // A wet cell: scaled to full, evaporated, blown, advected from upwind, equilibrium.
+        const VI over = rho_in > 1.0f;
+        const VF inv = 1.0f / rho_in;
+        for (int i = 0; i < Q; ++i) f[i] = sel(over, f[i] * inv, f[i]);
+        const VF full = sel(over, splat(1.0f), rho_in);
+        const VF ev = vmax(splat(0.01f), full * p.evaporation);
+        const VF rest = full - vmin(full, ev);
+        const VI rest_index = vindex(rest);
+        const VF visc = lookup(p.viscosity_lut, rest_index);
+        VF fw[9];
+        fw[0] = f[0];
+        const VF s = visc * p.wind_strength;
+        for (int i = 1; i < Q; ++i) fw[i] = sel(wind_on, f[i] * (1.0f + s * (p.wind_factor[i - 1] - 1.0f)), f[i]);
+        VF ux, uy;
+        if (Q == 9) {
+            ux = fw[1] - fw[3] + fw[5] - fw[6] - fw[7] + fw[8];
+            uy = fw[2] - fw[4] + fw[5] + fw[6] - fw[7] - fw[8];
         } else {
-            // Wet only through inflow: the mean pigment of the 3 x 3 block.
-            rho = 0.0f;
-            float sum[3] = {c[0], c[1], c[2]};
-            for (int slot = 0; slot < 3; ++slot)
-                for (int jj = j - 1; jj <= j + 1; ++jj) {
-                    if (slot == 1 && jj == j) continue;
-                    float q[3];
-                    pigment_at(w, slot, jj, q);
-                    for (int k = 0; k < 3; ++k) sum[k] += q[k];
-                }
-            for (int k = 0; k < 3; ++k) c[k] = sum[k] * kThird;
+            ux = fw[1] - fw[3];
+            uy = fw[2] - fw[4];
         }
+        const VI east = ux >= 0.0f, north = uy >= 0.0f;
+        const VF ax = vmin(splat(1.0f), vabs(ux)), ay = vmin(splat(1.0f), vabs(uy));
+        const VF aw[4] = {(1.0f - ax) * (1.0f - ay), ax * (1.0f - ay), (1.0f - ax) * ay, ax * ay};
+        const VI moving = wet & (rest_index > 0);
+        VF flowed[3];
+        for (int k = 0; k < 3; ++k) {
+            const VF cx = sel(east, vload(&w.pig[1][k][j - 1]), vload(&w.pig[1][k][j + 1]));
+            const VF cy = sel(north, vload(&w.pig[2][k][j]), vload(&w.pig[0][k][j]));
+            const VF cz = sel(north, sel(east, vload(&w.pig[2][k][j - 1]), vload(&w.pig[2][k][j + 1])),
+                              sel(east, vload(&w.pig[0][k][j - 1]), vload(&w.pig[0][k][j + 1])));
+            flowed[k] = sel(moving, c[k] * aw[0] + cx * aw[1] + cy * aw[2] + cz * aw[3], c[k]);
+        }
+        const VF uu = ux * ux + uy * uy;
+        for (int i = 0; i < Q; ++i) {
+            const VF cu = static_cast<float>(kCx[i]) * ux + static_cast<float>(kCy[i]) * uy;
+            const VF e = p.weights[i] * (rest + visc * (p.eq_linear * cu + p.eq_quadratic * (cu * cu) - p.eq_speed * uu));
+            feq[i] = sel(moving, e, zero);
+        }
+        // Wet only through inflow: the mean pigment of the 3 x 3 block.
+        for (int k = 0; k < 3; ++k) {
+            VF sum = c[k];
+            sum += vload(&w.pig[0][k][j - 1]);
+            sum += vload(&w.pig[0][k][j]);
+            sum += vload(&w.pig[0][k][j + 1]);
+            sum += vload(&w.pig[1][k][j - 1]);
+            sum += vload(&w.pig[1][k][j + 1]);
+            sum += vload(&w.pig[2][k][j - 1]);
+            sum += vload(&w.pig[2][k][j]);
+            sum += vload(&w.pig[2][k][j + 1]);
+            c[k] = sel(wet, flowed[k], sum * kThird);
+        }
+        const VF rho = sel(wet, full, zero);
+        const VF r = sel(wet, rest, zero);
+        const VI nidx = sel(wet, rest_index, VI{});
 
         // The paper: grain contrast, absorption and permeability.
-        float g[9] = {};
-        if (p.paper_permeability > 0.0f || p.absorption > 0.0f || p.granulation > 0.0f) {
-            const float own = grain_lut[w.paper[1][j] & 0xFF];
-            for (int i = 1; i < Q; ++i) g[i] = std::fabs(own - grain_lut[w.paper[1 + kCy[i]][j - kCx[i]] & 0xFF]);
-            if (p.absorption > 0.0f && inflow > kTiny && inflow < p.absorption_limit) {
-                const float a = p.absorption_lut[lut_index(inflow)] * p.absorption;
-                for (int i = 1; i < Q; ++i) {
-                    const float loss = g[i] * g[i] * a;
-                    in[i] -= loss;
-                    pr[i] -= loss;
-                }
-            }
-            if (p.paper_permeability > 0.0f) {
-                const float here = flow_lut[w.flow[1][j] & 0xFF];
-                for (int i = 1; i < Q; ++i) {
-                    const float t = p.paper_permeability * std::fabs(here - flow_lut[w.flow[1 - kCy[i]][j + kCx[i]] & 0xFF]);
-                    in[i] = in[i] * (1.0f - t) + pr[i] * t;
-                }
-            }
+        VF g[9];
+        g[0] = zero;
+        const VF own = vload(&w.grain[1][j]);
+        for (int i = 1; i < Q; ++i) g[i] = sel(paper_mask, vabs(own - vload(&w.grain[1 + kCy[i]][j - kCx[i]])), zero);
+        const VI absorbs = absorb_on & (inflow > kTiny) & (inflow < p.absorption_limit);
+        const VF a = lookup(p.absorption_lut, vindex(inflow)) * p.absorption;
+        for (int i = 1; i < Q; ++i) {
+            const VF loss = g[i] * g[i] * a;
+            in[i] = sel(absorbs, in[i] - loss, in[i]);
+            pr[i] = sel(absorbs, pr[i] - loss, pr[i]);
         }
-        in[0] = std::min(f[0], r);
+        const VF here = vload(&w.flow[1][j]);
+        for (int i = 1; i < Q; ++i) {
+            const VF t = p.paper_permeability * vabs(here - vload(&w.flow[1 - kCy[i]][j + kCx[i]]));
+            in[i] = sel(permeable, in[i] * (1.0f - t) + pr[i] * t, in[i]);
+        }
+        in[0] = vmin(f[0], r);
 
         // Pigment: deposit amount, pickup and deposit.
-        float deposit_amount = rho * p.fixture;
-        if (deposit_amount > kTiny) {
-            if (p.pigment_weight < 1.0f)
-                deposit_amount = rho < p.pigment_weight ? deposit_amount * p.pigment_weight_lut[lut_index(rho)] : 0.0f;
-            if (p.granulation > 0.0f) {
-                float gs = 0.0f;
-                for (int i = 1; i < Q; ++i) gs += g[i];
-                deposit_amount += (Q == 9 ? 0.125f : 0.25f) * rho * gs * p.granulation;
-            }
-        }
-        const uint32_t deposit_rb = v.dep_rb[e];
-        float dep[3] = {static_cast<float>(deposit_rb >> 16) * kUnit16, v.dep_g[e],
-                        static_cast<float>(deposit_rb & kMax16) * kUnit16};
-        bool picked = false;
-        if (p.pickup > 0.0f && rho > kTiny) {
-            const uint32_t paper_word = v.paper_dye[e];
-            float paper[3] = {field10(paper_word, kHighShift), field10(paper_word, kMiddleShift), field10(paper_word, 0)};
-            if (paper[0] > 0.0f || paper[1] > 0.0f || paper[2] > 0.0f || dep[0] > 0.0f || dep[1] > 0.0f || dep[2] > 0.0f) {
-                const float amount = rho * p.pickup_lut[nidx] * p.pickup;
-                if (amount > 0.0f) {
-                    for (int k = 0; k < 3; ++k) {
-                        c[k] = c[k] + amount * paper[k] + amount * dep[k];
-                        paper[k] = paper[k] - amount * paper[k];
-                        dep[k] = dep[k] - amount * dep[k];
-                    }
-                    v.paper_dye[e] = pack_word10(paper[0], paper[1], paper[2]);
-                    picked = true;
-                }
-            }
-        }
-        if ((c[0] > kTiny || c[1] > kTiny || c[2] > kTiny) && deposit_amount > kTiny) {
-            for (int k = 0; k < 3; ++k) {
-                dep[k] = dep[k] + deposit_amount * c[k];
-                c[k] = c[k] - deposit_amount * c[k];
-            }
-            picked = true;
-        }
-        if (picked) {
-            v.dep_rb[e] = pack_word16(dep[0], dep[2]);
-            v.dep_g[e] = dep[1];
-        }
+        const VF amount0 = rho * p.fixture;
+        const VF heavy = sel(rho < p.pigment_weight, amount0 * lookup(p.pigment_weight_lut, vindex(rho)), zero);
+        VF weighed = sel(weight_on, heavy, amount0);
+        VF gs = zero;
+        for (int i = 1; i < Q; ++i) gs += g[i];
+        weighed = sel(granulate, weighed + (Q == 9 ? 0.125f : 0.25f) * rho * gs * p.granulation, weighed);
+        const VF deposit_amount = sel(amount0 > kTiny, weighed, amount0);
 
-        // Collision and store.
-        const float omega = p.relaxation;
-        float out[9];
-        for (int i = 0; i < Q; ++i) out[i] = (in[i] - kTiny) - omega * (in[i] - feq[i]);
-        if (Q == 9) {
-            v.dst_water[0][e] = pack_word10(out[0], out[2], out[4]);
-            v.dst_water[1][e] = pack_word10(out[1], out[3], out[5]);
-            v.dst_water[2][e] = pack_word10(out[6], out[7], out[8]);
-        } else {
-            v.dst_water[0][e] = pack_word10(out[0], out[2], out[4]);
-            v.dst_water[1][e] = pack10(out[1]) << kHighShift | pack10(out[3]) << kMiddleShift;
+        const VU deposit_rb = vload_n<VU>(v.dep_rb + base + j, count);
+        const VF deposit_g = vload_n<VF>(v.dep_g + base + j, count);
+        VF dep[3] = {vfield(deposit_rb, 16, kUnit16, kMax16), deposit_g, vfield(deposit_rb, 0, kUnit16, kMax16)};
+        const VU paper_word = vload_n<VU>(v.paper_dye + base + j, count);
+        VF paper[3] = {vfield(paper_word, kHighShift, kUnit10, kMax10), vfield(paper_word, kMiddleShift, kUnit10, kMax10),
+                       vfield(paper_word, 0, kUnit10, kMax10)};
+        const VI something = (paper[0] > 0.0f) | (paper[1] > 0.0f) | (paper[2] > 0.0f) | (dep[0] > 0.0f) |
+                             (dep[1] > 0.0f) | (dep[2] > 0.0f);
+        const VF amount = rho * lookup(p.pickup_lut, nidx) * p.pickup;
+        const VI picks = live & pickup_on & (rho > kTiny) & something & (amount > 0.0f);
+        for (int k = 0; k < 3; ++k) {
+            const VF taken = c[k] + amount * paper[k] + amount * dep[k];
+            paper[k] = sel(picks, paper[k] - amount * paper[k], paper[k]);
+            dep[k] = sel(picks, dep[k] - amount * dep[k], dep[k]);
+            c[k] = sel(picks, taken, c[k]);
         }
-        v.dst_rb[e] = pack_word16(c[0], c[2]);
-        v.dst_g[e] = c[1];
-        span.add(x);
+        const VI settles = live & ((c[0] > kTiny) | (c[1] > kTiny) | (c[2] > kTiny)) & (deposit_amount > kTiny);
+        for (int k = 0; k < 3; ++k) {
+            const VF laid = dep[k] + deposit_amount * c[k];
+            c[k] = sel(settles, c[k] - deposit_amount * c[k], c[k]);
+            dep[k] = sel(settles, laid, dep[k]);
+        }
+        const VI changed = picks | settles;
+        vstore(v.paper_dye + base + j, sel(picks, vword10(paper[0], paper[1], paper[2]), paper_word), count);
+        vstore(v.dep_rb + base + j, sel(changed, vword16(dep[0], dep[2]), deposit_rb), count);
+        vstore(v.dep_g + base + j, sel(changed, dep[1], deposit_g), count);
+
+        // Collision and store; a cell that is not wet is written dry.
+        VF o[9];
+        for (int i = 0; i < Q; ++i) o[i] = (in[i] - kTiny) - p.relaxation * (in[i] - feq[i]);
+        VU words[3];
+        words[0] = vword10(o[0], o[2], o[4]);
+        if (Q == 9) {
+            words[1] = vword10(o[1], o[3], o[5]);
+            words[2] = vword10(o[6], o[7], o[8]);
+        } else {
+            words[1] = vpacked(o[1], 1023.0f) << kHighShift | vpacked(o[3], 1023.0f) << kMiddleShift;
+        }
+        for (int k = 0; k < Words; ++k) vstore(v.dst_water[k] + base + j, sel(live, words[k], VU{}), count);
+        vstore(v.dst_rb + base + j, sel(live, vword16(c[0], c[2]), VU{}), count);
+        vstore(v.dst_g + base + j, sel(live, c[1], zero), count);
+        const VI written = live & inside;
+        lane_first = sel(written & (column < lane_first), column, lane_first);
+        lane_last = sel(written & (column > lane_last), column, lane_last);
+    }
+    int first = kTileSide + 1, last = -1;
+    for (int l = 0; l < kLanes; ++l) {
+        max_water = max_of(max_water, lane_max[l]);
+        first = std::min(first, lane_first[l]);
+        last = std::max(last, lane_last[l]);
+    }
+    if (last >= 0) {
+        WetSpan& span = v.spans[y];
+        span.add(x0 + first - 1);
+        span.add(x0 + last - 1);
     }
 }
 

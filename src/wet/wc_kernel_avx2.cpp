@@ -1,6 +1,7 @@
 // The AVX2 twin of the row pass, chosen only on processors that have it. Everything defined in
 // headers with shared linkage is included before the target switch, so no out-of-line copy of a
 // shared inline function is ever built for AVX2; only this file's own code is.
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include "wet/lattice_data.h"
 
 #pragma GCC target("avx2")
+
+// Table lookups of eight cells as one gather.
+#define WC_KERNEL_GATHER 1
 
 #include "wc_kernel.h"
 

@@ -186,6 +186,25 @@ TEST_F(StrokePixelsTest, LiveAndPlayedStrokesPaintTheSamePixelsWithOneUndoStep) 
   EXPECT_EQ(pixels(doc), paper);
 }
 
+// A dithering method at half opacity: the played stroke draws the same noise as the live one.
+TEST_F(StrokePixelsTest, PlayedDitheringStrokeRepeatsTheLiveNoise) {
+  bdef.pen_type = 2;  // "Opacity", dithered
+  bdef.opacity = 0.5f;
+  set_pen_type();
+  const std::vector<uint32_t> paper = pixels(doc);
+  const Bytes tokens = live_stroke(kRoad);
+  const std::vector<uint32_t> painted = pixels(doc);
+  ASSERT_NE(painted, paper);
+  undo(false);
+  ASSERT_EQ(pixels(doc), paper);
+  play_script(tokens);
+  EXPECT_TRUE(pixels(doc) == painted);
+  undo(false);
+  bdef.pen_type = 1;
+  bdef.opacity = 1.0f;
+  set_pen_type();
+}
+
 TEST_F(StrokePixelsTest, ALayerIsPaintedAtItsOriginAndThePaperStays) {
   layer* l = make_layer(100, 50, 500, 400);
   ASSERT_NE(l, nullptr);
@@ -264,8 +283,8 @@ TEST_F(StrokePixelsTest, StrokeStartsThatCannotPaintChangeNothing) {
 }
 
 // The stroke goes to the channel: the engine is handed the document with the channel as its
-// mask target, and the image itself is left alone. (The engine lays mask values once its mask
-// span procedures exist; until then the channel keeps its values too.)
+// mask target, the channel takes the brush value (the low byte of the colour) under the
+// stroke and keeps its values elsewhere, and the image itself is left alone.
 TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   user_mask* channel = new_user_mask(doc, doc, "ink");
   ASSERT_NE(channel, nullptr);
@@ -275,6 +294,14 @@ TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   doc->current_mask = entry;
   set_pen_type();  // the procedures follow the target, as when the channel is chosen
   const std::vector<uint32_t> paper = pixels(doc);
+  auto value = [&](int row, int col) {
+    unsigned char v = 0;
+    get_mask_span_packed(channel, static_cast<short>(row), static_cast<short>(col), 1, &v);
+    return static_cast<int>(v);
+  };
+  const int brush_value = static_cast<int>(glbTessary.BSR->cur_color & 255);
+  const int away = value(200, 400);
+  ASSERT_NE(value(80, 150), brush_value);
   BrushSavePnt p;
   p.x = fix(60);
   p.y = fix(80);
@@ -287,6 +314,9 @@ TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   draw_next_point(&p);
   draw_end();
   EXPECT_EQ(pixels(doc), paper);
+  EXPECT_EQ(value(80, 150), brush_value);  // "FlatOverwrite" at full opacity sets the value
+  EXPECT_EQ(value(80, 300), brush_value);
+  EXPECT_EQ(value(200, 400), away);
   doc->current_mask = nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "document/selection_drag.h"
@@ -120,6 +122,70 @@ TEST(ScissorTest, KeepsTheBoxInside) {
     scissor(&p, &pt, 5);
     EXPECT_EQ(pt.v, 0);
     EXPECT_EQ(pt.h, 95);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConstrainRectTest, KeepsTheRatioInsideTheBounds) {
+    const Rect bounds{0, 0, 100, 100};
+    struct Case {
+        const char* what;
+        Point anchor, point;
+        double ratio;
+        bool centred;
+        std::array<int, 4> expected;
+    } cases[] = {
+        {"square from a wide drag", {10, 10}, {30, 50}, 1.0, false, {10, 10, 30, 30}},
+        {"two to one", {10, 10}, {30, 50}, 2.0, false, {10, 10, 30, 50}},
+        {"up and left stops at the edges", {10, 10}, {-50, -5}, 1.0, false, {0, 0, 10, 10}},
+        {"right edge limits the width, the ratio the height", {10, 90}, {50, 150}, 1.0, false, {10, 90, 20, 100}},
+        {"centred on the anchor", {50, 50}, {70, 90}, 1.0, true, {30, 30, 70, 70}},
+        {"centred near an edge is limited on both sides", {50, 5}, {90, 90}, 1.0, true, {45, 0, 55, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rect out{0, 0, 0, 0};
+        constrain_rect(&c.anchor, &c.point, &out, &bounds, 1, c.ratio, c.centred);
+        EXPECT_EQ(R(out), c.expected);
+        EXPECT_GE(out.left, bounds.left);
+        EXPECT_LE(out.right, bounds.right);
+    }
+}
+
+TEST_F(SelectionDragTest, ScreenPixelPicturePixelsPerScreenPixel) {
+    const std::pair<int32_t, int> cases[] = {{0x10000, 1}, {0x20000, 1}, {0x8000, 2}, {0x4000, 4}, {0x6666, 3}, {0x5555, 3}};
+    for (auto [zoom, expected] : cases) {
+        doc->zoom = zoom;
+        EXPECT_EQ(screen_pixel_picture_width(doc), expected) << zoom;
+    }
+    EXPECT_EQ(screen_pixel_picture_width(nullptr), 1);
+}
+
+TEST_F(SelectionDragTest, SelWindowSelectsTheVisiblePartOfTheCanvas) {
+    static Rect visible;
+    SelectionHost s = GetSelectionHost();
+    s.has_edit_area = [](canvas*) { return true; };
+    s.visible_window_rect = [](canvas*, Rect* out) {
+        *out = visible;
+        return true;
+    };
+    SetSelectionHost(s);
+    visible = Rect{10, 20, 50, 80};
+    sel_window(doc);
+    EXPECT_TRUE(rect_selection(doc));
+    EXPECT_EQ(R(doc->selection_rect), R(Rect{10, 20, 50, 80}));
+    EXPECT_EQ(Sel(10, 20), 0u);
+    EXPECT_EQ(Sel(50, 20), 255u);
+    visible = Rect{-10, -10, 900, 900};  // scrolled past the canvas: clipped to it
+    sel_window(doc);
+    EXPECT_EQ(R(doc->selection_rect), R(Rect{0, 0, 300, 400}));
+    do_selection_remove(doc);
+    doc->view_angle = 0x10000;  // a rotated view selects nothing
+    sel_window(doc);
+    EXPECT_FALSE(is_selection(doc));
+    doc->view_angle = 0;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A document with its selection entry, recorded tokens and alerts, for the selection, channel
 // and mask tests.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +18,9 @@
 #include "document/selection_host.h"
 #include "document/undo.h"
 #include "document_fixture.h"
+
+// A rectangle's four edges (top, left, bottom, right), for comparisons in tests.
+inline std::array<int, 4> R(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 struct SelectionLog {
     // Each recorded token: its number and its payload bytes (big-endian values as recorded).

@@ -291,3 +291,37 @@ TEST_F(SelectionCommandsTest, ConvertToPathTakesTheTracedPathAndUndoGivesTheMask
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectionCommandsTest, UnderMaskGivesUnselectedPixelsTheirSavedValues) {
+    layer* l = make_picture_scrap(300, 400, 0x00102030u, false);
+    ASSERT_NE(l, nullptr);
+    l->bounds = Rect{0, 0, 300, 400};
+    insqueue(doc->children.prev, l);
+    SelectRect(Rect{0, 0, 300, 200}, 0);  // the left half
+    Rect r{0, 0, 300, 400};
+    ASSERT_TRUE(save_floating_for_undo(doc, l, &r, 1));
+    Write(l->pd.get(), 400, 300, std::vector<uint32_t>(400 * 300, 0x00AABBCCu));  // an outside filter's output
+    under_mask(l, &r);
+    EXPECT_EQ(l->pd->GetPixel(10, 10), 0x00AABBCCu);
+    EXPECT_EQ(l->pd->GetPixel(10, 300), 0x00102030u);
+    under_mask(nullptr, &r);
+    under_mask(l, nullptr);
+}
+
+TEST_F(SelectionCommandsTest, ConvertToShapeOnlyWithPathsOrATracedMask) {
+    static int conversions;
+    conversions = 0;
+    SelectionHost s = GetSelectionHost();
+    s.convert_friskets_to_shapes = [] { ++conversions; };
+    SetSelectionHost(s);
+    do_selection_to_shape(doc);
+    do_selection_to_shape(nullptr);
+    EXPECT_EQ(conversions, 0);
+    SelectRect(Rect{10, 10, 20, 20}, 0);
+    do_selection_to_shape(doc);
+    EXPECT_EQ(conversions, 1);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "document/undo.h"
 #include "engine/bristle_brush.h"
 #include "engine/expressions.h"
+#include "engine/liquid_ink.h"
 #include "engine/pen_set.h"
 #include "engine/tile_walker.h"
 #include "platform/string_table.h"
@@ -306,4 +308,69 @@ TEST_F(BristleBrushTest, MulticoreOffAndOnLayTheSameSegments) {
   const size_t centre = static_cast<size_t>(95) * W + 110;
   EXPECT_NE(alone[centre], 0x00FFFFFFu);
   EXPECT_EQ(alone[static_cast<size_t>(10) * W + 390], 0x00FFFFFFu);
+}
+
+// The liquid-ink bristle types lay ink balls along every bristle's path into a liquid-ink
+// layer, and nowhere else.
+TEST_F(BristleBrushTest, LiquidInkTypesLayInkAlongTheStroke) {
+  liquid_ink_layer ink;
+  ink.width = W;
+  ink.height = H;
+  ASSERT_TRUE(ink.CreateInkDatabases());
+  picture_database::new_database(ink.pd, &ink, W, H, 0x00FFFFFF, tile_data_pixels, false, 0.0, 0.0);
+  host.main_drawing_picture = &ink;
+  BrushDefinition& d = host.bdef;
+  d.liquid_ink_type = kInkPlusColor;
+  d.feature_size = 3.0f;
+  d.bristle_fraction = 0.5f;
+  d.advance = 0.5f;
+  d.volume = 1.0f;
+  d.smoothness = 0.5f;
+  d.volume_animator = kAnimatorNone;
+  for (CBrushType type : {CBrushType{9}, CBrushType{10}}) {
+    auto b = make(type);
+    ASSERT_TRUE(b) << type;
+    const std::vector<std::pair<float, float>> path = {{60, 60}, {100, 80}, {140, 100}};
+    points.clear();
+    for (const auto& [x, y] : path) point(x, y);
+    states.assign(path.size(), BrushTrackingState{});
+    b->SetUpStroke(&ink, doc, nullptr);
+    ASSERT_EQ(b->fLiquidInk, &ink);
+    for (size_t i = 0; i < path.size(); ++i) {
+      states[i].point = &points[i];
+      b->PaintVector(i ? &states[i - 1] : nullptr, &states[i], i == 0, kBlendMix, false);
+    }
+    auto height = [&](int x, int y) {
+      unsigned bits = ink.dd->GetPixel(static_cast<short>(y), static_cast<short>(x));
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      return f;
+    };
+    EXPECT_GT(height(100, 80), 0.0f) << type;
+    EXPECT_EQ(ink.wd->GetPixel(80, 100) & 0x00FFFFFF, 0x00204080u) << type;
+    EXPECT_FLOAT_EQ(height(300, 250), 0.0f) << type;
+    CRect out;
+    b->EndStroke(out);
+  }
+  host.main_drawing_picture = doc;
+  ink.pd.release();
+  ink.wd.release();
+  ink.dd.release();
+}
+
+// Until deformable bristles are built, the option changes nothing a stroke lays.
+TEST_F(BristleBrushTest, TheDeformableOptionPaintsAsIfOff) {
+  const std::vector<std::pair<float, float>> path = {{60, 60}, {110, 95}, {150, 120}};
+  auto plain = make();
+  const std::vector<uint32_t> off = stroke(*plain, path);
+  CRect out;
+  plain->EndStroke(out);
+  std::vector<uint32_t> white(static_cast<size_t>(W) * H, 0x00FFFFFFu);
+  EXPECT_NE(off, white);
+  for (int y = 0; y < H; ++y)
+    doc->pd->pb_put(static_cast<short>(y), 0, W, reinterpret_cast<unsigned*>(white.data() + static_cast<size_t>(y) * W));
+  host.bdef.behavior_flags |= kBehaviorDeformableBrush;
+  auto deformable = make();
+  EXPECT_EQ(stroke(*deformable, path), off);
+  deformable->EndStroke(out);
 }

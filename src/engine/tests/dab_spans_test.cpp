@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/items.h"
+#include "document/masks.h"
 #include "engine/dab_store.h"
 #include "engine/media_procs.h"
 #include "host/memory.h"
@@ -174,7 +175,7 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
   const MediaSpanProcs saved_media = media_span_procs;
   media_span_procs.wet_remove_density = pen_subtractive;  // stand-ins for the media modules' procedures
   media_span_procs.pen_eraser = pen_increase_density;
-  for (const Case& c : cases) {
+  auto check = [&](const Case& c) {
     host.bdef.pen_type = static_cast<int16_t>(c.pen_type);
     host.bdef.dab_type = c.dab_type;
     set_pen_type();
@@ -182,7 +183,40 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
     EXPECT_EQ(tileproc, c.tile) << c.pen_type;
     EXPECT_EQ(vectorproc, c.vector) << c.pen_type;
     EXPECT_EQ(host.bdef.wet, c.pen_type >= 22 && c.pen_type <= 30);
-  }
+  };
+  for (const Case& c : cases) check(c);
+  // The mask methods on the picture, and every method into a channel: the one-byte procedures.
+  const Case mask_methods[] = {
+      {34, kDabCircular, pen_mask_store, regular_mask_tile, pen_mask},
+      {35, kDabCircular, pen_mask_store, regular_mask_tile, flat_mask_overwrite},
+      {36, kDabCircular, pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask},
+      {39, kDabCircular, pen_mask_store, regular_mask_tile, pen_zbuf_mask},
+  };
+  const Case channel[] = {
+      {1, kDabCircular, pen_mask_store, regular_mask_tile, flat_mask_overwrite},
+      {2, kDabCircular, pen_mask_store, regular_mask_tile, pen_mask},
+      {3, kDabCircular, pen_mask_store, regular_mask_tile, pen_subtractive_mask},
+      {5, kDabCircular, pen_mask_store, grain_mask_tile, grain_pen_opacity_mask},
+      {7, kDabCircular, pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask},
+      {12, kDabCircular, pen_mask_store, grain_mask_tile, grain_bandpass_opacity_mask},
+      {15, kDabCircular, pen_mask_store, regular_mask_tile, mask_eraser},
+      {21, kDabCircular, pen_mask_store, grain_mask_tile, grain_threshold_subtractive_mask},
+      {24, kDabCircular, wet_store, grain_wet_tile, vector_nop},
+      {42, kDabCircular, pen_store, grain_tile, vector_nop},
+  };
+  for (const Case& c : mask_methods) check(c);
+  mask_entry target;
+  target.type = 2;
+  canvas document;
+  document.current_mask = &target;
+  host.main_buffer = &document;
+  for (const Case& c : channel) check(c);
+  // A method beyond 43 keeps what was chosen before.
+  host.bdef.pen_type = 46;
+  set_pen_type();
+  EXPECT_EQ(vectorproc, vector_nop);
+  document.current_mask = nullptr;
+  host.main_buffer = nullptr;
   // With the SSE option the opacity compositor is its twin.
   SelectBrushEngineProcessorOptions(false, true);
   host.bdef.pen_type = 2;

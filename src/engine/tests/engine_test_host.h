@@ -38,6 +38,16 @@ inline BrushStateRec* start_engine() {
   return state;
 }
 
+// Tables of a simple subtractive model: absorption 255 - v, density back to 255 - sum.
+inline void install_density_tables(BrushStateRec* st) {
+  static short absorption[256];
+  static unsigned char density[9 * 255 + 1];
+  for (int v = 0; v < 256; ++v) absorption[v] = static_cast<short>(255 - v);
+  for (int s = 0; s <= 9 * 255; ++s) density[s] = static_cast<unsigned char>(s < 255 ? 255 - s : 0);
+  st->absorption_table = absorption;
+  st->density_table = density;
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   DefaultHostGlobals& host = default_host_globals();

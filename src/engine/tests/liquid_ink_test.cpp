@@ -3,10 +3,16 @@
 #include "engine/liquid_ink.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "document/picture_factory.h"
 #include "core/color_math.h"
+#include "engine/bristle_set.h"
+#include "engine/brush_records.h"
+#include "engine/expressions.h"
+#include "engine/host_tables.h"
 #include "engine/vector_procs.h"
 #include "engine_test_host.h"
 
@@ -211,3 +217,103 @@ TEST_F(LiquidInkTest, SoftenPullsTowardsTheSoftenedBlockAndShrinksToFit) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::array<int, 3>> g_touched;  // database kind (0 pixels, 1 colour, 2 height), column, row
+liquid_ink_layer* g_touched_layer = nullptr;
+
+int record_touch(IPictureDatabase* db, short column, short row, bool, IPictureDatabase*) {
+    const int kind = db == g_touched_layer->pd.get() ? 0 : db == g_touched_layer->wd.get() ? 1 : 2;
+    g_touched.push_back({kind, column, row});
+    return 0;
+}
+
+}  // namespace
+
+// A bristle set saves the tiles its segments can reach, each once per database; an empty set
+// saves nothing.
+TEST_F(LiquidInkTest, BristleSetPretouchesTheTilesOfItsPath) {
+    liquid_ink_layer wide;
+    wide.width = wide.height = 600;
+    ASSERT_TRUE(wide.CreateInkDatabases());
+    picture_database::new_database(wide.pd, &wide, 600, 600, 0xFFFFFFFF, tile_data_pixels, false, 0.0, 0.0);
+    ASSERT_TRUE(wide.pd.valid());
+    const auto saved = glbFunc.touch_tile;
+    glbFunc.touch_tile = record_touch;
+    g_touched_layer = &wide;
+    g_touched.clear();
+    TBristlePoint bristles[2] = {};
+    TSpeckleDef set;
+    set.bristles = bristles;
+    wide.PretouchTiles(set, 5.0f);
+    EXPECT_TRUE(g_touched.empty());
+    // One bristle crosses from the first tile column into the second; the other stays put.
+    bristles[0].prev_x = 100.0f, bristles[0].prev_y = 100.0f, bristles[0].x = 250.0f, bristles[0].y = 100.0f;
+    bristles[1].prev_x = 110.0f, bristles[1].prev_y = 110.0f, bristles[1].x = 110.0f, bristles[1].y = 236.0f;
+    set.bristle_count = 2;
+    wide.PretouchTiles(set, 5.0f);
+    // No undo entry keeps ink copies here, so only the pixels are saved: rows 95 .. 241 reach
+    // the second tile row.
+    const std::vector<std::array<int, 3>> expected = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}};
+    EXPECT_EQ(g_touched, expected);
+    glbFunc.touch_tile = saved;
+    wide.pd.release();
+    wide.wd.release();
+    wide.dd.release();
+}
+
+// A bristle's path gets metaballs every advance x size, carried across calls by its
+// vectorization state; a short move places none; an unknown type still moves the state.
+TEST_F(LiquidInkTest, VectorPlacesMetaballsAlongTheBristlePath) {
+    host.bdef.liquid_ink_type = kInkOnly;
+    host.bdef.feature_size = 100.0f;
+    host.bdef.bristle_fraction = 0.05f;  // metaballs of size 5
+    host.bdef.advance = 1.0f;
+    host.bdef.volume_animator = kAnimatorNone;
+    TBristlePoint bristle{};
+    bristle.size_factor = bristle.volume_factor = 1.0f;
+    TVectorizationState s{10.0f, 10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    auto move_to = [&](float x) {
+        BrushSavePnt p;
+        p.x = static_cast<int32_t>(x * 65536);
+        p.y = 10 << 16;
+        p.pressure = 1 << 16;
+        p.tilt = 3 << 16;
+        BrushTrackingState t;
+        t.point = &p;
+        bristle.x = x;
+        bristle.y = 10.0f;
+        Rect touched;
+        ink.RenderLiquidInkVector(&s, &t, &bristle, 0.0f, 0.0f, 0.0f, 0x00204080, touched);
+        return touched;
+    };
+    // Balls at 10, 15, 20 and 25: the next one waits for the path to pass 30.
+    Rect touched = move_to(30.0f);
+    EXPECT_EQ(touched.left, 5);
+    EXPECT_EQ(touched.right, 30);
+    EXPECT_EQ(touched.top, 5);
+    EXPECT_EQ(touched.bottom, 15);
+    EXPECT_FLOAT_EQ(s.x, 30.0f);
+    EXPECT_FLOAT_EQ(s.tilt, 3.0f);
+    EXPECT_FLOAT_EQ(s.distance_to_go, 0.0f);
+    EXPECT_GT(height(27, 10), 0.0f);
+    EXPECT_FLOAT_EQ(height(32, 10), 0.0f);
+    touched = move_to(40.0f);  // 30 and 35
+    EXPECT_EQ(touched.left, 25);
+    EXPECT_EQ(touched.right, 40);
+    EXPECT_GT(height(32, 10), 0.0f);
+    // The same spacing either way: the heights repeat every 5 pixels along the path.
+    for (int x = 15; x < 30; ++x) EXPECT_FLOAT_EQ(height(x, 10), height(x + 5, 10)) << x;
+
+    s.distance_to_go = 5.0f;
+    touched = move_to(42.0f);
+    EXPECT_EQ(touched.top, 32767);
+    EXPECT_FLOAT_EQ(s.distance_to_go, 3.0f);
+    EXPECT_FLOAT_EQ(s.x, 42.0f);
+    host.bdef.liquid_ink_type = 0;
+    touched = move_to(80.0f);
+    EXPECT_EQ(touched.bottom, -32768);
+    EXPECT_FLOAT_EQ(s.distance_to_go, 0.0f);  // balls at 45 .. 75, painting nothing
+    EXPECT_FLOAT_EQ(height(60, 10), 0.0f);
+}

@@ -2,22 +2,28 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "document/channels.h"
 #include "document/display_state.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
+#include "engine/brush_object.h"
 #include "engine/dab_store.h"
+#include "engine/image_hose.h"
 #include "engine/digital_wet.h"
 #include "engine/media_procs.h"
 #include "engine/pen_set.h"
+#include "engine/pixel_well.h"
 #include "engine/stroke.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
@@ -27,7 +33,6 @@
 
 using engine_test::EngineTest;
 
-struct StructuredCloneParams {};
 
 namespace {
 
@@ -113,6 +118,22 @@ class StrokeTest : public EngineTest {
     for (int r = 0; r < H; ++r)
       doc->pd->pb_get(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(out.data() + static_cast<size_t>(r) * W));
     return out;
+  }
+
+  void put_pixels(const std::vector<uint32_t>& pixels) {
+    for (int r = 0; r < H; ++r)
+      doc->pd->pb_put(static_cast<short>(r), 0, W,
+                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(pixels.data()) + static_cast<size_t>(r) * W));
+  }
+  // From the pixels `start`, paints with that many threads (0: all) and gives every pixel.
+  template <class Paint>
+  std::vector<uint32_t> paint_on_threads(const std::vector<uint32_t>& start, int threads, Paint paint) {
+    put_pixels(start);
+    const int saved = omp_get_max_threads();
+    if (threads > 0) omp_set_num_threads(threads);
+    paint();
+    omp_set_num_threads(saved);
+    return all_pixels();
   }
 
   void stroke(const std::vector<std::pair<double, double>>& points, int n = 0, double* angles = nullptr,
@@ -230,16 +251,8 @@ TEST_F(StrokeTest, NonDitheredStrokeIsTheSameOnAnyThreadCount) {
   ASSERT_EQ(build_brush(nullptr, nullptr), 0);
   const std::vector<uint32_t> before = all_pixels();
   auto paint = [&](int threads) {
-    const int saved = omp_get_max_threads();
-    if (threads > 0) omp_set_num_threads(threads);
     host.bdef.use_multicore = threads != 1;
-    stroke({{200, 200}, {500, 260}});  // over the tile corner at (240, 240)
-    omp_set_num_threads(saved);
-    std::vector<uint32_t> out = all_pixels();
-    for (int r = 0; r < H; ++r)  // put the paper back for the next run
-      doc->pd->pb_put(static_cast<short>(r), 0, W, reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) +
-                                                                                static_cast<size_t>(r) * W));
-    return out;
+    return paint_on_threads(before, threads, [&] { stroke({{200, 200}, {500, 260}}); });  // over the tile corner at (240, 240)
   };
   const std::vector<uint32_t> one = paint(1);
   EXPECT_NE(one, before);
@@ -380,14 +393,7 @@ TEST_F(StrokeTest, DropPushesPixelsAlongTheStroke) {
   host.bdef.use_multicore = 1;
   auto big = square_dab(151, 200);
   auto run = [&](int threads) {
-    for (int r = 0; r < H; ++r)
-      doc->pd->pb_put(static_cast<short>(r), 0, W,
-                      reinterpret_cast<unsigned*>(const_cast<uint32_t*>(before.data()) + static_cast<size_t>(r) * W));
-    const int saved = omp_get_max_threads();
-    if (threads > 0) omp_set_num_threads(threads);
-    drop_store(big.data(), Point{300, 230}, nullptr, doc, &host.BSR);
-    omp_set_num_threads(saved);
-    return all_pixels();
+    return paint_on_threads(before, threads, [&] { drop_store(big.data(), Point{300, 230}, nullptr, doc, &host.BSR); });
   };
   const std::vector<uint32_t> one = run(1);
   EXPECT_NE(one, before);
@@ -572,4 +578,474 @@ TEST_F(StrokeTest, FailedUndoCopyLeavesOnlyThatTileUnpainted) {
   EXPECT_EQ(pixel(100, 550), 0x00204080u);
   host.main_drawing_undo = false;
   glbFunc.touch_tile = real_touch;
+}
+
+namespace {
+
+constexpr uint32_t kRed = 0x00FF0000, kWhite = 0x00FFFFFF;
+
+void put_pixel(canvas* doc, int row, int col, uint32_t p) {
+  doc->pd->pb_put(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&p));
+}
+
+std::array<int, 4> edges(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
+
+// The well pixel at (dx, dy) from the hot spot of well k.
+uint32_t well_pixel(DefaultHostGlobals& host, int k, int dx, int dy) {
+  const Rect& w = host.wellbuf_rect;
+  return brush_buffers.wellbuf[k][(dy - w.top) * (w.right - w.left) + (dx - w.left)] & 0x00FFFFFF;
+}
+
+}  // namespace
+
+// A smeary brush without resaturation or bleed carries the picture it was loaded with: a red
+// stripe under the stroke's start is laid again wherever the stroke goes; with resaturation 1
+// the single-colour well serves instead.
+TEST_F(StrokeTest, PixelWellCarriesThePictureAlong) {
+  for (int r = 60; r < 140; ++r)
+    for (int c = 100; c < 110; ++c) put_pixel(doc, r, c, kRed);
+  BrushDefinition& d = host.bdef;
+  d.behavior_flags = 0x40;  // two-dimensional well
+  d.resat = 0.0f;
+  d.bleed = 0.0f;
+  set_pen_type();
+  EXPECT_EQ(tileproc, regular_clone_tile);
+  EXPECT_EQ(vectorproc, XLatVectorProc(clone_pen_opacity));
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  pixel_well_init(Point{100, 105}, 0, 0);
+  EXPECT_EQ(well_pixel(host, 0, 0, 0), kRed);
+  EXPECT_EQ(well_pixel(host, 0, 10, 0), kWhite);
+  stroke({{105, 100}, {305, 100}});
+  EXPECT_EQ(pixel(100, 305), kRed);    // the stripe, 200 pixels on
+  EXPECT_EQ(pixel(100, 315), kWhite);  // what lay right of the stripe at the start
+  EXPECT_EQ(pixel(100, 60), kWhite);
+  // Resaturation 1: no pixel well, the plain chain and the current colour.
+  d.resat = 1.0f;
+  EXPECT_FALSE(use_pixel_well());
+  set_pen_type();
+  EXPECT_EQ(tileproc, regular_tile);
+  stroke({{105, 300}, {305, 300}});
+  EXPECT_EQ(pixel(300, 305), 0x00204080u);
+}
+
+// Loading clamps to the picture, repeating its edge pixels, and sees transparent pixels over
+// white; a larger dab repeats the previous footprint's edges; resaturation mixes towards the
+// current colour and bleed towards what was picked up, by their amounts.
+TEST_F(StrokeTest, PixelWellLoadsExpandsResaturatesAndBleeds) {
+  host.bdef.behavior_flags = 0x40;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const Rect w = host.wellbuf_rect;
+  ASSERT_LT(w.left, -10);
+  // At the left edge: columns left of the picture repeat column 0 of each row.
+  put_pixel(doc, 50, 0, kRed);
+  put_pixel(doc, 51, 0, 0xFF000080);  // fully transparent where transparency is altered
+  host.BSR.alter_transparency = 1;
+  pixel_well_init(0, Point{50, 2});
+  EXPECT_EQ(well_pixel(host, 0, -2, 0), kRed);
+  EXPECT_EQ(well_pixel(host, 0, -10, 0), kRed);
+  EXPECT_EQ(well_pixel(host, 0, -10, 1), kWhite);
+  EXPECT_EQ(brush_buffers.wellbuf[0][(1 - w.top) * (w.right - w.left) + (-2 - w.left)] >> 24, 0xFFu);
+  EXPECT_EQ(edges(last_wellbuf_rect[0]), edges(w));
+  host.BSR.alter_transparency = 0;
+
+  // Expansion: last paint in a 3 x 3 square, a 5 x 5 dab.
+  uint32_t* well = brush_buffers.wellbuf[0];
+  const int stride = w.right - w.left;
+  auto at = [&](int dx, int dy) -> uint32_t& { return well[(dy - w.top) * stride + (dx - w.left)]; };
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) at(dx, dy) = static_cast<uint32_t>(0x10 * (dy + 2) + (dx + 2));
+  const Rect last{-1, -1, 2, 2};
+  auto dab5 = square_dab(5, 255);
+  auto* header = reinterpret_cast<pen_header*>(dab5.data());
+  EXPECT_TRUE(check_expand_2d_well(header, well, &w, &last));
+  EXPECT_EQ(at(-2, 0), at(-1, 0));
+  EXPECT_EQ(at(2, 1), at(1, 1));
+  EXPECT_EQ(at(0, -2), at(0, -1));
+  EXPECT_EQ(at(-2, 2), at(-2, 1));
+  EXPECT_EQ(at(-2, 2), 0x31u);
+  const Rect same{-2, -2, 3, 3};
+  EXPECT_FALSE(check_expand_2d_well(header, well, &w, &same));
+
+  // Resaturation 0.5 (r x r) towards the current colour, then bleed 0.5 towards the picture
+  // picked up under the dab.
+  host.bdef.resat = static_cast<float>(std::sqrt(0.5));
+  host.bdef.bleed = 0.5f;
+  host.BSR.cur_color = 0x00000000;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) at(dx, dy) = 0x00C8C8C8;
+  last_wellbuf_rect[0] = Rect{-2, -2, 3, 3};
+  pixel_well_preproc(0, Point{300, 300}, header);
+  EXPECT_EQ(at(0, 0), 0x00646464u);  // 200 halfway to black
+  EXPECT_EQ(edges(clone_rect), (std::array<int, 4>{298, 298, 303, 303}));
+  pixel_well_postproc(0, Point{300, 300}, header);
+  const uint32_t bled = at(0, 0);
+  EXPECT_NEAR(static_cast<int>(bled & 255), (100 + 255) / 2, 1);  // halfway to the white paper
+  EXPECT_EQ(bled >> 24, 0u);
+  EXPECT_EQ(edges(last_wellbuf_rect[0]), (std::array<int, 4>{-2, -2, 3, 3}));
+}
+
+// With mirror lines every copy's well is loaded at its chained reflection of the start; a
+// multi-colour brush loads them all at the dropper's point.
+TEST_F(StrokeTest, PixelWellsOfMirroredCopies) {
+  double x = 90, y = 120;
+  const double centre[2] = {100, 100};
+  mirror_point(x, y, 0, 0, 0.0, centre);
+  EXPECT_DOUBLE_EQ(x, 110);
+  EXPECT_DOUBLE_EQ(y, 120);
+  host.bdef.behavior_flags = 0x40;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::pair<int, int> points[] = {{90, 120}, {110, 120}, {110, 80}, {90, 80}};
+  for (size_t k = 0; k < 4; ++k)
+    put_pixel(doc, points[k].second, points[k].first, static_cast<uint32_t>(0x00100000 * (k + 1)));
+  doc->mirror_count = 2;
+  doc->mirror_angles[0] = 0.0;
+  doc->mirror_angles[1] = M_PI / 2;
+  doc->mirror_center[0] = 100;
+  doc->mirror_center[1] = 100;
+  for (Rect& r : last_wellbuf_rect) r = Rect{0, 0, 0, 0};
+  pixel_well_init(Point{120, 90}, 0, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(well_pixel(host, k, 0, 0), 0x00100000u * (k + 1)) << k;
+  EXPECT_EQ(edges(last_wellbuf_rect[4]), (std::array<int, 4>{0, 0, 0, 0}));  // copies beyond 2 n are not loaded
+  // Multi-colour loading from the dropper's point.
+  host.bdef.behavior_flags |= 0x200000;
+  multi_color_loading_setup(Point{80, 90});
+  pixel_well_init(Point{120, 90}, 0, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(well_pixel(host, k, 0, 0), 0x00400000u) << k;
+  multicol_source_valid = false;
+  doc->mirror_count = 0;
+}
+
+namespace {
+
+// Fills the document: left of `split` with `left`, from it on with `right`.
+void fill_document(canvas* doc, int width, int height, uint32_t left, uint32_t right, int split) {
+  std::vector<uint32_t> row(width);
+  for (int c = 0; c < width; ++c) row[c] = c < split ? left : right;
+  for (int r = 0; r < height; ++r) doc->pd->pb_put(static_cast<short>(r), 0, width, reinterpret_cast<unsigned*>(row.data()));
+}
+
+}  // namespace
+
+// The comb streaks along the stroke: at full coverage and opacity a uniform grey of 128 stays,
+// 200 stretches to 255; no coverage, no opacity or no direction leave the pixels; the clone
+// comb needs a source; the setters install the stores alone.
+TEST_F(StrokeTest, CombStretchesContrastAlongTheStroke) {
+  host.bdef.radius = 40.0f;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  fill_document(doc, W, H, 0x00808080, 0x00C8C8C8, 500);
+  const std::vector<uint32_t> before = all_pixels();
+  set_comb_brush_type();
+  EXPECT_EQ(current_store_proc(), comb_store);
+  EXPECT_EQ(vectorproc, nullptr);
+  host.cur_radius = 10 << 16;
+  host.BSR.grain = 0x10000;
+  host.BSR.opacity_m257 = 257;
+  host.BSR.drawing_mode = 1;
+  auto dab = square_dab(21, 255);
+  host.stroke_direc = 100 << 16;  // no direction yet
+  comb_store(dab.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  host.stroke_direc = 0;
+  host.BSR.opacity_m257 = 0;
+  comb_store(dab.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  auto empty = square_dab(21, 0);
+  host.BSR.opacity_m257 = 257;
+  comb_store(empty.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), before);
+  comb_store(dab.data(), Point{100, 200}, nullptr, doc, &host.BSR);
+  comb_store(dab.data(), Point{100, 700}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(pixel(100, 200), 0x00808080u);
+  EXPECT_EQ(pixel(95, 205), 0x00808080u);
+  EXPECT_EQ(pixel(100, 700), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 720), 0x00C8C8C8u);  // beyond the dab
+  // The clone comb without a clone source does nothing.
+  const std::vector<uint32_t> combed = all_pixels();
+  host.clone_source = nullptr;
+  clone_comb_store(dab.data(), Point{300, 300}, nullptr, doc, &host.BSR);
+  EXPECT_EQ(all_pixels(), combed);
+  set_pen_type();
+}
+
+// The random store adds grain-shaped noise: on the median grain only the dither term, between
+// -2 and 0 at grain 1.0, whatever the coverage; the same pixels on one thread and on all.
+TEST_F(StrokeTest, RandomStoreAddsDitherOnMedianGrain) {
+  host.bdef.radius = 80.0f;
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  fill_document(doc, W, H, 0x00646464, 0x00646464, W);
+  set_random_brush_type();
+  EXPECT_EQ(current_store_proc(), random_store);
+  host.BSR.grain = 0x10000;
+  host.bdef.use_multicore = 1;
+  auto big = square_dab(151, 0);
+  const std::vector<uint32_t> before = all_pixels();
+  auto run = [&](int threads) {
+    return paint_on_threads(before, threads, [&] { random_store(big.data(), Point{300, 300}, nullptr, doc, &host.BSR); });
+  };
+  const std::vector<uint32_t> one = run(1);
+  int changed = 0;
+  for (int r = 225; r < 375; ++r)
+    for (int c = 225; c < 375; ++c) {
+      const uint32_t p = one[static_cast<size_t>(r) * W + c];
+      const int v = static_cast<int>(p & 255);
+      ASSERT_GE(v, 100 - 2);
+      ASSERT_LE(v, 100);
+      EXPECT_EQ(p & 255, (p >> 8) & 255);
+      changed += v != 100;
+    }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(one[100 * W + 100], 0x00646464u);  // outside the dab
+  EXPECT_TRUE(one == run(0));
+  set_pen_type();
+}
+
+// A 3,000-pixel stroke over a 4,096 x 4,096 picture whose tiles, with the undo copies, are sent
+// out to the swap file between the steps: undo restores every pixel of the band the stroke
+// crossed, and redo repeats the stroke exactly.
+TEST_F(StrokeTest, StrokeOverASwappingPictureIsUndoneAndRedone) {
+  constexpr int kSide = 4096, kTop = 1900, kRows = 300;
+  canvas* big = make_picture(kSide, kSide, folder + "/big.tsy", 0x00FFFFFF, false, false);
+  ASSERT_NE(big, nullptr);
+  canvas::main_buffer = big;
+  host.main_drawing_picture = big;
+  host.main_drawing_buffer = big;
+  host.main_buffer = big;
+  ITileManager* tiles = ITileManager::instance();
+  ASSERT_TRUE(tiles->temp_file_open || tiles->open_temp_file(false));
+  auto swap_out = [&] { tiles->memory_prep(tiles->GetTotalMemForApp()); };  // every unlocked tile goes out
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  auto band = [&] {
+    std::vector<uint32_t> out(static_cast<size_t>(kSide) * kRows);
+    for (int r = 0; r < kRows; ++r)
+      big->pd->pb_get(static_cast<short>(kTop + r), 0, kSide, reinterpret_cast<unsigned*>(out.data() + static_cast<size_t>(r) * kSide));
+    return out;
+  };
+  const std::vector<uint32_t> before = band();
+  ASSERT_TRUE(init_undo(big, false, 1, nullptr));
+  host.main_drawing_undo = true;
+  std::vector<std::pair<double, double>> road;
+  for (int d = 0; d <= 3000; d += 4) road.emplace_back(500.0 + d, 2048.0 + 80.0 * std::sin(d / 200.0));
+  stroke(road);
+  done_with_undo();
+  host.main_drawing_undo = false;
+  const std::vector<uint32_t> painted = band();
+  EXPECT_NE(painted, before);
+  swap_out();
+  EXPECT_GT(tiles->file_places, 20);  // the painted tiles and their undo copies went out
+  undo(false);
+  swap_out();
+  EXPECT_TRUE(band() == before);
+  redo();
+  swap_out();
+  EXPECT_TRUE(band() == painted);
+  dispose_brush();
+  dispose_picture(big);
+  canvas::main_buffer = doc;
+  host.main_drawing_picture = doc;
+  host.main_drawing_buffer = doc;
+  host.main_buffer = doc;
+}
+
+namespace {
+
+// Records what the stroke pipeline asks of a brush object.
+class RecordingBrush : public CBrush {
+ public:
+  using CBrush::CBrush;
+  std::string calls;
+  std::vector<int32_t> xs;
+  void SetUp() override {}
+  void SetUpStroke(picture* p, canvas* c, mask_entry* m) override {
+    picture_ = p;
+    canvas_ = c;
+    mask = m;
+    calls += 's';
+  }
+  void PaintVector(BrushTrackingState* from, BrushTrackingState* to, bool first, BlendMode mode, bool) override {
+    calls += first ? 'F' : 'v';
+    EXPECT_EQ(first, from == nullptr);
+    EXPECT_EQ(mode, kBlendMix);
+    xs.push_back(to->point->x);
+  }
+  void EndStroke(CRect&) override { calls += 'e'; }
+  CPixel GetColor() override { return 0; }
+  void SetColor(CPixel) override {}
+};
+
+std::vector<int>& rake_points() {
+  static std::vector<int> p;
+  return p;
+}
+
+}  // namespace
+
+// Dab types painted by objects: the copy's object is set up and painted at the first point,
+// then whenever the stroke has moved more than a quarter radius (times boost), and ended once;
+// without an object nothing happens. Rake strokes hand their points to the bristle code.
+TEST_F(StrokeTest, BrushObjectsAndRakesTakeTheirBranches) {
+  CBrushGlobals globals;
+  CBrushGlobals* saved = host.fBrushGlobals;
+  host.fBrushGlobals = &globals;
+  RecordingBrush brush(0, &globals);
+  host.bdef.dab_type = 10;  // painted by an object
+  host.bdef.radius = 20.0f;
+  host.bdef.boost = 1.0f;
+  const std::vector<uint32_t> before = all_pixels();
+  stroke({{100, 100}, {103, 100}, {106, 100}, {112, 100}});  // no object: nothing
+  EXPECT_EQ(all_pixels(), before);
+  globals.current[0] = &brush;
+  stroke({{100, 100}, {103, 100}, {106, 100}, {112, 100}});
+  EXPECT_EQ(brush.calls, "sFvve");  // 3 is within 5 pixels of 100; 106 and 112 are not
+  EXPECT_EQ(brush.xs, (std::vector<int32_t>{fix(100), fix(106), fix(112)}));
+  EXPECT_EQ(brush.picture_, doc);
+  EXPECT_EQ(all_pixels(), before);
+  globals.current[0] = nullptr;
+  host.fBrushGlobals = saved;
+  // Rake strokes.
+  host.bdef.dab_type = kDabCircular;
+  host.bdef.stroke_type = 2;
+  rake_first_point = [](int copy, BrushSavePnt* p, StrokeParams&) { rake_points().push_back(copy * 10000 + (p->x >> 16)); };
+  rake_next_point = rake_first_point;
+  rake_points().clear();
+  stroke({{100, 100}, {130, 100}});
+  EXPECT_EQ(rake_points(), (std::vector<int>{100, 130}));
+  rake_first_point = rake_next_point = nullptr;
+  host.bdef.stroke_type = 0;
+}
+
+// The selection under a layer's row comes from the document at the layer's origin; where the
+// document does not reach, the row reads as selected nowhere (0xFF000000 marks outside).
+TEST_F(StrokeTest, SelectionRowUnderALayerIsPlacedByItsOrigin) {
+  for (int c = 0; c < 5; ++c) put_pixel(doc, 60, 120 + c, 0x80000000u | static_cast<uint32_t>(c));
+  layer lay;
+  lay.width = 400;
+  lay.height = 300;
+  lay.origin_h = 100;
+  lay.origin_v = 50;
+  uint32_t row[8];
+  selection_row(&lay, 10, 20, 5, row);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(row[c], 0x80000000u | static_cast<uint32_t>(c)) << c;
+  selection_row(doc, 60, 120, 2, row);  // the document itself: no origin
+  EXPECT_EQ(row[1], 0x80000001u);
+  selection_row(&lay, 700, 20, 4, row);  // below the document
+  EXPECT_EQ(row[0], 0xFF000000u);
+  std::fill(row, row + 8, 0u);
+  selection_row(&lay, 10, W - 100 - 3, 8, row);  // crosses the document's right edge
+  EXPECT_EQ(row[2] >> 24, 0u);                    // paper, unselected
+  EXPECT_EQ(row[3], 0xFF000000u);
+  EXPECT_EQ(row[7], 0xFF000000u);
+}
+
+namespace {
+
+// A nozzle of 2 rows x 4 columns of 20 x 20 items, item k filled with colour kItemColour + k.
+constexpr uint32_t kItemColour = 0x00102030;
+canvas* make_nozzle(const std::string& folder) {
+  canvas* nozzle = make_picture(40, 80, folder + "/nozzle.tsy", 0x00FFFFFF, false, false);
+  std::vector<uint32_t> row(80);
+  for (int r = 0; r < 40; ++r) {
+    for (int c = 0; c < 80; ++c) row[c] = kItemColour + static_cast<uint32_t>((r / 20) * 4 + c / 20);
+    nozzle->pd->pb_put(static_cast<short>(r), 0, 80, reinterpret_cast<unsigned*>(row.data()));
+  }
+  return nozzle;
+}
+
+StructuredCloneParams nozzle_params(canvas* nozzle, short* counters) {
+  StructuredCloneParams p;
+  p.cols = 4;
+  p.item_width = p.item_height = 20;
+  p.rank_1_items = 8;
+  p.index_rank = 1;
+  p.last_rank1 = counters;
+  p.last_rank2 = counters + 1;
+  p.last_rank3 = counters + 2;
+  p.source = nozzle;
+  return p;
+}
+
+}  // namespace
+
+// Items by rank: sequential counters run 1, 2, 3, 0, 1 after loading; fractions pick by
+// proportion, two ranks combine.
+TEST(ImageHose, ItemsByRank) {
+  short counters[3] = {0, 0, 0};
+  StructuredCloneParams p;
+  p.rank_1_items = 4;
+  p.last_rank1 = counters;
+  std::vector<int> items;
+  for (int i = 0; i < 5; ++i) items.push_back(image_hose_item(p, kSequentialRank, 0, 0, true));
+  EXPECT_EQ(items, (std::vector<int>{1, 2, 3, 0, 1}));
+  p.rank_1_items = 10;
+  EXPECT_EQ(image_hose_item(p, 0x8000, 0, 0, true), 5);
+  p.index_rank = 2;
+  p.rank_2_items = 4;
+  EXPECT_EQ(image_hose_item(p, 0x8000, 0xC000, 0, true), 35);
+}
+
+// The unrotated item: on the grid, clipped at the corner, refused outside the nozzle (388) and
+// when rotated; a span from x = -3 writes 7 pixels; into a channel, the item's luminance.
+TEST_F(StrokeTest, ImageHoseStoresItems) {
+  canvas* nozzle = make_nozzle(folder);
+  short counters[3] = {0, 0, 0};
+  StructuredCloneParams p = nozzle_params(nozzle, counters);
+  static std::vector<short> alerts;
+  alerts.clear();
+  auto saved_alert = glbFunc.stop_alert;
+  glbFunc.stop_alert = [](short id) { alerts.push_back(id); };
+  Rect changed{};
+  // On the grid: (35.4, 12.6) takes columns 20 to 39, rows 0 to 19.
+  p.grid = 1;
+  int at[2] = {fix(35.4), fix(12.6)};
+  ASSERT_TRUE(structured_clone_store(doc, at, 0x4000, 0, 0, 0x10000, 0x10000, &changed, true, p));  // item 2
+  EXPECT_EQ(edges(changed), (std::array<int, 4>{0, 20, 20, 40}));
+  EXPECT_EQ(pixel(0, 20), kItemColour + 2);
+  EXPECT_EQ(pixel(19, 39), kItemColour + 2);
+  EXPECT_EQ(pixel(20, 20), 0x00FFFFFFu);
+  // Free placement over the top-left corner: clipped.
+  p.grid = 0;
+  int corner[2] = {fix(205), fix(5)};
+  ASSERT_TRUE(structured_clone_store(doc, corner, 0x2000, 0, 0, 0, 0x10000, &changed, true, p));  // item 1
+  EXPECT_EQ(edges(changed), (std::array<int, 4>{0, 195, 15, 215}));
+  EXPECT_EQ(pixel(0, 195), kItemColour + 1);
+  // An item beyond the nozzle, and a rotated item, store nothing.
+  const std::vector<uint32_t> before = all_pixels();
+  p.rank_1_items = 9;
+  EXPECT_FALSE(structured_clone_store(doc, at, 0xF000, 0, 0, 0, 0x10000, &changed, true, p));  // item 8
+  EXPECT_EQ(alerts, std::vector<short>{388});
+  p.rank_1_items = 8;
+  EXPECT_FALSE(structured_clone_store(doc, corner, 0, 0, 0, 0x4000, 0x10000, &changed, true, p));
+  EXPECT_EQ(all_pixels(), before);
+  // A span starting left of the picture.
+  std::vector<unsigned> span(10, 0x00000000u);
+  output_image_hose_span(doc, span.data(), -3, 300, 10, false, false, false);
+  EXPECT_EQ(pixel(300, 6), 0u);
+  EXPECT_EQ(pixel(300, 7), 0x00FFFFFFu);
+  // Into a channel: an opaque item writes its luminance and leaves the pixels.
+  user_mask* channel = new_user_mask(doc, doc, "ink");
+  ASSERT_NE(channel, nullptr);
+  mask_list_reset();
+  doc->current_mask = find_mask_entry_from_user_mask(channel);
+  ASSERT_NE(doc->current_mask, nullptr);
+  const std::vector<uint32_t> pixels_before = all_pixels();
+  int middle[2] = {fix(400), fix(400)};
+  ASSERT_TRUE(structured_clone_store(doc, middle, 0x2000, 0, 0, 0, 0x10000, &changed, true, p));  // item 1
+  const uint32_t c = kItemColour + 1;
+  const int lum = (30 * ((c >> 16) & 255) + 59 * ((c >> 8) & 255) + 11 * (c & 255) + 50) / 100;
+  unsigned char v = 0;
+  get_mask_span_packed(channel, 400, 400, 1, &v);
+  EXPECT_EQ(v, lum);
+  EXPECT_EQ(all_pixels(), pixels_before);
+  doc->current_mask = nullptr;
+  // An image-hose stroke lays the next item of a sequential rank at each dab.
+  host.bdef.stroke_type = 3;
+  host.bdef.rank1_animator = 11;  // "Sequential"
+  host.bdef.radius = 10.0f;       // twice the radius over the item size: scale 1.0
+  host.bdef.min_grain = host.bdef.max_grain = 1.0f;  // no grain effect
+  this->nozzle = p;
+  stroke({{600, 500}});
+  EXPECT_EQ(pixel(500, 600), kItemColour + 1);
+  EXPECT_EQ(counters[0], 1);
+  host.bdef.stroke_type = 0;
+  glbFunc.stop_alert = saved_alert;
+  dispose_picture(nozzle);
 }

@@ -9,6 +9,7 @@
 #include "engine/brush_records.h"
 
 using engine_test::EngineTest;
+using engine_test::install_density_tables;
 
 namespace {
 
@@ -313,21 +314,6 @@ TEST_F(VectorProcTest, GrainFactorAndGrainCovers) {
   grain_pen_opacity(&clear, state);
   EXPECT_EQ(clear.dst[0], pixel(0, 255, 255, 255));
 }
-
-namespace {
-
-// Test tables of the subtractive model: absorption 255 - v, density back to 255 - sum.
-short g_absorption[256];
-unsigned char g_density[9 * 255 + 1];
-
-void install_density_tables(BrushStateRec* st) {
-  for (int v = 0; v < 256; ++v) g_absorption[v] = static_cast<short>(255 - v);
-  for (int s = 0; s <= 9 * 255; ++s) g_density[s] = static_cast<unsigned char>(std::max(0, 255 - s));
-  st->absorption_table = g_absorption;
-  st->density_table = g_density;
-}
-
-}  // namespace
 
 TEST_F(VectorProcTest, SubtractiveProceduresBuildUpAndScaleDensity) {
   install_density_tables(state);

@@ -220,6 +220,38 @@ TEST_F(LatticeFlow, ThreadsAndTwinsAgreeBitForBit) {
     for (size_t i = 1; i < results.size(); ++i) EXPECT_TRUE(results[i] == results[0]) << "run " << i;
 }
 
+// The cells a run leaves, pinned: a change to the row pass that alters any value of the
+// simulation or of the layer's wet databases shows here. Every path of the cell update is used:
+// intake of fresh water, wind, absorption, permeability, granulation, pigment weight and pickup,
+// and in the second setting the plain road with those switched off.
+TEST_F(LatticeFlow, PinnedResultsOfBothLattices) {
+    Make(720);
+    struct Case {
+        bool d2q9;
+        bool paper;
+        uint64_t hash;
+    } cases[] = {{true, true, 0x6f3bef956d1e515full},
+                 {false, true, 0xaacef88fae807939ull},
+                 {true, false, 0x5c8f8f2648e15550ull},
+                 {false, false, 0xf38f882d2b933355ull}};
+    for (const Case& c : cases) {
+        BrushDefinition& b = test_brush();
+        b.diffuse_direction = c.paper ? 0.7f : 0.0f;
+        b.diffuse_direction_amount = c.paper ? 0.6f : 0.0f;
+        b.paper_absorption = c.paper ? 0.3f : 0.0f;
+        b.paper_permeability = c.paper ? 0.4f : 0.0f;
+        b.granulation = c.paper ? 0.5f : 0.0f;
+        b.pigment_weight = c.paper ? 0.9f : 1.0f;
+        b.pickup_rate = c.paper ? 0.3f : 0.0f;
+        Restart();
+        Blob(240, 240);
+        Blob(470, 250);
+        Run(30, c.d2q9);
+        const uint64_t h = Hash();
+        EXPECT_EQ(h, c.hash) << (c.d2q9 ? "D2Q9" : "D2Q5") << (c.paper ? " with paper" : " plain");
+    }
+}
+
 // Blobs in every tile of a 6 x 6-tile area flow alike with a budget that makes the tiles swap
 // and with room to spare.
 TEST_F(LatticeFlow, TightTileBudgetGivesTheSameCells) {

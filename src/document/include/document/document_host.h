@@ -20,6 +20,9 @@ class DigitalWet;
 // The Layers panel's type of an item (the real one serves as the door's default).
 int GetCruiserType(cruiser* item);
 
+// The selection code's drop of a floating selection into its layer, the door's default.
+bool drop_floater_on_layer(canvas* doc, picture* item, bool keep);
+
 namespace document_host_default {
 void dispose_mask_params(picture* p);
 void free_frisket_queue(queue* q);
@@ -49,7 +52,7 @@ struct DocumentHost {
     // The floating-selection class of an item (9: a floating selection not yet dropped) and its
     // drop into its layer (defaults: never a floating selection; nothing dropped).
     int (*get_cruiser_type)(cruiser* item) = GetCruiserType;
-    bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = kDoNothing;
+    bool (*drop_floater_on_layer)(canvas* doc, picture* item, bool) = ::drop_floater_on_layer;
     // Closing an entry: underpainting and the navigator (defaults: nothing to do).
     void (*apply_underpainting)() = kDoNothing;
     void (*invalidate_navigator)() = kDoNothing;

@@ -308,6 +308,13 @@ public:
     CFixedPoint2 picture_centre_offset{0, 0};
     int32_t view_angle = 0;
     int32_t view_rotation[4] = {0, 0, 0, 0};
+    // Symmetry painting: n mirror lines (0 = none, at most 12) at their angles less the base
+    // angle (radians) through the centre (document pixels). Strokes are painted in 2 n copies.
+    static constexpr int kMaxMirrorLines = 12;
+    int mirror_count = 0;
+    double mirror_base_angle = 0.0;
+    double mirror_angles[kMaxMirrorLines] = {};
+    double mirror_center[2] = {0.0, 0.0};
     CanvasTransforms transforms;
     intptr_t view_extra = 0;
     bool impasto_on = false;

@@ -42,6 +42,8 @@ bool default_index_string(short list, short index, std::string& out);
 // Deletes the Reselect snapshot (null is ignored).
 void delete_frisket_backup(frisket_backup* backup);
 // The selection code's own services, the defaults of their doors below.
+void inval_floating_selection(canvas* doc, cruiser* item, const Rect* r);
+void update_layer_corner_info(bool force);
 bool selection_bounds_of(canvas* doc, Rect* out);
 void feather_selection_mask(int32_t radius);
 void set_frisket_queue_feather(queue* paths, int32_t feather);
@@ -125,14 +127,14 @@ struct LayerHost {
     // Whether a text layer lets what lies below show through (default: opaque text).
     bool (*text_has_transparency)(text_cruiser*) = [](text_cruiser*) { return false; };
     // Invalidates an item's area of a document (null rectangle: the whole item).
-    void (*inval_floating_selection)(canvas*, cruiser*, const Rect*) = [](canvas*, cruiser*, const Rect*) {};
+    void (*inval_floating_selection)(canvas*, cruiser*, const Rect*) = ::inval_floating_selection;
     void (*inval_shape_with_wings)(shape*) = [](shape*) {};
 
     // ---- Current layer ----
     // Script playback suppresses broadcasts (default: no).
     bool (*playback_suspend_broadcasting)() = [] { return false; };
     void (*text_bar_update)() = [] {};
-    void (*update_layer_corner_info)(bool) = [](bool) {};
+    void (*update_layer_corner_info)(bool) = ::update_layer_corner_info;
     // Whether dabs can be aligned to a path now, and the brush control that says so.
     bool (*can_align_to_path)() = [] { return false; };
     void (*set_align_to_path_enabled)(bool) = [](bool) {};

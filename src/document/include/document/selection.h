@@ -84,12 +84,17 @@ void do_selection_reselect(canvas* doc);
 // Convert Selection to Path: a traced mask without paths becomes one selected, rendered path
 // (through the mask-to-path door); token 285 whenever the trace gave a path record.
 void do_selection_to_path(canvas* doc);
+// Convert Selection to Shape: with selection paths or a traced mask, the shape code's conversion.
+void do_selection_to_shape(canvas* doc);
 // Shifts the mask bytes by (dx, dy) in place; values shifted in from outside become 255.
 void translate_selection(picture* p, short dx, short dy);
 // Clears the selected part of an item (transparency raised by the selected amount) or of a
 // channel (values raised toward 255), over a rectangle.
 void clear_floater_mask_frisket(picture* p, Rect* r, bool progress);
 void clear_mask_frisket(mask_entry* e, Rect* r, bool progress);
+// After an outside filter ran over `r` of a picture: the pixels return toward their copy in the
+// open undo entry by the selection (unselected pixels get their saved values back).
+void under_mask(picture* p, Rect* r);
 
 // The Reselect snapshot: the selection's form flags and bounds, a copy of its paths and of the
 // mask bytes inside the saved rectangle.

@@ -56,4 +56,18 @@ int make_oval_selection(canvas* doc, const Rect* rect, short mode, bool undo);
 // Clamps a point so that a size x size box at it stays inside the picture.
 void scissor(picture* p, Point* pt, short size);
 
+// Select the visible part of the document's window (nothing without an edit area or on a
+// rotated view).
+void sel_window(canvas* doc);
+// The rectangle of aspect ratio `ratio` (width : height) from `anchor` toward `point`, kept
+// inside `bounds` (far edges exclusive); `centred` makes the anchor its centre. `pixel` (the
+// caller's picture pixels per screen pixel) does not change the limits, which are exact in
+// picture pixels.
+void constrain_rect(const Point* anchor, const Point* point, Rect* out, const Rect* bounds, short pixel, double ratio,
+                    bool centred);
+// Picture pixels per screen pixel: 1 at a zoom of 1.0 or more, else 1 / zoom rounded.
+int screen_pixel_picture_width(const canvas* doc);
+// Invalidates the document's selection_window_rect grown by 2 window pixels.
+void remove_marquee(canvas* doc);
+
 inline constexpr int16_t kTokenRectangleSelection = 25;

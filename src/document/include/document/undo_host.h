@@ -44,6 +44,8 @@ void render_frisket_queue(picture* p, queue* paths, Rect* r);
 void fri_reset(bool refresh);
 void assure_frisket_display();
 void change_friskets(canvas* doc);
+// The floater move of the selection code, in the form undo calls it.
+void translate_floater_for_undo(cruiser* item, int dh, int dv, const Rect* mask_rect);
 namespace undo_host_default {
 void redo_fri_list();
 void clear_friskets(picture* p);
@@ -132,7 +134,7 @@ struct UndoHost {
     void (*redo_reference)(layer* l) = kDoNothing;
     // Moves a floater by (dh, dv) whole pixels; `mask_rect` is the recorded layer-mask rectangle
     // on the undo side, null on the redo side.
-    void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = undo_host_default::translate_floater;
+    void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = ::translate_floater_for_undo;
     // Layer-mask operation of a type on an item, performed through the Layers data source.
     void (*layer_mask_operation)(canvas* doc, cruiser* item, uint8_t type) = undo_host_default::layer_mask_operation;
     // Redoing New Layer Mask from Transparency, and undoing it (the mask applied back).

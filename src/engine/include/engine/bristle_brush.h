@@ -85,9 +85,13 @@ class CBristleBrush : public CBrush {
   void destroy_lines();
   int threads_for_step() const;
   void move_bristles(BrushTrackingState* previous, BrushTrackingState* current);
-  void sample_bristles(BrushTrackingState* current, int threads);
+  // The shared phases run inside the step's one parallel region (orphaned work-sharing loops).
+  void sample_bristles(BrushTrackingState* current);
   void mix_wells(BrushTrackingState* current);
-  void composite_bristles(BlendMode mode, int threads);
+  int plan_bands();
+  void composite_bands(BlendMode mode, int bands);
+  void mark_joints();
+  CRect band_area_;
   void paint_liquid_ink(BrushTrackingState* current);
 };
 

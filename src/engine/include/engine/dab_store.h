@@ -62,6 +62,10 @@ extern uint32_t* clone_buf_depth_org;
 extern int clone_buf_depth_org_width;
 extern int32_t z_average;
 
+// The document's pixels (their top bytes are the selection) under count pixels of a row of the
+// target, placed by the target's origin; 0xFF000000 where the document does not reach.
+void selection_row(picture* target, int row, int column, int count, uint32_t* out);
+
 // ---- Tile procedures ----
 void regular_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
 void grain_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state);
@@ -96,6 +100,15 @@ void dirgrain_store(void* dab, Point position, int* dab_point, void* picture, Br
 // layer's words for the twin).
 void drop_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
 void drop_depth_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+// Stores that alter the pixels under the dab: grain-shaped noise, and streaks along the stroke
+// from the picture's (or, cloning, the source's) pixels ahead and behind. No method chooses
+// them; the three setters install them and clear the tile and span procedures.
+void random_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void comb_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void clone_comb_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state);
+void set_random_brush_type();
+void set_comb_brush_type();
+void set_clone_comb_brush_type();
 void pen_store_tile_proc(contextinfo* context, tileinfo* tile);
 void pen_mask_store_tile_proc(contextinfo* context, tileinfo* tile);
 void pen_depth_store_tile_proc(contextinfo* context, tileinfo* tile);
@@ -113,6 +126,9 @@ extern float installed_grain_direction_amount;
 // ---- Procedure choice ----
 // Chooses the store, tile and span procedures of the current definition's method.
 void set_pen_type();
+// The location and colour modify procedures of the definition, the picture update procedure,
+// and the current colour's notice that variability changed.
+void set_standard_store_level_procs();
 // The dab transform of the definition's base angle and thinness.
 extern int32_t pdef_forwards[4];
 extern int32_t pdef_backwards[4];

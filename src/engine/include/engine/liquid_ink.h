@@ -11,6 +11,10 @@
 
 struct contextinfo;
 struct tileinfo;
+struct BrushTrackingState;
+struct TBristlePoint;
+struct TSpeckleDef;
+struct TVectorizationState;
 
 struct metaball {
     float x = 0, y = 0;      // centre, layer pixels
@@ -85,9 +89,27 @@ public:
 
     // Saves for undo the tiles a metaball of radius r at (x, y) can touch.
     void PretouchTiles(float x, float y, float radius);
+    // The same for metaballs of radius r anywhere on the bristles' last segments (from where
+    // each bristle was to where it is); an empty set touches nothing.
+    void PretouchTiles(TSpeckleDef set, float radius);
     static void touch_rect_tile_proc(contextinfo* context, tileinfo* tile);
 
     // One metaball of the current brush's liquid-ink type at (x, y), with its wrap-around
     // aliases; `touched` gets the pixels it may have changed (empty: 32767, 32767, -32768, -32768).
     void RenderLiquidInk(float x, float y, float radius, unsigned int colour, float opacity, Rect& touched);
+    // Metaballs spaced along one bristle's path from where its vectorization state stands to the
+    // current point (`tracking`), each `advance` x its size after the last; advances the state.
+    // The three floats are not used. `touched` as for RenderLiquidInk (empty when no metaball
+    // was placed).
+    void RenderLiquidInkVector(TVectorizationState* state, BrushTrackingState* tracking, TBristlePoint* bristle, float,
+                               float, float, unsigned int colour, Rect& touched);
+
+private:
+    // The operations of liquid-ink type `type` for the metaball and each wrap-around alias of its
+    // centre, uniting their pixel rectangles into `touched`.
+    void ApplyInkType(metaball& m, int type, unsigned int colour, float opacity, float height_soften,
+                      float colour_soften, Rect& touched);
 };
+
+// Puts the liquid-ink renderer into the bristle brush's door (its liquid-ink types).
+void InstallLiquidInkBristles();

@@ -46,6 +46,8 @@ class BERandomData : public IRandomInitializer {
 
   // Builds the table on an object that holds none.
   void buildAirrand();
+  // Puts every thread's cursor back where the table started it.
+  void RewindCursors();
   // Seeds the classic generator with seed and builds the table again.
   void Reset(int seed) override;
 

@@ -11,8 +11,9 @@
 #include "engine/pen_set.h"
 
 class picture;
-// The image hose's nozzle parameters; nozzle items are laid by the image-hose store.
+// The image hose's nozzle parameters and one item's values (engine/image_hose.h).
 struct StructuredCloneParams;
+struct ih_data;
 
 // Per-copy state of the pipeline.
 extern BrushSavePnt lastpoint[kStrokeCopies];
@@ -59,6 +60,9 @@ void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& para
 // when it has none, and its wet database (the marker's for 44 and 45) when that is missing.
 void give_picture_digital_wet(picture* pic);
 
+// The ranks, angle and scale of an image-hose item; false when the item is not laid.
+bool compute_image_hose_animators(BrushTrackingState* state, ih_data* item);
+
 // Dab output.
 aa_pen* evaluate_pen(int copy, BrushTrackingState* state);
 void output_point(int copy, BrushTrackingState* state, StrokeParams& params, StructuredCloneParams& nozzle);
@@ -79,6 +83,16 @@ using EndStrokeProc = void (*)();
 extern FirstPointProc firstpointproc;
 extern NextPointProc nextpointproc;
 extern EndStrokeProc endproc;
+// Rake strokes: the bristle code takes the points of each copy; until it installs its
+// procedures a rake stroke keeps its points and paints nothing.
+using RakePointProc = void (*)(int copy, BrushSavePnt* point, StrokeParams& params);
+extern RakePointProc rake_first_point;
+extern RakePointProc rake_next_point;
+// Brush objects (dab types painted by objects rather than prebuilt dabs): the copy's last point
+// and tracking state handed to its object, and the last point it painted to.
+extern BrushSavePnt last_bsp[kStrokeCopies];
+extern BrushTrackingState last_bts[kStrokeCopies];
+extern BrushSavePnt g_pLastBrushPoint[kStrokeCopies];
 // The location-modify procedure in force (position jitter), or none.
 using LocationModifyProc = void (*)(int* position, BrushTrackingState* state);
 extern LocationModifyProc locmodifyproc;

@@ -74,6 +74,24 @@ void pen_opacity_sse2_no_noise(const int C_red[4], const int C_green[4], const i
   X(grain_pen_opacity_SSE)      \
   X(grain_clone_opacity_SSE)
 
+// The one-byte twins of the colour procedures for channel, layer-mask and selection targets:
+// `dst` addresses the target byte of the span's first pixel, the next pixel's byte lying
+// `mask_param` bytes further. The brush value is the low byte of the current colour.
+#define MASK_VECTOR_PROCS(X)             \
+  X(flat_mask_overwrite)                 \
+  X(pen_mask)                            \
+  X(mask_eraser)                         \
+  X(grain_pen_opacity_mask)              \
+  X(grain_bandpass_opacity_mask)         \
+  X(pen_subtractive_mask)                \
+  X(grain_pen_subtractive_mask)          \
+  X(grain_bandpass_subtractive_mask)     \
+  X(bandpass_subtractive_mask)           \
+  X(grain_threshold_overwrite_mask)      \
+  X(grain_threshold_subtractive_mask)    \
+  X(pen_zbuf_mask)
+
 #define DECLARE_VECTOR_PROC(name) void name(VectorBrushMessage* message, BrushStateRec* state);
 VECTOR_PROCS(DECLARE_VECTOR_PROC)
+MASK_VECTOR_PROCS(DECLARE_VECTOR_PROC)
 #undef DECLARE_VECTOR_PROC

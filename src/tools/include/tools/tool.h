@@ -29,10 +29,31 @@ using Neutral::QNRect;
 enum ReplacementTool : uint8_t {
     kNoReplacement = 0,
     kReplacementDropper = 1,
-    kReplacementGuideFirst = 20,
-    kReplacementGuideLast = 22,
-    kReplacementNavigationFirst = 25,
-    kReplacementNavigationLast = 30,
+    kReplacementSelectionTransform = 3,
+    kReplacementPathMove = 4,
+    kReplacementPathSkew = 5,
+    kReplacementPathRotate = 6,
+    kReplacementPathAdjust = 7,
+    kReplacementPathDragSelect = 8,
+    kReplacementSelectionToPath = 9,
+    kReplacementPickThenTransform = 10,
+    kReplacementDuplicatePaths = 11,
+    kReplacementPickDuplicatePaths = 12,
+    kReplacementVerticalGuide = 20,
+    kReplacementHorizontalGuide = 21,
+    kReplacementRulerOrigin = 22,
+    kReplacementZoomIn = 25,
+    kReplacementZoomOut = 26,
+    kReplacementZoomRect = 27,
+    kReplacementPan = 28,
+    kReplacementPatternShift = 29,
+    kReplacementRotate = 30,
+    kReplacementPathFirst = kReplacementSelectionTransform,
+    kReplacementPathLast = kReplacementPickDuplicatePaths,
+    kReplacementGuideFirst = kReplacementVerticalGuide,
+    kReplacementGuideLast = kReplacementRulerOrigin,
+    kReplacementNavigationFirst = kReplacementZoomIn,
+    kReplacementNavigationLast = kReplacementRotate,
 };
 
 // Tool ids; the toolbox counts its buttons from 0 (button = id - 1).
@@ -118,6 +139,12 @@ public:
     void OnReplacementTrackCursor(const DocEvent& event);
     void OnReplacementKeyDown(const DocEvent& event);
     void OnReplacementKeyUp(const DocEvent& event);
+    // Hands the mouse-down over to another replacement (a path pick becoming its transform).
+    void ReplaceToolDuringMouseDown(const DocEvent& event, ReplacementTool code);
+    // Erases the overlay drawn by the replacement (m_rcInvalidateAfterTool) and forgets it.
+    void PerformPostToolInvaliate(const DocEvent& event);
+    // The navigation zoom click: one snap-to step about the start point.
+    void NavReplacement_Zoom(const DocEvent& event, bool zoomIn);
 
     // ---- Helpers ----
     // Command 2, Shift 3, Command+Shift 5, Option 1, Command+Option 4, anything else 0.
@@ -183,6 +210,9 @@ public:
     static EditArea* m_pToolEditArea;
     static uint32_t m_nToolDoubleClickTimer;
 };
+
+// The tick count of the last pan mouse-down.
+extern uint32_t hand_down_time;
 
 // Scrolls the edit area so that the picture's centre comes to the view's centre.
 void center_window(EditArea& area);

@@ -23,6 +23,13 @@ inline constexpr int kNoHotSpot = -1;
 namespace tools_host_default {
 inline int no_hot_spot(const Document::DocEvent&) { return kNoHotSpot; }
 inline int paint_cursor_type() { return 0; }
+// The window system's keyboard state map.
+bool key_is_down(uint16_t keyCode);
+// The dropper tool's own pick.
+bool droppering();
+void dropper_down(const Document::DocEvent& event, bool multiColour, bool picking);
+void dropper_move(const Document::DocEvent& event, bool multiColour);
+void dropper_up(const Document::DocEvent& event, bool multiColour);
 }  // namespace tools_host_default
 
 struct ToolsHost {
@@ -36,10 +43,10 @@ struct ToolsHost {
 
     // ---- Strokes and the eyedropper ----
     bool (*brush_tracking)() = kDoNothing;
-    bool (*droppering)() = kDoNothing;
-    void (*dropper_down)(const Document::DocEvent& event, bool multiColour, bool fromOption) = kDoNothing;
-    void (*dropper_move)(const Document::DocEvent& event, bool multiColour) = kDoNothing;
-    void (*dropper_up)(const Document::DocEvent& event, bool multiColour) = kDoNothing;
+    bool (*droppering)() = tools_host_default::droppering;
+    void (*dropper_down)(const Document::DocEvent& event, bool multiColour, bool picking) = tools_host_default::dropper_down;
+    void (*dropper_move)(const Document::DocEvent& event, bool multiColour) = tools_host_default::dropper_move;
+    void (*dropper_up)(const Document::DocEvent& event, bool multiColour) = tools_host_default::dropper_up;
     bool (*use_multi_color_loading)() = kDoNothing;
     void (*add_recent_brush)() = kDoNothing;
 
@@ -74,7 +81,7 @@ struct ToolsHost {
     bool (*feature)(const char* name) = kDoNothing;
     void (*edit_key)(KeyEvent& key, unsigned short extra) = kDoNothing;
     // Whether a classic virtual key is held (the keyboard state map).
-    bool (*key_is_down)(uint16_t keyCode) = kDoNothing;
+    bool (*key_is_down)(uint16_t keyCode) = tools_host_default::key_is_down;
     // The current layer of the document is a selected text layer; a menu is being tracked.
     bool (*text_layer_selected)(canvas* document) = kDoNothing;
     bool (*menu_tracking)() = kDoNothing;

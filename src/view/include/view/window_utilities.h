@@ -36,6 +36,8 @@ public:
     static bool ConvertVirtualKey(const unsigned char& keyCode, unsigned char* out);
     static void SetMouseCoalescingEnabled(bool on);
     static int GetDblTime();
+    // The keyboard state map: whether a classic virtual key is down now.
+    static bool KeyIsDown(uint16_t keyCode);
 };
 
 }  // namespace Vimbo::Tessary::Utility
