@@ -31,15 +31,10 @@
 #include "engine/pen_set.h"
 #include "engine/stroke.h"
 #include "engine_scene.h"
+#include "mypaint_peer.h"
 #include "peer_timing.h"
 #include "platform/tablet.h"
 
-#ifdef TESSARY_HAVE_MYPAINT
-extern "C" {
-#include <libmypaint/mypaint-brush.h>
-#include <libmypaint/mypaint-fixed-tiled-surface.h>
-}
-#endif
 
 namespace {
 
@@ -119,25 +114,7 @@ Scene start() {
   functions.output_point_update = timed_update;
   BEInit(context, functions);
   static_cast<bench::EngineScene&>(s) = bench::start_engine_scene("road", H, W);
-  bdef = BrushDefinition();
-  bdef.radius = static_cast<float>(kRadius);
-  bdef.min_radius_fraction = bdef.thinness = 1.0f;
-  bdef.radius_log = bdef.squeeze_log = 1.1f;
-  bdef.min_x_squeeze = bdef.max_x_squeeze = bdef.min_y_squeeze = bdef.max_y_squeeze = 1.0f;
-  bdef.profile = kProfileCubic;
-  bdef.dab_opacity = bdef.opacity = bdef.grain = bdef.resat = 1.0f;
-  bdef.hardness = static_cast<float>(kHardness);
-  bdef.advance = static_cast<float>(kAdvance);
-  bdef.min_advance = 1.0f;
-  bdef.pen_type = 2;  // "Opacity"
-  bdef.radius_animator = bdef.angle_animator = bdef.opacity_animator = bdef.grain_animator = 1;
-  bdef.depth_animator = 1;
-  bdef.z_drawing_mask = 1;
-  bdef.use_multicore = 1;
-  glbTessary.BSR->cur_color = 0x00000000;
-  update_transform();
-  set_pen_type();
-  standard_build_test(false, true);
+  bench::use_round_brush(kRadius, kHardness, kAdvance);
   g_store = current_store_proc();
   install_store_proc(counting_store);
   LiveStrokeDoor door;
@@ -209,42 +186,11 @@ void BM_StrokeRoad(benchmark::State& bm) {
     undo(false);
     return total;
   };
-#ifdef TESSARY_HAVE_MYPAINT
-  static long peer_count = 0;
-  static MyPaintSurfaceDrawDabFunction real_draw_dab = nullptr;
-  auto peer = [&] {
-    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(W, H);
-    MyPaintSurface* face = mypaint_fixed_tiled_surface_interface(surface);
-    real_draw_dab = face->draw_dab;
-    face->draw_dab = [](MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
-                        float hardness, float eraser, float aspect, float angle, float lock_alpha, float colorize) {
-      ++peer_count;
-      return real_draw_dab(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lock_alpha, colorize);
-    };
-    MyPaintBrush* brush = mypaint_brush_new();
-    mypaint_brush_from_defaults(brush);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, static_cast<float>(std::log(kRadius)));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, static_cast<float>(kHardness));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, static_cast<float>(1.0 / kAdvance));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
-    peer_count = 0;
-    const double t0 = now();
-    for (const Sample& p : s.samples) {
-      mypaint_surface_begin_atomic(face);
-      mypaint_brush_stroke_to(brush, face, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 0.0f, 0.0f, 0.01);
-      mypaint_surface_end_atomic(face, nullptr);
-    }
-    const double total = now() - t0;
-    mypaint_brush_unref(brush);
-    mypaint_surface_unref(face);
-    return total;
-  };
-#else
-  auto peer = [] { return 0.0; };
-#endif
+  bench::MyPaintPeer mypaint(W, H, kRadius, kHardness, kAdvance);
+  std::vector<std::vector<bench::PeerPoint>> peer_strokes(1);
+  for (const Sample& p : s.samples) peer_strokes[0].push_back({p.x, p.y});
+  long peer_count = 0;
+  auto peer = [&] { return mypaint.paint(peer_strokes, peer_count); };
   ours();
   peer();
   std::vector<double> peer_t;
@@ -256,13 +202,11 @@ void BM_StrokeRoad(benchmark::State& bm) {
   bm.counters["dabs"] = static_cast<double>(ours_dabs);
   bm.counters["dabs_per_s"] = ours_dabs / a;
   bm.counters["outside_engine_share"] = bench::median(share_t);
-#ifdef TESSARY_HAVE_MYPAINT
-  if (b > 0) {
+  if (bench::MyPaintPeer::available() && b > 0) {
     bm.counters["mypaint_dabs"] = static_cast<double>(peer_count);
     bm.counters["mypaint_dabs_per_s"] = peer_count / b;
     bm.counters["ours_vs_mypaint"] = (ours_dabs / a) / (peer_count / b);
   }
-#endif
   SetLiveStrokeDoor({});
   CSpooler::dispose();
   tablet = nullptr;

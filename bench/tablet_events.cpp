@@ -60,7 +60,12 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     initializeNSApplication(false);
     SetInstalledMemoryQuery(plenty_of_memory);
     RIP_instance()->init();
+    RIP_instance()->SetPhysicalMemoryUsage(75);
     canvas* doc = make_picture(768, 1024, "", 0x00FFFFFF, false, false);
+    if (!doc) {
+        state.SkipWithError("no memory for the document");
+        return;
+    }
     Tools::RegisterToolFactory(1, [](short) -> Tools::CTool* { return new CountingTool; });
     Tools::CToolSelector::g_Tool.m_pTool.reset(Tools::CToolSelector::CreateTool(1));
     auto* window = Document::Cocoa::DocWindow::CreateDocWindow(*doc, Utility::Rect{0, 0, 1040, 784});

@@ -5,6 +5,7 @@
 
 #include "app/alerts.h"
 #include "app/app_events.h"
+#include "app/brush_engine_host.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/features.h"
@@ -46,15 +47,8 @@ constexpr int16_t kTopStructure = 22;
 LaunchHost gLaunch;
 void (*gObserver)(int) = nullptr;
 
-// The engine copies both tables whole, so they are built in temporary storage. The brush
-// module's variables and entries go in before the engine takes its copies.
 bool brushEngineHostTables() {
-    TessaryGlobalContext context{};
-    TessaryGlobalFunctions functions{};
-    FillDefaultHostTables(context, functions);
-    attach_current_brush(context);
-    attach_stroke_host(context, functions);
-    BEInit(context, functions);
+    InitBrushEngine();
     return true;
 }
 

@@ -192,6 +192,7 @@ void advance_frame_inside_stroke(playback_state* state) {
 }  // namespace
 
 void SetStrokePlaybackDoor(const StrokePlaybackDoor& door) { g_door = door; }
+const StrokePlaybackDoor& GetStrokePlaybackDoor() { return g_door; }
 
 bool stroke_start_playback(playback_state* state) {
   if (!state) return false;

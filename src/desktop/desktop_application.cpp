@@ -80,7 +80,7 @@ private:
 };
 
 constexpr int kEighthsOfADegreePerNotch = 120;
-int gWheelGathered = 0;
+int64_t gWheelGathered = 0;
 
 void dispatchWheel(const QWheelEvent& wheel) {
     AppEventProc handler = InstalledAppEventHandler();
@@ -379,11 +379,16 @@ std::optional<int> IdleKindOfEvent(const QEvent* event) {
     }
 }
 
+int GatherWheelNotches(int64_t& gathered, int eighths) {
+    gathered += eighths;
+    const int64_t notches = gathered / kEighthsOfADegreePerNotch;
+    gathered -= notches * kEighthsOfADegreePerNotch;
+    return static_cast<int>(notches);
+}
+
 bool WheelAppEventFromQt(const QWheelEvent& wheel, AppEvent& out) {
-    gWheelGathered += wheel.angleDelta().y();
-    const int notches = gWheelGathered / kEighthsOfADegreePerNotch;
+    const int notches = GatherWheelNotches(gWheelGathered, wheel.angleDelta().y());
     if (notches == 0) return false;
-    gWheelGathered -= notches * kEighthsOfADegreePerNotch;
     out = AppEvent{};
     out.eventClass = kEventClassMouse;
     out.kind = kEventMouseWheelMoved;

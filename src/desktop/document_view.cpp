@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/app_events.h"
 #include "app/application.h"
 #include "app/monitors.h"
 #include "desktop/desktop_application.h"
@@ -31,6 +32,7 @@
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
 #include "view/qn_drawing.h"
+#include "view/view_host.h"
 
 namespace Vimbo::Tessary::Desktop {
 
@@ -156,8 +158,16 @@ void EditAreaView::leaveEvent(QEvent*) {
 }
 
 void EditAreaView::wheelEvent(QWheelEvent* ev) {
-    // The application's wheel handler scrolls the views.
-    ev->ignore();
+    ev->accept();
+    const int notches = GatherWheelNotches(wheelGathered, ev->angleDelta().y());
+    const QPointF g = ev->globalPosition();
+    const double seconds = ev->timestamp() / 1000.0;
+    dispatchPointer(kEventMouseWheelMoved, g.x(), g.y(), seconds);
+    if (!editArea) return;
+    const Document::DocEvent e = docEventAt(g.x(), g.y(), ev->modifiers().toInt(), TicksOfEventTime(seconds));
+    if (!e.IsValid()) return;
+    const Point at{static_cast<int16_t>(e.window_point.y), static_cast<int16_t>(e.window_point.x)};
+    GetDocumentViewHost().handle_mouse_wheel(at, e.modifiers, notches);
 }
 
 void EditAreaView::tabletEvent(QTabletEvent* ev) {
@@ -280,6 +290,9 @@ void EditAreaView::paintEvent(QPaintEvent* ev) {
     ctx.SetBrush(gray.get());
     if (r.top < r.bottom && r.left < r.right)
         for (const Rect& band : GrayAreaBands(r, *editArea->edit_rect)) ctx.FillRect(Neutral::QNRect(band));
+    const DocumentViewHost& host = GetDocumentViewHost();
+    canvas* document = &editArea->GetCanvas();
+    if (void* space = host.display_colour_space(document)) ctx.UseColorManagement(space, host.display_rendering_intent());
     Tools::CTool* tool = Tools::CToolSelector::g_Tool.current();
     if (editArea->IsCurrent() && tool) tool->EraseGhost(editArea, false);
     auto& cache = editArea->displayCache();
@@ -288,6 +301,7 @@ void EditAreaView::paintEvent(QPaintEvent* ev) {
     if (cache.image) ctx.DrawImage(cache.image, Neutral::QNPoint(corner.left, corner.top), false);
     Tools::CToolSelector::g_Tool.DrawOverlay(ctx, editArea);
     drawMarkedText(ctx);
+    drawGuidesAndGhosts(ctx);
     ctx.SetBrush(nullptr);
     cairo_surface_t* s = surface.surface();
     cairo_surface_flush(s);
@@ -295,6 +309,18 @@ void EditAreaView::paintEvent(QPaintEvent* ev) {
                        cairo_image_surface_get_stride(s), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(this);
     painter.drawImage(d, frame, d);
+}
+
+// The current tool's ghosts (not while a painting plays back), then the guides and rulers on top.
+void EditAreaView::drawGuidesAndGhosts(Neutral::QNDrawingContext& ctx) {
+    const DocumentViewHost& host = GetDocumentViewHost();
+    const Document::DocWindow* window = editArea->getWindow();
+    const Document::EditArea* current = Document::EditArea::GetCurrent();
+    if (window && window->isActive() && !Document::GetViewHost().auto_painting() && current)
+        host.draw_ghosts(&current->GetCanvas());
+    canvas* document = &editArea->GetCanvas();
+    if (host.guides_shown(document)) host.draw_guides(*editArea, ctx);
+    if (Tools::GetToolsHost().rulers_shown(document)) host.draw_rulers(*editArea, ctx);
 }
 
 // The input method's composition text in a white box at the text caret, underlined.

@@ -20,6 +20,7 @@
 #include "document/items.h"
 #include "tools/event_entry.h"
 #include "tools/tool_selector.h"
+#include "tools/tools_host.h"
 #include "view/idle_table.h"
 #include "view/view_host.h"
 
@@ -291,6 +292,8 @@ EditArea::EditArea(const Rect& frame, canvas& document, Document::DocWindow* win
 }
 
 EditArea::~EditArea() {
+    // The touch-device registry must not keep reporting fingers to a destroyed area.
+    if (IsCurrent()) UnregisterAllDevicesForFingerRead();
     VTIdleTable::globalIdleTable().unregisterObject(this);
     if (areaView) Desktop::DetachView(areaView);
     areaView = nullptr;
@@ -392,6 +395,34 @@ void EditArea::windowBecameActive() {
 void EditArea::windowBecameInactive() {
     if (Document::DocWindow* w = getWindow()) w->OnActivate(false);
 }
+
+CBrushGhost* EditArea::getBrushGhost() {
+    const bool enhanced = Tools::GetToolsHost().enhanced_brush_ghost();
+    if (brushGhost && enhancedGhost != enhanced) brushGhost.reset();
+    if (!brushGhost) {
+        brushGhost.reset(Desktop::GetDocumentViewHost().make_brush_ghost(this, enhanced));
+        enhancedGhost = enhanced;
+    }
+    return brushGhost.get();
+}
+
+void EditArea::RegisterAllDevicesForFingerRead() {
+    const Desktop::DocumentViewHost& host = Desktop::GetDocumentViewHost();
+    if (!host.multi_touch_enabled()) return;
+    const Document::DocWindow* w = getWindow();
+    const Rect f = w ? w->getFrame() : Rect{0, 0, 0, 0};
+    host.register_all_finger_devices(this, static_cast<float>(f.x), static_cast<float>(f.y), static_cast<float>(f.width),
+                                     static_cast<float>(f.height));
+}
+
+void EditArea::UnregisterAllDevicesForFingerRead() { Desktop::GetDocumentViewHost().unregister_all_finger_devices(); }
+
+void EditArea::RegisterDeviceForFingerRead(int device, int fingers) {
+    const Desktop::DocumentViewHost& host = Desktop::GetDocumentViewHost();
+    if (host.multi_touch_enabled()) host.register_finger_device(this, device, fingers);
+}
+
+void EditArea::UnregisterDeviceForFingerRead(int device) { Desktop::GetDocumentViewHost().unregister_finger_device(device); }
 
 int EditArea::handleIdleWetData(uint32_t idleTime) {
     const Desktop::DocumentViewHost& host = Desktop::GetDocumentViewHost();

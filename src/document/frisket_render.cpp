@@ -69,6 +69,11 @@ struct scan_state {
     int32_t dsminx = 0;
     int32_t nsumbuf = 0;
     int16_t* used = nullptr;
+    // Behind the counters, in the same block: +4 where a run of whole sample pixels starts and
+    // -4 after it ends, added into the counters once per pixel row.
+    int16_t* full = nullptr;
+    // The counters touched since the last pixel row (none: lo > hi).
+    int32_t lo = 0, hi = -1;
     edge* edges = nullptr;
     int edge_capacity = 0;
     int edge_count = 0;
@@ -83,6 +88,7 @@ struct scan_state {
 
 void free_scan() {
     release(S.used);
+    S.full = nullptr;
     release(S.edges);
     release(S.buckets);
     release(S.linebuf);
@@ -168,7 +174,30 @@ void output_span(int32_t x0, int32_t x1) {
     // Samples outside the counters (a path whose bounds do not enclose it) are dropped.
     x0 = std::max(x0, S.sumbufminx);
     x1 = std::min<int64_t>(x1, int64_t{S.sumbufminx} + int64_t{S.nsumbuf} * kSub);
-    for (int32_t x = x0; x < x1; ++x) ++S.used[(x - S.sumbufminx) / kSub];
+    if (x0 >= x1) return;
+    const int32_t a = x0 - S.sumbufminx, b = x1 - S.sumbufminx;
+    const int32_t first = a / kSub, last = (b - 1) / kSub;
+    S.lo = std::min(S.lo, first);
+    S.hi = std::max(S.hi, last);
+    if (first == last) {
+        S.used[first] = static_cast<int16_t>(S.used[first] + (b - a));
+        return;
+    }
+    S.used[first] = static_cast<int16_t>(S.used[first] + (kSub - a % kSub));
+    S.used[last] = static_cast<int16_t>(S.used[last] + (b - last * kSub));
+    if (last > first + 1) {
+        S.full[first + 1] = static_cast<int16_t>(S.full[first + 1] + kSub);
+        S.full[last] = static_cast<int16_t>(S.full[last] - kSub);
+    }
+}
+
+// Adds the whole-pixel runs of the row into the counters.
+void fold_full_runs() {
+    int16_t run = 0;
+    for (int i = S.lo; i <= S.hi; ++i) {
+        run = static_cast<int16_t>(run + S.full[i]);
+        S.used[i] = static_cast<int16_t>(S.used[i] + run);
+    }
 }
 
 void note_written(int row, int left, int right) {
@@ -183,49 +212,69 @@ void note_written(int row, int left, int right) {
     S.rect.right = std::max<int16_t>(S.rect.right, static_cast<int16_t>(right));
 }
 
-void write_full_run(int row, int left, int right) {
-    left = std::max(left, 0);
-    right = std::min<int>(right, S.pic->width);
-    if (row >= S.pic->height || left >= right) return;
-    const short n = static_cast<short>(right - left);
-    S.db->pb_get(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
-    const uint32_t top = S.inverted ? kTop : 0;
-    for (int i = 0; i < n; ++i) S.linebuf[i] = (S.linebuf[i] & ~kTop) | top;
-    S.db->pb_put(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
-    note_written(row, left, right);
-}
-
-void write_partial(int row, int column, int16_t count) {
-    const uint16_t u = S.coverage(count);
-    if (u == 0xFFFF) return write_full_run(row, column, column + 1);
-    if (row >= S.pic->height || column < 0 || column >= S.pic->width) return;
-    uint32_t v = S.db->GetPixel(static_cast<short>(row), static_cast<short>(column));
+// The new mask value of a pixel covered by `count` samples.
+uint32_t covered(uint32_t v, int16_t count) {
+    const uint16_t u = count >= kFullCoverage ? 0xFFFF : S.coverage(count);
+    if (u == 0xFFFF) return (v & ~kTop) | (S.inverted ? kTop : 0);
     const uint32_t h = 255 - (u >> 8), t = v >> 24;
     const uint32_t t2 = S.inverted ? 255 - (h * (255 - t) + 127) / 255 : (t * h + 127) / 255;
-    v = (v & ~kTop) | (t2 << 24);
-    S.db->pb_put(static_cast<short>(row), static_cast<short>(column), 1, &v);
-    note_written(row, column, column + 1);
+    return (v & ~kTop) | (t2 << 24);
 }
 
+// Writes the pixel row from the counters touched since the last row: one read and one write of
+// the touched stretch, clipped to the picture.
 void end_scan(int s) {
-    if (s % kSub != kSub - 1) return;
+    if (s % kSub != kSub - 1 || S.lo > S.hi) return;
     const int row = s / kSub;
-    for (int i = 0; i < S.nsumbuf;) {
-        if (S.used[i] == 0) {
-            ++i;
-            continue;
+    fold_full_runs();
+    const int left = std::max(S.dsminx + S.lo, 0), right = std::min<int>(S.dsminx + S.hi + 1, S.pic->width);
+    if (row < S.pic->height && left < right) {
+        const short n = static_cast<short>(right - left);
+        S.db->pb_get(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
+        int first = -1, last = -1;
+        for (int k = 0; k < n; ++k) {
+            const int16_t count = S.used[left - S.dsminx + k];
+            if (count == 0) continue;
+            S.linebuf[k] = covered(S.linebuf[k], count);
+            if (first < 0) first = k;
+            last = k;
         }
-        if (S.used[i] >= kFullCoverage) {
-            int j = i;
-            while (j < S.nsumbuf && S.used[j] >= kFullCoverage) ++j;
-            write_full_run(row, S.dsminx + i, S.dsminx + j);
-            i = j;
-        } else {
-            write_partial(row, S.dsminx + i, S.used[i]);
-            ++i;
+        if (first >= 0) {
+            S.db->pb_put(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
+            note_written(row, left + first, left + last + 1);
         }
     }
-    std::fill(S.used, S.used + S.nsumbuf, int16_t{0});
+    std::fill(S.used + S.lo, S.used + S.hi + 1, int16_t{0});
+    std::fill(S.full + S.lo, S.full + S.hi + 2, int16_t{0});
+    S.lo = S.nsumbuf;
+    S.hi = -1;
+}
+
+// Sorts the crossings by x, keeping the order of equal ones: by insertion in short runs, then
+// merged through the scratch array (insertion alone is quadratic, and a path of a thousand
+// vertices crosses a sub-scanline hundreds of times).
+void sort_crossings(int n) {
+    constexpr int kRun = 16;
+    auto by_x = [](const crossing& a, const crossing& b) { return a.x < b.x; };
+    for (int lo = 0; lo < n; lo += kRun) {
+        const int hi = std::min(lo + kRun, n);
+        for (int i = lo + 1; i < hi; ++i) {
+            const crossing c = S.crossings[i];
+            int j = i;
+            for (; j > lo && S.crossings[j - 1].x > c.x; --j) S.crossings[j] = S.crossings[j - 1];
+            S.crossings[j] = c;
+        }
+    }
+    crossing* from = S.crossings;
+    crossing* to = S.sorted;
+    for (int width = kRun; width < n; width *= 2) {
+        for (int lo = 0; lo < n; lo += 2 * width) {
+            const int mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, by_x);
+        }
+        std::swap(from, to);
+    }
+    if (from != S.crossings) std::copy(from, from + n, S.crossings);
 }
 
 // Steps b to f of one sub-scanline: crossings of the active edges, sorted, paired into spans.
@@ -239,12 +288,7 @@ bool scan_line(edge* active, int s) {
         S.crossings[n++] = crossing{static_cast<int32_t>(cx), e->up};
     }
     n &= ~1;
-    for (int i = 1; i < n; ++i) {
-        const crossing c = S.crossings[i];
-        int j = i;
-        for (; j > 0 && S.crossings[j - 1].x > c.x; --j) S.crossings[j] = S.crossings[j - 1];
-        S.crossings[j] = c;
-    }
+    sort_crossings(n);
     if (!S.winding) {
         for (int i = 0; i + 1 < n; i += 2) output_span(S.crossings[i].x, S.crossings[i + 1].x);
         return true;
@@ -307,7 +351,10 @@ bool prepare_scan(picture* p, frisket* f, bool to_scratch) {
     S.sumbufminx = static_cast<int32_t>(minx);
     S.dsminx = static_cast<int32_t>(minx / kSub);
     S.nsumbuf = static_cast<int32_t>(count);
-    S.used = alloc<int16_t>(static_cast<size_t>(S.nsumbuf), true);
+    S.used = alloc<int16_t>(2 * static_cast<size_t>(S.nsumbuf) + 1, true);
+    S.full = S.used ? S.used + S.nsumbuf : nullptr;
+    S.lo = S.nsumbuf;
+    S.hi = -1;
     if (!S.used || !grow_crossings(kFirstCapacity)) return false;
     const int edges = f_nsegs_2(f);
     const uint64_t room = uint64_t{4} * p->height * 8 + uint64_t(edges + kEdgeSpare) * 56 + kRoomMargin;

@@ -19,6 +19,19 @@ bool unity_transfer = true;
 
 using namespace view;
 
+CFixedPoint2 view::window_source_point(const CanvasTransforms& ct, int16_t h, int16_t v) {
+    CFixedPoint2 origin;
+    const Point zero{0, 0};
+    ct.window_point_to_picture_fixed(&zero, &origin);
+    int a, b, c, d;
+    ct.to_picture.Fetch(&a, &b, &c, &d, nullptr, nullptr, nullptr, nullptr);
+    // Wrapped like the transform's own sums: only the low 32 bits of a far point matter.
+    const auto step = [](int32_t base, int64_t along) {
+        return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(along));
+    };
+    return CFixedPoint2(step(origin.x, int64_t{h} * a + int64_t{v} * c), step(origin.y, int64_t{h} * b + int64_t{v} * d));
+}
+
 namespace {
 
 // The scan buffer holds a window row: items are resampled into it before they are combined.
@@ -37,9 +50,7 @@ bool window_part(const Pass& p, const Rect& picture_part, bool grow, Rect* out) 
 
 // The 16.16 picture point of the window rectangle's top-left, relative to an item's origin.
 CFixedPoint2 source_point(const Pass& p, const Rect& win, int origin_h, int origin_v) {
-    Point wp{win.top, win.left};
-    CFixedPoint2 pp;
-    p.ct->window_point_to_picture_fixed(&wp, &pp);
+    CFixedPoint2 pp = window_source_point(*p.ct, win.left, win.top);
     pp.x -= origin_h * 65536;
     pp.y -= origin_v * 65536;
     return pp;

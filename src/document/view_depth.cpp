@@ -51,9 +51,7 @@ void depth_tiles(const Pass& p, picture* pic, const Rect& want, int origin_h, in
             if (!depth) continue;
             const uint32_t* colour = with_colour ? tile_pixels(pic->pd.get(), r, c) : nullptr;
             if (with_colour && !colour) continue;
-            Point wp{win.top, win.left};
-            CFixedPoint2 src;
-            p.ct->window_point_to_picture_fixed(&wp, &src);
+            CFixedPoint2 src = window_source_point(*p.ct, win.left, win.top);
             src.x -= origin_h * 65536;
             src.y -= origin_v * 65536;
             const Rect tile{static_cast<int16_t>(r * kTileSide), static_cast<int16_t>(c * kTileSide),

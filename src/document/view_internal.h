@@ -4,6 +4,7 @@
 // and wet paint.
 #include <cstdint>
 
+#include "core/geometry.h"
 #include "core/rect.h"
 
 class canvas;
@@ -59,6 +60,13 @@ inline Rect intersect(const Rect& a, const Rect& b) {
                 a.bottom < b.bottom ? a.bottom : b.bottom, a.right < b.right ? a.right : b.right};
 }
 inline bool empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+// The 16.16 picture point of a window pixel as the compositor's own steps reach it: the window
+// origin's picture point plus whole steps of the transform. Every run then samples a pixel at
+// the same point whichever pixel the run starts at, so a band drawn in pieces equals one drawn
+// whole. (The transform itself truncates each point's full product, which can move a start by
+// a unit depending on its side of the anchor.)
+CFixedPoint2 window_source_point(const CanvasTransforms& ct, int16_t h, int16_t v);
 
 // Starts a pass whose picture, pixels, window and transforms are set: sizes the scan buffer to
 // `scan_pixels`, fills the window with `background` unless it is kept, and finds the part of the

@@ -115,8 +115,9 @@ void bilinear_normal(int fx, int fy, const int32_t n[8], int16_t out[2]) {
 
 void bilinear_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
                           const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
-    const int whole = n & ~3;
-    for (int i = 0; i < whole; ++i) {
+    // Every entry, the last few of a run too, through the kernel's own rounding: a pixel comes
+    // out the same wherever it falls in its run.
+    for (int i = 0; i < n; ++i) {
         // The halved first products of the 16-bit multiply-adds fix the rounding.
         const int fx = wx[i], fy = wy[i];
         uint32_t r = p1[i] & 0xFF000000u;
@@ -127,13 +128,11 @@ void bilinear_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* 
         }
         out[i] = r;
     }
-    for (int i = whole; i < n; ++i) out[i] = bilinear_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
 }
 
 void bilinear_alpha_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
                                 const uint32_t* p3, const uint32_t* p4, uint32_t* out, int n) {
-    const int whole = n & ~3;
-    for (int i = 0; i < whole; ++i) {
+    for (int i = 0; i < n; ++i) {
         const int fx = wx[i], fy = wy[i];
         const int h[4] = {((255 - fx) * (255 - fy)) >> 1, (fx * (255 - fy)) >> 1, ((255 - fx) * fy) >> 1,
                           (fx * fy) >> 1};
@@ -159,7 +158,6 @@ void bilinear_alpha_batch_plain(const uint8_t* wx, const uint8_t* wy, const uint
         }
         out[i] = r;
     }
-    for (int i = whole; i < n; ++i) out[i] = bilinear_alpha_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
 }
 
 namespace {
@@ -173,6 +171,27 @@ inline void spread4(const uint8_t* w, __m128i& lo, __m128i& hi) {
     v = _mm_unpacklo_epi16(v, v);                                                   // w0 w0 w1 w1 ...
     lo = _mm_unpacklo_epi32(v, v);                                                  // w0 x4, w1 x4
     hi = _mm_unpackhi_epi32(v, v);                                                  // w2 x4, w3 x4
+}
+
+// The last one to three entries of a run as one padded group of four through the same kernel,
+// so they round exactly as they would inside a group.
+using BatchKernel = void (*)(const uint8_t*, const uint8_t*, const uint32_t*, const uint32_t*, const uint32_t*,
+                             const uint32_t*, uint32_t*, int);
+void batch_tail(BatchKernel kernel, const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
+                const uint32_t* p3, const uint32_t* p4, uint32_t* out, int from, int n) {
+    uint8_t tx[4], ty[4];
+    uint32_t q1[4], q2[4], q3[4], q4[4], result[4];
+    for (int k = 0; k < 4; ++k) {
+        const int j = std::min(from + k, n - 1);
+        tx[k] = wx[j];
+        ty[k] = wy[j];
+        q1[k] = p1[j];
+        q2[k] = p2[j];
+        q3[k] = p3[j];
+        q4[k] = p4[j];
+    }
+    kernel(tx, ty, q1, q2, q3, q4, result, 4);
+    std::memcpy(out + from, result, static_cast<size_t>(n - from) * sizeof(uint32_t));
 }
 
 inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -224,7 +243,7 @@ void bilinear_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1
         const __m128i px = _mm_or_si128(_mm_andnot_si128(top, packed), _mm_and_si128(top, q00));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), px);
     }
-    for (int i = whole; i < n; ++i) out[i] = bilinear_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
+    if (whole < n) batch_tail(bilinear_batch_sse, wx, wy, p1, p2, p3, p4, out, whole, n);
 }
 
 void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32_t* p1, const uint32_t* p2,
@@ -286,7 +305,7 @@ void bilinear_alpha_batch_sse(const uint8_t* wx, const uint8_t* wy, const uint32
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(res[0], res[1]), _mm_packs_epi32(res[2], res[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
     }
-    for (int i = whole; i < n; ++i) out[i] = bilinear_alpha_sse(wx[i], wy[i], p1[i], p2[i], p3[i], p4[i]);
+    if (whole < n) batch_tail(bilinear_alpha_batch_sse, wx, wy, p1, p2, p3, p4, out, whole, n);
 }
 
 namespace {
@@ -295,20 +314,22 @@ inline int32_t wadd(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<int64_t>(b)));
 }
 
-// ceil(v) as the extents use it: through 16.16, as a signed 16-bit value.
-inline int ceil16(double v) {
-    int64_t t = static_cast<int64_t>(std::trunc(v * 65536.0));
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(t + 65535) >> 16));
-}
+// ceil(n / s) for s > 0, exact.
+inline int64_t ceil_div(int64_t n, int64_t s) { return n >= 0 ? (n + s - 1) / s : -((-n) / s); }
 
-// Pixels to skip before the run enters [lo, hi) along one axis; -1 when it never does.
+// Counts as the extents keep them: signed 16-bit.
+inline int to_count(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+// Pixels to skip before the run enters [lo, hi); -1 when it never does. Exact: a pixel is in
+// the run exactly when its own sample lies inside, so the pixel is drawn (or left) the same
+// whichever pixel its run starts at.
 int lead_in(int32_t v0, int32_t vl, int32_t step, int32_t lo, int32_t hi) {
     if (v0 < lo) {
         if (step <= 0 || vl < lo) return -1;
-        return ceil16(static_cast<double>(static_cast<int64_t>(lo) - v0) / step);
+        return to_count(ceil_div(int64_t{lo} - v0, step));
     }
     if (v0 < hi) return 0;
-    if (step < 0 && vl < hi) return ceil16(static_cast<double>(static_cast<int64_t>(v0) - hi + 1) / -static_cast<double>(step));
+    if (step < 0 && vl < hi) return to_count(ceil_div(int64_t{v0} - hi + 1, -int64_t{step}));
     return -1;
 }
 
@@ -334,11 +355,10 @@ void DetermineRotatedPixelExtents(int first, int end, int32_t x0, int32_t y0, in
     if (m <= 0) return;
     const int32_t x = wadd(x0, static_cast<int64_t>(a) * skip), y = wadd(y0, static_cast<int64_t>(b) * skip);
     int E = m;
-    if (a > 0 && xl >= xmax) E = ceil16(static_cast<double>(static_cast<int64_t>(xmax) - x) / a);
-    if (a < 0 && xl < xmin) E = ceil16(static_cast<double>(static_cast<int64_t>(x) - xmin + 1) / -static_cast<double>(a));
-    if (b > 0 && yl >= ymax) E = std::min(E, ceil16(static_cast<double>(static_cast<int64_t>(ymax) - y) / b));
-    if (b < 0 && yl < ymin)
-        E = std::min(E, ceil16(static_cast<double>(static_cast<int64_t>(y) - ymin + 1) / -static_cast<double>(b)));
+    if (a > 0 && xl >= xmax) E = to_count(ceil_div(int64_t{xmax} - x, a));
+    if (a < 0 && xl < xmin) E = to_count(ceil_div(int64_t{x} - xmin + 1, -int64_t{a}));
+    if (b > 0 && yl >= ymax) E = std::min(E, to_count(ceil_div(int64_t{ymax} - y, b)));
+    if (b < 0 && yl < ymin) E = std::min(E, to_count(ceil_div(int64_t{y} - ymin + 1, -int64_t{b})));
     // Never more than the run holds, whatever the rounding gave.
     E = std::clamp(E, 0, m);
     *kind = (b == 0 && a != 0) ? 1 : (a == 0 && b != 0) ? 2 : 0;
@@ -474,6 +494,34 @@ const uint32_t* adjust_tb(const uint32_t* tile, const uint8_t*& mask, int32_t zo
         mask = out;
     }
     return result;
+}
+
+int reduction_factor(int32_t zoom) {
+    const int32_t inv = inverse_zoom(zoom);
+    return inv < 0x20000 ? 1 : factor_for(inv);
+}
+
+void reduced_start(int f, int h, int v, int32_t x0, int32_t y0, const int32_t m[4], const int32_t r[4], int32_t* x,
+                   int32_t* y) {
+    // The window origin's point relative to the tile, exact.
+    const int64_t ox = x0 - int64_t{h} * m[0] - int64_t{v} * m[2];
+    const int64_t oy = y0 - int64_t{h} * m[1] - int64_t{v} * m[3];
+    // The window pixel whose point lies nearest the tile's origin (a function of the origin's
+    // point alone, so every run of the tile finds the same one).
+    const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[2]) * m[1];
+    int64_t rh = 0, rv = 0;
+    if (det != 0) {
+        const double fh = (static_cast<double>(oy) * m[2] - static_cast<double>(ox) * m[3]) / det;
+        const double fv = (static_cast<double>(ox) * m[1] - static_cast<double>(oy) * m[0]) / det;
+        constexpr double kFar = 1 << 30;
+        if (std::isfinite(fh) && std::isfinite(fv) && std::fabs(fh) < kFar && std::fabs(fv) < kFar) {
+            rh = std::llround(fh);
+            rv = std::llround(fv);
+        }
+    }
+    const int64_t tx = (ox + rh * m[0] + rv * m[2]) / f, ty = (oy + rh * m[1] + rv * m[3]) / f;
+    *x = static_cast<int32_t>(static_cast<uint64_t>(tx + (h - rh) * r[0] + (v - rv) * r[2]));
+    *y = static_cast<int32_t>(static_cast<uint64_t>(ty + (h - rh) * r[1] + (v - rv) * r[3]));
 }
 
 void adjust_tb_params(int32_t& zoom, int16_t& rowLength, int32_t& a, int32_t& b, int32_t& c, int32_t& d, int32_t& x,

@@ -199,7 +199,13 @@ void RasterizeTile(int16_t mode, const COffsetAffine2D& transform, const Rect& w
             lowerRightTile = adjust_tb(lowerRightTile, maskLowerRight, zoom, rowLength, isCanvas,
                                        CBufferGuard::kLowerRight, lowerRightControl);
         }
+        const int f = reduction_factor(zoom);
+        const int32_t unreduced[4] = {a, b, c, d}, x0 = x, y0 = y;
         adjust_tb_params(zoom, rowLength, a, b, c, d, x, y, ymin, xmin, ymax, xmax);
+        if (f > 1) {
+            const int32_t reduced[4] = {a, b, c, d};
+            reduced_start(f, windowRect.left, windowRect.top, x0, y0, unreduced, reduced, &x, &y);
+        }
     }
     const int L = rowLength;
     if (L <= 0) return;

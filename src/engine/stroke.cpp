@@ -13,6 +13,7 @@
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
 #include "engine/brush_suite.h"
+#include "engine/clone_mapping.h"
 #include "engine/dab_store.h"
 #include "engine/digital_wet.h"
 #include "engine/expressions.h"
@@ -637,8 +638,53 @@ void BrushEngine_brush_draw_end(int n) {
   if (p && p->digital_wet && (def().pen_type == 44 || def().pen_type == 45)) DigitalWet::DryMarker(p);
 }
 
-void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, int opacity, int, int, int, bool,
-                  StructuredCloneParams&) {
+namespace {
+
+// One nozzle item outside a stroke: the item's extent grows by what was stored.
+void ihd_proc(picture* pic, int* position, void* context) {
+  auto* item = static_cast<ih_data*>(context);
+  Rect r{0, 0, 0, 0};
+  if (!structured_clone_store(pic, position, item->rank1, item->rank2, item->rank3, item->angle, item->scale, &r, true,
+                              *item->params) ||
+      !item->extent)
+    return;
+  Rect& g = *item->extent;
+  g = Rect{std::min(g.top, r.top), std::min(g.left, r.left), std::max(g.bottom, r.bottom), std::max(g.right, r.right)};
+}
+
+// The clone source's luminance under a position, 0 to 1.0, averaged over the current radius;
+// -1 without a source.
+int32_t source_luminance(const int* position) {
+  picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
+  if (!source) return -1;
+  picture* pic = drawing_picture();
+  const bool layer = pic && pic != static_cast<picture*>(drawing_document());
+  Point in{static_cast<int16_t>((position[1] >> 16) + (layer ? glbFunc.GetOrgY(pic) : 0)),
+           static_cast<int16_t>((position[0] >> 16) + (layer ? glbFunc.GetOrgX(pic) : 0))};
+  Point at = in;
+  map_clone_point(&in, &at);
+  const int32_t radius = *glbTessary.cur_radius;
+  uint32_t p = 0;
+  if (source->is_document) {
+    if (!glbFunc.load_averaged_pixel_composited) return -1;  // the host cannot average: values stay
+    p = glbFunc.load_averaged_pixel_composited(static_cast<canvas*>(source), at.h, at.v, radius);
+  } else {
+    if (!glbFunc.load_averaged_pixel) return -1;
+    p = glbFunc.load_averaged_pixel(source, at.h, at.v, radius);
+  }
+  const int L = (30 * static_cast<int>((p >> 16) & 255) + 59 * static_cast<int>((p >> 8) & 255) +
+                 11 * static_cast<int>(p & 255) + 50) / 100;
+  return std::clamp(L * 257, 0, 0x10000);
+}
+
+int32_t times_luminance(int32_t v, int32_t L, bool clone_driven) {
+  return clone_driven && L >= 0 ? trunc_to_int(static_cast<double>(v) * L / 65536.0) : v;
+}
+
+}  // namespace
+
+void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, int opacity, int rank1, int rank2,
+                  int rank3, bool keep_angle, StructuredCloneParams& nozzle) {
   const BrushDefinition& d = def();
   BrushStateRec& s = state();
   const uint32_t saved_color = s.cur_color, saved_hsv = *glbTessary.cur_color_hsv,
@@ -649,6 +695,12 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
     *glbTessary.cur_color_rgb = saved_rgb;
   };
   *changed = Rect{0, 0, 0, 0};
+  const bool clone_drives = (d.radius_animator == kAnimatorClone && *glbTessary.n_rad_steps > 1) ||
+                            (d.angle_animator == kAnimatorClone && *glbTessary.n_ang_steps > 1) ||
+                            d.grain_animator == kAnimatorClone || d.opacity_animator == kAnimatorClone;
+  const int32_t L = clone_drives ? source_luminance(position) : -1;
+  if (L >= 0 && d.radius_animator == kAnimatorClone) size = L;
+  if (L >= 0 && d.angle_animator == kAnimatorClone && !keep_angle) angle = L;
   const bool prebuilt = d.stroke_type != 3 && *glbTessary.pen_vector;
   aa_pen* pen = nullptr;
   if (prebuilt) {
@@ -674,11 +726,34 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
   const bool layer = pic && pic != static_cast<picture*>(drawing_document());
   s.alter_transparency = layer && !(glbTessary.preserve_transparency && *glbTessary.preserve_transparency);
   s.pick_up_color = layer && glbTessary.pick_up_underlying_color && *glbTessary.pick_up_underlying_color;
-  store_grain_forms(s, trunc_to_int(static_cast<double>(fix(d.grain)) * grain / 65536.0));
-  set_brush_state_opacity(trunc_to_int(static_cast<double>(fix(d.opacity)) * opacity / 65536.0));
-  s.depth = fix(d.depth);
+  store_grain_forms(s, times_luminance(trunc_to_int(static_cast<double>(fix(d.grain)) * grain / 65536.0), L,
+                                       d.grain_animator == kAnimatorClone));
+  set_brush_state_opacity(times_luminance(trunc_to_int(static_cast<double>(fix(d.opacity)) * opacity / 65536.0), L,
+                                          d.opacity_animator == kAnimatorClone));
+  s.depth = times_luminance(fix(d.depth), L, d.depth_animator == kAnimatorClone);
   s.depth_8_8 = static_cast<uint16_t>(s.depth >> 8);
   give_picture_digital_wet(pic);
+  if (d.stroke_type == 3) {
+    const Point rounded{static_cast<int16_t>((position[1] + 0x8000) >> 16),
+                        static_cast<int16_t>((position[0] + 0x8000) >> 16)};
+    *changed = Rect{rounded.v, rounded.h, rounded.v, rounded.h};
+    auto rank = [&](int v, int8_t animator) {
+      if (animator == kAnimatorSequential) return kSequentialRank;
+      const int32_t r = times_luminance(v, L, animator == kAnimatorClone);
+      return r == 0x10000 ? 0xFFFF : r;
+    };
+    ih_data item;
+    item.rank1 = rank(rank1, d.rank1_animator);
+    item.rank2 = rank(rank2, d.rank2_animator);
+    item.rank3 = rank(rank3, d.rank3_animator);
+    item.angle = angle;
+    item.scale = size;
+    item.extent = changed;
+    item.params = &nozzle;
+    int moved[2] = {position[0], position[1]};
+    if (pic) enumerate_pattern_symmetries_fixed(pic, moved, &item, ihd_proc);
+    return restore();
+  }
   const PickedDab picked = pen ? pick_dab(pen, position[0], position[1]) : PickedDab{};
   const Point pixel{static_cast<int16_t>(position[1] >> 16), static_cast<int16_t>(position[0] >> 16)};
   if (!picked.dab || !pic) {

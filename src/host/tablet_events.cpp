@@ -53,6 +53,9 @@ void RemoveEventHandler(EventHandlerRef ref) {
 }
 
 void DispatchEvent(HostEvent const& event) {
+    // The button state follows the presses and releases the system delivers.
+    if (event.eventClass == kEventClassMouse && event.kind == kEventMouseDown) g_button = true;
+    if (event.eventClass == kEventClassMouse && event.kind == kEventMouseUp) g_button = false;
     // A copy, so that a handler may install or remove handlers while it runs.
     std::vector<Installed> snapshot = Handlers();
     for (auto const& h : snapshot) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "document/floater_drag.h"
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "document/layer_tree.h"
@@ -83,6 +84,11 @@ void fillThenFrame(QNDrawingContext& context, const QNPoint* points, int count) 
 Point pointOf(int h, int v) { return Point{static_cast<int16_t>(v), static_cast<int16_t>(h)}; }
 
 }  // namespace
+
+void replacement_host_default::handle_drag(const DocEvent& event, int phase, CTool*) {
+    const LayerDragEvent drag{pointOf(event.window_point.x, event.window_point.y), static_cast<uint16_t>(event.modifiers)};
+    ::handle_drag(drag, phase);
+}
 
 CBaseAdjusterTool::~CBaseAdjusterTool() = default;
 

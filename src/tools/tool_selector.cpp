@@ -3,6 +3,7 @@
 #include <array>
 
 #include "document/items.h"
+#include "tools/brush_tool.h"
 #include "tools/tools_host.h"
 #include "view/edit_area.h"
 
@@ -33,7 +34,8 @@ CToolSelector::~CToolSelector() { m_pTool.reset(); }
 CTool* CToolSelector::CreateTool(short id) {
     if (!IsToolId(id)) return nullptr;
     const ToolFactory make = factories()[static_cast<size_t>(id)];
-    CTool* tool = make ? make(id) : new CTool;
+    // The brush tool is built in; any other id without a class is a plain tool.
+    CTool* tool = make ? make(id) : id == kToolBrushId ? MakeBrushTool(id) : new CTool;
     if (tool) tool->m_nToolId = id;
     return tool;
 }

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
 #include "view/edit_area.h"
+#include "view/qn_drawing.h"
 #include "view/view_host.h"
 
 using namespace Vimbo::Tessary;
@@ -453,6 +455,183 @@ TEST_F(DesktopWindows, TextInputAndHostileEvents) {
     broken.rotation = std::numeric_limits<double>::infinity();
     host::DispatchEvent(HostEventOfSample(broken));
     SUCCEED();
+}
+
+struct Wheel {
+    Point at;
+    unsigned modifiers;
+    int delta;
+};
+std::vector<Wheel> gWheels;
+
+TEST_F(DesktopWindows, TheWheelReachesTheWheelHandlerInWholeNotches) {
+    Open(300, 200, 320, 240);
+    gWheels.clear();
+    DocumentViewHost host = GetDocumentViewHost();
+    host.handle_mouse_wheel = [](Point at, unsigned modifiers, int delta) { gWheels.push_back({at, modifiers, delta}); };
+    SetDocumentViewHost(host);
+    const struct {
+        int eighths;
+        Qt::KeyboardModifiers modifiers;
+        unsigned classic;
+        int notches;
+    } turns[] = {{240, Qt::NoModifier, 0, 2},
+                 {60, Qt::ControlModifier, 256, 0},  // half a notch gathers...
+                 {60, Qt::ControlModifier, 256, 1},  // ...until it is whole
+                 {-120, Qt::AltModifier, 2048, -1},
+                 {-130, Qt::AltModifier | Qt::ControlModifier, 2304, -1},
+                 {10, Qt::NoModifier, 0, 0}};
+    for (const auto& t : turns) {
+        QWheelEvent wheel(QPointF(40, 50), global(40, 50), QPoint(), QPoint(0, t.eighths), Qt::NoButton, t.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view(), &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+    }
+    ASSERT_EQ(gWheels.size(), std::size(turns));
+    const Document::DocEvent e = view()->docEventAt(global(40, 50).x(), global(40, 50).y(), 0, 0);
+    for (size_t i = 0; i < gWheels.size(); ++i) {
+        EXPECT_EQ(gWheels[i].delta, turns[i].notches) << i;
+        EXPECT_EQ(gWheels[i].modifiers, turns[i].classic) << i;
+        EXPECT_EQ(gWheels[i].at.h, e.window_point.x);
+        EXPECT_EQ(gWheels[i].at.v, e.window_point.y);
+    }
+}
+
+struct TouchLog {
+    bool enabled = false;
+    int registerAll = 0, unregisterAll = 0, registerOne = 0, unregisterOne = 0;
+    float frame[4] = {0, 0, 0, 0};
+    Document::EditArea* area = nullptr;
+};
+TouchLog gTouch;
+
+TEST_F(DesktopWindows, MultiTouchRegistrationFollowsThePreference) {
+    Open(300, 200, 320, 240);
+    DocumentViewHost host = GetDocumentViewHost();
+    host.multi_touch_enabled = [] { return gTouch.enabled; };
+    host.register_all_finger_devices = [](Document::EditArea* area, float x, float y, float w, float h) {
+        ++gTouch.registerAll;
+        gTouch.area = area;
+        gTouch.frame[0] = x, gTouch.frame[1] = y, gTouch.frame[2] = w, gTouch.frame[3] = h;
+    };
+    host.unregister_all_finger_devices = [] { ++gTouch.unregisterAll; };
+    host.register_finger_device = [](Document::EditArea*, int, int) { ++gTouch.registerOne; };
+    host.unregister_finger_device = [](int) { ++gTouch.unregisterOne; };
+    SetDocumentViewHost(host);
+    Document::EditArea* area = window->GetEditArea();
+    for (bool enabled : {false, true}) {
+        Document::EditArea::SetCurrent(nullptr);
+        gTouch = TouchLog{};
+        gTouch.enabled = enabled;
+        Document::EditArea::SetCurrent(area);  // registers the new current area's devices
+        area->RegisterDeviceForFingerRead(7, 2);
+        area->UnregisterDeviceForFingerRead(7);
+        Document::EditArea::SetCurrent(nullptr);
+        // Unregistering reaches the registry whatever the preference says.
+        EXPECT_EQ(gTouch.unregisterAll, 1) << enabled;
+        EXPECT_EQ(gTouch.unregisterOne, 1) << enabled;
+        EXPECT_EQ(gTouch.registerAll, enabled ? 1 : 0);
+        EXPECT_EQ(gTouch.registerOne, enabled ? 1 : 0);
+    }
+    const Utility::Rect frame = window->getFrame();
+    EXPECT_EQ(gTouch.area, area);
+    EXPECT_EQ(gTouch.frame[0], frame.x);
+    EXPECT_EQ(gTouch.frame[2], frame.width);
+    EXPECT_EQ(gTouch.frame[3], frame.height);
+    // A current area that goes away leaves nothing registered for it.
+    Document::EditArea::SetCurrent(area);
+    gTouch.unregisterAll = 0;
+    window->Dispose();
+    window = nullptr;
+    EXPECT_EQ(gTouch.unregisterAll, 1);
+}
+
+struct GhostLog {
+    bool enhancedPreference = false;
+    std::vector<bool> made;
+};
+GhostLog gGhosts;
+
+TEST_F(DesktopWindows, TheBrushGhostFollowsTheEnhancedGhostPreference) {
+    Open(300, 200, 320, 240);
+    gGhosts = GhostLog{};
+    Tools::ToolsHost tools = Tools::GetToolsHost();
+    tools.enhanced_brush_ghost = [] { return gGhosts.enhancedPreference; };
+    Tools::SetToolsHost(tools);
+    DocumentViewHost host = GetDocumentViewHost();
+    host.make_brush_ghost = [](Document::EditArea* area, bool enhanced) {
+        gGhosts.made.push_back(enhanced);
+        return new Document::CBrushGhost(area);
+    };
+    SetDocumentViewHost(host);
+    Document::EditArea* area = window->GetEditArea();
+    Document::CBrushGhost* standard = area->getBrushGhost();
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(standard->editArea, area);
+    EXPECT_EQ(area->getBrushGhost(), standard);  // no switch: the same ghost
+    gGhosts.enhancedPreference = true;
+    EXPECT_NE(area->getBrushGhost(), nullptr);
+    EXPECT_EQ(area->getBrushGhost(), area->getBrushGhost());
+    gGhosts.enhancedPreference = false;
+    area->getBrushGhost();
+    EXPECT_EQ(gGhosts.made, (std::vector<bool>{false, true, false}));
+}
+
+struct DrawLog {
+    bool guides = false, rulers = false, autoPainting = false;
+    int ghosts = 0, guideDraws = 0, rulerDraws = 0;
+    void* space = nullptr;
+};
+DrawLog gDraw;
+int gProfile = 0;
+
+TEST_F(DesktopWindows, GuidesRulersGhostsAndColourManagementAreDrawnIntoTheView) {
+    Open(300, 200, 320, 240);
+    DocumentViewHost host = GetDocumentViewHost();
+    host.guides_shown = [](canvas*) { return gDraw.guides; };
+    host.draw_guides = [](const Document::EditArea&, Vimbo::Neutral::QNDrawingContext& ctx) {
+        ++gDraw.guideDraws;
+        auto& cairoContext = static_cast<Vimbo::Neutral::QNDrawingContext_Cairo&>(ctx);
+        gDraw.space = cairoContext.ColorSpace();
+        // A guide across row 20, drawn on top of the picture.
+        std::unique_ptr<Vimbo::Neutral::QNBrush> red(Vimbo::Neutral::QNBrush::Create(0xFFFF0000u));
+        ctx.SetPen(nullptr);
+        ctx.SetBrush(red.get());
+        ctx.FillRect(Vimbo::Neutral::QNRect(0, 20, 320, 1));
+        ctx.SetBrush(nullptr);
+    };
+    host.draw_rulers = [](Document::EditArea&, Vimbo::Neutral::QNDrawingContext&) { ++gDraw.rulerDraws; };
+    host.draw_ghosts = [](canvas*) { ++gDraw.ghosts; };
+    host.display_colour_space = [](canvas*) -> void* { return &gProfile; };
+    host.display_rendering_intent = [] { return 2; };
+    SetDocumentViewHost(host);
+    Tools::ToolsHost tools = Tools::GetToolsHost();
+    tools.rulers_shown = [](canvas*) { return gDraw.rulers; };
+    Tools::SetToolsHost(tools);
+    Document::ViewHost viewHost = Document::GetViewHost();
+    viewHost.auto_painting = [] { return gDraw.autoPainting; };
+    Document::SetViewHost(viewHost);
+
+    const struct {
+        bool guides, rulers, autoPainting;
+    } cases[] = {{false, false, false}, {true, false, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        gDraw = DrawLog{c.guides, c.rulers, c.autoPainting};
+        const QImage shot = view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(gDraw.guideDraws, c.guides ? 1 : 0);
+        EXPECT_EQ(gDraw.rulerDraws, c.rulers ? 1 : 0);
+        if (window->isActive()) EXPECT_EQ(gDraw.ghosts, c.autoPainting ? 0 : 1);
+        EXPECT_EQ(shot.pixel(100, 20) & 0xFFFFFFu, c.guides ? 0xFF0000u : shot.pixel(100, 20) & 0xFFFFFFu);
+        // (Drawing the cached image uses the intent up; the space stays for the overlays.)
+        if (c.guides) EXPECT_EQ(gDraw.space, &gProfile);
+    }
+    host.display_colour_space = [](canvas*) -> void* { return nullptr; };
+    SetDocumentViewHost(host);
+    gDraw = DrawLog{true};
+    view()->grab();
+    EXPECT_EQ(gDraw.space, nullptr);
+    viewHost.auto_painting = [] { return false; };
+    Document::SetViewHost(viewHost);
 }
 
 }  // namespace

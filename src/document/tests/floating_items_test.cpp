@@ -8,6 +8,7 @@
 #include "document/floater_drag.h"
 #include "document/floating_items.h"
 #include "document/layer_tree.h"
+#include "document/selection_drag.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
 #include "selection_fixture.h"
@@ -248,6 +249,18 @@ TEST_F(FloatingItemsTest, AdjusterDragBreaksAwayAtFivePixelsAndMovesWithOneUndoS
     EXPECT_EQ(R(f->bounds), R(Rect{60, 60, 80, 80}));
     redo();
     EXPECT_EQ(f->origin_h, 65);
+}
+
+TEST_F(FloatingItemsTest, OptionDragOfAFloatingSelectionStampsACopyAndMovesIt) {
+    layer* f = Floater(60, 60, kRed);
+    f->selected = 1;
+    g_selection_log.tokens.clear();
+    Drag(Point{65, 65}, Point{65, 95}, kModOption);
+    EXPECT_EQ(LayerAt(65, 65), kRed);  // the copy merged where the floater was
+    EXPECT_EQ(f->origin_h, 90);        // the floater itself moved on
+    EXPECT_FALSE(emptyqueue(&l->children));
+    ASSERT_FALSE(g_selection_log.tokens.empty());
+    EXPECT_EQ(g_selection_log.tokens.back().first, kTokenFloatMoveDelta);
 }
 
 TEST_F(FloatingItemsTest, AdjusterDragRefusalsMoveNothing) {

@@ -101,7 +101,9 @@ TEST_F(SelectionTraceTest, SinglePixelsSpecksAndSaddles) {
         Fill(Rect{100, 100, 101, 101}, c.value);
         frisket* g = Trace(Rect{90, 90, 110, 110});
         EXPECT_EQ(g ? Members(g).size() : 0u, c.paths);
-        if (g) EXPECT_EQ(Members(g)[0]->point_count, 4);
+        if (g) {
+            EXPECT_EQ(Members(g)[0]->point_count, 4);
+        }
         Fill(Rect{100, 100, 101, 101}, 255);
     }
     // Two blocks meeting at one corner: the saddle joins the diagonal pair whose values differ

@@ -274,6 +274,10 @@ TEST(ViewSampling, RotatedPixelExtents) {
         {5 << 16, -2 << 16, 0, 0x10000, 2, 8, 2},       // enters vertically
         {15 << 16, 5 << 16, 0x10000, 0, 0, 5, 1},       // leaves at xmax = 20
         {25 << 16, 5 << 16, -0x10000, 0, 6, 4, 1},      // starts right of xmax moving left
+        // A step of 1.5 pixels whose third sample falls one unit short of xmin: that pixel stays
+        // out, as it does in a run that starts there.
+        {-196609, 5 << 16, 98304, 0, 3, 7, 1},
+        {-1, 5 << 16, 98304, 0, 1, 9, 1},
     };
     for (const Case& c : cases) {
         int first = -1;

@@ -1045,7 +1045,44 @@ TEST_F(StrokeTest, ImageHoseStoresItems) {
   stroke({{600, 500}});
   EXPECT_EQ(pixel(500, 600), kItemColour + 1);
   EXPECT_EQ(counters[0], 1);
+  // One item outside a stroke: its rectangle is given back.
+  Rect area{};
+  int lone[2] = {fix(700), fix(600)};
+  dab_of_paint(lone, &area, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, p);
+  EXPECT_EQ(pixel(600, 700), kItemColour + 2);
+  EXPECT_LE(area.top, 590);
+  EXPECT_GE(area.right, 710);
   host.bdef.stroke_type = 0;
   glbFunc.stop_alert = saved_alert;
   dispose_picture(nozzle);
+}
+
+// One dab whose opacity follows the clone source's luminance: full over white, none over black.
+TEST_F(StrokeTest, DabOfPaintTakesOpacityFromTheSourceLuminance) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  for (int r = 130; r < 190; ++r)
+    for (int c = 370; c < 430; ++c) put_pixel(doc, r, c, 0x00000000u);
+  host.clone_source = doc;
+  host.bdef.opacity_animator = 9;  // "Clone"
+  // The host's averaged read, here the pixel itself.
+  auto saved_doc = glbFunc.load_averaged_pixel_composited;
+  auto saved_pic = glbFunc.load_averaged_pixel;
+  glbFunc.load_averaged_pixel_composited = [](canvas* c, int16_t h, int16_t v, int32_t) {
+    return glbFunc.zubGetPicturePixel(c, kLayerPD, h, v);
+  };
+  glbFunc.load_averaged_pixel = [](picture* c, int16_t h, int16_t v, int32_t) {
+    return glbFunc.zubGetPicturePixel(c, kLayerPD, h, v);
+  };
+  Rect changed{};
+  int white[2] = {fix(150), fix(160)};
+  dab_of_paint(white, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(pixel(160, 150), 0x00204080u);
+  host.BSR.cur_color = 0x00FFFFFF;  // would show on the black block
+  const std::vector<uint32_t> before = all_pixels();
+  int black[2] = {fix(400), fix(160)};
+  dab_of_paint(black, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_EQ(all_pixels(), before);
+  glbFunc.load_averaged_pixel_composited = saved_doc;
+  glbFunc.load_averaged_pixel = saved_pic;
+  host.clone_source = nullptr;
 }

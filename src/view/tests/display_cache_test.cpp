@@ -96,13 +96,6 @@ protected:
     }
 };
 
-int MaxChannelDifference(uint32_t a, uint32_t b) {
-    int most = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)));
-    return most;
-}
-
 std::vector<uint32_t> Pixels(QNImage* image) {
     QNImageData32 data;
     int token = 0;
@@ -342,14 +335,12 @@ TEST_F(ViewDrawingTest, AMovedOrGrownAreaKeepsItsVisiblePixels) {
 // After a random run of changes, scrolls and resizes the cache equals a fresh render.
 TEST_F(ViewDrawingTest, RandomEditsKeepTheCacheEqualToAFreshRender) {
     TwoLayers(4096, 4096);
-    // The view compositor steps through the picture in 16.16 from the start of each row, so at
-    // zooms and angles whose step is not a whole number of units a pixel can come out one unit
-    // different depending on where its row began; those views are compared within that unit.
+    // Zooms and an angle whose steps are no whole number of 16.16 units, and a zoom-out that
+    // samples reduced tiles: a pixel must come out the same whichever band or run it was drawn in.
     struct Case {
         int32_t zoom;
         double angle;
-        bool exact;
-    } views[] = {{0x10000, 0, true}, {0x8000, 0, true}, {0x40000, 0, false}, {0x10000, 0.6, false}, {21845, 0, false}};
+    } views[] = {{0x10000, 0}, {0x8000, 0}, {0x40000, 0}, {0x10000, 0.6}, {21845, 0}, {0x40000, 2.2}, {21845, -0.9}};
     std::mt19937 random(11);
     constexpr int kReach = 16;
     for (const auto& v : views) {
@@ -380,13 +371,7 @@ TEST_F(ViewDrawingTest, RandomEditsKeepTheCacheEqualToAFreshRender) {
         fresh.SetOwner(area);
         ASSERT_TRUE(fresh.UpdateCache(ctx));
         const auto cached = Pixels(cache.image), expected = Pixels(fresh.image);
-        if (v.exact) {
-            ASSERT_EQ(cached, expected) << v.zoom << " " << v.angle;
-        } else {
-            ASSERT_EQ(cached.size(), expected.size());
-            for (size_t i = 0; i < cached.size(); ++i)
-                ASSERT_LE(MaxChannelDifference(cached[i], expected[i]), 1) << v.zoom << " " << v.angle << " at " << i;
-        }
+        ASSERT_EQ(cached, expected) << v.zoom << " " << v.angle;
     }
 }
 

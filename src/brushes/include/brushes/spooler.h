@@ -61,6 +61,9 @@ class CSpooler {
     return moveEvent(x, y, pressure, time, tilt, bearing, wheel, rotation);
   }
   bool notDoneStroke() const { return !mDone; }
+  // Goes on reading the drag in the tablet buffer after a stroke was ended and restarted in the
+  // middle of it (a pen switch), where no press sample starts it.
+  void continueDrag() { mDone = tablet == nullptr; }
   void mouseUp();
   void activate() {}
   bool isAlwaysOn() const;

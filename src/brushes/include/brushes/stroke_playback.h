@@ -44,3 +44,5 @@ struct StrokePlaybackDoor {
   short (*caution_alert)(short message, short index, short type) = nullptr;
 };
 void SetStrokePlaybackDoor(const StrokePlaybackDoor& door);
+// The door in place (the brush tool shares its layer and nozzle services).
+const StrokePlaybackDoor& GetStrokePlaybackDoor();

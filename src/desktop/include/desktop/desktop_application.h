@@ -42,6 +42,9 @@ void NoteKeyEvent(const QKeyEvent& event);
 // wheels add up across events until a notch has gathered), the global position and the classic
 // modifiers. False while less than a notch has gathered.
 bool WheelAppEventFromQt(const QWheelEvent& event, AppEvent& out);
+// Adds a wheel movement (eighths of a degree) to what has gathered and takes the whole notches
+// out (finer wheels add up across events); positive away from the user.
+int GatherWheelNotches(int64_t& gathered, int eighthsOfADegree);
 
 // The monitor list over the toolkit's screens, and document windows as widgets.
 void InstallDesktopScreensAndWindows();

@@ -68,9 +68,11 @@ private:
     void pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton);
     bool windowIsKey() const;
     void drawMarkedText(Neutral::QNDrawingContext& ctx);
+    void drawGuidesAndGhosts(Neutral::QNDrawingContext& ctx);
 
     std::u16string marked;
     std::unique_ptr<Neutral::QNFont> font;
+    int64_t wheelGathered = 0;  // wheel movement short of a notch
 };
 
 // ---- What the edit area and the scroll bars ask of their widgets ----

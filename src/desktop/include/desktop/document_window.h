@@ -13,12 +13,17 @@
 #include "view/display_cache.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
+#include "view/zoom_control.h"
 
 class QWidget;
 class QScrollBar;
 class QTabletEvent;
 class QEvent;
 class canvas;
+
+namespace Vimbo::Neutral {
+class QNDrawingContext;
+}
 
 namespace Vimbo::Tessary::Desktop {
 class EditAreaView;
@@ -58,6 +63,35 @@ struct DocumentViewHost {
     // The application is in its modal menu state (a modal dialog holds the menus).
     bool (*modal_menu_state)() = kDoNothing;
     bool (*legacy_window_feature)() = kDoNothing;
+
+    // ---- Drawing over the picture ----
+    // The colour space the view draws the picture in: the document's current profile's while
+    // its colour management is on and it is not soft-proofed (proofed pixels are converted
+    // already); null otherwise. The display's rendering intent.
+    void* (*display_colour_space)(canvas* document) = kDoNothing;
+    int (*display_rendering_intent)() = kDoNothing;
+    // The current tool's ghosts and handles of the document.
+    void (*draw_ghosts)(canvas* document) = kDoNothing;
+    // The document has guides and shows them; the guides and the rulers drawn into the view.
+    bool (*guides_shown)(canvas* document) = kDoNothing;
+    void (*draw_guides)(const Document::EditArea& area, Neutral::QNDrawingContext& context) = kDoNothing;
+    void (*draw_rulers)(Document::EditArea& area, Neutral::QNDrawingContext& context) = kDoNothing;
+
+    // ---- Input beyond the classic entry points ----
+    // The wheel: scrolls, zooms or turns the current edit area (window point, classic
+    // modifiers, notches; positive away from the user). Default: the view's zoom control.
+    void (*handle_mouse_wheel)(Point point, unsigned modifiers, int delta) = ::HandleMouseWheel;
+    // Multi-touch: the tablet preference that switches it on, and the touch-device registry
+    // that sends finger reports to an edit area (the window frame as the hit rectangle).
+    bool (*multi_touch_enabled)() = kDoNothing;
+    void (*register_all_finger_devices)(Document::EditArea* area, float x, float y, float w, float h) = kDoNothing;
+    void (*register_finger_device)(Document::EditArea* area, int device, int fingers) = kDoNothing;
+    void (*unregister_all_finger_devices)() = kDoNothing;
+    void (*unregister_finger_device)(int device) = kDoNothing;
+    // Makes the brush ghost of an edit area: the enhanced kind (nib, bristles, particles in a
+    // window of its own) or the standard outline. Default: a ghost that draws nothing.
+    Document::CBrushGhost* (*make_brush_ghost)(Document::EditArea* area, bool enhanced) =
+        [](Document::EditArea* area, bool) { return new Document::CBrushGhost(area); };
 };
 void SetDocumentViewHost(const DocumentViewHost& host);
 const DocumentViewHost& GetDocumentViewHost();
@@ -137,6 +171,11 @@ public:
     void onBoundsChanged();
     void windowBecameActive();
     void windowBecameInactive();
+    CBrushGhost* getBrushGhost() override;
+    void RegisterAllDevicesForFingerRead() override;
+    void UnregisterAllDevicesForFingerRead() override;
+    void RegisterDeviceForFingerRead(int device, int fingers) override;
+    void UnregisterDeviceForFingerRead(int device) override;
 
     Neutral::DisplayCache::QNDisplayCache& displayCache() const { return cache; }
     Desktop::EditAreaView* view() const { return areaView; }

@@ -48,6 +48,15 @@ const uint32_t* adjust_tb(const uint32_t* tile, const uint8_t*& mask, int32_t zo
 void adjust_tb_params(int32_t& zoom, int16_t& rowLength, int32_t& a, int32_t& b, int32_t& c, int32_t& d,
                       int32_t& x, int32_t& y, int32_t& ymin, int32_t& xmin, int32_t& ymax, int32_t& xmax);
 
+// The reduction factor of a zoom (1: the tile is sampled as it is).
+int reduction_factor(int32_t zoom);
+// The start of a run over a reduced tile, from the unreduced start (x0, y0) of window pixel
+// (h, v) and the unreduced steps: reduced about the window pixel nearest the tile's origin and
+// stepped from there, so it is the same function of the window pixel whichever pixel a run
+// starts at (reducing each run's own start would round differently from run to run).
+void reduced_start(int f, int h, int v, int32_t x0, int32_t y0, const int32_t unreduced[4], const int32_t reduced[4],
+                   int32_t* x, int32_t* y);
+
 // Reductions by g x g blocks (exposed for tests).
 void reduce_canvas_tile(const uint32_t* src, int srcRow, uint32_t* dst, int outSide, int g);
 void reduce_layer_tile(const uint32_t* src, int srcRow, uint32_t* dst, int outSide, int g);

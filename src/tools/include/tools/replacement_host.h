@@ -50,6 +50,8 @@ void invalidate_overlay(Document::EditArea* area, const ::Rect& window);
 // Shifts a picture database's pixels with wrap-around (0: the pixels, 4: the fifth database).
 void shift_pattern(picture* p, short which, short dx, short dy);
 bool fifth_database_in_use(picture* p);
+// The document's drag of the selected layers.
+void handle_drag(const Document::DocEvent& event, int phase, CTool* tool);
 }  // namespace replacement_host_default
 
 struct ReplacementHost {
@@ -90,7 +92,7 @@ struct ReplacementHost {
     // Draws the live handles of a gesture kind 3..10 while it runs.
     void (*draw_live_handles)(Neutral::QNDrawingContext& context, Document::EditArea* area, int kind) = kDoNothing;
     // A drag of the selected layers (phase 0 down, 1 move, 2 up).
-    void (*handle_drag)(const Document::DocEvent& event, int phase, CTool* tool) = kDoNothing;
+    void (*handle_drag)(const Document::DocEvent& event, int phase, CTool* tool) = replacement_host_default::handle_drag;
     // The document's layer thumbnails: the combined one and the item's are out of date.
     void (*dirty_thumbnails)(canvas* document, cruiser* item) = kDoNothing;
     // A raster item that shows another document's content: the corners of its first reference

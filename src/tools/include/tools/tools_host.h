@@ -23,6 +23,8 @@ inline constexpr int kNoHotSpot = -1;
 namespace tools_host_default {
 inline int no_hot_spot(const Document::DocEvent&) { return kNoHotSpot; }
 inline int paint_cursor_type() { return 0; }
+// Whether the brush tool is tracking a stroke.
+bool brush_tracking();
 // The window system's keyboard state map.
 bool key_is_down(uint16_t keyCode);
 // The dropper tool's own pick.
@@ -42,7 +44,7 @@ struct ToolsHost {
     void (*refresh_underpainting)() = kDoNothing;
 
     // ---- Strokes and the eyedropper ----
-    bool (*brush_tracking)() = kDoNothing;
+    bool (*brush_tracking)() = tools_host_default::brush_tracking;
     bool (*droppering)() = tools_host_default::droppering;
     void (*dropper_down)(const Document::DocEvent& event, bool multiColour, bool picking) = tools_host_default::dropper_down;
     void (*dropper_move)(const Document::DocEvent& event, bool multiColour) = tools_host_default::dropper_move;

@@ -5,6 +5,7 @@
 // registry from windows to edit areas and the one current edit area.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/qd_point.h"
@@ -17,6 +18,22 @@ class canvas;
 namespace Vimbo::Tessary::Document {
 
 class DocEvent;
+class EditArea;
+
+// The outline of the brush that follows the pointer over an edit area. Ghost kinds derive from
+// this; the edit area owns at most one.
+class CBrushGhost {
+public:
+    explicit CBrushGhost(EditArea* area) : editArea(area) {}
+    virtual ~CBrushGhost() = default;
+    CBrushGhost(const CBrushGhost&) = delete;
+    CBrushGhost& operator=(const CBrushGhost&) = delete;
+
+    uint8_t visible = 0;      // only 1 counts as visible
+    uint8_t windowReady = 0;  // the drawing surface matches the current brush
+    int32_t lastX = 0, lastY = 0;
+    EditArea* const editArea;
+};
 
 // Snap-to zoom factors (16.16), smallest first; there is no 300 %.
 inline constexpr int32_t kSnapToScaleFactors[] = {3277,   6554,   16384,  21845,  32768,  43691,
@@ -65,6 +82,10 @@ public:
     virtual void UpdateCursor() {}
     virtual void RegisterAllDevicesForFingerRead() {}
     virtual void UnregisterAllDevicesForFingerRead() {}
+    virtual void RegisterDeviceForFingerRead(int /*device*/, int /*fingers*/) {}
+    virtual void UnregisterDeviceForFingerRead(int /*device*/) {}
+    // The brush ghost of this area, of the kind the preferences ask for (none in the base).
+    virtual CBrushGhost* getBrushGhost() { return nullptr; }
     // Scrolls the pixels already shown by (dh, dv) inside `area` and invalidates what is uncovered.
     virtual void move_window_real(::Rect area, int dh, int dv);
     void setModalDelegate(void* delegate) { modalDelegate = delegate; }
@@ -146,6 +167,12 @@ private:
     int viewWidth() const;
     int viewHeight() const;
 
+protected:
+    // The ghost and whether it is the enhanced kind (made by the window-system side).
+    std::unique_ptr<CBrushGhost> brushGhost;
+    bool enhancedGhost = false;
+
+private:
     canvas& document;
     void* modalDelegate = nullptr;
     bool pivot_offsets_active = false;

@@ -117,6 +117,7 @@ public:
         colorSpace = space;
         renderingIntent = intent;
     }
+    void* ColorSpace() const { return colorSpace; }
 
 private:
     QNPoint strokePoint(const QNPoint& p) const;

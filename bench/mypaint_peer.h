@@ -1,0 +1,96 @@
+#pragma once
+// libmypaint as the peer of the stroke benchmarks: its default brush with a given radius,
+// hardness, full opacity and dab spacing paints a list of points on its fixed tiled surface, and
+// every dab it lays is counted.
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#ifdef TESSARY_HAVE_MYPAINT
+extern "C" {
+#include <libmypaint/mypaint-brush.h>
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+}
+#endif
+
+namespace bench {
+
+struct PeerPoint {
+  double x, y;
+};
+
+class MyPaintPeer {
+ public:
+  MyPaintPeer(int width, int height, double radius, double hardness, double advance)
+      : width_(width), height_(height), radius_(radius), hardness_(hardness), advance_(advance) {}
+
+  static constexpr bool available() {
+#ifdef TESSARY_HAVE_MYPAINT
+    return true;
+#else
+    return false;
+#endif
+  }
+
+  // Paints the strokes on a fresh surface; the seconds the strokes took (not the surface's
+  // making) and, in `dabs`, the dabs laid.
+  double paint(const std::vector<std::vector<PeerPoint>>& strokes, long& dabs) {
+#ifdef TESSARY_HAVE_MYPAINT
+    count() = 0;
+    MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(width_, height_);
+    MyPaintSurface* face = mypaint_fixed_tiled_surface_interface(surface);
+    real_draw_dab() = face->draw_dab;
+    face->draw_dab = [](MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
+                        float hardness, float eraser, float aspect, float angle, float lock_alpha, float colorize) {
+      ++count();
+      return real_draw_dab()(self, x, y, radius, r, g, b, opaque, hardness, eraser, aspect, angle, lock_alpha, colorize);
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& stroke : strokes) {
+      MyPaintBrush* brush = new_brush();
+      for (const PeerPoint& p : stroke) {
+        mypaint_surface_begin_atomic(face);
+        mypaint_brush_stroke_to(brush, face, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 0.0f, 0.0f, 0.01);
+        mypaint_surface_end_atomic(face, nullptr);
+      }
+      mypaint_brush_unref(brush);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    mypaint_surface_unref(face);
+    dabs = count();
+    return seconds;
+#else
+    (void)strokes;
+    dabs = 0;
+    return 0.0;
+#endif
+  }
+
+ private:
+#ifdef TESSARY_HAVE_MYPAINT
+  static long& count() {
+    static long n = 0;
+    return n;
+  }
+  static MyPaintSurfaceDrawDabFunction& real_draw_dab() {
+    static MyPaintSurfaceDrawDabFunction f = nullptr;
+    return f;
+  }
+  MyPaintBrush* new_brush() const {
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, static_cast<float>(std::log(radius_)));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, static_cast<float>(hardness_));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, static_cast<float>(1.0 / advance_));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SLOW_TRACKING, 0.0f);
+    return brush;
+  }
+#endif
+  int width_, height_;
+  double radius_, hardness_, advance_;
+};
+
+}  // namespace bench
