@@ -11,7 +11,11 @@
 #include "app/quorvel_bridge.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
+#include "document/current_layer.h"
 #include "document/items.h"
+#include "document/layer_tree.h"
+#include "document/undo.h"
+#include "document/undo_entry.h"
 #include "document/picture_factory.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
@@ -197,8 +201,50 @@ void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKV
 
 }  // namespace
 
+namespace {
+
+// Editions with the shared painting logic start a new or opened document with the blender.
+void SharedPaintingBrushStep() {
+    if (!native_host::feature("TessarySolvantineCommonLogic")) return;
+    if (host().goto_brush_by_key) host().goto_brush_by_key("Blenders", "Wet Oily Blender");
+    if (host().set_clone_sample) host().set_clone_sample(0);
+    if (host().refresh_auto_painting) host().refresh_auto_painting();
+}
+
+canvas* g_converting = nullptr;  // the document whose layers are being converted
+
+// Editions without special layers open every file with ordinary image layers, unchanged and
+// without undo steps.
+void ConvertSpecialLayers(canvas* doc) {
+    if (!native_host::feature("NoSpecialLayers")) return;
+    g_converting = doc;
+    for_all_floaters_in_group(doc, convert_special_layers_to_default_layers);
+    g_converting = nullptr;
+    queue* undo = doc->get_undo_stack();
+    if (undo && undo->next && !emptyqueue(undo)) set_floating_picture(doc, nullptr, true, true);
+    for (queue* q : {undo, &doc->redo_queue}) {
+        while (q && q->next && !emptyqueue(q)) {
+            auto* e = static_cast<base_undo_stack_entry*>(q->next);
+            remqueue(e);
+            if (q == undo) dispose_undo_stack_entry(e);
+            else dispose_redo_stack_entry(e);
+        }
+    }
+    doc->changed.value = false;
+}
+
+}  // namespace
+
+void convert_special_layers_to_default_layers(cruiser* item) {
+    const bool hidden = (item->flags & CRUISER_HIDDEN) != 0;
+    if (!host().commit_to_floater || !host().commit_to_floater(item) || !hidden) return;
+    canvas* doc = g_converting ? g_converting : canvas::main_buffer;
+    if (picture* current = doc ? doc->floating_picture() : nullptr) current->flags |= CRUISER_HIDDEN;
+}
+
 void do_file_new(bool ask) {
     NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name) { return NewFile(paper, name.IsEmpty() ? nullptr : &name); });
+    SharedPaintingBrushStep();
 }
 
 void do_new_movie(bool ask) {
@@ -211,6 +257,7 @@ void do_new_movie(bool ask) {
 
 int do_file_open() {
     has_selection = false;
+    if (native_host::feature("Sketchbook")) return host().read_sketchbook ? host().read_sketchbook() : 0;
     TKVStringUTF8 path;
     open_document(path, true, nullptr, nullptr, nullptr, true);
     return 0;
@@ -235,6 +282,8 @@ bool open_document(TKVStringUTF8& path, bool add_to_recent, TKVStringUTF8* windo
         doc->selection_display = 1;
         doc->marquee_flag = 1;
     }
+    ConvertSpecialLayers(doc);
+    if (!doc->clone_reference) SharedPaintingBrushStep();
     return true;
 }
 
@@ -270,6 +319,7 @@ void do_file_place() {
 }
 
 int do_file_save(bool add_to_recent, bool check_missing, bool warn) {
+    if (native_host::feature("Sketchbook")) return host().save_sketchbook ? host().save_sketchbook() : 0;
     return do_canvas_file_save(add_to_recent, check_missing, warn) ? 1 : 0;
 }
 
@@ -338,7 +388,11 @@ void do_iterative_save() {
         }
     }
     if (!first && host().remove_iterations_from_recent) host().remove_iterations_from_recent(doc->folder_path + base);
-    do_canvas_file_save(true, false, true);
+    if (native_host::feature("Sketchbook")) {
+        if (host().save_sketchbook) host().save_sketchbook();
+    } else {
+        do_canvas_file_save(true, false, true);
+    }
     if (first) AddToRecent(doc);
 }
 

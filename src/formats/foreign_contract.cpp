@@ -51,6 +51,19 @@ void default_alpha_from_selection(canvas* doc) {
 
 uint32_t default_paper() { return 0x00FFFFFF; }
 
+// The grid spacings when no grid module keeps them.
+float g_grid[2] = {0.0f, 0.0f};
+
+// Without a shape module, paths read from a file join the document's selection paths.
+void default_paths_to_document(queue* paths, canvas* doc) {
+    if (!doc->friskets.next) initqueue(&doc->friskets);
+    while (!emptyqueue(paths)) {
+        queue* f = paths->next;
+        remqueue(f);
+        insqueue(doc->friskets.prev, f);
+    }
+}
+
 ForeignHost& host_storage() {
     static ForeignHost host;
     return host;
@@ -72,6 +85,15 @@ ForeignHost with_defaults(ForeignHost h) {
     if (!h.embedded_profile) h.embedded_profile = [](canvas*, std::vector<uint8_t>&) { return false; };
     if (!h.create_layer_hide_canvas) h.create_layer_hide_canvas = [](canvas*) -> picture* { return nullptr; };
     if (!h.document_hidden) h.document_hidden = [](canvas*) { return false; };
+    if (!h.caution_alert) h.caution_alert = [](short, short) -> short { return 1; };
+    if (!h.document_guides) h.document_guides = [](canvas*, std::vector<int32_t>&, std::vector<int32_t>&) { return false; };
+    if (!h.add_guide) h.add_guide = [](canvas*, int32_t, bool) {};
+    if (!h.show_guides) h.show_guides = [](canvas*) {};
+    if (!h.grid_spacing)
+        h.grid_spacing = [](float* horizontal, float* vertical) { *horizontal = g_grid[0], *vertical = g_grid[1]; };
+    if (!h.set_grid_spacing) h.set_grid_spacing = [](float horizontal, float vertical) { g_grid[0] = horizontal, g_grid[1] = vertical; };
+    if (!h.ask_convert_paths) h.ask_convert_paths = []() -> short { return 1; };
+    if (!h.convert_paths_to_shapes) h.convert_paths_to_shapes = default_paths_to_document;
     return h;
 }
 

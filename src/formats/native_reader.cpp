@@ -36,6 +36,9 @@ struct Reader {
     cruiser* lastItem = nullptr;
     // The reference layer whose source picture is the next block.
     layer* waitingForSource = nullptr;
+    // The plug-in layer whose pictures are the next blocks, and which of them are still to come.
+    cruiser_plugin* waitingPlugin = nullptr;
+    NativePluginBlocks pluginWants;
     // Tree building: the stack of open containers and the current one.
     std::vector<cruiser_group*> stack;
     cruiser_group* current = nullptr;
@@ -305,14 +308,17 @@ void TakeSource(Reader& r, layer* source) {
     l->reference_transform[1] += int32_t(uint32_t(source->bounds.top) << 16);
 }
 
-// A reference layer not followed by a picture keeps its pixels as an ordinary layer.
+// A reference layer not followed by a picture keeps its pixels as an ordinary layer; a plug-in
+// layer whose pictures do not come keeps what it has.
 void DropWaitingReference(Reader& r) {
     if (r.waitingForSource) r.waitingForSource->reference_kind = 0;
     r.waitingForSource = nullptr;
+    r.waitingPlugin = nullptr;
 }
 
-// Where a read item goes: into the tree at its stored level, or to the reference layer before it.
-enum class Placement { Tree, ReferenceSource };
+// Where a read item goes: into the tree at its stored level, or to the item before it (a
+// reference layer's source, a plug-in layer's pictures).
+enum class Placement { Tree, Attached };
 
 void ApplyProperties(Reader& r, RIFF_IO_Block* b, cruiser* item, Placement placement = Placement::Tree) {
     bool found = false;
@@ -340,11 +346,27 @@ void ApplyProperties(Reader& r, RIFF_IO_Block* b, cruiser* item, Placement place
     bool named = false;
     const NativeBytes utf8 = GetResource(b, RiffType("UniN"), 0, &named);
     if (named) item->name = from_utf8z(utf8.data(), utf8.size());
-    if (placement == Placement::ReferenceSource) return;
+    if (placement == Placement::Attached) return;
     ApplyLevel(r, item, level);
     if (auto* g = dynamic_cast<cruiser_group*>(item);
         g && (item->kind == kItemGroup || b->header.version >= kRiffVersionTable))
         OpenLevel(r, g);
+}
+
+// The picture a block after a plug-in layer's state block fills: the plug-in layer itself, then
+// its source picture (a new picture the layer owns).
+layer* PluginPicture(Reader& r, int16_t rows, int16_t columns) {
+    cruiser_plugin* plugin = r.waitingPlugin;
+    NativePluginBlocks& wants = r.pluginWants;
+    const bool own = wants.own_pixels;
+    (own ? wants.own_pixels : wants.source_picture) = false;
+    if (!wants.own_pixels && !wants.source_picture) r.waitingPlugin = nullptr;
+    if (own) return make_picture_scrap(plugin, rows, columns, 0xFF000000u, false);
+    layer* source = make_picture_scrap(rows, columns, 0xFF000000u, false);
+    if (!source) return nullptr;
+    if (plugin->auxiliary) plugin->auxiliary->Dispose();
+    plugin->auxiliary = source;
+    return source;
 }
 
 Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
@@ -352,14 +374,19 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
     const int bottom = h.top + h.height, right = h.left + h.width;
     if (h.height <= 0 || h.width <= 0 || bottom > 32767 || right > 32767) return Fail(kAlertDamagedFile);
     const Rect rect{h.top, h.left, static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
-    layer* l = make_floating_picture(r.doc, rect, 0xFF000000u, true, 0, 0, false);
+    const bool forPlugin = r.waitingPlugin != nullptr;
+    layer* l = forPlugin ? PluginPicture(r, h.height, h.width)
+                         : make_floating_picture(r.doc, rect, 0xFF000000u, true, 0, 0, false);
     if (!l) return Fail(kAlertCannotMakeLayer);
-    l->kind = h.flags & kRiffLiquidInk ? kItemLiquidInk : h.flags & kRiffWetOrWatercolor ? kItemWatercolor : kItemRaster;
+    if (l->kind != kItemPlugin)
+        l->kind = h.flags & kRiffLiquidInk ? kItemLiquidInk : h.flags & kRiffWetOrWatercolor ? kItemWatercolor : kItemRaster;
     l->origin_h = rect.left;
     l->origin_v = rect.top;
     l->bounds = rect;
-    const bool isSource = r.waitingForSource != nullptr;
-    if (isSource) {
+    const bool isSource = forPlugin || r.waitingForSource != nullptr;
+    if (forPlugin) {
+        r.lastItem = l;  // a layer mask block after it is this picture's
+    } else if (isSource) {
         TakeSource(r, l);
     } else {
         Append(r, l);
@@ -380,7 +407,7 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
         l->selected = 1;
         r.doc->set_selected_cruiser(l);
     }
-    ApplyProperties(r, b, l, isSource ? Placement::ReferenceSource : Placement::Tree);
+    ApplyProperties(r, b, l, isSource ? Placement::Attached : Placement::Tree);
     // The wet-paint module gets the layer named and in place.
     if (!ReadWetAndSecondStore(r, b, l)) return Fail(kAlertDamagedFile);
     const NativeFileHost& host = GetNativeFileHost();
@@ -447,12 +474,15 @@ Stop ReadOtherItem(Reader& r, RIFF_IO_Block* b) {
         if (!t) return Fail(kAlertCannotMakeItem);
         item = t;
     } else {
-        bool found = false;
+        bool found = false, listed = false;
         const NativeBytes record = GetResource(b, RiffType("PGFL"), 0, &found);
         if (!found && native_host::feature("PluginsCode")) return Fail(kAlertCannotMakePlugin);
-        cruiser_plugin* p = host.make_plugin ? host.make_plugin(r.doc, record) : nullptr;
+        const NativeBytes blocks = GetResource(b, RiffType("PGFL"), 1, &listed);
+        NativePluginBlocks follows;
+        cruiser_plugin* p = native_host::make_plugin(r.doc, record, listed ? &blocks : nullptr, &follows);
         if (!p) return Fail(kAlertCannotMakePlugin);
         item = p;
+        if (follows.own_pixels || follows.source_picture) r.waitingPlugin = p, r.pluginWants = follows;
     }
     Append(r, item);
     r.lastItem = item;

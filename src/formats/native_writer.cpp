@@ -30,6 +30,29 @@ bool IsRasterLike(const cruiser* c) {
     return c->kind == kItemRaster || c->kind == kItemWatercolor || c->kind == kItemLiquidInk;
 }
 
+// The source picture a plug-in layer works from, when it has one and its source bits (the two low
+// bits of its flags) are set; null for any other item.
+constexpr uint32_t kPluginSourceBits = 0x3;
+picture* PluginSource(cruiser* c) {
+    auto* p = c->kind == kItemPlugin ? dynamic_cast<cruiser_plugin*>(c) : nullptr;
+    if (!p || !(p->instance_flags & kPluginSourceBits)) return nullptr;
+    auto* source = dynamic_cast<picture*>(p->auxiliary);
+    return source && source->pd.valid() ? source : nullptr;
+}
+
+// A plug-in layer's pictures are written as raster layers: the kind reads raster while they are.
+class WrittenAsRaster {
+public:
+    explicit WrittenAsRaster(cruiser* c) : item_(c), kind_(c->kind) { c->kind = kItemRaster; }
+    ~WrittenAsRaster() { item_->kind = kind_; }
+    WrittenAsRaster(const WrittenAsRaster&) = delete;
+    WrittenAsRaster& operator=(const WrittenAsRaster&) = delete;
+
+private:
+    cruiser* item_;
+    int16_t kind_;
+};
+
 // The source picture of a reference layer, or null for any other item.
 picture* ReferenceSource(cruiser* c) {
     auto* l = dynamic_cast<layer*>(c);
@@ -256,9 +279,9 @@ bool WriteDocumentBlock(Writer& w, bool withResources, bool withPreview, bool it
 
 // ---- item blocks ----
 
-// A picture is written as an item of the tree, or as the source picture of the reference layer
-// written just before it.
-enum class Role { Item, Source };
+// A picture is written as an item of the tree, or attached to the item written just before it (a
+// reference layer's source picture, a plug-in layer's own pixels and source picture).
+enum class Role { Item, Attached };
 
 NativeBytes LayerProperties(cruiser* item, int16_t level, Role asItem = Role::Item) {
     NativeBytes r(kLayerPropertiesSize, 0);
@@ -409,16 +432,40 @@ RIFF_IO_Block* WriteOtherBlock(Writer& w, cruiser* item, int16_t level, bool* sk
         return b;
     }
     if (item->kind == kItemPlugin) {
-        if (!host.pack_plugin) return *skipped = true, nullptr;
-        if (!host.pack_plugin(static_cast<cruiser_plugin*>(item), packed)) return nullptr;
+        auto* plugin = dynamic_cast<cruiser_plugin*>(item);
+        // A plug-in layer without a picture has nothing to show: no block at all.
+        if (!plugin || !plugin->pd.valid()) return *skipped = true, nullptr;
+        const NativePluginBlocks follows{true, PluginSource(item) != nullptr};
+        if (!native_host::pack_plugin(plugin, packed, follows)) return *skipped = !host.pack_plugin, nullptr;
         RIFF_IO_Block* b = OpenEmptyBlock(w, item, kRiffPlugin);
         if (!b) return nullptr;
         ro_AddResource(b, packed.data(), packed.size(), RiffType("PGFL"), 0, nullptr);
+        NativeBytes blocks = native_host::plugin_blocks_record(plugin, follows);
+        ro_AddResource(b, blocks.data(), blocks.size(), RiffType("PGFL"), 1, nullptr);
         ro_EndResources(b);
         return b;
     }
     *skipped = true;
     return nullptr;
+}
+
+// After a plug-in layer's state block: its own pixels, then its source picture when it has one.
+// The layer mask that may follow is the last picture's (`masked`): with a source picture the
+// plug-in layer's own mask has no place in the chain.
+RIFF_IO_Block* WritePluginPictures(Writer& w, RIFF_IO_Block* b, cruiser* item, int16_t level, cruiser** masked) {
+    ro_close(b, true);
+    resume_mem_with_mainbuf();
+    {
+        WrittenAsRaster raster(item);
+        b = WriteRasterBlock(w, static_cast<picture*>(item), level, Role::Attached);
+    }
+    picture* source = PluginSource(item);
+    if (!b || !source) return b;
+    ro_close(b, true);
+    resume_mem_with_mainbuf();
+    WrittenAsRaster raster(source);
+    *masked = source;
+    return WriteRasterBlock(w, source, level, Role::Attached);
 }
 
 // Closes an item's block chain: its layer mask, when it has one, follows as a block of its own.
@@ -452,10 +499,12 @@ bool WriteItems(Writer& w, const std::vector<TreeItem>& items) {
         if (picture* source = ReferenceSource(item)) {
             ro_close(b, true);
             resume_mem_with_mainbuf();
-            b = WriteRasterBlock(w, source, items[i].level, Role::Source);
+            b = WriteRasterBlock(w, source, items[i].level, Role::Attached);
             if (!b) return false;
         }
-        if (!CloseItem(w, b, item, more)) return false;
+        cruiser* masked = item;
+        if (item->kind == kItemPlugin && !(b = WritePluginPictures(w, b, item, items[i].level, &masked))) return false;
+        if (!CloseItem(w, b, masked, more)) return false;
     }
     return true;
 }
@@ -478,6 +527,9 @@ int16_t get_group_rows(picture* group) {
             const int h = std::max(0, c->bounds.bottom - c->bounds.top);
             rows += get_group_rows(p) + h + int64_t(h) * CountChannels(p) + (HasImpasto(p) ? h : 0);
             if (picture* source = ReferenceSource(c)) rows += std::max(0, source->bounds.bottom - source->bounds.top);
+        } else if (c->kind == kItemPlugin && dynamic_cast<picture*>(c)) {
+            rows += std::max(0, c->bounds.bottom - c->bounds.top);
+            if (picture* source = PluginSource(c)) rows += get_group_rows(source);
         } else if (c->kind == kItemGroup) {
             if (auto* g = dynamic_cast<picture*>(c)) rows += get_group_rows(g);
         }

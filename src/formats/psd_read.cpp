@@ -12,6 +12,9 @@
 #include "document/picture_factory.h"
 #include "formats/foreign_io.h"
 #include "formats/psd_file.h"
+#include "formats/read_file.h"
+#include "document/frisket.h"
+#include "psd_paths.h"
 #include "platform/date_time.h"
 #include "raster/picture_database.h"
 #include "native_rows.h"
@@ -65,7 +68,25 @@ struct DisplayInfo {
     uint8_t kind = 0;
 };
 
+// Paths read from path resources, freed unless handed on.
+struct PathQueue {
+    queue q;
+    PathQueue() { initqueue(&q); }
+    ~PathQueue() { free_frisket_queue(&q); }
+    PathQueue(const PathQueue&) = delete;
+    PathQueue& operator=(const PathQueue&) = delete;
+};
+
+// The paths question is settled on the first path resource: 0 skips them, 2 stops the open.
+enum class PathsAnswer { Unasked, Read, Skip, Cancelled };
+
 struct Resources {
+    int rows = 0, columns = 0;
+    bool use_last_paths_answer = false;
+    PathsAnswer paths_answer = PathsAnswer::Unasked;
+    PathQueue paths;
+    bool has_guides = false;
+    psd_paths::GuidesRead guides;
     float resolution = 72.0f;
     std::vector<uint8_t> profile;
     std::vector<std::string> alpha_names;
@@ -96,14 +117,47 @@ void read_display_info(Reader& r, uint32_t length, Resources& out) {
     }
 }
 
+bool settle_paths_answer(Resources& out) {
+    if (out.paths_answer == PathsAnswer::Unasked) {
+        short answer = convert_paths_reply;
+        if (!out.use_last_paths_answer) convert_paths_reply = answer = GetForeignHost().ask_convert_paths();
+        out.paths_answer = answer == 0 ? PathsAnswer::Skip : answer == 2 ? PathsAnswer::Cancelled : PathsAnswer::Read;
+    }
+    return out.paths_answer == PathsAnswer::Read;
+}
+
+// A block's data read whole (its length already checked against the section).
+std::vector<uint8_t> block_data(Reader& r, uint32_t length) {
+    std::vector<uint8_t> data(length);
+    r.bytes(data.data(), length);
+    return data;
+}
+
+// The resource name in the file's 8-bit characters, as UTF-8.
+std::string latin_to_utf8(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else {
+            out.push_back(char(0xC0 | c >> 6));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 // The resource loop goes over every block to the end of the section (past the thumbnail, so
-// paths written after it are not lost).
+// paths written after it are not lost). False: the section is damaged, or the user cancelled at
+// the paths question (`paths_answer`).
 bool read_resources(Reader& r, uint64_t end, Resources& out) {
     while (r.ok && r.in.position() + 12 <= end) {
         const uint32_t signature = r.u32();
         const uint16_t id = r.u16();
         const uint8_t name = r.u8();
-        r.skip(name + ((name + 1) & 1));
+        std::string name_chars(name, '\0');
+        r.bytes(name_chars.data(), name);
+        r.skip((name + 1) & 1);
         uint32_t length = r.u32();
         length += length & 1;
         if (!r.ok || r.in.position() + length > end) return false;
@@ -128,6 +182,20 @@ bool read_resources(Reader& r, uint64_t end, Resources& out) {
                 read_unicode_names(r, next, out);
             } else if (id == kDisplayInfo) {
                 read_display_info(r, length, out);
+            } else if (id == psd_paths::kGuidesResource) {
+                psd_paths::GuidesRead guides;
+                const auto data = block_data(r, length);
+                if (r.ok && psd_paths::read_guides(data.data(), data.size(), guides))
+                    out.guides = std::move(guides), out.has_guides = true;
+            } else if (id >= psd_paths::kFirstPathResource && id <= psd_paths::kPathReadLast) {
+                if (settle_paths_answer(out)) {
+                    const auto data = block_data(r, length);
+                    if (!r.ok || !psd_paths::read_path(data.data(), data.size(), latin_to_utf8(name_chars), out.rows,
+                                                       out.columns, &out.paths.q))
+                        return false;
+                } else if (out.paths_answer == PathsAnswer::Cancelled) {
+                    return false;
+                }
             }
         }
         if (!r.ok || !r.in.seek(next)) return false;
@@ -560,6 +628,20 @@ bool read_merged(ForeignInput& in, const Header& h, const Resources& res, canvas
     return true;
 }
 
+// The guides and paths read go to the document; the grid spacing, whole pixels, to the
+// application's grid settings.
+void place_guides_and_paths(canvas* doc, Resources& res) {
+    const ForeignHost& host = GetForeignHost();
+    float grid_h = 0, grid_v = 0;
+    host.grid_spacing(&grid_h, &grid_v);
+    if (res.has_guides) grid_h = float(res.guides.grid_horizontal), grid_v = float(res.guides.grid_vertical);
+    host.set_grid_spacing(float(int(grid_h)), float(int(grid_v)));
+    for (int32_t v : res.guides.vertical) host.add_guide(doc, v, true);
+    for (int32_t v : res.guides.horizontal) host.add_guide(doc, v, false);
+    if (!res.guides.vertical.empty() || !res.guides.horizontal.empty()) host.show_guides(doc);
+    if (!emptyqueue(&res.paths.q)) host.convert_paths_to_shapes(&res.paths.q, doc);
+}
+
 }  // namespace
 
 void read_PhotoShop_size(std::istream& stream, int16_t& rows, int16_t& columns) {
@@ -569,7 +651,7 @@ void read_PhotoShop_size(std::istream& stream, int16_t& rows, int16_t& columns) 
     columns = int16_t(get_be32(b + 18));
 }
 
-canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool revert, bool /*flag*/,
+canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool revert, bool use_last_paths_answer,
                        bool clear_top_byte, bool placing, bool interactive) {
     ForeignInput in(stream);
     uint8_t b[kHeader];
@@ -596,9 +678,10 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     r.skip(mode_length);
     const uint32_t resources_length = r.u32();
     Resources res;
+    res.rows = int(h.rows), res.columns = int(h.columns), res.use_last_paths_answer = use_last_paths_answer;
     if (!r.ok || in.position() + resources_length > in.length() ||
         !read_resources(r, in.position() + resources_length, res))
-        return refuse("File is cut short");
+        return res.paths_answer == PathsAnswer::Cancelled ? nullptr : refuse("File is cut short");
     const uint32_t layers_length = r.u32();
     if (!r.ok || in.position() + layers_length > in.length()) return refuse("File is cut short");
     const uint64_t merged_at = in.position() + layers_length;
@@ -613,5 +696,7 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, res.profile.data(),
                                           res.profile.size(), path, placing, interactive))
         return nullptr;
-    return doc.finish(res.resolution);
+    canvas* done = doc.finish(res.resolution);
+    if (done) place_guides_and_paths(done, res);
+    return done;
 }

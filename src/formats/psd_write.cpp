@@ -10,6 +10,9 @@
 #include "formats/native_host.h"
 #include "formats/native_save_targets.h"
 #include "formats/psd_file.h"
+#include "document/frisket.h"
+#include "document/selection.h"
+#include "psd_paths.h"
 #include "raster/picture_database.h"
 
 namespace {
@@ -17,6 +20,10 @@ namespace {
 constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kThumbnail = 1036, kProfile = 1039,
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
+// The caution shown when a selection would be lost, its string, and the status of a save the
+// user stopped there.
+constexpr short kAlertCaution = 222, kStringSelectionNotSaved = 209;
+constexpr int16_t kSaveStopped = 3;
 enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
 // The background's protection flags: transparency and position locked.
 constexpr uint32_t kBackgroundProtection = 5;
@@ -111,6 +118,36 @@ void thumbnail(Bytes& r, canvas* doc) {
     resource(r, kThumbnail, t, false);
 }
 
+// Grid and guides, when the document has guides.
+void guides(Bytes& r, canvas* doc) {
+    const ForeignHost& host = GetForeignHost();
+    std::vector<int32_t> vertical, horizontal;
+    if (!host.document_guides(doc, vertical, horizontal) || (vertical.empty() && horizontal.empty())) return;
+    float grid_h = 0, grid_v = 0;
+    host.grid_spacing(&grid_h, &grid_v);
+    Bytes d;
+    d.b = psd_paths::guides_data(vertical, horizontal, grid_h, grid_v);
+    resource(r, psd_paths::kGuidesResource, d, false);
+}
+
+// The selection paths, one resource each from id 2000, named; past the last id the rest are left
+// out and the user is told once.
+void paths(Bytes& r, canvas* doc) {
+    bool too_many = false;
+    const auto list = psd_paths::path_resources(&doc->friskets, doc->height, doc->width, &too_many);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string name = latin(list[i].name);
+        r.key("8BIM");
+        r.u16(uint32_t(psd_paths::kFirstPathResource + i));
+        r.u8(uint32_t(name.size()));
+        r.raw(name.data(), name.size());
+        if ((name.size() + 1) & 1) r.u8(0);
+        r.u32(uint32_t(list[i].data.size()));
+        r.raw(list[i].data.data(), list[i].data.size());
+    }
+    if (too_many) foreign_alert(kAlertPSDPaths);
+}
+
 Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     Bytes r, d;
     const auto res = static_cast<uint32_t>(doc->resolution * 65536.0 + 0.5);
@@ -136,9 +173,11 @@ Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
         resource(r, kUnicodeAlphaNames, unicode, true);
         resource(r, kDisplayInfo, display, false);
     }
+    guides(r, doc);
     Bytes profile;
     if (GetForeignHost().embedded_profile(doc, profile.b) && !profile.b.empty()) resource(r, kProfile, profile, false);
     thumbnail(r, doc);
+    paths(r, doc);
     return r;
 }
 
@@ -435,6 +474,10 @@ bool write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>
 }  // namespace
 
 int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: not used by this writer*/) {
+    // A selection that no path holds is lost in the file: the user may stop here.
+    if (is_selection(doc) && !are_rendered_friskets(doc) &&
+        GetForeignHost().caution_alert(kAlertCaution, kStringSelectionNotSaved) != 1)
+        return kSaveStopped;
     if (!foreign_writer_start(doc)) return 1;
     const int rows = doc->height, columns = doc->width;
     const uint64_t expected = uint64_t(rows) * uint64_t(columns) * (save_mask ? 4 : 3) + 2048;

@@ -36,6 +36,8 @@ constexpr struct {
                   {"ft_PNG", "PNGf"},  {"ft_SKTP", "SKTP"}};
 
 constexpr uint32_t kPaperWhite = 0xFFFFFF;
+// The labels of the "Open Numbered Files" box (string list 1): choose the first file, the last.
+constexpr short kNumberedFirstLabel = 305, kNumberedLastLabel = 306;
 
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -59,8 +61,40 @@ FileOpenDialogModel OpenDialog(bool nozzle, bool place, TKVStringUTF8* dialogTit
     }
     const char* home = std::getenv("HOME");
     dialog.folder = TKVStringUTF8(home ? home : "/");
-    dialog.offerNumbered = !nozzle && !place && native_host::feature("ft_Movies");
+    dialog.offerNumbered = !nozzle && !place && native_host::feature("ft_Movies") && host().open_numbered_files;
+    if (dialog.offerNumbered) GetIndexString(dialog.numberedLabel, 1, kNumberedFirstLabel);
     return dialog;
+}
+
+// A numbered sequence: the file chosen is its first, a second run of the dialog chooses its last
+// (a cancel there opens nothing); the sequence's opener takes both.
+canvas* OpenNumbered(FileOpenDialogModel& dialog, bool reuseAnswer) {
+    const std::string first = dialog.chosen.GetUTF8();
+    GetIndexString(dialog.numberedLabel, 1, kNumberedLastLabel);
+    dialog.chosen = TKVStringUTF8();
+    dialog.more.clear();
+    if (!host().run_open_dialog(dialog) || dialog.chosen.IsEmpty()) return nullptr;
+    const std::string last = dialog.chosen.GetUTF8();
+    const auto slash = last.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : last.substr(0, slash + 1);
+    host().open_numbered_files(FileNameOf(first), FileNameOf(last), folder, reuseAnswer);
+    return nullptr;
+}
+
+// Frame-stack and QuickTime movies go to their own openers when the edition has movies.
+bool OpenedAsMovie(const TKVStringUTF8& path, bool report) {
+    if (!native_host::feature("ft_Movies")) return false;
+    unsigned int type = 0;
+    if (!get_cfs_type(path, &type, false)) return false;
+    if (type == FourChars("FSFS") && host().start_frame_input) {
+        host().start_frame_input(path.GetUTF8(), report);
+        return true;
+    }
+    if (type == FourChars("MooV") && host().open_quicktime_movie) {
+        host().open_quicktime_movie(path.GetUTF8());
+        return true;
+    }
+    return false;
 }
 
 void MakeCurrent(canvas* doc) {
@@ -166,6 +200,7 @@ canvas* read_file(TKVStringUTF8& path, bool revert, bool nozzle, bool place, boo
         FileOpenDialogModel dialog = OpenDialog(nozzle, place, dialogTitle);
         if (!host().run_open_dialog || !host().run_open_dialog(dialog) || dialog.chosen.IsEmpty()) return nullptr;
         const std::string chosen = dialog.chosen.GetUTF8();
+        if (dialog.offerNumbered && dialog.numbered) return OpenNumbered(dialog, reuseAnswer);
         if (place && fileName) *fileName = TKVStringUTF8(FileNameOf(chosen));
         for (const TKVStringUTF8& other : dialog.more)
             if (other.GetUTF8() != chosen && host().open_document) host().open_document(other);
@@ -185,6 +220,7 @@ canvas* read_file(TKVStringUTF8& path, bool revert, bool nozzle, bool place, boo
             if (open != canvas::main_buffer) MakeCurrent(open);
             return nullptr;
         }
+        if (OpenedAsMovie(path, report)) return nullptr;
     }
     canvas* doc = nullptr;
     int16_t type = 0;

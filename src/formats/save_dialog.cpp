@@ -23,6 +23,13 @@ TKVStringUTF8 Text(std::string const& key) {
     return TKVStringUTF8(key);
 }
 
+// "{1}" of a text replaced.
+std::string WithParameter(std::string text, const std::string& value) {
+    const auto at = text.find("{1}");
+    if (at != std::string::npos) text.replace(at, 3, value);
+    return text;
+}
+
 TKVStringUTF8 SaveFolder() {
     if (dialogHost().save_folder) return dialogHost().save_folder();
     const char* home = std::getenv("HOME");
@@ -225,4 +232,17 @@ bool& so_lowercase(bool store) {
 bool& so_appendextension(bool store) {
     static bool value = false, loaded = false;
     return FileNamePreference("Dialog-FileSave-AppendExtension", value, loaded, store);
+}
+
+void prepare_profile_option(canvas* doc) {
+    const SaveDialogHost& h = dialogHost();
+    SaveOptions& options = save_options();
+    const bool managed = h.colour_managed && h.colour_managed(doc);
+    options.saveProfile.setValue(managed && h.embeds_profile && h.embeds_profile(doc), nullptr);
+    const std::string name = h.profile_name ? h.profile_name(doc).GetUTF8() : std::string();
+    options.profileLabel.setValue(TKVStringUTF8(WithParameter(Text("SaveOpen Dialog|Embed Profile").GetUTF8(), name)), nullptr);
+}
+
+void apply_profile_option(canvas* doc) {
+    if (dialogHost().set_embeds_profile) dialogHost().set_embeds_profile(doc, save_options().saveProfile.getValue());
 }

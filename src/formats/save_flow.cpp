@@ -173,7 +173,9 @@ short SaveAsPass(canvas* doc, bool newDocument) {
     SaveOptions& saved = save_options();
     const short proposed = saved.newFilesFormatOverride.getValue();
     if (newDocument && proposed != 0) options.replyData.fileType = proposed;
+    prepare_profile_option(doc);
     if (!get_save_file_ex(options)) return -1;
+    apply_profile_option(doc);
     options.applyReply(doc);
     so_appendextension(true);
     so_lowercase(true);

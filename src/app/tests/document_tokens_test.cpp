@@ -2,6 +2,7 @@
 // Revert through the commands; and New, Save As, Revert and Open run by their menu keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -358,4 +359,72 @@ TEST_F(DocumentTokens, MenuCommandsNewSaveAsRevertAndOpenGiveBackTheSamePixels) 
     ASSERT_TRUE(open_document(copy, false, nullptr, nullptr, nullptr, true));
     EXPECT_EQ(Pixels(canvas::main_buffer), painted);
     EXPECT_EQ(open_documents().size(), 2u);
+}
+
+namespace {
+
+std::vector<std::string> gEdition;  // features on besides the file types
+std::vector<std::string> gCalls;
+
+bool EditionFeature(const char* name) {
+    if (std::string(name).rfind("ft_", 0) == 0 || std::string(name) == "LayerGroups") return true;
+    return std::find(gEdition.begin(), gEdition.end(), name) != gEdition.end();
+}
+
+}  // namespace
+
+// The edition rules: sketchbook editions open and save their sketchbook; editions without special
+// layers open every file with ordinary layers, unchanged; editions with the shared painting logic
+// take the blender after New and after opening.
+TEST_F(DocumentTokens, EditionRulesRouteOpenAndSaveAndFinishOpenedDocuments) {
+    const NativeFileHost savedFiles = GetNativeFileHost();
+    const DocumentCommandHost savedCommands = GetDocumentCommandHost();
+    NativeFileHost files = savedFiles;
+    files.feature_enabled = EditionFeature;
+    SetNativeFileHost(files);
+    gCalls.clear();
+    DocumentCommandHost commands = GetDocumentCommandHost();
+    commands.read_sketchbook = [] { return gCalls.push_back("read sketchbook"), 7; };
+    commands.save_sketchbook = [] { return gCalls.push_back("save sketchbook"), 1; };
+    commands.commit_to_floater = [](cruiser* item) {
+        gCalls.push_back("commit " + item->name);
+        canvas::main_buffer->changed.value = true;  // a conversion changes the document
+        return true;
+    };
+    commands.goto_brush_by_key = [](const char* category, const char* variant) {
+        gCalls.push_back(std::string(category) + "/" + variant);
+    };
+    commands.set_clone_sample = [](int sample) { gCalls.push_back("clone sample " + std::to_string(sample)); };
+    SetDocumentCommandHost(commands);
+
+    gEdition = {"Sketchbook"};
+    EXPECT_EQ(do_file_open(), 7);
+    EXPECT_EQ(do_file_save(true, false, true), 1);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"read sketchbook", "save sketchbook"}));
+
+    gEdition.clear();
+    canvas* doc = make_picture(10, 10, dir + "/Layers.rif", 0xFFFFFFFFu, false, false);
+    ASSERT_NE(doc, nullptr);
+    for (const char* name : {"one", "two"}) {
+        layer* l = make_floating_picture(doc, Rect{0, 0, 4, 4}, 0xFF000000u, true, 0, 0, false);
+        ASSERT_NE(l, nullptr);
+        l->bounds = Rect{0, 0, 4, 4};
+        l->name = name;
+        insqueue(doc->children.prev, l);
+    }
+    const bool written = write_RIFF(nullptr, doc, true, false) == 0;
+    dispose_picture(doc);
+    ASSERT_TRUE(written);
+    gCalls.clear();
+    gEdition = {"NoSpecialLayers", "TessarySolvantineCommonLogic"};
+    TKVStringUTF8 path(dir + "/Layers.rif");
+    ASSERT_TRUE(open_document(path, false, nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"commit one", "commit two", "Blenders/Wet Oily Blender", "clone sample 0"}));
+    EXPECT_FALSE(canvas::main_buffer->changed.value) << "the opened document starts unchanged";
+    gCalls.clear();
+    do_file_new(false);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"Blenders/Wet Oily Blender", "clone sample 0"}));
+    gEdition.clear();
+    SetDocumentCommandHost(savedCommands);
+    SetNativeFileHost(savedFiles);
 }

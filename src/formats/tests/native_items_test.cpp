@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "formats/native_save_targets.h"
+#include "host/memory.h"
 #include "native_test_support.h"
 
 namespace {
@@ -320,4 +322,112 @@ TEST_F(NativeItems, AReferenceLayerWithoutAPictureAfterItBecomesAnOrdinaryLayer)
         EXPECT_EQ(l->reference_kind, 0);
         EXPECT_EQ(l->reference_source, nullptr);
     }
+}
+
+// Without plug-in code a plug-in layer read from a file keeps its state record unread, its own
+// pixels and its source picture, and goes back into a file exactly as it came.
+TEST_F(NativeItems, APluginLayerComesBackUnreadAndIsWrittenBackUnchanged) {
+    for (const bool withSource : {true, false}) {
+        SCOPED_TRACE(withSource ? "with a source picture" : "own pixels only");
+        canvas* doc = Keep(make_picture(60, 60, "", 0xFFFFFFFFu, false, false));
+        AddLayer(doc, doc, Rect{0, 0, 20, 20}, "below", 1);
+        auto* plugin = new cruiser_plugin();
+        ASSERT_NE(make_picture_scrap(plugin, 20, 30, 0xFF000000u, false), nullptr);
+        plugin->bounds = Rect{5, 5, 25, 35};
+        plugin->origin_v = plugin->origin_h = 5;
+        plugin->name = "lens";
+        plugin->opacity = 40000;
+        FillGradient(plugin, 4, 0);
+        // A state record long enough for the fields the container turns to big-endian.
+        NativeBytes state(64);
+        for (size_t i = 0; i < state.size(); ++i) state[i] = static_cast<unsigned char>(i * 7 + 1);
+        plugin->data_1 = NewHandle(static_cast<Size>(state.size()));
+        std::memcpy(*plugin->data_1, state.data(), state.size());
+        insqueue(doc->children.prev, plugin);
+        AddLayer(doc, doc, Rect{30, 30, 40, 50}, "above", 3);
+        picture* masked = plugin;
+        if (withSource) {
+            layer* source = make_picture_scrap(12, 16, 0xFF000000u, false);
+            ASSERT_NE(source, nullptr);
+            source->bounds = Rect{0, 0, 12, 16};
+            FillGradient(source, 9, 0);
+            plugin->auxiliary = source;
+            plugin->instance_flags = 1;
+            masked = source;
+        }
+        // Only the last picture's mask has a place in the chain.
+        masked->layer_mask = new layer_mask();
+        masked->layer_mask->bounds = Rect{0, 0, 60, 60};
+        FillMask(masked->layer_mask, masked, 60, 60, 5);
+
+        canvas* back = Reopen(doc);
+        ASSERT_NE(back, nullptr);
+        const auto first = written;
+        const auto items = Children(back);
+        ASSERT_EQ(items.size(), 3u) << "the plug-in layer's pictures do not enter the tree";
+        EXPECT_EQ(items[0]->name, "below");
+        EXPECT_EQ(items[2]->name, "above");
+        auto* got = dynamic_cast<cruiser_plugin*>(items[1]);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->kind, kItemPlugin);
+        EXPECT_EQ(got->name, "lens");
+        EXPECT_EQ(got->opacity, 40000);
+        ASSERT_NE(got->data_1, nullptr);
+        EXPECT_EQ(NativeBytes(*got->data_1, *got->data_1 + GetHandleSize(got->data_1)), state);
+        EXPECT_EQ(Pixels(got), Pixels(plugin));
+        EXPECT_EQ(got->instance_flags, plugin->instance_flags);
+        if (withSource) {
+            auto* source = dynamic_cast<picture*>(got->auxiliary);
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(Pixels(source), Pixels(static_cast<picture*>(plugin->auxiliary)));
+            ASSERT_NE(source->layer_mask, nullptr);
+            EXPECT_EQ(got->layer_mask, nullptr);
+            EXPECT_EQ(MaskBytes(source->layer_mask, 60, 60), MaskBytes(masked->layer_mask, 60, 60));
+        } else {
+            EXPECT_EQ(got->auxiliary, nullptr);
+            ASSERT_NE(got->layer_mask, nullptr);
+        }
+        EXPECT_EQ(items[2]->layer_mask, nullptr);
+        // Written again, the file is the same byte for byte.
+        ASSERT_NE(Reopen(back), nullptr);
+        EXPECT_TRUE(written == first);
+    }
+}
+
+// With plug-in code the packer learns which blocks follow, and the maker says which do.
+TEST_F(NativeItems, PluginCodeIsToldWhichPicturesFollow) {
+    canvas* doc = Keep(make_picture(30, 30, "", 0xFFFFFFFFu, false, false));
+    auto* plugin = new cruiser_plugin();
+    ASSERT_NE(make_picture_scrap(plugin, 10, 10, 0xFF000000u, false), nullptr);
+    plugin->bounds = Rect{0, 0, 10, 10};
+    FillGradient(plugin, 2, 0);
+    layer* source = make_picture_scrap(8, 8, 0xFF000000u, false);
+    ASSERT_NE(source, nullptr);
+    source->bounds = Rect{0, 0, 8, 8};
+    plugin->auxiliary = source;
+    plugin->instance_flags = 2;
+    insqueue(doc->children.prev, plugin);
+    static NativePluginBlocks packed, offered;
+    NativeFileHost host = GetNativeFileHost();
+    host.pack_plugin = [](cruiser_plugin*, NativeBytes& out, NativePluginBlocks follows) {
+        packed = follows;
+        out = {1, 2, 3};
+        return true;
+    };
+    host.make_plugin = [](canvas*, const NativeBytes& record, NativePluginBlocks* follows) -> cruiser_plugin* {
+        offered = *follows;
+        follows->source_picture = false;  // this plug-in wants only its pixels back
+        return record == NativeBytes{1, 2, 3} ? new cruiser_plugin() : nullptr;
+    };
+    SetNativeFileHost(host);
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(packed.own_pixels && packed.source_picture);
+    EXPECT_TRUE(offered.own_pixels && offered.source_picture);
+    const auto items = Children(back);
+    ASSERT_EQ(items.size(), 2u) << "a picture the plug-in did not ask for reads as a layer";
+    auto* got = dynamic_cast<cruiser_plugin*>(items[0]);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->auxiliary, nullptr);
+    EXPECT_EQ(Pixels(got), Pixels(plugin));
 }

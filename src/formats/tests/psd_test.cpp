@@ -3,10 +3,13 @@
 
 #include "document/database_handle.h"
 #include "document/flatten.h"
+#include "document/frisket.h"
+#include "document/selection.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
 #include "formats/native_host.h"
 #include "formats/psd_file.h"
+#include "formats/read_file.h"
 #include "formats_fixture.h"
 
 namespace {
@@ -174,10 +177,15 @@ if got != want:
     sys.exit(1)
 )"),
                   0);
-        // psd-tools' own composite of the layers (not the file's merged image) against ours.
-        ASSERT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/layers.psd')\n"
-                         "im = p.composite(force=True).convert('RGB')\n"
-                         "open(sys.argv[1] + '/composite.rgb', 'wb').write(im.tobytes())\n"),
+        // psd-tools' own composite of the layers (not the file's merged image) against ours. Its
+        // image form truncates the floating-point result to 8 bits (a level low in most partly
+        // transparent pixels); its floating-point composite rounded to the nearest level is the
+        // one to compare.
+        ASSERT_EQ(Python("import sys\nimport numpy as np\nfrom psd_tools import PSDImage\n"
+                         "from psd_tools.composite import composite\n"
+                         "color, shape, alpha = composite(PSDImage.open(sys.argv[1] + '/layers.psd'), force=True)\n"
+                         "levels = np.clip(np.rint(color * 255), 0, 255).astype(np.uint8)\n"
+                         "open(sys.argv[1] + '/composite.rgb', 'wb').write(levels.tobytes())\n"),
                   0);
         const std::string theirs = Slurp(Path("composite.rgb"));
         const auto ours = Flattened(d);
@@ -186,9 +194,9 @@ if got != want:
         for (size_t i = 0; i < ours.size(); ++i)
             for (int c = 0; c < 3; ++c)
                 worst = std::max(worst, std::abs(int(uint8_t(theirs[3 * i + size_t(c)])) - int((ours[i] >> (16 - 8 * c)) & 0xFF)));
-        // The layer compositor blends partly transparent pixels in integer steps; psd-tools in
-        // floating point. They part by at most 2 levels there (measured); anything more is a fault.
-        EXPECT_LE(worst, 2);
+        // The layer compositor blends in integer steps, psd-tools in single precision: a level
+        // apart at most.
+        EXPECT_LE(worst, 1);
     } else {
         std::printf("skipped psd-tools: not installed\n");
     }
@@ -408,4 +416,177 @@ TEST_F(PsdTest, DamagedFiles) {
         EXPECT_EQ(OpenBytes(kFileCodePhotoShop, c.bytes), nullptr);
         EXPECT_GE(alerts.size() + messages.size(), 1u);
     }
+}
+
+namespace {
+
+frisket* BezierPath(const std::string& name, bool closed, std::vector<frisket_control_point> knots) {
+    auto* f = new frisket();
+    f->name = name;
+    f->flags = uint16_t(kFrisketSelected | (closed ? kFrisketBezierClosed : 0));
+    f->control_points = std::move(knots);
+    f->control_point_count = int16_t(f->control_points.size());
+    return f;
+}
+frisket* PolygonPath(const std::string& name, std::vector<frisket_point> corners) {
+    auto* f = new frisket();
+    f->name = name;
+    f->flags = kFrisketSelected | kFrisketBezierClosed;
+    f->point_count = int16_t(corners.size());
+    f->points = corners;
+    f->points.push_back(corners.front());
+    return f;
+}
+constexpr int32_t Px(int v) { return v * 65536; }
+frisket_control_point Knot(int32_t kind, int x, int y, int x1, int y1, int x2, int y2) {
+    return {kind, Px(x), Px(y), Px(x1), Px(y1), Px(x2), Px(y2)};
+}
+
+}  // namespace
+
+// Selection paths go out as path resources and come back knot for knot; guides and the grid go
+// out through the guide and grid doors and come back through them; psd-tools reads the same.
+TEST_F(PsdTest, GuidesGridAndPathsComeBack) {
+    static std::vector<std::pair<int32_t, bool>> added;
+    static float grid[2];
+    ForeignHost host = GetForeignHost();
+    host.document_guides = [](canvas*, std::vector<int32_t>& v, std::vector<int32_t>& h) {
+        v = {Px(10), Px(50) + 0x8000};
+        h = {Px(33)};
+        return true;
+    };
+    host.grid_spacing = [](float* h, float* v) { *h = 12.5f, *v = 20.0f; };
+    host.add_guide = [](canvas*, int32_t position, bool vertical) { added.emplace_back(position, vertical); };
+    host.set_grid_spacing = [](float h, float v) { grid[0] = h, grid[1] = v; };
+    SetForeignHost(host);
+    added.clear();
+
+    canvas* d = Document(120, 90, "paths.psd");
+    initqueue(&d->friskets);
+    const std::vector<frisket_control_point> outline = {Knot(0x10000, 10, 10, 30, 5, 40, 8),
+                                                        Knot(0x110000, 60, 12, 60, 40, 55, 50),
+                                                        Knot(0x10000, 50, 70, 30, 75, 12, 60)};
+    insqueue(d->friskets.prev, BezierPath("Outline", true, outline));
+    insqueue(d->friskets.prev, BezierPath("Stroke", false, {Knot(0x10000, 5, 80, 20, 85, 40, 85), Knot(0x110000, 100, 80, 100, 80, 100, 80)}));
+    frisket* ring = PolygonPath("Ring", {{Px(70), Px(10)}, {Px(115), Px(10)}, {Px(115), Px(60)}, {Px(70), Px(60)}});
+    insqueue(ring->sub_paths.prev, PolygonPath("hole", {{Px(80), Px(20)}, {Px(100), Px(20)}, {Px(90), Px(40)}}));
+    insqueue(d->friskets.prev, ring);
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+
+    canvas* back = Open(kFileCodePhotoShop, Path("paths.psd"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(added, (std::vector<std::pair<int32_t, bool>>{{Px(10), true}, {Px(50), true}, {Px(33), false}}));
+    EXPECT_EQ(grid[0], 12.0f);  // whole pixels
+    EXPECT_EQ(grid[1], 20.0f);
+    // Without shapes the paths become the document's selection paths; each subpath is a path of
+    // its own, named after its resource, and the ring's hole is marked as inside it.
+    std::vector<frisket*> got;
+    for (queue* q = back->friskets.next; q && q != &back->friskets; q = q->next) got.push_back(frisket::FromQueue(q));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0]->name, "Outline");
+    EXPECT_EQ(got[1]->name, "Stroke");
+    EXPECT_EQ(got[2]->name, "Ring");
+    EXPECT_EQ(got[3]->name, "Ring");
+    EXPECT_EQ(got[0]->flags, kFrisketSelected | kFrisketBezierClosed);
+    EXPECT_EQ(got[1]->flags, kFrisketSelected);
+    EXPECT_EQ(got[2]->flags & kFrisketInverted, 0);
+    EXPECT_EQ(got[3]->flags & kFrisketInverted, kFrisketInverted);
+    auto same = [](const frisket_control_point& a, const frisket_control_point& b) {
+        return a.kind == b.kind && a.anchor_x == b.anchor_x && a.anchor_y == b.anchor_y && a.handle1_x == b.handle1_x &&
+               a.handle1_y == b.handle1_y && a.handle2_x == b.handle2_x && a.handle2_y == b.handle2_y;
+    };
+    ASSERT_EQ(got[0]->control_points.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(same(got[0]->control_points[i], outline[i])) << i;
+    // An open path's last knot reads back smooth.
+    ASSERT_EQ(got[1]->control_points.size(), 2u);
+    EXPECT_EQ(got[1]->control_points[1].kind, 0x10000);
+    // A polygon goes out as corners, its first vertex repeated at the end.
+    ASSERT_EQ(got[2]->control_points.size(), 5u);
+    EXPECT_TRUE(same(got[2]->control_points[1], Knot(0x110000, 115, 10, 115, 10, 115, 60)));
+    EXPECT_EQ(got[0]->bounds[0], Px(10));  // x-min of the anchors and handles
+
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    EXPECT_EQ(Python(R"(
+import sys
+from psd_tools import PSDImage
+from psd_tools.psd.vector import Path
+p = PSDImage.open(sys.argv[1] + '/paths.psd')
+g = p.image_resources.get_data(1032)
+assert (g.horizontal, g.vertical) == (400, 640), (g.horizontal, g.vertical)
+assert g.data == [(320, 0), (1616, 0), (1056, 1)], g.data
+paths = []
+for rid in range(2000, 2998):
+    r = p.image_resources.get(rid)
+    if r is None:
+        continue
+    paths.append((r.name, [(s.is_closed(), [(round(k.anchor[1] * 120, 2), round(k.anchor[0] * 90, 2)) for k in s])
+                           for s in Path.frombytes(r.data)]))
+want = [('Outline', [(True, [(10, 10), (60, 12), (50, 70)])]),
+        ('Stroke', [(False, [(5, 80), (100, 80)])]),
+        ('Ring', [(True, [(70, 10), (115, 10), (115, 60), (70, 60), (70, 10)]),
+                  (True, [(80, 20), (100, 20), (90, 40), (80, 20)])])]
+if paths != want:
+    print(paths)
+    sys.exit(1)
+)"),
+              0);
+}
+
+// Past 998 paths the rest are left out and the user is told once; the resources still add up.
+TEST_F(PsdTest, AtMost998PathsAreWritten) {
+    canvas* d = Document(16, 16, "many.psd");
+    initqueue(&d->friskets);
+    for (int i = 0; i < 999; ++i)
+        insqueue(d->friskets.prev, PolygonPath("p" + std::to_string(i), {{0, 0}, {Px(4), 0}, {Px(4), Px(4)}}));
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    EXPECT_EQ(alerts, std::vector<int>{kAlertPSDPaths});
+    canvas* back = Open(kFileCodePhotoShop, Path("many.psd"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(countqueue(&back->friskets), 998);
+    EXPECT_EQ(frisket::FromQueue(back->friskets.prev)->name, "p997");
+    EXPECT_EQ(Pixels(back), Pixels(d));
+}
+
+// The paths question: not converting skips the paths, cancelling opens nothing, and the
+// remembered answer is used when the caller asks for it. A selection no path holds may stop a save.
+TEST_F(PsdTest, ThePathsQuestionAndTheLostSelection) {
+    canvas* d = Document(20, 20, "question.psd");
+    initqueue(&d->friskets);
+    insqueue(d->friskets.prev, PolygonPath("tri", {{0, 0}, {Px(9), 0}, {Px(9), Px(9)}}));
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    static short answer;
+    static int asked;
+    ForeignHost host = GetForeignHost();
+    host.ask_convert_paths = []() -> short { return ++asked, answer; };
+    host.caution_alert = [](short number, short string_index) -> short { return number == 222 && string_index == 209 ? 2 : 1; };
+    SetForeignHost(host);
+    struct Case {
+        short answer;
+        bool remembered;
+        bool opens;
+        int paths;
+        int asked;
+    };
+    const Case cases[] = {{0, false, true, 0, 1}, {1, false, true, 1, 1}, {2, false, false, 0, 1}, {1, true, true, 1, 0}};
+    for (const Case& c : cases) {
+        answer = c.answer, asked = 0;
+        convert_paths_reply = c.answer;
+        ForeignReadFlags flags;
+        flags.psd_flag = c.remembered;
+        canvas* back = Open(kFileCodePhotoShop, Path("question.psd"), flags);
+        EXPECT_EQ(back != nullptr, c.opens) << c.answer;
+        EXPECT_EQ(asked, c.asked) << c.answer;
+        if (back) EXPECT_EQ(back->friskets.next ? countqueue(&back->friskets) : 0, c.paths) << c.answer;
+    }
+    EXPECT_TRUE(messages.empty()) << "cancelling is silent";
+    // A rectangle selection without a path: the second button stops the save, the file stays.
+    const std::string before = Slurp(Path("question.psd"));
+    free_frisket_queue(&d->friskets);
+    d->selection_rect = Rect{2, 2, 10, 10};
+    rect_selection(d) = 1;
+    selection_active(d) = 1;
+    EXPECT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 3);
+    EXPECT_EQ(Slurp(Path("question.psd")), before);
+    rect_selection(d) = 0;
+    selection_active(d) = 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +9,7 @@
 #include "formats/native_file_types.h"
 #include "formats/read_file.h"
 #include "formats/save_flow.h"
+#include "platform/kv_file.h"
 #include "native_test_support.h"
 
 namespace fs = std::filesystem;
@@ -106,4 +109,65 @@ TEST_F(ReadFile, RevertOfADamagedFileLeavesTheDocumentAsItWas) {
     EXPECT_FALSE(back->changed.value);
     EXPECT_TRUE(emptyqueue(&back->undo_queue));
     EXPECT_EQ(back->getFullPathPOSIX(), dir + "/doc.rif");
+}
+
+namespace {
+
+std::vector<std::string> gOpened;
+std::vector<std::string> gChoices;  // what the Open dialog answers, one per run ("" cancels)
+int gRuns = 0;
+
+bool AnswerOpenDialog(FileOpenDialogModel& d) {
+    if (gRuns >= int(gChoices.size()) || gChoices[size_t(gRuns)].empty()) return ++gRuns, false;
+    d.chosen = TKVStringUTF8(gChoices[size_t(gRuns++)]);
+    d.numbered = d.offerNumbered;
+    return true;
+}
+
+}  // namespace
+
+// A numbered sequence is chosen by its first and last files and goes to its opener; movies go to
+// theirs. Without the openers neither is offered: the files read as documents.
+TEST_F(ReadFile, NumberedSequencesAndMoviesGoToTheirOpeners) {
+    Saved(dir + "/clip.fsf", 3);
+    ReadFileHost h = GetReadFileHost();
+    h.run_open_dialog = AnswerOpenDialog;
+    h.open_numbered_files = [](const std::string& first, const std::string& last, const std::string& folder, bool reuse) {
+        gOpened.push_back("sequence " + folder + first + " to " + last + (reuse ? " reusing" : ""));
+    };
+    h.start_frame_input = [](const std::string& path, bool) { gOpened.push_back("movie " + path); };
+    SetReadFileHost(h);
+    struct Case {
+        std::vector<std::string> choices;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {{dir + "/f_001.png", dir + "/f_009.png"}, {"sequence " + dir + "/f_001.png to f_009.png reusing"}},
+        {{dir + "/f_001.png", ""}, {}},  // cancelled at the last file
+    };
+    for (const Case& c : cases) {
+        gChoices = c.choices, gRuns = 0, gOpened.clear();
+        TKVStringUTF8 empty;
+        EXPECT_EQ(read_file(empty, false, false, false, false, true, false, true, false), nullptr);
+        EXPECT_EQ(gRuns, 2);
+        EXPECT_EQ(gOpened, c.opened);
+    }
+    // A frame-stack file (by its type) goes to the movie opener.
+    const char typeCreator[8] = {'F', 'S', 'F', 'S', 'D', 'I', 'Z', 'I'};
+    const bool typed = ::setxattr((dir + "/clip.fsf").c_str(), TKVFile::kTypeCreatorAttribute, typeCreator, 8, 0) == 0;
+    if (typed) {
+        gOpened.clear();
+        EXPECT_EQ(Open(dir + "/clip.fsf"), nullptr);
+        EXPECT_EQ(gOpened, std::vector<std::string>{"movie " + dir + "/clip.fsf"});
+    }
+    // Without a sequence opener no sequence is offered: the file chosen reads as a document.
+    Saved(dir + "/still.rif", 4);
+    h.open_numbered_files = nullptr;
+    SetReadFileHost(h);
+    gChoices = {dir + "/still.rif"}, gRuns = 0;
+    TKVStringUTF8 empty;
+    canvas* doc = read_file(empty, false, false, false, false, false, false, true, false);
+    EXPECT_EQ(gRuns, 1);
+    ASSERT_NE(doc, nullptr);
+    Keep(doc);
 }

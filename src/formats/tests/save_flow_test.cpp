@@ -401,3 +401,45 @@ TEST_F(SaveFlow, TheSimplifiedDialogOffersTheJpegQualities) {
     native.feature_enabled = nullptr;
     SetNativeFileHost(native);
 }
+
+// Before Save As the embed-profile box shows the document's choice (off when it is not colour
+// managed) under a label naming its profile; the box as confirmed becomes its choice.
+TEST_F(SaveFlow, TheEmbedProfileBoxFollowsTheDocument) {
+    static bool managed, embeds, shownBox, chosenBox;
+    static std::string shownLabel;
+    static std::vector<bool> kept;
+    SaveDialogHost dialog;
+    dialog.run = [](FileSaveDialogModel& d) {
+        SaveOptions& options = save_options();
+        shownBox = options.saveProfile.getValue();
+        shownLabel = options.profileLabel.getValue().GetUTF8();
+        options.saveProfile.setValue(chosenBox, nullptr);
+        d.fileName = TKVStringUTF8("profiled");
+        d.folder = TKVStringUTF8(g.folder + "/");
+        d.defaultType = kNativeFileType;
+        return true;
+    };
+    dialog.text = [](std::string const& key) {
+        return TKVStringUTF8(key == "SaveOpen Dialog|Embed Profile" ? "Embed \"{1}\"" : key);
+    };
+    dialog.colour_managed = [](canvas*) { return managed; };
+    dialog.embeds_profile = [](canvas*) { return embeds; };
+    dialog.profile_name = [](canvas*) { return TKVStringUTF8(managed ? "Studio RGB" : "Working RGB"); };
+    dialog.set_embeds_profile = [](canvas*, bool embed) { kept.push_back(embed); };
+    SetSaveDialogHost(dialog);
+    canvas* doc = Document(dir + "/p.rif");
+    struct Case {
+        bool managed, embeds, chosen;
+        bool box;
+        const char* label;
+    } cases[] = {{true, true, false, true, "Embed \"Studio RGB\""},
+                 {true, false, true, false, "Embed \"Studio RGB\""},
+                 {false, true, true, false, "Embed \"Working RGB\""}};
+    for (const Case& c : cases) {
+        managed = c.managed, embeds = c.embeds, chosenBox = c.chosen, kept.clear();
+        EXPECT_EQ(save_as(doc), 1);
+        EXPECT_EQ(shownBox, c.box);
+        EXPECT_EQ(shownLabel, c.label);
+        EXPECT_EQ(kept, std::vector<bool>{c.chosen});
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/kv_string.h"
 
 class canvas;
+class cruiser;
 struct session_channel;
 struct token_header;
 
@@ -63,6 +64,20 @@ struct DocumentCommandHost {
     void (*file_error)(const char* key, const std::string& path) = nullptr;
     // The layer and channel lists after a document came in (default: nothing to refresh).
     void (*after_open)(canvas* doc) = nullptr;
+    // Editions with sketchbooks ("Sketchbook"): File > Open and File > Save go to the sketchbook
+    // (defaults: no sketchbook; nothing is read or saved, the answer is 0).
+    int (*read_sketchbook)() = nullptr;
+    int (*save_sketchbook)() = nullptr;
+    // A special layer (plug-in, shape, text, watercolour, liquid-ink or reference layer) turned
+    // into an ordinary image layer that becomes the current layer; false when nothing was done
+    // (default: nothing is converted).
+    bool (*commit_to_floater)(cruiser* item) = nullptr;
+    // The brush step of editions with the shared painting logic: a brush variant chosen by its
+    // category and name, the clone sample reset, the auto-painting panel refreshed (defaults:
+    // nothing).
+    void (*goto_brush_by_key)(const char* category, const char* variant) = nullptr;
+    void (*set_clone_sample)(int sample) = nullptr;
+    void (*refresh_auto_painting)() = nullptr;
 };
 void SetDocumentCommandHost(const DocumentCommandHost& host);
 const DocumentCommandHost& GetDocumentCommandHost();
@@ -86,6 +101,8 @@ bool open_document(TKVStringUTF8& path, bool add_to_recent, TKVStringUTF8* windo
                    TKVStringUTF8* title, bool read_option);
 void open_recent_document(int16_t n, bool read_option);
 void do_file_place();
+// After opening in editions without special layers: `item` becomes an ordinary image layer.
+void convert_special_layers_to_default_layers(cruiser* item);
 int do_file_save(bool add_to_recent, bool check_missing, bool warn);
 bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn);
 void do_file_save_as();

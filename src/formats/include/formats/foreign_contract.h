@@ -16,6 +16,7 @@
 class canvas;
 class cruiser;
 class picture;
+struct queue;
 
 // code, format, four-character file type, extension, feature, has reader, has writer
 #define TESSARY_FOREIGN_FILE_TYPES(X)                                              \
@@ -55,7 +56,7 @@ struct ForeignReadFlags {
     bool clear_top_byte = false;  // pixels without alpha get top byte 0 instead of 255
     bool placing = false;         // placed into an open document: colour conversion never asks
     bool interactive = true;      // the user may be asked or told about the file
-    bool psd_flag = false;        // the PSD reader's own flag
+    bool psd_flag = false;        // PSD: take the remembered answer to the paths question
 };
 
 // What the caller of a writer asks for.
@@ -125,6 +126,24 @@ struct ForeignHost {
     // own pixels are hidden (default: no).
     picture* (*create_layer_hide_canvas)(canvas* doc) = nullptr;
     bool (*document_hidden)(canvas* doc) = nullptr;
+    // A caution alert with a string of list 1: the button chosen, 1 the first (default: 1).
+    short (*caution_alert)(short number, short string_index) = nullptr;
+
+    // Guides: the document's two lists of 16.16 pixel positions, false when it has no guide
+    // record (default: none); a guide read from a file, added in position order to the vertical
+    // or horizontal list; the guides marked shown (defaults: no guide record, nothing kept).
+    bool (*document_guides)(canvas* doc, std::vector<int32_t>& vertical, std::vector<int32_t>& horizontal) = nullptr;
+    void (*add_guide)(canvas* doc, int32_t position, bool vertical) = nullptr;
+    void (*show_guides)(canvas* doc) = nullptr;
+    // The application's grid spacings in pixels, read and set (default: a record kept here).
+    void (*grid_spacing)(float* horizontal, float* vertical) = nullptr;
+    void (*set_grid_spacing)(float horizontal, float vertical) = nullptr;
+    // Selection paths read from a file: the "Convert Paths To Shapes" question (1 convert, 0 not,
+    // 2 cancel; default: not put, the paths are read), and the conversion of a queue of paths
+    // into shape items of the document, emptying the queue (default, without shapes: the paths
+    // join the document's selection paths, so nothing read is lost).
+    short (*ask_convert_paths)() = nullptr;
+    void (*convert_paths_to_shapes)(queue* paths, canvas* doc) = nullptr;
 };
 
 void SetForeignHost(const ForeignHost& host);

@@ -35,6 +35,13 @@ struct NativeWetPaint {
     std::vector<uint32_t> pixels;
 };
 
+// The blocks that follow a plug-in layer's state block: its own pixels (every writer writes
+// them) and the source picture it works from.
+struct NativePluginBlocks {
+    bool own_pixels = true;
+    bool source_picture = false;
+};
+
 struct NativeFileHost {
     // Alerts by number: stop alerts and caution alerts (default: the document host's stop alert).
     void (*stop_alert)(short id) = nullptr;
@@ -58,8 +65,12 @@ struct NativeFileHost {
     shape* (*unpack_shape)(IDataStream* in, int16_t* level) = nullptr;
     bool (*pack_text)(text_cruiser* item, NativeBytes& text, std::string& utf8, int16_t* level) = nullptr;
     text_cruiser* (*make_text)(canvas* doc, int32_t h, int32_t v, const NativeBytes& text, const std::string& utf8) = nullptr;
-    bool (*pack_plugin)(cruiser_plugin* item, NativeBytes& out) = nullptr;
-    cruiser_plugin* (*make_plugin)(canvas* doc, const NativeBytes& record) = nullptr;
+    // Plug-in layers: the packer fills the state record knowing which blocks follow; the maker
+    // restores a layer from it and says which blocks follow. Defaults (no plug-in code): the
+    // state record is kept on the layer unread and written back as it came, and the blocks that
+    // follow are taken from the small record the writer puts beside it.
+    bool (*pack_plugin)(cruiser_plugin* item, NativeBytes& out, NativePluginBlocks follows) = nullptr;
+    cruiser_plugin* (*make_plugin)(canvas* doc, const NativeBytes& record, NativePluginBlocks* follows) = nullptr;
     // Liquid-ink parameters of a layer (54 bytes, host order) and their restore.
     bool (*pack_liquid_ink)(layer* item, NativeBytes& out) = nullptr;
     void (*unpack_liquid_ink)(layer* item, const NativeBytes& record) = nullptr;
@@ -142,4 +153,11 @@ bool save_uncompressed(canvas* doc);
 void set_save_uncompressed(canvas* doc, bool uncompressed);
 bool pack_setting(canvas* doc, uint32_t type, NativeBytes& out);
 void unpack_setting(canvas* doc, uint32_t type, const NativeBytes& record);
+// Plug-in layers through their doors, or kept unread without plug-in code (native_plugin.cpp).
+// `blocks` is the record of the blocks that follow (absent: `nullptr`).
+bool pack_plugin(cruiser_plugin* item, NativeBytes& out, NativePluginBlocks follows);
+cruiser_plugin* make_plugin(canvas* doc, const NativeBytes& record, const NativeBytes* blocks,
+                            NativePluginBlocks* follows);
+// The record of the blocks that follow a plug-in state block, written beside it.
+NativeBytes plugin_blocks_record(const cruiser_plugin* item, NativePluginBlocks follows);
 }  // namespace native_host

@@ -26,9 +26,12 @@ struct FileOpenDialogModel {
     std::vector<uint32_t> types;  // '????' first
     TKVStringUTF8 folder;
     bool offerNumbered = false;
-    // The answer: the chosen file, and every further file selected.
+    // The label of the "Open Numbered Files" box: which end of the sequence is being chosen.
+    TKVStringUTF8 numberedLabel;
+    // The answer: the chosen file, and every further file selected; whether the box was on.
     TKVStringUTF8 chosen;
     std::vector<TKVStringUTF8> more;
+    bool numbered = false;
 };
 
 struct ReadFileHost {
@@ -51,6 +54,12 @@ struct ReadFileHost {
     void (*after_revert)(canvas* doc) = nullptr;
     // The raster engine's temporary file has overflowed (default: asks the tile manager).
     bool (*temporary_file_overflowed)() = nullptr;
+    // Movies and numbered image sequences have openers of their own (defaults: none; frame-stack
+    // and QuickTime files are then read like other files, and sequences are not offered).
+    void (*start_frame_input)(const std::string& path, bool report) = nullptr;
+    void (*open_quicktime_movie)(const std::string& path) = nullptr;
+    void (*open_numbered_files)(const std::string& first, const std::string& last, const std::string& folder,
+                                bool reuse_answer) = nullptr;
 };
 void SetReadFileHost(const ReadFileHost& host);
 const ReadFileHost& GetReadFileHost();

@@ -74,6 +74,14 @@ struct SaveDialogHost {
     void (*remember_save_folder)(TKVStringUTF8 const& folder) = nullptr;
     // A string-table text by "Category|Key" (default: the key itself).
     TKVStringUTF8 (*text)(std::string const& key) = nullptr;
+    // The document's colour management: whether it is colour managed, whether it embeds its
+    // profile, the name of its current profile (or of the one used for documents that are not
+    // colour managed), and the embed choice after a confirmed dialog (defaults, without colour
+    // management: not managed, no name, the choice is not kept).
+    bool (*colour_managed)(canvas* doc) = nullptr;
+    bool (*embeds_profile)(canvas* doc) = nullptr;
+    TKVStringUTF8 (*profile_name)(canvas* doc) = nullptr;
+    void (*set_embeds_profile)(canvas* doc, bool embed) = nullptr;
 };
 void SetSaveDialogHost(const SaveDialogHost& host);
 
@@ -105,6 +113,10 @@ SaveOptions& save_options();
 void reset_save_options();
 
 bool get_save_file_ex(SaveDlgOptions& options);
+// Around a save dialog: the embed-profile box and its label from the document before it, and the
+// document's embed choice from the box after it was confirmed.
+void prepare_profile_option(canvas* doc);
+void apply_profile_option(canvas* doc);
 
 // The persisted file-name preferences; callers assign through the reference.
 bool& so_lowercase(bool store);
