@@ -48,9 +48,8 @@ function(tessary_module name)
         TESSARY_RESOURCE_DIR="${TESSARY_RESOURCE_DIR}"
         TESSARY_TEST_DATA_DIR="${dir}/tests/data")
       # Test code is glue around the library, which keeps its own optimisation: compiling it
-      # lighter and sharing one parse of the test framework halves the cost of a clean build.
+      # lighter makes a clean build cheaper.
       target_compile_options(${target}_tests PRIVATE ${TESSARY_TEST_CODE_OPTIONS})
-      target_precompile_headers(${target}_tests PRIVATE ${TESSARY_TEST_PCH})
       add_test(NAME ${name} COMMAND ${target}_tests --gtest_brief=1)
       set_tests_properties(${name} PROPERTIES TIMEOUT 900
         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
