@@ -395,12 +395,29 @@ TEST_F(DesktopWindows, ScrollBarStepsScrollTheView) {
 
 TEST_F(DesktopWindows, ZoomFullScreenAndClosing) {
     Open(300, 200, 320, 240);
+    // Window-local points follow every change of the window's place (the origin is kept between
+    // changes, not looked up per event).
+    const auto localMatches = [this] {
+        Point p{100, 200};
+        window->GlobalToLocal(&p);
+        const QPoint q = window->getNSWindow()->mapFromGlobal(QPoint(200, 100));
+        Point back = p;
+        window->LocalToGlobal(&back);
+        return p.h == q.x() && p.v == q.y() && back.h == 200 && back.v == 100;
+    };
+    EXPECT_TRUE(localMatches());
     const QRect before = window->getNSWindow()->geometry();
     window->window_into_full_screen(false, false);
     EXPECT_TRUE(window->isFullScreenMode());
+    EXPECT_TRUE(localMatches());
     window->window_out_of_full_screen();
     EXPECT_EQ(window->getNSWindow()->geometry(), before);
     EXPECT_FALSE(window->isFullScreenMode());
+    EXPECT_TRUE(localMatches());
+    window->getNSWindow()->setGeometry(before.translated(37, 23));
+    EXPECT_TRUE(localMatches());
+    window->getNSWindow()->setGeometry(before);
+    EXPECT_TRUE(localMatches());
 
     window->zoom();
     window->zoom();
