@@ -48,8 +48,8 @@ struct ViewHost {
     void (*use_optimized_display)(bool on) = kDoNothing;
     // The navigator hears that the view's frame moved.
     void (*navigator_frame_moved)() = kDoNothing;
-    // The zoom control updates the window and the navigator after a gesture.
-    void (*update_after_gesture)() = kDoNothing;
+    // The zoom control updates the window and the navigator after a gesture on the area.
+    void (*update_after_gesture)(EditArea* area) = kDoNothing;
 
     // ---- Document questions (default: none of these) ----
     bool (*rulers_shown)(canvas* document) = kDoNothing;
