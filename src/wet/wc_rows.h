@@ -54,7 +54,8 @@ using WCRowsProc = float (*)(const WCStepParams& p, WCTileView* views, int count
 float wc_rows_scalar(const WCStepParams& p, WCTileView* views, int count);
 float wc_rows_avx2(const WCStepParams& p, WCTileView* views, int count);
 
-// The twin used by the steps: AVX2 where the processor has it, chosen once; tests pin either.
+// The twins used by the steps and the render: AVX2 where the processor has it, chosen once;
+// tests pin either.
 enum class LatticeKernel : uint8_t { Automatic, Scalar, Avx2 };
 void set_lattice_kernel(LatticeKernel k);
 WCRowsProc lattice_rows_proc();
