@@ -73,7 +73,7 @@ uint32_t watercolor_pixel(const WCPixelInputs& in, int e, bool dry, const Table*
 
 // Tiles a render batch holds: the watercolour render locks nine database tiles per tile.
 constexpr int kRenderSetTiles = 9;
-constexpr int kMaxRenderBatch = 32;
+constexpr int kMaxRenderBatch = 128;
 
 // Renders the tiles of a range in batches: a batch's tiles are loaded on this thread, the rows
 // of all of them painted in one parallel region, then the tiles unlocked. `load(k, i, j, in)`

@@ -489,8 +489,7 @@ float wc_rows(const WCStepParams& p, WCTileView* views, int count) {
     // A few rows are done before the workers would have woken up.
 #pragma omp parallel for schedule(dynamic) reduction(max : max_water) if (rows >= kParallelRows)
     for (int job = 0; job < runs; ++job) {
-        int t = 0;
-        while (starts[t + 1] <= job) ++t;
+        const int t = static_cast<int>(std::upper_bound(starts, starts + count + 1, job) - starts) - 1;
         WCTileView& v = views[t];
         const int first = v.row_first + (job - starts[t]) * kRunRows;
         const int last = std::min(v.row_last, first + kRunRows - 1);

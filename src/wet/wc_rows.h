@@ -5,7 +5,9 @@
 
 #include "wet/lattice_data.h"
 
-inline constexpr int kMaxBatchTiles = 16;
+// The most tiles one parallel region of a step takes: a 10 x 10-tile canvas in one region, so
+// that a thread the system sets aside for a while holds up few region ends.
+inline constexpr int kMaxBatchTiles = 128;
 
 struct WCStepParams {
     bool d2q9 = true;
