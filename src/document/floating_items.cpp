@@ -637,6 +637,7 @@ namespace {
 
 constexpr int kMoveRectPayload = 8;
 constexpr int32_t kMoveRectLength = 8 + kMoveRectPayload;
+constexpr short kShortRow = 0;  // a script-editor row of a 16-bit field
 
 // Plays a recorded move: every selected item moves by (dx, dy) as one undo step, the old area is
 // redrawn and the move is recorded again in the delta form.
@@ -726,6 +727,14 @@ bool proc_float_move_delta(short mode, session_channel* channel, token_header* t
                 sh.map_playback_delta(&dx, &dy);
             }
             if (dx != 0 || dy != 0) play_float_move(doc, dx, dy);
+            return true;
+        }
+        case 4: {
+            // The script editor's rows: x and y, or the rectangle's four sides.
+            static const short kDeltaRows[] = {301, 302};
+            static const short kRectRows[] = {82, 83, 84, 85};
+            const short* rows = rect_form ? kRectRows : kDeltaRows;
+            for (int i = 0; i < (rect_form ? 4 : 2); ++i) host.add_sl_row(kShortRow, rows[i], 8 + 2 * i, -32767, 32767);
             return true;
         }
         default:

@@ -365,15 +365,15 @@ void sort_crossings(int n) {
     if (from != S.crossings) std::copy(from, from + n, S.crossings);
 }
 
-// Steps b to f of one sub-scanline: crossings of the active edges, sorted, paired into spans.
-bool scan_line(edge* active, int s) {
-    int count = 0;
-    for (edge* e = active; e; e = e->next) ++count;
+// One sub-scanline: the crossings of the `count` active edges, sorted and paired into spans. The
+// edges step on to the next sub-scanline as their crossings are taken.
+bool scan_line(edge* active, int count) {
     if (!grow_crossings(count)) return false;
     int n = 0;
     for (edge* e = active; e; e = e->next) {
         const double cx = std::clamp(std::ceil(e->x), -2147483647.0, 2147483647.0);
         S.crossings[n++] = crossing{static_cast<int32_t>(cx), e->up};
+        e->x += e->slope;
     }
     n &= ~1;
     sort_crossings(n);
@@ -392,7 +392,6 @@ bool scan_line(edge* active, int s) {
         output_span(S.crossings[i].x, S.crossings[j].x);
         i = j + 1;
     }
-    (void)s;
     return true;
 }
 
@@ -406,15 +405,17 @@ void run_scan() {
             e->next = active;
             active = e;
         }
+        int count = 0;
         for (edge** link = &active; *link;) {
-            if ((*link)->bottom <= s)
+            if ((*link)->bottom <= s) {
                 *link = (*link)->next;
-            else
+            } else {
                 link = &(*link)->next;
+                ++count;
+            }
         }
-        if (!scan_line(active, s)) break;
+        if (!scan_line(active, count)) break;
         end_scan(s);
-        for (edge* e = active; e; e = e->next) e->x += e->slope;
     }
     if (s < last) end_scan(s | (kSub - 1));  // the row in progress when the scan stopped early
 }

@@ -404,6 +404,15 @@ TEST_F(FloatingItemsTest, MoveTokenFormsPrintAndPlay) {
     stream = {3}, length = 12;
     EXPECT_FALSE(proc_float_move_delta(3, nullptr, nullptr, nullptr, true));
     EXPECT_EQ(f->origin_h, 66);
+    // The script editor's rows: x and y at 8 and 10, or the four sides.
+    static std::vector<std::pair<short, int>> rows;
+    h.add_sl_row = [](short, short label, int offset, int, int) { rows.push_back({label, offset}); };
+    SetLayerHost(h);
+    proc_float_move_delta(4, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(rows, (std::vector<std::pair<short, int>>{{301, 8}, {302, 10}}));
+    rows.clear(), length = 16;
+    proc_float_move_delta(4, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(rows, (std::vector<std::pair<short, int>>{{82, 8}, {83, 10}, {84, 12}, {85, 14}}));
     SetUndoHost(UndoHost{});
 }
 
