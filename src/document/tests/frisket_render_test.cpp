@@ -216,16 +216,19 @@ TEST_F(RenderTest, HostilePaths) {
     Fill(0xFF000000u);
     const auto clean = Read(doc->pd.get(), 400, 300);
     frisket* sq = Path({{10, 10}, {50, 10}, {50, 50}, {10, 50}});
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0;; ++k) {
         static int countdown;
         countdown = k;
         SetAllocationFailureHook([](std::size_t) { return countdown-- == 0; });
         render_frisket(doc, sq, false, &r);
         SetAllocationFailureHook(nullptr);
-        if (k < 5) {
-            EXPECT_EQ(r.bottom - r.top, 0) << k;
-            EXPECT_EQ(Read(doc->pd.get(), 400, 300), clean) << k;
+        if (countdown >= 0) {  // every allocation was granted: the square is drawn
+            EXPECT_GE(k, 6);
+            EXPECT_EQ(Sel(30, 30), 0u);
+            break;
         }
+        EXPECT_EQ(r.bottom - r.top, 0) << k;
+        EXPECT_EQ(Read(doc->pd.get(), 400, 300), clean) << k;
     }
     delete sq;
 }
