@@ -33,9 +33,7 @@ constexpr int kBusyCursor = 4, kNormalCursor = -1;
 
 struct edge {
     edge* next;
-    int32_t start;
-    double x;
-    double x_start;
+    double x;  // where the edge crosses the current sub-scanline (quarter pixels)
     double slope;
     double bottom;
     uint8_t up;
@@ -177,9 +175,7 @@ void f_segs_2(const frisket* f) {
         if (!r.used) return;
         edge& e = S.edges[S.edge_count++];
         e.slope = (static_cast<double>(bottom.x) - top.x) / (static_cast<double>(bottom.y) - top.y);
-        e.start = r.s0;
-        e.x_start = top.x * kQuarter + (r.s0 - ty) * e.slope;
-        e.x = e.x_start;
+        e.x = top.x * kQuarter + (r.s0 - ty) * e.slope;
         e.bottom = by;
         e.up = up ? 1 : 0;
         e.next = S.buckets[r.s0];
