@@ -1,6 +1,7 @@
 #include "document/magic_wand.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +21,10 @@
 #include "document/undo_host.h"
 #include "raster/picture_database.h"
 #include "raster/tile.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---- Module state ----
 
@@ -243,7 +248,49 @@ struct mask_memo {
         seen[i] = v, known[i] = true;
         return top[i] = static_cast<unsigned>(map_cube_to_mask(v)) << 24;
     }
+    // out[i] keeps its low 24 bits and takes the top byte of the mask value of `search[i]`'s
+    // colour, for n values.
+    void apply(const unsigned* search, unsigned* out, int n) {
+        for (int i = 0; i < n;) {
+#if defined(__SSE2__)
+            if (i + 4 <= n && known[0] && known[1]) {
+                const __m128i low = _mm_set1_epi32(static_cast<int>(kLow24));
+                const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(search + i)), low);
+                const __m128i a = _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[0])));
+                const __m128i b = _mm_andnot_si128(a, _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[1]))));
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(a, b))) == 0xF) {
+                    const __m128i tops = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(static_cast<int>(top[0]))),
+                                                      _mm_and_si128(b, _mm_set1_epi32(static_cast<int>(top[1]))));
+                    auto* o = reinterpret_cast<__m128i*>(out + i);
+                    _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(o), low), tops));
+                    i += 4;
+                    continue;
+                }
+            }
+#endif
+            out[i] = (out[i] & kLow24) | (*this)(search[i] & kLow24);
+            ++i;
+        }
+    }
 };
+
+// The first column of [x, end) whose bit is `Want`, else end.
+template <bool Want>
+int next_bit(const uint8_t* bits, int x, int end) {
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end) {
+            const auto b = static_cast<uint8_t>(Want ? bits[x >> 3] : ~bits[x >> 3]);
+            if (!b) {
+                x += 8;
+                continue;
+            }
+            return x + std::countl_zero(b);
+        }
+        if (tbit(bits, static_cast<int16_t>(x)) == Want) return x;
+        ++x;
+    }
+    return end;
+}
 
 // Saves the selection's tiles of doc row y that hold columns [from, to) for undo, each tile
 // once (`saved` has a flag per tile column of the current band of tile rows).
@@ -298,24 +345,18 @@ bool replace_selection(canvas* doc, picture* p, const Rect& old_bounds, const Re
         if (y >= found.top && y < found.bottom && py >= 0 && py < p->height) {
             const uint8_t* bits = bitset + static_cast<size_t>(py) * bitrowbytes;
             const int end = std::min<int>(found.right, area.right) - dh;
-            for (int px = std::max<int>(found.left, area.left) - dh; px < end;) {
-                if (!bits[px >> 3] && (px & 7) == 0) {
-                    px += 8;
-                    continue;
-                }
-                if (!tbit(bits, static_cast<int16_t>(px))) {
-                    ++px;
-                    continue;
-                }
-                int run = px;
-                while (run < end && tbit(bits, static_cast<int16_t>(run))) ++run;
+            for (int px = next_bit<true>(bits, std::max<int>(found.left, area.left) - dh, end); px < end;
+                 px = next_bit<true>(bits, px, end)) {
+                const int run = next_bit<false>(bits, px + 1, end);
                 unsigned* out = next.get() + (px + dh - area.left);
-                const unsigned* in = now.get() + (px + dh - area.left);
                 if (layer) {
                     p->pd->pb_get(static_cast<short>(py), static_cast<short>(px), static_cast<short>(run - px), values.get());
-                    in = values.get();
+                    for (int i = 0; i < run - px; ++i) values[i] = to_search_value(values[i]);
+                    memo.apply(values.get(), out, run - px);
+                } else {
+                    // The document searched itself: its values are the row already read.
+                    memo.apply(now.get() + (px + dh - area.left), out, run - px);
                 }
-                for (int i = 0; i < run - px; ++i) out[i] = (out[i] & kLow24) | memo(to_search_value(in[i]) & kLow24);
                 px = run;
             }
         }
