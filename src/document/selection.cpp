@@ -197,10 +197,15 @@ void set_marquee_state(canvas* doc, bool show) {
 
 void clear_selection(canvas* doc) {
     if (!doc) return;
+    Rect bounds = selection_bounds(doc);
+    forget_selection(doc);
+    clear_friskets(doc, &bounds);
+}
+
+void forget_selection(canvas* doc) {
+    if (!doc) return;
     if (g_selection_host.has_edit_area(doc) && (mask_selection(doc) || paths_rendered(doc)))
         g_selection_host.invalidate_picture_in_window(doc, grown(selection_bounds(doc), kClearMargin));
-    Rect bounds = selection_bounds(doc);
-    clear_friskets(doc, &bounds);
     paths_rendered(doc) = 0;
     mask_selection(doc) = 0;
     rect_selection(doc) = 0;
