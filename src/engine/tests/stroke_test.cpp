@@ -17,6 +17,8 @@
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
+#include "core/mip.h"
+#include "engine/clip_rotation.h"
 #include "engine/brush_object.h"
 #include "engine/dab_store.h"
 #include "engine/image_hose.h"
@@ -1007,13 +1009,12 @@ TEST_F(StrokeTest, ImageHoseStoresItems) {
   ASSERT_TRUE(structured_clone_store(doc, corner, 0x2000, 0, 0, 0, 0x10000, &changed, true, p));  // item 1
   EXPECT_EQ(edges(changed), (std::array<int, 4>{0, 195, 15, 215}));
   EXPECT_EQ(pixel(0, 195), kItemColour + 1);
-  // An item beyond the nozzle, and a rotated item, store nothing.
+  // An item beyond the nozzle stores nothing.
   const std::vector<uint32_t> before = all_pixels();
   p.rank_1_items = 9;
   EXPECT_FALSE(structured_clone_store(doc, at, 0xF000, 0, 0, 0, 0x10000, &changed, true, p));  // item 8
   EXPECT_EQ(alerts, std::vector<short>{388});
   p.rank_1_items = 8;
-  EXPECT_FALSE(structured_clone_store(doc, corner, 0, 0, 0, 0x4000, 0x10000, &changed, true, p));
   EXPECT_EQ(all_pixels(), before);
   // A span starting left of the picture.
   std::vector<unsigned> span(10, 0x00000000u);
@@ -1054,6 +1055,106 @@ TEST_F(StrokeTest, ImageHoseStoresItems) {
   EXPECT_GE(area.right, 710);
   host.bdef.stroke_type = 0;
   glbFunc.stop_alert = saved_alert;
+  dispose_picture(nozzle);
+}
+
+// The clip rotation's placement: corners and bounds by angle and scale.
+TEST(ClipRotation, CornersAndBoundsByAngleAndScale) {
+  const Rect item{0, 0, 10, 20};  // 20 wide, 10 high, centre (10, 5)
+  Afro afro;
+  // Doubled, upright: the item rectangle doubled about the destination, top at its top-left.
+  Rect r = afro.Prepare(&item, fix(100), fix(100), fix(10), fix(5), 2 * 65536, 0);
+  EXPECT_EQ(edges(r), (std::array<int, 4>{90, 80, 110, 120}));
+  EXPECT_EQ(afro.top[0], fix(80));
+  EXPECT_EQ(afro.top[1], fix(90));
+  int32_t centre[2] = {fix(100), fix(100)}, source[2];
+  afro.to_source.TransformPoint(source, centre);
+  EXPECT_EQ(source[0], fix(10));
+  EXPECT_EQ(source[1], fix(5));
+  // A quarter turn: 20 x 10 covers 10 x 20, the former top-right corner on top.
+  r = afro.Prepare(&item, fix(100), fix(100), fix(10), fix(5), 65536, 16384);
+  EXPECT_EQ(edges(r), (std::array<int, 4>{90, 95, 110, 105}));
+  EXPECT_EQ(afro.top[0], fix(95));
+  EXPECT_EQ(afro.top[1], fix(90));
+  // One target pixel to the right is one source pixel down the item's former column.
+  EXPECT_EQ(afro.to_source.a, 0);
+  EXPECT_EQ(afro.to_source.b, 65536);
+  // A scale of 100 is taken as 256.
+  afro.Prepare(&item, fix(100), fix(100), fix(10), fix(5), 100, 0);
+  EXPECT_EQ(afro.scale_x, 256);
+  EXPECT_EQ(afro.scale_y, 256);
+}
+
+namespace {
+
+// A pyramid that records the level asked for and answers one colour.
+struct RecordingMip : Mip {
+  int asked_level = -1, asked_cell = -1;
+  unsigned int MipSample(int, int, int level, int cell) override {
+    asked_level = level;
+    asked_cell = cell;
+    return 0x00112233u;
+  }
+};
+
+}  // namespace
+
+// Rotated and scaled items are resampled into the picture, into a channel while one is edited,
+// and from the nozzle's pyramid when it has one.
+TEST_F(StrokeTest, ImageHoseRotatesAndScalesItems) {
+  canvas* nozzle = make_nozzle(folder);
+  short counters[3] = {0, 0, 0};
+  StructuredCloneParams p = nozzle_params(nozzle, counters);
+  Rect changed{};
+  // An eighth of a turn: a diamond reaching about 14 pixels from the centre.
+  int at[2] = {fix(300), fix(300)};
+  ASSERT_TRUE(structured_clone_store(doc, at, 0x2000, 0, 0, 0x2000, 0x10000, &changed, true, p));  // item 1
+  EXPECT_NEAR(changed.bottom - changed.top, 28, 1);
+  EXPECT_NEAR(changed.right - changed.left, 28, 1);
+  EXPECT_NEAR(changed.left, 286, 1);
+  EXPECT_NEAR(changed.top, 286, 1);
+  EXPECT_EQ(pixel(300, 300), kItemColour + 1);
+  EXPECT_EQ(pixel(300, 291), kItemColour + 1);
+  EXPECT_EQ(pixel(288, 288), 0x00FFFFFFu);  // the bounding box's corner lies outside the diamond
+  // Twice the size, upright: 40 x 40.
+  int big[2] = {fix(500), fix(300)};
+  ASSERT_TRUE(structured_clone_store(doc, big, 0x4000, 0, 0, 0, 0x20000, &changed, true, p));  // item 2
+  EXPECT_EQ(changed.bottom - changed.top, 40);
+  EXPECT_EQ(changed.right - changed.left, 40);
+  EXPECT_EQ(pixel(300, 500), kItemColour + 2);
+  EXPECT_EQ(pixel(changed.top + 2, changed.left + 2), kItemColour + 2);
+  EXPECT_EQ(pixel(changed.top - 1, 500), 0x00FFFFFFu);
+  // Wholly outside the picture: nothing.
+  const std::vector<uint32_t> before = all_pixels();
+  int outside[2] = {fix(-60), fix(-60)};
+  EXPECT_FALSE(structured_clone_store(doc, outside, 0, 0, 0, 0x4000, 0x10000, &changed, true, p));
+  EXPECT_EQ(all_pixels(), before);
+  // Into a channel: the channel changes, the pixels do not.
+  user_mask* channel = new_user_mask(doc, doc, "ink");
+  ASSERT_NE(channel, nullptr);
+  mask_list_reset();
+  doc->current_mask = find_mask_entry_from_user_mask(channel);
+  ASSERT_NE(doc->current_mask, nullptr);
+  int middle[2] = {fix(400), fix(500)};
+  ASSERT_TRUE(structured_clone_store(doc, middle, 0x2000, 0, 0, 0x2000, 0x10000, &changed, true, p));
+  const uint32_t c = kItemColour + 1;
+  const int lum = (30 * ((c >> 16) & 255) + 59 * ((c >> 8) & 255) + 11 * (c & 255) + 50) / 100;
+  unsigned char v = 0;
+  get_mask_span_packed(channel, 500, 400, 1, &v);
+  EXPECT_EQ(v, lum);
+  EXPECT_EQ(all_pixels(), before);
+  doc->current_mask = nullptr;
+  // A quarter of the size samples the pyramid's level 2, from the item's own cell.
+  auto* mip = new RecordingMip;
+  mip->levels = 3;
+  nozzle->mip = mip;
+  int small[2] = {fix(600), fix(600)};
+  ASSERT_TRUE(structured_clone_store(doc, small, 0x6000, 0, 0, 0, 0x4000, &changed, true, p));  // item 3
+  EXPECT_EQ(mip->asked_level, 131072);
+  EXPECT_EQ(mip->asked_cell, 3);
+  EXPECT_EQ(pixel(600, 600), 0x00112233u);
+  nozzle->mip = nullptr;
+  delete mip;
   dispose_picture(nozzle);
 }
 
