@@ -183,6 +183,11 @@ void choose_impasto_chain(int z_type) {
   VectorProc MediaSpanProcs::* const kDepthProc[] = {nullptr, &M::vp_pen, &M::vp_pen_limit, &M::vp_pen_grain,
                                                        &M::vp_clone, &M::vp_weaving};
   if (z_type >= 1 && z_type <= 5) impastovectorproc = media_span_procs.*kDepthProc[z_type];
+  // With a depth well, raising and flattening lay the well's depth through the clone tile.
+  if ((z_type == 1 || z_type == 2) && use_pixel_well_depth()) {
+    impastotileproc = regular_clone_depth_tile;
+    impastovectorproc = media_span_procs.vp_vector;
+  }
 }
 
 }  // namespace

@@ -295,14 +295,16 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
   const PickedDab picked = pick_dab(pen, position[0], position[1]);
   if (!picked.dab) return restore();
   const Point pixel{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
-  const bool pixel_well = use_pixel_well();
+  const bool pixel_well = use_pixel_well(), depth_well = use_pixel_well_depth();
   pen_header* header = dab_header(picked.dab);
   if (pixel_well) pixel_well_preproc(copy, pixel, header);
   else well_preproc(pixel, *glbTessary.cur_radius, *glbTessary.last_dab_color, stroke_resat[copy], ts);
+  if (depth_well) pixel_well_depth_preproc(copy, pixel, header);
   StoreContext context{1, picked.dab};
   if (picture* pic = drawing_picture()) enumerate_pattern_symmetries(pic, pixel, position, &context, sww_proc);
   if (pixel_well) pixel_well_postproc(copy, pixel, header);
   else *glbTessary.last_dab_color = well_postproc(ts);
+  if (depth_well) pixel_well_depth_postproc(copy, pixel, header);
   restore();
 }
 
@@ -763,15 +765,20 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
   const Point at{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
   get_pen_rect(dab_header(picked.dab), at, changed);
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = true;
-  const bool pixel_well = use_pixel_well();
+  const bool pixel_well = use_pixel_well(), depth_well = use_pixel_well_depth();
   if (pixel_well) {
     pixel_well_init(at, 0, 0);
     pixel_well_preproc(0, at, dab_header(picked.dab));
+  }
+  if (depth_well) {
+    pixel_well_depth_init(at, 0, 0);
+    pixel_well_depth_preproc(0, at, dab_header(picked.dab));
   }
   StoreContext context{1, picked.dab, changed};
   int moved[2] = {position[0], position[1]};
   enumerate_pattern_symmetries(pic, at, moved, &context, sww_proc);
   if (pixel_well) pixel_well_postproc(0, at, dab_header(picked.dab));
+  if (depth_well) pixel_well_depth_postproc(0, at, dab_header(picked.dab));
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
   restore();
 }

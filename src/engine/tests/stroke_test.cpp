@@ -29,6 +29,7 @@
 #include "engine/stroke.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
+#include "raster/picture_database.h"
 #include "raster/swap_file.h"
 #include "raster/tile.h"
 #include "raster/tile_manager.h"
@@ -628,6 +629,92 @@ TEST_F(StrokeTest, PixelWellCarriesThePictureAlong) {
   EXPECT_EQ(tileproc, regular_tile);
   stroke({{105, 300}, {305, 300}});
   EXPECT_EQ(pixel(300, 305), 0x00204080u);
+}
+
+// Depth wells: filled from the depth under the start (edges repeated), raised by the dab's depth,
+// smoothed along the motion from the second dab on, and ploughed towards the depth picked up.
+TEST_F(StrokeTest, DepthWellLoadsRaisesSmoothsAndPloughs) {
+  picture_database::new_database(doc->dd, doc, W, H, 0x8000, tile_data_integer, false, 0.0, 0.0);
+  ASSERT_TRUE(doc->dd.valid());
+  auto put_depth = [&](int row, int col, uint32_t v) {
+    doc->dd->pb_put(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&v));
+  };
+  for (int r = 95; r < 105; ++r) put_depth(r, 0, 60000);
+  BrushDefinition& d = host.bdef;
+  d.plow = 1.0f;
+  d.z_drawing_mask = 3;  // colour and depth
+  d.z_drawing_type = 1;
+  d.depth = 0.0f;
+  ASSERT_TRUE(use_pixel_well_depth());
+  set_pen_type();
+  EXPECT_EQ(impastotileproc, regular_clone_depth_tile);
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const Rect w = host.wellbuf_rect;
+  const int stride = w.right - w.left;
+  auto at = [&](int dx, int dy) -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[0])[(dy - w.top) * stride + (dx - w.left)];
+  };
+  // At the left edge: the columns left of the picture repeat column 0.
+  pixel_well_depth_init(0, Point{100, 2});
+  EXPECT_EQ(at(-2, 0) & 0xFFFF, 60000u);
+  EXPECT_EQ(at(w.left, 0) & 0xFFFF, 60000u);
+  EXPECT_EQ(at(0, 0) & 0xFFFF, 0x8000u);
+  EXPECT_TRUE(pixel_well_depth_new[0]);
+  // A dab over flat paint: with plough 1 the well under it becomes the flat level.
+  auto dab5 = square_dab(5, 255);
+  pen_header* dab = reinterpret_cast<pen_header*>(dab5.data());
+  at(0, 0) = 50000;
+  pixel_well_depth_preproc(0, Point{300, 300}, dab);
+  EXPECT_FALSE(pixel_well_depth_new[0]);
+  EXPECT_EQ(clone_buf_depth_org, &at(-2, -2));
+  EXPECT_EQ(edges(clone_rect), (std::array<int, 4>{298, 298, 303, 303}));
+  pixel_well_depth_postproc(0, Point{300, 300}, dab);
+  EXPECT_EQ(at(0, 0), 0x8000u);
+  EXPECT_EQ(edges(last_wellbuf_rect[0]), (std::array<int, 4>{-2, -2, 3, 3}));
+  doc->dd.release();
+}
+
+// The depth well's arithmetic: the dab's depth raises, digs or flattens; smoothing moves each
+// word towards the average along the motion, keeping its upper bits.
+TEST_F(StrokeTest, DepthWellResaturationAndSmoothing) {
+  struct Case {
+    int16_t type;
+    uint16_t mask;
+    uint32_t before, after;
+  };
+  const Case cases[] = {{1, 2, 100, 116}, {1, 2, 65530, 65535}, {1, 10, 10, 0}, {2, 2, 0x7FF8, 0x8000},
+                        {2, 2, 0x9000, 0x9000 - 16}};
+  host.BSR.depth = 0x10000;  // 16 a dab
+  for (const Case& c : cases) {
+    host.bdef.z_drawing_type = c.type;
+    host.bdef.z_drawing_mask = c.mask;
+    uint32_t word = c.before | 0xABCD0000u;
+    process_depth_well_resat(&word, 0, 0, 1);
+    EXPECT_EQ(word, c.after) << c.type << " " << c.before;
+  }
+  host.BSR.depth = 0;  // no depth: nothing
+  uint32_t word = 77;
+  process_depth_well_resat(&word, 0, 0, 1);
+  EXPECT_EQ(word, 77u);
+
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const Rect w = host.wellbuf_rect;
+  const int stride = w.right - w.left;
+  auto* well = reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[0]);
+  uint32_t* origin = well + (0 - w.top) * stride + (0 - w.left);
+  origin[0] = 0;
+  origin[1] = 0xABCD0000u | 40000;
+  origin[2] = 40000;
+  host.bdef.smoothing = 1.0f;
+  process_depth_well_smoothing(0, origin, 1, 3, 0, 0);  // no motion: nothing
+  EXPECT_EQ(origin[0], 0u);
+  process_depth_well_smoothing(0, origin, 1, 3, 0, 2);  // two samples: the word and its right neighbour
+  EXPECT_EQ(origin[0], 10000u);
+  EXPECT_EQ(origin[1], 0xABCD0000u | 39999);
+  EXPECT_EQ(origin[2], 39999u);
+  host.bdef.smoothing = 0.0f;
+  process_depth_well_smoothing(0, origin, 1, 3, 0, 2);
+  EXPECT_EQ(origin[0], 10000u);
 }
 
 // Loading clamps to the picture, repeating its edge pixels, and sees transparent pixels over
