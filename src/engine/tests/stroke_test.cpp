@@ -717,6 +717,69 @@ TEST_F(StrokeTest, DepthWellResaturationAndSmoothing) {
   EXPECT_EQ(origin[0], 10000u);
 }
 
+namespace {
+
+// A stand-in for the deformable media: records what each copy's brush was told.
+struct DeformableLog {
+  int brushes[kStrokeCopies] = {};
+  std::vector<std::string> events;
+};
+DeformableLog& deformable_log() {
+  static DeformableLog log;
+  return log;
+}
+int copy_of(void* brush) { return static_cast<int>(static_cast<int*>(brush) - deformable_log().brushes); }
+
+}  // namespace
+
+// A deformable brush per stroke copy: made and told the point at the first point, told every
+// later point, ended with the stroke; none without the option or with a plug-in stroke, and
+// classic dabs paint as usual while the media are absent.
+TEST_F(StrokeTest, DeformableBrushFollowsEachStrokeCopy) {
+  DeformableLog& log = deformable_log();
+  log.events.clear();
+  DeformableBrushDoor door;
+  door.create = [](int copy, const BrushDefinition&) -> void* {
+    deformable_log().events.push_back("create " + std::to_string(copy));
+    return &deformable_log().brushes[copy];
+  };
+  door.update = [](void* brush, const BrushSavePnt& p, bool first) {
+    deformable_log().events.push_back((first ? "first " : "next ") + std::to_string(copy_of(brush)) + " " +
+                                      std::to_string(p.x >> 16));
+  };
+  door.terminate = [](void* brush) { deformable_log().events.push_back("end " + std::to_string(copy_of(brush))); };
+  SetDeformableBrushDoor(door);
+  host.bdef.behavior_flags = 0x400000;  // "DeformableBrush"
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  stroke({{100, 100}, {120, 100}});
+  EXPECT_EQ(log.events, (std::vector<std::string>{"create 0", "first 0 100", "next 0 120", "end 0"}));
+  EXPECT_EQ(pDeformableBitmapBrush[0], nullptr);
+  // Two mirror lines: four copies, each with its own brush.
+  log.events.clear();
+  double angles[2] = {0.0, M_PI / 2};
+  double centre[2] = {500.0, 350.0};
+  stroke({{100, 100}, {120, 100}}, 2, angles, centre);
+  EXPECT_EQ(std::count_if(log.events.begin(), log.events.end(), [](const std::string& e) { return e.rfind("create", 0) == 0; }), 4);
+  EXPECT_EQ(std::count_if(log.events.begin(), log.events.end(), [](const std::string& e) { return e.rfind("end", 0) == 0; }), 4);
+  // Without the option, or with a plug-in stroke procedure: none.
+  log.events.clear();
+  host.bdef.behavior_flags = 0;
+  stroke({{100, 200}, {120, 200}});
+  firstpointproc = [](picture*, BrushTrackingState*) {};
+  host.bdef.behavior_flags = 0x400000;
+  stroke({{100, 200}, {120, 200}});
+  firstpointproc = nullptr;
+  EXPECT_TRUE(log.events.empty());
+  // The media absent: the option changes nothing.
+  SetDeformableBrushDoor({});
+  stroke({{100, 300}, {120, 300}});
+  EXPECT_EQ(pixel(300, 110), 0x00204080u);
+  EXPECT_EQ(pDeformableBitmapBrush[0], nullptr);
+  BrushEngineSetDoingStrokePreview(true);
+  EXPECT_TRUE(GetDoingStrokePreview());
+  BrushEngineSetDoingStrokePreview(false);
+}
+
 // Loading clamps to the picture, repeating its edge pixels, and sees transparent pixels over
 // white; a larger dab repeats the previous footprint's edges; resaturation mixes towards the
 // current colour and bleed towards what was picked up, by their amounts.
