@@ -41,13 +41,6 @@ std::vector<std::vector<bench::PeerPoint>> strokes() {
   return out;
 }
 
-long g_dabs = 0;
-DabStoreProc g_store = nullptr;
-void counting_store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state) {
-  ++g_dabs;
-  g_store(dab, position, dab_point, picture, state);
-}
-
 void use_elliptic_dab(double radius) {
   DefaultHostGlobals& host = default_host_globals();
   BrushDefinition& d = host.bdef;
@@ -116,16 +109,15 @@ void BM_EngineStrokes(benchmark::State& bm) {
   host.main_drawing_buffer = scene.doc;
   host.main_buffer = scene.doc;
   use_elliptic_dab(radius);
-  g_store = current_store_proc();
-  install_store_proc(counting_store);
+  bench::DabCounter::install();
 
   const auto events = strokes();
   bench::MyPaintPeer peer(kSide, kSide, radius, kHardness, kAdvance, kEventMillis / 1000.0);
   long ours_dabs = 0, event_dabs = 0, stroke_dabs = 0;
   auto ours = [&] {
-    g_dabs = 0;
+    bench::DabCounter::count() = 0;
     const double t = paint_ours(scene.doc, events);
-    ours_dabs = g_dabs;
+    ours_dabs = bench::DabCounter::count();
     return t;
   };
   auto per_event = [&] { return peer.paint(events, event_dabs, bench::PeerAtomic::PerEvent); };
