@@ -35,6 +35,8 @@ int16_t new_picture_resol_unit = 1;
 bool new_is_movie = false;
 int16_t new_movie_frames = 1;
 int16_t current_recent_document = -1;
+int16_t save_movie_type = 0;
+int16_t save_rate = 0;
 
 namespace {
 
@@ -326,20 +328,37 @@ int do_file_save(bool add_to_recent, bool check_missing, bool warn) {
 bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
-    const bool ask = check_missing && !FileExists(doc->getFullPathPOSIX());
-    const bool saved = write_file(doc, ask, true, warn);
-    if (saved) {
-        update_title_and_windows(doc);
-        doc->changed.value = false;
+    std::string path, name;
+    bool saved = false;
+    if (doc->is_movie) {
+        // A movie saves its current frame into its frame-stack file.
+        saved = host().save_current_frame && host().save_current_frame(doc->frame_stack, path, name);
+    } else {
+        const bool ask = check_missing && !FileExists(doc->getFullPathPOSIX());
+        saved = write_file(doc, ask, true, warn);
+        if (saved) {
+            update_title_and_windows(doc);
+            doc->changed.value = false;
+        }
+        path = doc->getFullPathPOSIX();
+        name = doc->file_name;
     }
-    if (add_to_recent) AddToRecent(doc);
+    if (add_to_recent && host().add_to_recent && (saved || !doc->is_movie))
+        host().add_to_recent(path, name, doc->getWindowFrameString());
     refresh_document_menus();
     return saved;
 }
 
+bool save_movie_dialog(int16_t&, int16_t&) { return false; }
+
 void do_file_save_as() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
+    if (doc->is_movie) {
+        // A movie is saved only frame by frame into its own file: the dialog declines.
+        save_movie_dialog(save_movie_type, save_rate);
+        return;
+    }
     if (write_file(doc, true, false, true)) {
         update_title_and_windows(doc);
         if (!doc->clone_reference && !doc->reference_owner) doc->changed.value = false;
@@ -396,10 +415,12 @@ void do_iterative_save() {
     if (first) AddToRecent(doc);
 }
 
-void do_file_revert(bool from_script) {
-    if (!from_script && host().confirm && host().confirm("Message Boxes|Revert To Saved", 3) == 3) return;
-    canvas* doc = canvas::main_buffer;
-    if (!doc) return;
+namespace {
+
+// A still document read again from its file; the reader puts the document read in its place only
+// when the read succeeds.
+void RevertDocument(canvas* doc) {
+    if (host().reset_tool_action) host().reset_tool_action();
     TKVStringUTF8 path(doc->getFullPathPOSIX());
     has_selection = false;
     canvas* fresh = read_file(path, true, false, false, true, false, false, true, true);
@@ -409,7 +430,29 @@ void do_file_revert(bool from_script) {
         fresh->marquee_flag = 1;
     }
     rec_revert();
+    if (host().document_structure_changed) host().document_structure_changed(fresh);
+}
+
+void LayersOperation(LayersPanelOperation operation) {
+    if (host().layers_operation && canvas::main_buffer) host().layers_operation(canvas::main_buffer, operation);
+}
+
+}  // namespace
+
+void do_file_revert(bool from_script) {
+    if (!from_script && host().confirm && host().confirm("Message Boxes|Revert To Saved", 3) == 3) return;
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    LayersOperation(LayersPanelOperation::Clear);
+    if (host().push_layers_filter) host().push_layers_filter(false);
+    if (doc->is_movie) {
+        if (host().revert_frame) host().revert_frame(doc->frame_stack);
+    } else {
+        RevertDocument(doc);
+    }
     refresh_document_menus();
+    if (host().pop_layers_filter) host().pop_layers_filter();
+    LayersOperation(LayersPanelOperation::Initialize);
 }
 
 bool install_document_commands() {

@@ -9,6 +9,7 @@
 
 class canvas;
 class cruiser;
+struct multiframe_file;
 struct session_channel;
 struct token_header;
 
@@ -21,11 +22,17 @@ extern int16_t new_picture_resol_unit;
 extern bool new_is_movie;
 extern int16_t new_movie_frames;
 extern int16_t current_recent_document;
+// The choices of the movie save dialog: the kind of file and the frame rate.
+extern int16_t save_movie_type;
+extern int16_t save_rate;
 
 // The options of the EPS writer that token 171 carries.
 extern bool eps_hex_data, eps_no_dotgain, eps_no_angles, eps_clip_path_frisket, eps_main_file_data,
     eps_main_file_color, eps_use_page_setup, eps_do_dialog;
 extern int16_t eps_spot_type;
+
+// The Layers panel operations Revert runs around its read.
+enum class LayersPanelOperation { Clear, Initialize };
 
 // What the commands need of the windows, dialogs and menus. Every door has a default that does
 // the least: documents without windows (headless), dialogs answered as cancelled, nothing to
@@ -78,6 +85,20 @@ struct DocumentCommandHost {
     void (*goto_brush_by_key)(const char* category, const char* variant) = nullptr;
     void (*set_clone_sample)(int sample) = nullptr;
     void (*refresh_auto_painting)() = nullptr;
+    // Movies (a document over a frame stack): the current frame written into the frame-stack
+    // file, whose full path and name are given back (false: nothing saved), and the current frame
+    // read again from it (defaults, without a movie module: nothing saved, nothing read).
+    bool (*save_current_frame)(multiframe_file* stack, std::string& path, std::string& name) = nullptr;
+    void (*revert_frame)(multiframe_file* stack) = nullptr;
+    // Revert: the Layers panel sees the document torn down once (Clear) and read again once
+    // (Initialize), and hears nothing in between (a filter that holds back every kind); the
+    // current tool's action and the stroke buffer are ended before the read; auto-painting and
+    // the perspective guides take the document read (defaults: no panel, no tool, nothing).
+    void (*layers_operation)(canvas* doc, LayersPanelOperation operation) = nullptr;
+    void (*push_layers_filter)(bool allow_all) = nullptr;
+    void (*pop_layers_filter)() = nullptr;
+    void (*reset_tool_action)() = nullptr;
+    void (*document_structure_changed)(canvas* doc) = nullptr;
 };
 void SetDocumentCommandHost(const DocumentCommandHost& host);
 const DocumentCommandHost& GetDocumentCommandHost();
@@ -106,6 +127,8 @@ void convert_special_layers_to_default_layers(cruiser* item);
 int do_file_save(bool add_to_recent, bool check_missing, bool warn);
 bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn);
 void do_file_save_as();
+// The movie save dialog; it offers no way to save a movie under a new name and always declines.
+bool save_movie_dialog(int16_t& type, int16_t& rate);
 void do_iterative_save();
 void do_file_revert(bool from_script);
 
