@@ -186,16 +186,28 @@ namespace {
 
 // New and New Movie: the dialog over the settings and the working paper colour, the closing of
 // a single-document edition, the document made by `make`, its token and its created-by-New flag.
-void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKVStringUTF8& name)) {
+// A confirmed New Movie dialog marks the settings as a movie's.
+struct MovieChoices {
+    int16_t onion_layers = kNewMovieOnionLayers;
+    int16_t encoding = kNewMovieEncoding;
+};
+
+void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKVStringUTF8& name, const MovieChoices& m)) {
     uint32_t shown = 0;
     if (!current_paper_color(shown)) return;
     uint32_t paper = shown;
     new_is_movie = false;
     TKVStringUTF8 name;
-    const bool confirmed = !ask || !host().new_picture_dialog || host().new_picture_dialog(paper, name, movie);
+    MovieChoices choices;
+    bool confirmed = true;
+    if (ask && movie && host().new_movie_dialog)
+        confirmed = host().new_movie_dialog(paper, name, choices.onion_layers, choices.encoding);
+    else if (ask && !movie && host().new_picture_dialog)
+        confirmed = host().new_picture_dialog(paper, name, false);
+    if (movie && confirmed) new_is_movie = true;
     if (paper != shown) set_current_paper_color(paper);
     if (!confirmed || !CloseAllForNew()) return;
-    canvas* doc = make(paper, name);
+    canvas* doc = make(paper, name, choices);
     if (!doc) return;
     rec_new_file_tessary3();
     doc->is_new_file = true;
@@ -245,15 +257,18 @@ void convert_special_layers_to_default_layers(cruiser* item) {
 }
 
 void do_file_new(bool ask) {
-    NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name) { return NewFile(paper, name.IsEmpty() ? nullptr : &name); });
+    NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name, const MovieChoices&) {
+        return NewFile(paper, name.IsEmpty() ? nullptr : &name);
+    });
     SharedPaintingBrushStep();
 }
 
 void do_new_movie(bool ask) {
-    NewDocument(ask, true, [](uint32_t paper, const TKVStringUTF8& name) -> canvas* {
+    NewDocument(ask, true, [](uint32_t paper, const TKVStringUTF8& name, const MovieChoices& m) -> canvas* {
         if (!host().new_frame_output || !native_host::feature("ft_Movies")) return nullptr;
         return host().new_frame_output(new_movie_frames, new_picture_width, new_picture_height, new_picture_dpu,
-                                       new_picture_width_height_unit, new_picture_resol_unit, paper, &name);
+                                       new_picture_width_height_unit, new_picture_resol_unit, paper, &name, m.encoding,
+                                       m.onion_layers);
     });
 }
 

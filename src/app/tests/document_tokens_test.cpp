@@ -455,8 +455,21 @@ TEST_F(DocumentTokens, MoviesSaveAndRevertTheirFrameAndRevertBracketsTheLayersPa
     commands.pop_layers_filter = [] { gCalls.push_back("filter pop"); };
     commands.reset_tool_action = [] { gCalls.push_back("reset tool"); };
     commands.document_structure_changed = [](canvas*) { gCalls.push_back("structure changed"); };
+    // New Movie starts the frame stack with encoding 1 and two onion-skin layers, and what it
+    // records is a movie's; New after it records a still document again.
+    static std::vector<int> made;
+    commands.new_frame_output = [](int16_t frames, int16_t, int16_t, double, int16_t, int16_t, uint32_t,
+                                   const TKVStringUTF8*, int16_t encoding, int16_t onion) -> canvas* {
+        made = {frames, encoding, onion};
+        return nullptr;
+    };
     SetDocumentCommandHost(commands);
+    new_movie_frames = 12;
+    do_new_movie(true);
+    EXPECT_EQ(made, (std::vector<int>{12, 1, 2}));
+    EXPECT_TRUE(new_is_movie);
     do_file_new(false);
+    EXPECT_FALSE(new_is_movie);
     canvas* doc = canvas::main_buffer;
     ASSERT_NE(doc, nullptr);
     int stack = 0;

@@ -21,6 +21,10 @@ extern int16_t new_picture_width_height_unit;
 extern int16_t new_picture_resol_unit;
 extern bool new_is_movie;
 extern int16_t new_movie_frames;
+// What New Movie and the movie new-document token start a movie with: frame encoding 1, two
+// onion-skin layers.
+inline constexpr int16_t kNewMovieEncoding = 1;
+inline constexpr int16_t kNewMovieOnionLayers = 2;
 extern int16_t current_recent_document;
 // The choices of the movie save dialog: the kind of file and the frame rate.
 extern int16_t save_movie_type;
@@ -42,11 +46,15 @@ struct DocumentCommandHost {
     // document of the settings, paper-coloured, current and among the open documents.
     canvas* (*new_file)(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit,
                         uint32_t paper, const TKVStringUTF8* name) = nullptr;
-    // A movie (frame stack); default: none can be made.
+    // A movie (frame stack) with its frame encoding and onion-skin layer count; default: none
+    // can be made.
     canvas* (*new_frame_output)(int16_t frames, int16_t width, int16_t height, double dpu, int16_t whUnit,
-                                int16_t resolutionUnit, uint32_t paper, const TKVStringUTF8* name) = nullptr;
-    // The New and New Movie dialogs over the settings; default: confirmed as they stand.
+                                int16_t resolutionUnit, uint32_t paper, const TKVStringUTF8* name, int16_t encoding,
+                                int16_t onion_layers) = nullptr;
+    // The New and New Movie dialogs over the settings (New Movie also over the frame count, the
+    // onion-skin layers and the encoding); default: confirmed as they stand.
     bool (*new_picture_dialog)(uint32_t& paper, TKVStringUTF8& name, bool movie) = nullptr;
+    bool (*new_movie_dialog)(uint32_t& paper, TKVStringUTF8& name, int16_t& onion_layers, int16_t& encoding) = nullptr;
     // The window of an opened document; default: it becomes current among the open documents.
     bool (*make_edit_window)(canvas* doc, const TKVStringUTF8* frame) = nullptr;
     void (*update_window_title)(canvas* doc) = nullptr;
