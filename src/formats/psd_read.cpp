@@ -89,6 +89,7 @@ struct Resources {
     bool has_guides = false;
     psd_paths::GuidesRead guides;
     float resolution = 72.0f;
+    int16_t resolution_unit = 1;  // 2: centimetres
     std::vector<uint8_t> profile;
     std::vector<std::string> alpha_names;
     std::vector<std::vector<uint16_t>> unicode_names;
@@ -168,6 +169,7 @@ bool read_resources(Reader& r, uint64_t end, Resources& out) {
                 const uint32_t fixed = r.u32();
                 const uint16_t unit = r.u16();
                 out.resolution = float(fixed / 65536.0 * (unit == 2 ? 2.54 : 1.0));
+                out.resolution_unit = unit == 2 ? 2 : 1;
             } else if (id == kProfile) {
                 out.profile.resize(length);
                 r.bytes(out.profile.data(), length);
@@ -747,6 +749,7 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
                                                              interactive, &convert))
         return nullptr;
     canvas* done = doc.finish(res.resolution);
+    if (done) done->resolution_units = res.resolution_unit;
     if (done) place_guides_and_paths(done, res);
     if (done && convert) GetForeignHost().convert_to_profile(done, front);
     return done;

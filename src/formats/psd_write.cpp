@@ -23,6 +23,8 @@ namespace {
 constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kThumbnail = 1036, kProfile = 1039,
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
+// The resolution units of the resolution block, as the document keeps them.
+constexpr int16_t kUnitInches = 1, kUnitCentimetres = 2;
 // The caution shown when a selection would be lost, its string, and the status of a save the
 // user stopped there.
 constexpr short kAlertCaution = 222, kStringSelectionNotSaved = 209;
@@ -153,8 +155,11 @@ void paths(Bytes& r, canvas* doc) {
 
 Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     Bytes r, d;
-    const auto res = static_cast<uint32_t>(doc->resolution * 65536.0 + 0.5);
-    d.u32(res), d.u16(1), d.u16(1), d.u32(res), d.u16(1), d.u16(1);
+    // Pixels per centimetre for a document measured in centimetres, else per inch.
+    const bool centimetres = doc->resolution_units == kUnitCentimetres;
+    const uint32_t unit = centimetres ? kUnitCentimetres : kUnitInches;
+    const auto res = static_cast<uint32_t>(doc->resolution / (centimetres ? 2.54 : 1.0) * 65536.0 + 0.5);
+    d.u32(res), d.u16(unit), d.u16(unit), d.u32(res), d.u16(unit), d.u16(unit);
     resource(r, kResolution, d, false);
     if (!alphas.empty()) {
         Bytes names, unicode, display;

@@ -111,9 +111,25 @@ TEST_F(PsdTest, FlatDocument) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Pixels(back), Pixels(d));
     EXPECT_FLOAT_EQ(back->resolution, 300.0f);
+    EXPECT_EQ(back->resolution_units, 1);
     if (HavePillow()) {
         EXPECT_EQ(PillowRgb(Path("flat.psd")), Rgb(Pixels(d)));
     }
+    // A document measured in centimetres keeps pixels per centimetre and its unit.
+    d->resolution_units = 2;
+    const std::string flat = Path("flat.psd");
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    const std::string cm = Slurp(flat);
+    const auto* block = reinterpret_cast<const uint8_t*>(cm.data()) + 46;  // the resolution block's data
+    EXPECT_EQ(get_be32(block), uint32_t(300.0 / 2.54 * 65536.0 + 0.5));
+    EXPECT_EQ(get_be16(block + 4), 2u);
+    EXPECT_EQ(get_be16(block + 14), 2u);
+    canvas* back_cm = Open(kFileCodePhotoShop, flat);
+    ASSERT_NE(back_cm, nullptr);
+    EXPECT_NEAR(back_cm->resolution, 300.0f, 0.001f);
+    EXPECT_EQ(back_cm->resolution_units, 2);
+    d->resolution_units = 1;
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
     // Rows packed to 0 bytes (found by fuzzing) decode to nothing: the file opens with them black.
     std::string zeroed = Slurp(Path("flat.psd"));
     const size_t resources = get_be32(reinterpret_cast<const uint8_t*>(zeroed.data()) + 30);
