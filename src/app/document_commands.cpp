@@ -24,6 +24,7 @@
 #include "formats/save_dialog.h"
 #include "formats/save_flow.h"
 #include "platform/indexed_string.h"
+#include "platform/string_table.h"
 #include "scripting/registry.h"
 #include "scripting/scripting_host.h"
 
@@ -381,6 +382,21 @@ void do_file_save_as() {
     AddToRecent(doc);
 }
 
+namespace {
+
+// The caution about a numbered copy that exists already, naming it ("^1" of its text).
+TKVStringUTF8 ExistingCopyText(const TKVStringUTF8& name) {
+    bool found = false;
+    std::wstring text = Vimbo::Tessary::Utility::String::Table::instance()->getString(L"Str#", L"222_146_1", found);
+    if (!found || text.empty()) text = L"^1";
+    const std::wstring wide = name;
+    for (size_t at = text.find(L"^1"); at != std::wstring::npos; at = text.find(L"^1", at + wide.size()))
+        text.replace(at, 2, wide);
+    return TKVStringUTF8(w_to_utf8(text));
+}
+
+}  // namespace
+
 void do_iterative_save() {
     canvas* doc = canvas::main_buffer;
     if (!doc || !doc->changed.value) return;
@@ -412,9 +428,7 @@ void do_iterative_save() {
     if (FileExists(doc->getFullPathPOSIX())) {
         TKVStringUTF8 shown(doc->file_name);
         shortenFileName(shown, kShortFileNameLength);
-        TKVStringUTF8 text;
-        GetIndexString(text, 222, 146);
-        const short answer = host().caution_alert ? host().caution_alert(222, 146, shown) : 1;
+        const short answer = host().caution_alert ? host().caution_alert(222, 146, ExistingCopyText(shown)) : 1;
         if (answer == 2) {
             do_file_save_as();
             if (doc->changed.value) doc->setFileName(previous);

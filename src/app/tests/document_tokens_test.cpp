@@ -322,6 +322,30 @@ TEST_F(DocumentTokens, IterativeSaveNumbersTheCopies) {
             EXPECT_TRUE(doc->changed.value) << "Save As was cancelled";
         }
     }
+    // A copy of that number exists already: the caution names it; the second answer runs Save As
+    // (cancelled here: the document keeps its name), the first overwrites the copy.
+    static std::vector<std::string> cautions;
+    static short answer;
+    DocumentCommandHost commands = GetDocumentCommandHost();
+    const DocumentCommandHost saved = commands;
+    commands.caution_alert = [](short id, short string_id, const TKVStringUTF8& text) {
+        cautions.push_back(std::to_string(id) + "/" + std::to_string(string_id) + " " + text.GetUTF8());
+        return answer;
+    };
+    SetDocumentCommandHost(commands);
+    { std::ofstream(dir + "/Dune_001.rif") << "older copy"; }
+    for (short a : {short(2), short(1)}) {
+        answer = a, cautions.clear();
+        doc->setFullPathPOSIX(dir + "/Dune.rif");
+        doc->changed.value = true;
+        do_iterative_save();
+        ASSERT_EQ(cautions.size(), 1u);
+        EXPECT_NE(cautions[0].find("222/146 "), std::string::npos);
+        EXPECT_NE(cautions[0].find("Dune_001.rif"), std::string::npos) << cautions[0];
+        EXPECT_EQ(doc->file_name, a == 2 ? "Dune.rif" : "Dune_001.rif");
+        EXPECT_EQ(fs::file_size(dir + "/Dune_001.rif") > 20, a == 1) << "overwritten only on the first answer";
+    }
+    SetDocumentCommandHost(saved);
     // An unchanged document is not saved again.
     doc->setFullPathPOSIX(dir + "/Calm.rif");
     doc->changed.value = false;
