@@ -23,4 +23,5 @@ void install_selection_channel_commands() {
     };
     SetSelectionDialogHost(dialogs);
     InstallSelectionChannelScriptHandlers();
+    InstallLayerStateScriptHandlers();
 }

@@ -14,6 +14,7 @@
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "document/layer_selection.h"
 #include "document/load_selection.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
@@ -108,6 +109,7 @@ protected:
         s.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
         SetScriptingHost(s);
         InstallSelectionChannelScriptHandlers();
+        InstallLayerStateScriptHandlers();
         ASSERT_TRUE(initialize_scripts());
         Open(300, 500);
     }
@@ -403,6 +405,18 @@ TEST_F(SelectionChannels, StoredNamesThatDoNotFitTheirTokenAreRefused) {
     bytes[16] = 9;  // a length byte pointing past the token
     EXPECT_FALSE(Play(bytes));
     EXPECT_EQ(Channels(), 1);
+}
+
+TEST_F(SelectionChannels, LayerIndicatorsSwitchThroughScripts) {
+    const std::string text = "show_selection_marquee checked\nshow_selection_marquee unchecked\n";
+    EXPECT_EQ(Export(Import(text)), text);
+    ASSERT_TRUE(Play(Import("show_selection_marquee checked\n")));
+    EXPECT_TRUE(display_item_marquee);
+    ASSERT_TRUE(Play(Import("show_selection_marquee unchecked\n")));
+    EXPECT_FALSE(display_item_marquee);
+    bool ok = true;
+    Import("show_selection_marquee maybe\n", &ok);
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace

@@ -82,3 +82,8 @@ bool proc_load_selection_from_layer(short mode, session_channel* channel, token_
 
 // Puts the three handlers into their places of the registration order.
 void InstallSelectionChannelScriptHandlers();
+
+// The layer indicators option (short parameter 65): its handler into its slot, and its
+// recording into the layer state's door.
+bool proc_show_selection_marquee(short mode, session_channel* channel, token_header* header, char** text, bool);
+void InstallLayerStateScriptHandlers();
