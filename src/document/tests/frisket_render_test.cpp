@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 
 // A closed path from pixel coordinates (16.16 when `fixed`), with its bounds.
 frisket* Path(const std::vector<std::pair<double, double>>& pts, uint16_t flags = kFrisketRendered) {
