@@ -27,12 +27,12 @@ std::vector<unsigned char> make_dab(int rows, int cols, int org_v, int org_h) {
 }
 pen_header* header_of(std::vector<unsigned char>& block) { return reinterpret_cast<pen_header*>(block.data()); }
 
-struct Span {
+struct SpanRecord {
   int first_column, count, row, first_byte;
-  bool operator==(const Span&) const = default;
+  bool operator==(const SpanRecord&) const = default;
 };
-std::vector<Span>& spans() {
-  static std::vector<Span> s;
+std::vector<SpanRecord>& spans() {
+  static std::vector<SpanRecord> s;
   return s;
 }
 void record_span(unsigned char* coverage, short count, short first_column, short row, void*) {
@@ -59,7 +59,7 @@ TEST_F(EngineTest, PenRectAndClippedSpans) {
   Rect clip{9, 19, 11, 22};
   spans().clear();
   for_all_pen_spans(header_of(block), Point{10, 20}, &clip, nullptr, nullptr, nullptr, record_span, nullptr);
-  EXPECT_EQ(spans(), (std::vector<Span>{{2, 3, 1, 3}, {2, 3, 2, 3}}));
+  EXPECT_EQ(spans(), (std::vector<SpanRecord>{{2, 3, 1, 3}, {2, 3, 2, 3}}));
   // A clip that misses the dab walks nothing.
   Rect away{100, 100, 110, 110};
   spans().clear();
@@ -159,8 +159,16 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
       {2, kDabCircular, pen_store, regular_tile, pen_opacity},
       {3, kDabCircular, pen_store, regular_tile, pen_subtractive},
       {5, kDabCircular, pen_store, grain_tile, grain_pen_opacity},
+      {7, kDabCircular, pen_store, grain_tile, grain_threshold_overwrite},
+      {8, kDabCircular, pen_store, grain_tile, grain_bandpass_opacity},
+      {9, kDabCircular, pen_store, grain_tile, grain_bandpass_subtractive},
+      {10, kDabCircular, pen_store, regular_tile, bandpass_subtractive},
       {11, kDabCircular, clone_store, regular_clone_tile, clone_pen_opacity},
       {12, kDabCircular, clone_store, grain_clone_tile, grain_clone_opacity},
+      {14, kDabCircular, clone_store, grain_clone_tile, grain_clone_bandpass_opacity},
+      {16, kDabCircular, pen_store, regular_tile, mask_colorize},
+      {40, kDabCircular, pen_store, grain_tile, grain_colorize},
+      {46, kDabCircular, pen_store, grain_tile, pen_alpha_blend},
       {18, kDabCircular, clone_store, drop_clone_tile, vector_nop},
       {19, kDabCircular, pen_store, regular_tile, pen_remove_density},
       {21, kDabCircular, pen_store, grain_tile, grain_threshold_subtractive},
@@ -223,6 +231,12 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
   host.bdef.dab_type = kDabCircular;
   set_pen_type();
   EXPECT_EQ(vectorproc, pen_opacity_SSE);
+  host.bdef.pen_type = 8;
+  set_pen_type();
+  EXPECT_EQ(vectorproc, grain_bandpass_opacity_SSE);
+  host.bdef.pen_type = 46;  // the alpha blend has no twin
+  set_pen_type();
+  EXPECT_EQ(vectorproc, pen_alpha_blend);
   SelectBrushEngineProcessorOptions(mmx, sse);
   media_span_procs = saved_media;
   // A paper with directional grain takes the grain methods' store.
