@@ -10,6 +10,7 @@
 #include "app/document_commands.h"
 #include "app/features.h"
 #include "app/layer_mask_commands.h"
+#include "app/selection_channel_commands.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -239,6 +240,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_brush_script_handlers();
     install_document_commands();
     install_layer_mask_commands();
+    install_selection_channel_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

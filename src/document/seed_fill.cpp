@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -465,6 +466,24 @@ struct in_colour_set {
         older ^= 1;
         return answer[older ^ 1];
     }
+#if defined(__SSE2__)
+    // Four stored values at once while all of them are one of the two values kept.
+    unsigned block(const uint32_t* p) const
+        requires std::is_same_v<V, stored_value>
+    {
+        if (known[0] && known[1]) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto first = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[0]))))));
+            const auto second = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[1]))))));
+            if ((first | second) == 0xFu) return (answer[0] ? first : 0u) | (answer[1] ? second & ~first : 0u);
+        }
+        unsigned bits = 0;
+        for (int k = 0; k < 4; ++k) bits |= static_cast<unsigned>((*this)(p[k])) << k;
+        return bits;
+    }
+#endif
 };
 template <class V>
 struct above_threshold {

@@ -157,10 +157,10 @@ TEST_F(ControlsTest, PrintOnAnEmptyChannelFailsAndPrintsNothing) {
   session_free(channel);
 }
 
-int g_build_result = 0;
+int g_controls_build_result = 0;
 int fake_build(unsigned char*, bool) {
-  if (g_build_result == 0) built_bdef = bdef;
-  return g_build_result;
+  if (g_controls_build_result == 0) built_bdef = bdef;
+  return g_controls_build_result;
 }
 
 TEST_F(ControlsTest, DabTypeFallsBackAndAdjustsTheSource) {
@@ -168,7 +168,7 @@ TEST_F(ControlsTest, DabTypeFallsBackAndAdjustsTheSource) {
   build.build_brush = &fake_build;
   SetBuildBrushDoor(build);
   RecordingChannel recording;
-  g_build_result = 0;
+  g_controls_build_result = 0;
   set_dab_type(0);  // already the dab type: nothing at all
   EXPECT_TRUE(controls().log.empty());
   EXPECT_TRUE(recording.bytes().empty());
@@ -190,15 +190,15 @@ TEST_F(ControlsTest, DabTypeFallsBackAndAdjustsTheSource) {
   // A classic dab whose build fails: the previous type comes back, recorded alone.
   set_dab_type(0);
   const size_t before = recording.bytes().size();
-  g_build_result = 3;
+  g_controls_build_result = 3;
   bdef.radius = 30.0f;  // so the circular dab needs a build
   set_dab_type(4);
   EXPECT_EQ(bdef.dab_type, 0);
   EXPECT_EQ(recording.bytes().size(), before);
-  g_build_result = 0;
+  g_controls_build_result = 0;
   bdef.dab_type = 6;
   built_bdef = bdef;
-  g_build_result = 3;
+  g_controls_build_result = 3;
   set_dab_type(0);  // fails; the brush-object dab type 6 needs no build, so it is restored and recorded
   EXPECT_EQ(bdef.dab_type, 6);
   const Bytes all = recording.bytes();

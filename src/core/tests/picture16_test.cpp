@@ -4,6 +4,7 @@
 #include "core/picture16.h"
 #include "core/sampling.h"
 #include "core/view_composite.h"
+#include "core_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 
 namespace {
 
-constexpr Pixel16 P16(unsigned cov, unsigned r, unsigned g, unsigned b) {
-    return Pixel16((cov << 15) | (r << 10) | (g << 5) | b);
-}
+using core_test::R;
+using core_test::wrapMask;
+
+using core_test::P16;
+
 constexpr unsigned Red(Pixel16 p) {
     return (p >> 10) & 31u;
 }
@@ -23,9 +26,6 @@ constexpr unsigned Cov(Pixel16 p) {
 }
 
 // CRect takes top, left, bottom, right.
-CRect R(int left, int top, int right, int bottom) {
-    return CRect(top, left, bottom, right);
-}
 
 // Caller-held 16-bit pixels in memory order, `stride` pixels per row.
 struct Buffer16 {
@@ -46,18 +46,6 @@ struct Buffer16 {
     CPicture16 view() { return CPicture16(&bucket); }
 };
 
-CMask8 wrapMask(std::vector<unsigned char>& bytes, int width, int height, bool topDown = true) {
-    TKVPixelBucket b{};
-    b.baseAddress = reinterpret_cast<char*>(bytes.data());
-    b.rowBytes = width;
-    b.width = width;
-    b.height = height;
-    b.depth = b.storedDepth = 8;
-    b.bytesPerPixel = 1;
-    b.topDown = topDown ? 1 : 0;
-    b.valid = 1;
-    return CMask8(&b);
-}
 
 std::vector<Pixel16> Pixels(CPicture16& p) {
     std::vector<Pixel16> out;

@@ -1,4 +1,5 @@
 #include "core/pixel16.h"
+#include "core_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,8 @@
 
 namespace {
 
-constexpr Pixel16 P16(unsigned cov, unsigned r, unsigned g, unsigned b) {
-    return Pixel16((cov << 15) | (r << 10) | (g << 5) | b);
-}
+using core_test::P16;
+
 
 TEST(Pixel16Compositors, MixEnds) {
     const Pixel16 a = P16(1, 3, 4, 5), b = P16(0, 31, 0, 17);

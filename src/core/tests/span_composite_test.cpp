@@ -2,6 +2,7 @@
 
 #include "core/pixel_color.h"
 #include "core/random.h"
+#include "core_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr CPixel P(unsigned t, unsigned r, unsigned g, unsigned b) { return (t << 24) | (r << 16) | (g << 8) | b; }
+using core_test::P;
+
 
 // One pixel composited through a coverage array with the given opacity and coverage.
 CPixel one(short mode, int opacity, CPixel d, CPixel s, int cov) {

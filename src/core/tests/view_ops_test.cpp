@@ -4,6 +4,7 @@
 #include "core/sampling.h"
 #include "core/span_composite.h"
 #include "core/view_composite.h"
+#include "core_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,13 @@
 
 namespace {
 
-constexpr CPixel P(unsigned t, unsigned r, unsigned g, unsigned b) {
-    return (t << 24) | (r << 16) | (g << 8) | b;
-}
+using core_test::R;
+using core_test::wrapMask;
 
-CRect R(int left, int top, int right, int bottom) {
-    return CRect(top, left, bottom, right);
-}
+using core_test::P;
 
-// A mask over caller-held bytes, top-down, width bytes per row.
-CMask8 wrapMask(std::vector<unsigned char>& bytes, int width, int height, bool topDown = true) {
-    TKVPixelBucket b{};
-    b.baseAddress = reinterpret_cast<char*>(bytes.data());
-    b.rowBytes = width;
-    b.width = width;
-    b.height = height;
-    b.depth = b.storedDepth = 8;
-    b.bytesPerPixel = 1;
-    b.topDown = topDown ? 1 : 0;
-    b.valid = 1;
-    return CMask8(&b);
-}
+
+
 
 CPicture wrapPicture(std::vector<CPixel>& px, int width, int height) {
     TKVPixelBucket b{};

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 
 frisket* Square(const std::string& name, int x0, int y0, int x1, int y1, uint16_t flags = kFrisketRendered) {
     auto* f = new frisket();

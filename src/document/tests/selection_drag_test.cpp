@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 
 class SelectionDragTest : public SelectionTest {
 protected:

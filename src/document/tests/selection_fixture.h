@@ -19,6 +19,9 @@
 #include "document/undo.h"
 #include "document_fixture.h"
 
+// One in 16.16 fixed point.
+inline constexpr int32_t kOne = 0x10000;
+
 // A rectangle's four edges (top, left, bottom, right), for comparisons in tests.
 inline std::array<int, 4> R(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 
 class SelectionTraceTest : public SelectionTest {
 protected:

@@ -27,12 +27,12 @@ std::vector<unsigned char> make_dab(int rows, int cols, int org_v, int org_h) {
 }
 pen_header* header_of(std::vector<unsigned char>& block) { return reinterpret_cast<pen_header*>(block.data()); }
 
-struct Span {
+struct SpanRecord {
   int first_column, count, row, first_byte;
-  bool operator==(const Span&) const = default;
+  bool operator==(const SpanRecord&) const = default;
 };
-std::vector<Span>& spans() {
-  static std::vector<Span> s;
+std::vector<SpanRecord>& spans() {
+  static std::vector<SpanRecord> s;
   return s;
 }
 void record_span(unsigned char* coverage, short count, short first_column, short row, void*) {
@@ -59,7 +59,7 @@ TEST_F(EngineTest, PenRectAndClippedSpans) {
   Rect clip{9, 19, 11, 22};
   spans().clear();
   for_all_pen_spans(header_of(block), Point{10, 20}, &clip, nullptr, nullptr, nullptr, record_span, nullptr);
-  EXPECT_EQ(spans(), (std::vector<Span>{{2, 3, 1, 3}, {2, 3, 2, 3}}));
+  EXPECT_EQ(spans(), (std::vector<SpanRecord>{{2, 3, 1, 3}, {2, 3, 2, 3}}));
   // A clip that misses the dab walks nothing.
   Rect away{100, 100, 110, 110};
   spans().clear();

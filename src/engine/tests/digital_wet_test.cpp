@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kPaint = 0x01603020;  // a dark wet word, coverage bit 0 set
 
-std::array<int, 4> edges(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 class DigitalWetTest : public RasterEngineTest {
 protected:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,9 @@
 #include "raster/rip.h"
 #include "raster/swap_file.h"
 #include "raster/tile_manager.h"
+
+// A rectangle's edges (top, left, bottom, right), for comparisons.
+inline std::array<int, 4> edges(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 namespace engine_test {
 

@@ -67,7 +67,7 @@ class PenSetTest : public EngineTest {
   decltype(glbFunc.wk_fraction) saved_fraction = nullptr;
 };
 
-int fix(double v) { return static_cast<int>(v * 65536.0 + 0.5); }
+int fixed16(double v) { return static_cast<int>(v * 65536.0 + 0.5); }
 
 }  // namespace
 
@@ -261,9 +261,9 @@ TEST_F(PenSetTest, CircularDabsAgreeWithDirectEvaluation) {
     host.bdef.thinness = static_cast<float>(cs.thinness);
     host.bdef.base_angle = static_cast<float>(cs.angle);
     const bool squeezed = cs.squeeze_x != 1;
-    const int r = fix(cs.radius), sx = fix(cs.squeeze_x), sy = 65536;
+    const int r = fixed16(cs.radius), sx = fixed16(cs.squeeze_x), sy = 65536;
     int angle = 0, inverse[4], forward[4];
-    do_angular_step(0, fix(cs.thinness), 0, squeezed, sx, sy, angle, inverse, forward);
+    do_angular_step(0, fixed16(cs.thinness), 0, squeezed, sx, sy, angle, inverse, forward);
     int size = 0;
     aa_pen* pen = allocate_aa_pen(r, sx, sy, 1, size);
     ASSERT_NE(pen, nullptr);
@@ -333,11 +333,11 @@ TEST_F(PenSetTest, PickingFollowsTheSubpixelPosition) {
   ASSERT_EQ(build(), 0);
   const aa_pen* pen = only_pen();
   // x = 10.3: P = floor(41.2 + 0.5) = 41, shift 1, column 10.
-  PickedDab p = pick_dab(pen, fix(10.3), fix(7.0));
+  PickedDab p = pick_dab(pen, fixed16(10.3), fixed16(7.0));
   EXPECT_EQ(p.dab, pen->dabs[1]);
   EXPECT_EQ(p.column, 10);
   EXPECT_EQ(p.row, 7);
-  p = pick_dab(pen, -fix(0.3), 0);  // P = -1: shift 3 of column -1
+  p = pick_dab(pen, -fixed16(0.3), 0);  // P = -1: shift 3 of column -1
   EXPECT_EQ(p.dab, pen->dabs[3]);
   EXPECT_EQ(p.column, -1);
 }

@@ -593,7 +593,6 @@ void put_pixel(canvas* doc, int row, int col, uint32_t p) {
   doc->pd->pb_put(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&p));
 }
 
-std::array<int, 4> edges(const Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
 // The well pixel at (dx, dy) from the hot spot of well k.
 uint32_t well_pixel(DefaultHostGlobals& host, int k, int dx, int dy) {

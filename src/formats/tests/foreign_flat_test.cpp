@@ -8,6 +8,7 @@
 #include "document/masks.h"
 #include "formats/bmp_file.h"
 #include "formats/foreign_io.h"
+#include "formats/jpeg_file.h"
 #include "formats/pcx_file.h"
 #include "formats/tga_file.h"
 #include "formats_fixture.h"
@@ -306,6 +307,10 @@ TEST_F(FlatTest, WritersRefuseEmptyDocumentsAndUnknownCodes) {
 TEST_F(FlatTest, FailedWriteLeavesTheOldFile) {
     const FlatCase all[] = {kFlat[0], kFlat[1], kFlat[2], {kFileCodePNG, "a.png", nullptr},
                             {kFileCodeJPEG, "a.jpg", nullptr}, {kFileCodePhotoShop, "a.psd", nullptr}};
+    // At the default JPEG quality the noise picture compresses below the size limit; at full
+    // quality it does not, whatever an earlier test left in the setting.
+    const float saved_quality = quality_float;
+    quality_float = 1.0f;
     for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         const std::string old = "the user's old file";
@@ -327,4 +332,5 @@ TEST_F(FlatTest, FailedWriteLeavesTheOldFile) {
         EXPECT_EQ(Slurp(Path(c.name)), old);
         EXPECT_EQ(Run("ls " + folder + " | grep -q '" + std::string(c.name) + ".'"), 256) << "temporary left";
     }
+    quality_float = saved_quality;
 }

@@ -16,9 +16,6 @@ void Put16(File& f, size_t at, int v) {
 void Put32(File& f, size_t at, int64_t v) {
     for (int i = 0; i < 4; ++i) f[at + size_t(i)] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
-int32_t Get32(const File& f, size_t at) {
-    return static_cast<int32_t>(uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]);
-}
 
 std::vector<size_t> Bases(const File& f) {
     std::vector<size_t> out{0};

@@ -12,14 +12,7 @@
 
 namespace {
 
-int32_t Get32(const std::basic_string<unsigned char>& f, size_t at) {
-    return static_cast<int32_t>(uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]);
-}
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 

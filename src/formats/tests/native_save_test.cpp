@@ -15,10 +15,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Temporary files of saves left in a folder.
 size_t TemporaryFilesIn(const std::string& folder) {

@@ -1,6 +1,8 @@
 #pragma once
 // Documents for the native file tests: a fresh raster engine per test, helpers that build layers,
 // groups, channels and masks on the document model, and row readers that compare them.
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,18 @@
 #include "document/picture_factory.h"
 #include "formats/native_document.h"
 #include "formats/riff_default_dictionary.h"
+
+// A file's bytes, and a big-endian 32-bit field in them.
+using FileBytes = std::basic_string<unsigned char>;
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline int32_t Get32(const FileBytes& f, size_t at) {
+    return static_cast<int32_t>(uint32_t(f[at]) << 24 | uint32_t(f[at + 1]) << 16 | uint32_t(f[at + 2]) << 8 | f[at + 3]);
+}
 
 class NativeFileTest : public DocumentTest {
 protected:

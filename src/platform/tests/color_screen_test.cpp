@@ -4,7 +4,7 @@
 #include "platform/screen_rect.h"
 
 using Vimbo::Tessary::Utility::Color;
-namespace U = Vimbo::Tessary::Utility;
+namespace Ut = Vimbo::Tessary::Utility;
 
 TEST(ColorValue, ConvertsBetweenPixelValueAndRecord) {
     const unsigned int pixel = 0x00FF8040u;
@@ -55,12 +55,12 @@ TEST(ColorValue, SetsTheContextColoursAsFractionsOf255) {
 }
 
 TEST(ScreenRect, PointsRectanglesAndTheMainMonitor) {
-    U::Point p{3, 4};
-    p += U::Size{1, -1};
-    EXPECT_EQ(p, (U::Point{4, 3}));
-    EXPECT_EQ((p - U::Point{3, 4}), (U::Point{1, -1}));
-    EXPECT_EQ((p + U::Point{1, 1}), (U::Point{5, 4}));
-    U::Rect r{10, 20, 30, 40};
+    Ut::Point p{3, 4};
+    p += Ut::Size{1, -1};
+    EXPECT_EQ(p, (Ut::Point{4, 3}));
+    EXPECT_EQ((p - Ut::Point{3, 4}), (Ut::Point{1, -1}));
+    EXPECT_EQ((p + Ut::Point{1, 1}), (Ut::Point{5, 4}));
+    Ut::Rect r{10, 20, 30, 40};
     ::Rect mac = r.getMacRect();
     EXPECT_EQ(mac.top, 20);
     EXPECT_EQ(mac.left, 10);
@@ -68,13 +68,13 @@ TEST(ScreenRect, PointsRectanglesAndTheMainMonitor) {
     EXPECT_EQ(mac.right, 40);
 
     static bool scrollBars = false;
-    U::ScreenServices s;
+    Ut::ScreenServices s;
     s.getMainMonitorRect = [](bool) { return ::Rect{22, 0, 900, 1440}; };
-    s.adjustRectForScrollBars = [](U::Rect& rr) {
+    s.adjustRectForScrollBars = [](Ut::Rect& rr) {
         if (scrollBars) rr.width -= 15, rr.height -= 15;
     };
-    U::ScreenServices old = U::SetScreenServices(s);
-    U::Rect app, win;
+    Ut::ScreenServices old = Ut::SetScreenServices(s);
+    Ut::Rect app, win;
     app.getApplicationRect();
     EXPECT_EQ(app.y, 22);
     EXPECT_EQ(app.width, 1440);
@@ -85,5 +85,5 @@ TEST(ScreenRect, PointsRectanglesAndTheMainMonitor) {
     win.getMainWindowRect();
     EXPECT_EQ(win.width, app.width - 15);
     EXPECT_EQ(win.height, app.height - 15);
-    U::SetScreenServices(old);
+    Ut::SetScreenServices(old);
 }

@@ -11,7 +11,7 @@
 #include "platform/drawing.h"
 
 using Vimbo::Tessary::Utility::Color;
-namespace U = Vimbo::Tessary::Utility;
+namespace Ut = Vimbo::Tessary::Utility;
 
 namespace {
 
@@ -171,18 +171,18 @@ TEST(Drawing, GradientEndsAndStripsMatchTheDirectDraw) {
     const Color black(0, 0, 0), white(255, 255, 255), red(255, 0, 0), blue(0, 0, 255);
     const int W = 8, H = 1000;
     Bitmap direct(W, H);
-    DrawGradient(direct.context, red, blue, U::Point{0, 0}, U::Point{0, H});
+    DrawGradient(direct.context, red, blue, Ut::Point{0, 0}, Ut::Point{0, H});
     // First colour at the start (the bottom row), second at the end (the top row).
     EXPECT_EQ(direct.at(3, H - 1), (std::vector<int>{255, 255, 0, 0}));
     EXPECT_EQ(direct.at(3, 0), (std::vector<int>{255, 0, 0, 255}));
 
     // The extent drawn as strips, in any order and any heights, equals one direct draw.
     Bitmap whole(W, H), strips(W, H);
-    const U::Rect extent{0, 100, W, 800};
+    const Ut::Rect extent{0, 100, W, 800};
     DrawGradient(whole.context, black, white, extent, extent);
     const int cuts[] = {100, 130, 131, 400, 777, 900};
     for (int i = 4; i >= 0; --i)
-        DrawGradient(strips.context, black, white, U::Rect{0, cuts[i], W, cuts[i + 1] - cuts[i]}, extent);
+        DrawGradient(strips.context, black, white, Ut::Rect{0, cuts[i], W, cuts[i + 1] - cuts[i]}, extent);
     EXPECT_EQ(strips.bytes(), whole.bytes());
     // Nothing outside the extent; exact colours at its ends.
     EXPECT_EQ(whole.at(0, H - 1 - 99), (std::vector<int>{0, 0, 0, 0}));
@@ -191,7 +191,7 @@ TEST(Drawing, GradientEndsAndStripsMatchTheDirectDraw) {
     EXPECT_EQ(whole.at(0, H - 1 - 900), (std::vector<int>{0, 0, 0, 0}));
     // An off-centre strip shows its own part of the gradient, not a mirrored one.
     Bitmap strip(W, H);
-    DrawGradient(strip.context, black, white, U::Rect{0, 150, W, 20}, extent);
+    DrawGradient(strip.context, black, white, Ut::Rect{0, 150, W, 20}, extent);
     EXPECT_EQ(strip.at(0, H - 1 - 160), whole.at(0, H - 1 - 160));
     EXPECT_EQ(strip.at(0, H - 1 - 149), (std::vector<int>{0, 0, 0, 0}));
 

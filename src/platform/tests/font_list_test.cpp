@@ -7,8 +7,11 @@
 #include <utility>
 
 #include "platform/kerning.h"
+#include "platform_test_support.h"
 
 namespace {
+
+using platform_test::Utf8;
 
 // Makes a font for the list tests; the caller owns the one reference.
 TKVFont* MakeFont(char const* full, char const* family, char const* style, KVFontType type = 0, short number = 0,
@@ -31,9 +34,8 @@ bool Insert(TFontList& list, TKVFont* font) {
     return added;
 }
 
-std::string Utf8(TKVStringUTF8 const& s) { return s.GetUTF8(); }
 
-std::string Names(TFontList const& list) {
+std::string FontNames(TFontList const& list) {
     std::string out;
     for (uint32_t i = 0; i < list.CountFonts(); ++i) {
         if (i) out += '|';
@@ -150,7 +152,7 @@ TEST(FontList, SortsByFamilyInByteOrderKeepingInsertionOrder) {
     EXPECT_TRUE(Insert(*list, MakeFont("Zeta Regular", "Zeta", "Regular")));
     EXPECT_TRUE(Insert(*list, MakeFont("Beta Bold", "Beta", "Bold")));
     EXPECT_TRUE(Insert(*list, MakeFont("Beta Light", "Beta", "Light")));
-    EXPECT_EQ(Names(*list), "Beta Bold|Beta Light|Zeta Regular|alpha Regular");
+    EXPECT_EQ(FontNames(*list), "Beta Bold|Beta Light|Zeta Regular|alpha Regular");
     EXPECT_EQ(list->m_Type0Count, 4);
     EXPECT_EQ(list->m_InsertCount, 4);
     list->Release();
@@ -202,7 +204,7 @@ TEST(FontList, OtherKindsAreNeverMergedAndGoAfterTheirFamily) {
     Insert(*list, MakeFont("Delta Bold", "Delta", "Bold"));
     Insert(*list, MakeFont("Epsilon Regular", "Epsilon", "Regular"));
     EXPECT_TRUE(Insert(*list, MakeFont("Delta Regular 5", "Delta", "Regular", 5)));
-    EXPECT_EQ(Names(*list), "Delta Regular|Delta Bold|Delta Regular 5|Epsilon Regular");
+    EXPECT_EQ(FontNames(*list), "Delta Regular|Delta Bold|Delta Regular 5|Epsilon Regular");
     EXPECT_EQ(list->m_Type0Count, 3);
     EXPECT_EQ(list->m_InsertCount, 4);
     list->Release();
@@ -215,7 +217,7 @@ TEST(FontList, FindFontByNameKindAndSelector) {
     TKVFont* tagged = MakeFont("Kappa Regular", "Kappa", "Regular", 1, 5);
     tagged->m_MatchTag = 77;
     Insert(*list, tagged);
-    ASSERT_EQ(Names(*list), "Iota Regular|Kappa Regular|Theta Regular");
+    ASSERT_EQ(FontNames(*list), "Iota Regular|Kappa Regular|Theta Regular");
 
     struct Case {
         char const* name;

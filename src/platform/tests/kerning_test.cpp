@@ -15,7 +15,7 @@ namespace {
 
 // ---- 'FOND' bytes ----
 
-struct Table {
+struct KernTable {
     uint16_t style;
     std::vector<KVKernPair> pairs;
 };
@@ -26,7 +26,7 @@ void Put16(std::vector<unsigned char>& b, uint16_t v) {
 }
 
 // A 'FOND' body with its kerning data right after the 52-byte family record.
-std::vector<unsigned char> MakeFOND(std::vector<Table> const& tables) {
+std::vector<unsigned char> MakeFOND(std::vector<KernTable> const& tables) {
     std::vector<unsigned char> b(52, 0);
     b[20] = 0; b[21] = 0; b[22] = 0; b[23] = 52;
     Put16(b, static_cast<uint16_t>(tables.size() - 1));
@@ -62,7 +62,7 @@ TEST(FONDKerning, WantedStyleSwapsBitsThreeAndFour) {
 }
 
 TEST(FONDKerning, BestFittingTableWins) {
-    std::vector<Table> tables = {
+    std::vector<KernTable> tables = {
         {0x01, {{'A', 'V', 100}}},  // bold
         {0x00, {{'A', 'V', 200}}},  // plain
         {0x00, {{'A', 'V', 300}}},  // plain again: the first plain wins

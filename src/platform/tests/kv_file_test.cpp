@@ -18,13 +18,15 @@
 #include "platform/folder_iter.h"
 #include "platform/kv_unknown.h"
 #include "platform/volume.h"
+#include "platform_test_support.h"
 
 namespace {
+
+using platform_test::Utf8;
 
 namespace fs = std::filesystem;
 using Vimbo::Tessary::Utility::FileIterator;
 
-std::string Utf8(TKVStringUTF8 const& s) { return s.GetUTF8(); }
 
 class FileTest : public testing::Test {
 protected:

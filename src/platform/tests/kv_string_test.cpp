@@ -11,18 +11,16 @@
 
 #include "host/apple_event.h"
 #include "host/file_types.h"
+#include "platform_test_support.h"
 
 namespace {
+using platform_test::U;
+
+using platform_test::Utf8;
 
 constexpr unsigned long kNF = TKVStringUTF8::kNotFound;
 
-TKVStringUTF8 U(char const* utf8) {
-    TKVStringUTF8 s;
-    s.FromUTF8(utf8);
-    return s;
-}
 
-std::string Utf8(TKVStringUTF8 const& s) { return s.GetUTF8(); }
 
 TEST(KVStringTest, EmptyStringAnswersAsEmpty) {
     TKVStringUTF8 s;

@@ -9,11 +9,13 @@
 #include "platform/resource_preset.h"
 #include "platform/reverse_lookup.h"
 #include "platform/settings_db.h"
+#include "platform_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace Vimbo::Tessary::Utility;
 
 namespace {
+using platform_test::U;
 
 constexpr unsigned kUPPS = 0x55505053u;  // 'UPPS'
 constexpr unsigned kGRST = 0x47525354u;  // 'GRST'
@@ -26,11 +28,6 @@ std::vector<std::wstring> g_messages;
 unsigned char g_packValue = 0;
 std::vector<unsigned char> g_unpacked;
 
-TKVStringUTF8 U(const std::string& s) {
-    TKVStringUTF8 t;
-    t.FromUTF8(s.c_str());
-    return t;
-}
 
 void Pack(char** h) {
     std::memset(*h, g_packValue, 4);  // the rest stays zero

@@ -8,32 +8,23 @@
 #include "host/memory.h"
 #include "platform/settings_db.h"
 #include "platform/sqlite_db.h"
+#include "platform_test_support.h"
 
 namespace fs = std::filesystem;
 using Vimbo::Tessary::Utility::SetSettingsLocations;
 using Vimbo::Tessary::Utility::SettingsLocations;
 
 namespace {
+using platform_test::U;
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
+using platform_test::FourCC;
+using platform_test::MakeHandle;
+
 
 std::string g_workspace;  // ends with "/"
 std::string g_resources;  // ends with "/"
 
-TKVStringUTF8 U(const std::string& s) {
-    TKVStringUTF8 t;
-    t.FromUTF8(s.c_str());
-    return t;
-}
 
-Handle MakeHandle(const std::string& bytes) {
-    Handle h = NewHandle(static_cast<Size>(bytes.size()));
-    std::memcpy(*h, bytes.data(), bytes.size());
-    return h;
-}
 
 std::string Take(Handle h) {
     if (!h) return "<null>";

@@ -15,23 +15,24 @@
 #include "host/resource.h"
 #include "platform/settings_store.h"
 #include "platform/sqlite_db.h"
+#include "platform_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+using platform_test::U;
 
-constexpr uint32_t FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
-}
+using platform_test::FourCC;
+using platform_test::MakeHandle;
 
-struct TempDir {
+
+struct ScratchDir {
     fs::path path;
-    TempDir() {
+    ScratchDir() {
         char tmpl[] = "/tmp/tessary_store_XXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~TempDir() {
+    ~ScratchDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
@@ -42,11 +43,6 @@ struct TempDir {
     }
 };
 
-Handle MakeHandle(const std::string& bytes) {
-    Handle h = NewHandle(static_cast<Size>(bytes.size()));
-    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
-    return h;
-}
 
 std::string HandleBytes(Handle h) {
     if (!h) return "<null>";
@@ -55,11 +51,6 @@ std::string HandleBytes(Handle h) {
     return s;
 }
 
-TKVStringUTF8 U(const char* utf8) {
-    TKVStringUTF8 s;
-    s.FromUTF8(utf8);
-    return s;
-}
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -83,7 +74,7 @@ TEST(SettingsStoreTableName, FollowsTheCaseMarkerRule) {
 
 class SQLiteHelperTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     TKVStringUTF8 path = dir.file("store.db");
 };
 
@@ -302,7 +293,7 @@ TEST_F(SQLiteHelperTest, FileOpensInTheSqliteShellWithTheSchema) {
 }
 
 TEST(SQLiteDatabase, ReadOnlyOpenNeverCreatesAndRefusesWrites) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string missing = (dir.path / "none.db").string();
     {
         CppSQLite3DBEx ro(true);
@@ -327,7 +318,7 @@ TEST(SQLiteDatabase, ReadOnlyOpenNeverCreatesAndRefusesWrites) {
 }
 
 TEST(SQLiteDatabase, BusyTimeoutWaitsForAnotherConnectionsLock) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = (dir.path / "busy.db").string();
     CppSQLite3DBEx a(false), b(false);
     ASSERT_TRUE(a.open(file.c_str()));
@@ -346,7 +337,7 @@ TEST(SQLiteDatabase, BusyTimeoutWaitsForAnotherConnectionsLock) {
 }
 
 TEST(SQLiteDatabase, ReadOnlyConnectionWaitsForAnotherConnectionsLock) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = (dir.path / "wait.db").string();
     CppSQLite3DBEx writer(false);
     ASSERT_TRUE(writer.open(file.c_str()));
@@ -423,7 +414,7 @@ TEST(SQLiteDatabase, QueriesTablesAndStatementsReadTypedFields) {
 }
 
 TEST(ResourceConversion, CopiesEveryResourceAndReplacesTheDestination) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path rsrc = dir.path / "legacy.rsrc";
     std::vector<ResourceRecord> records = {
         {FourCC("PTRP"), 2, "", {1, 2, 3}, 0},
@@ -489,7 +480,7 @@ TEST(ResourceConversion, ATypeWithTheLargestCountConvertsAndEnds) {
 }
 
 TEST(ResourceConversion, EmptyOrMissingResourceFilesAnswerFalse) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path rsrc = dir.path / "empty.rsrc";
     ASSERT_EQ(WriteResourceFile(rsrc.c_str(), {}), 0);
     const fs::path dbPath = dir.path / "out.db";
@@ -504,7 +495,7 @@ TEST(ResourceConversion, EmptyOrMissingResourceFilesAnswerFalse) {
 }
 
 TEST(ResourceHelperScope, RestoresTheCurrentFileAndLoadingState) {
-    TempDir dir;
+    ScratchDir dir;
     const fs::path a = dir.path / "a.rsrc", b = dir.path / "b.rsrc";
     ASSERT_EQ(WriteResourceFile(a.c_str(), {{FourCC("AAAA"), 1, "", {1}, 0}}), 0);
     ASSERT_EQ(WriteResourceFile(b.c_str(), {{FourCC("BBBB"), 1, "", {2}, 0}}), 0);

@@ -8,9 +8,9 @@
 #include "platform/utility_strings.h"
 
 namespace {
-struct P {
+struct PStr {
     unsigned char b[256] = {};
-    explicit P(const std::string& s = "") {
+    explicit PStr(const std::string& s = "") {
         b[0] = static_cast<unsigned char>(s.size());
         std::memcpy(b + 1, s.data(), s.size());
     }
@@ -25,31 +25,31 @@ std::string Localized(std::string s) {
 }  // namespace
 
 TEST(UtilityStrings, LengthPrefixedCopiesCutAndCompare) {
-    P d("junk");
+    PStr d("junk");
     pstrcpy(d.b, nullptr);
     EXPECT_EQ(d.b[0], 0);
-    P src(std::string(40, 'x'));
+    PStr src(std::string(40, 'x'));
     p32strcpy(d.b, src.b);
     EXPECT_EQ(d.str(), std::string(32, 'x'));
     p31strcpy(d.b, src.b);
     EXPECT_EQ(d.b[0], 31);
-    P ten("0123456789");
+    PStr ten("0123456789");
     p63strcpy(d.b, ten.b);
     EXPECT_EQ(d.str(), "0123456789");
 
-    P a(std::string(200, 'a')), b(std::string(55, 'b'));
+    PStr a(std::string(200, 'a')), b(std::string(55, 'b'));
     safe_pstrcat(a.b, b.b);
     EXPECT_EQ(a.b[0], 254);  // a sum of exactly 255 is stored as 254
     EXPECT_EQ(a.b[255], 'b');
-    P c(std::string(100, 'c')), e(std::string(50, 'e'));
+    PStr c(std::string(100, 'c')), e(std::string(50, 'e'));
     safe_pstrcat(c.b, e.b);
     EXPECT_EQ(c.b[0], 150);
     pstrcat(c.b, e.b);
     EXPECT_EQ(c.b[0], 200);
 
-    EXPECT_FALSE(pcomp(P("abc").b, P("ABC").b));
-    EXPECT_TRUE(pcomp(P("").b, P("").b));
-    EXPECT_FALSE(pcomp(P("ab").b, P("abc").b));
+    EXPECT_FALSE(pcomp(PStr("abc").b, PStr("ABC").b));
+    EXPECT_TRUE(pcomp(PStr("").b, PStr("").b));
+    EXPECT_FALSE(pcomp(PStr("ab").b, PStr("abc").b));
 }
 
 TEST(UtilityStrings, ZeroTerminatedEdits) {
@@ -91,7 +91,7 @@ TEST(UtilityStrings, PercentAndNumberTexts) {
     } cases[] = {{7, true, "  7%"}, {-5, false, " -5"}, {42, false, " 42"}, {-42, false, "-42"},
                  {999, false, "999"}, {1000, false, "1000"}, {-100, false, "-100"}, {-9999, false, "-9999"}};
     for (auto& c : cases) {
-        P out;
+        PStr out;
         percent_to_pstring(c.v, out.b, c.pct);
         EXPECT_EQ(out.str(), c.out) << c.v;
     }
@@ -101,7 +101,7 @@ TEST(UtilityStrings, PercentAndNumberTexts) {
         const char* out;
     } trimmed[] = {{5, false, "5"}, {-42, false, "-42"}, {12345, true, "12345%"}, {-32767, false, "-32767"}};
     for (auto& c : trimmed) {
-        P out;
+        PStr out;
         percent_to_pstring_trimmed(c.v, out.b, c.pct);
         EXPECT_EQ(out.str(), c.out) << c.v;
     }

@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
+class XmlScratchDir {
 public:
-    TempDir() {
+    XmlScratchDir() {
         std::string pattern = (fs::temp_directory_path() / "xml_test_XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         if (made) path_ = made;
     }
-    ~TempDir() {
+    ~XmlScratchDir() {
         std::error_code ec;
         if (!path_.empty()) fs::remove_all(path_, ec);
     }
@@ -99,7 +99,7 @@ TEST(XmlWriter, ExactBytesOfTheFileFormat) {
 }
 
 TEST(XmlWriter, SaveWritesTheSameBytesAsSaveToMemory) {
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     buildSample(doc);
     std::string memory;
@@ -110,7 +110,7 @@ TEST(XmlWriter, SaveWritesTheSameBytesAsSaveToMemory) {
 }
 
 TEST(XmlWriter, SaveReplacesTheFileWholeAndKeepsItsMode) {
-    TempDir dir;
+    XmlScratchDir dir;
     const std::string path = dir.write("prefs.xml", "old content");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Document doc;
@@ -130,7 +130,7 @@ TEST(XmlWriter, SaveReplacesTheFileWholeAndKeepsItsMode) {
 }
 
 TEST(XmlWriter, EmptyDocumentWritesNothing) {
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     const std::string path = dir.file("none.xml");
     doc.save(TKVStringUTF8(path));
@@ -141,7 +141,7 @@ TEST(XmlWriter, EmptyDocumentWritesNothing) {
 }
 
 TEST(XmlWriter, SaveThroughALinkReplacesTheFileItPointsTo) {
-    TempDir dir;
+    XmlScratchDir dir;
     const std::string real = dir.write("real.xml", "old");
     const std::string link = dir.file("link.xml");
     fs::create_symlink(real, link);
@@ -191,7 +191,7 @@ TEST(XmlRoundTrip, ValuesBeyondTheFiveEntitiesStillLoad) {
 }
 
 TEST(XmlRoundTrip, WrittenFileLoadsBackToTheSameTree) {
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     buildSample(doc);
     const std::string path = dir.file("round.xml");
@@ -212,7 +212,7 @@ TEST(XmlRoundTrip, WrittenFileLoadsBackToTheSameTree) {
 TEST(XmlRoundTrip, IndependentParserReadsWhatWeWrite) {
     if (std::system("python3 -c 'import xml.etree.ElementTree' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 with xml.etree is not available; second-parser round trip skipped";
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     buildSample(doc);
     const std::string in = dir.file("ours.xml");
@@ -268,7 +268,7 @@ TEST(XmlReader, AttributesDecodedAndMissingOnesReadEmpty) {
 }
 
 TEST(XmlReader, LatinOneDeclarationIsConvertedToUtf8) {
-    TempDir dir;
+    XmlScratchDir dir;
     const std::string path =
         dir.write("latin.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>");
     Document doc;
@@ -285,7 +285,7 @@ TEST(XmlReader, LatinOneNamesThatCannotBeWrittenBackAreRefused) {
         SCOPED_TRACE(body);
         Document doc;
         EXPECT_FALSE(doc.loadFromMemory(head + body));
-        TempDir dir;
+        XmlScratchDir dir;
         EXPECT_FALSE(doc.load(TKVStringUTF8(dir.write("latin.xml", head + body))));
     }
     Document doc;
@@ -312,7 +312,7 @@ TEST(XmlReader, LargeFileAcrossManyPiecesWithSplitCharacters) {
         n->text = t;
         n->attributes.set("k", t);
     }
-    TempDir dir;
+    XmlScratchDir dir;
     const std::string path = dir.file("big.xml");
     doc.save(TKVStringUTF8(path));
     ASSERT_GT(fs::file_size(path), 20u * 1024u);
@@ -322,7 +322,7 @@ TEST(XmlReader, LargeFileAcrossManyPiecesWithSplitCharacters) {
 }
 
 TEST(XmlReader, FailedLoadDropsTheEarlierTree) {
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     doc.create("old");
     EXPECT_FALSE(doc.load(TKVStringUTF8(dir.file("missing.xml"))));
@@ -337,7 +337,7 @@ TEST(XmlReader, FailedLoadDropsTheEarlierTree) {
 }
 
 TEST(XmlReader, FailedLoadKeepsPartialTreeOwnedFromItsTop) {
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     EXPECT_FALSE(doc.load(TKVStringUTF8(dir.write("cut.xml", "<r><a><b>text"))));
     // The tree built before the error is still there, reached from its real root, and freed by
@@ -398,7 +398,7 @@ TEST(XmlReader, MalformedInputsAreRefused) {
         {"entity expansion bomb", laughs},
         {"nesting too deep", deep},
     };
-    TempDir dir;
+    XmlScratchDir dir;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         Document doc;
@@ -415,7 +415,7 @@ TEST(XmlReader, DamagedFilesNeverCrash) {
     buildSample(sample);
     std::string good;
     sample.saveToMemory(good);
-    TempDir dir;
+    XmlScratchDir dir;
     const std::string path = dir.file("damaged.xml");
     uint32_t state = 12345;
     auto next = [&state] { return state = state * 1664525u + 1013904223u; };
@@ -461,7 +461,7 @@ TEST(XmlReader, NestingUpToTheLimitLoads) {
         text += "<d>";
     for (unsigned long i = 0; i < kMaxDepth; ++i)
         text += "</d>";
-    TempDir dir;
+    XmlScratchDir dir;
     Document doc;
     ASSERT_TRUE(doc.load(TKVStringUTF8(dir.write("deep.xml", text))));
     unsigned long depth = 1;
@@ -640,7 +640,7 @@ TEST(XmlParse, CallerHandlersOverTextAndFile) {
     EXPECT_FALSE(parseXML(nullptr, std::string("<a><b></a>"), onStart, nullptr, nullptr, &onlyStarts));
     EXPECT_EQ(onlyStarts.events, (std::vector<std::string>{"+a", "+b"}));
 
-    TempDir dir;
+    XmlScratchDir dir;
     Collected f;
     EXPECT_TRUE(
         parseXML(nullptr, TKVStringUTF8(dir.write("p.xml", "<a><b/></a>")), onStart, onEnd, nullptr, &f));
@@ -668,7 +668,7 @@ bool noFiles(TKVStringUTF8 const&) {
 } // namespace
 
 TEST(XmlParse, FileExistenceGoesThroughTheInstalledService) {
-    TempDir dir;
+    XmlScratchDir dir;
     const std::string path = dir.write("here.xml", "<a/>");
     SetFileExistsProc(&noFiles);
     Document doc;

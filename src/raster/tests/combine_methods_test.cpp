@@ -10,6 +10,7 @@
 #include "raster/combine.h"
 #include "raster/raster_color.h"
 #include "raster/rip.h"
+#include "combine_one.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ protected:
     }
 };
 
-unsigned Combine1(CombineProc proc, unsigned d, unsigned s) {
-    proc(&d, &s, 1);
-    return d;
-}
 
 uint32_t rgb_of(int r, int g, int b) {
     return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);

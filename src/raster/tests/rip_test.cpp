@@ -9,6 +9,7 @@
 #include "raster/combine.h"
 #include "raster/random_data.h"
 #include "raster/raster_color.h"
+#include "combine_one.h"
 
 namespace {
 
@@ -165,10 +166,6 @@ void SetOpacity(unsigned short op) {
     RIP_instance()->SetFloatCombineOpacity(op);
 }
 
-unsigned Combine1(CombineProc proc, unsigned d, unsigned s) {
-    proc(&d, &s, 1);
-    return d;
-}
 
 TEST(CombineTest, OpacityMethodEdgeCases) {
     SetOpacity(65535);

@@ -178,24 +178,24 @@ struct FakeLayer {
     bool selected = false;
     std::vector<FakeLayer>* children = nullptr;
 };
-std::vector<FakeLayer> g_top(3);
-std::vector<FakeLayer> g_inner(2);
+std::vector<FakeLayer> g_top_layers(3);
+std::vector<FakeLayer> g_inner_layers(2);
 
 void install_fake_layers() {
     LayerPathDoor door;
     door.count = [](void* group) {
-        auto* list = group ? static_cast<FakeLayer*>(group)->children : &g_top;
+        auto* list = group ? static_cast<FakeLayer*>(group)->children : &g_top_layers;
         return list ? static_cast<int>(list->size()) : 0;
     };
     door.item = [](void* group, int i) -> void* {
-        auto* list = group ? static_cast<FakeLayer*>(group)->children : &g_top;
+        auto* list = group ? static_cast<FakeLayer*>(group)->children : &g_top_layers;
         return &(*list)[i];
     };
     door.is_selected = [](void* item) { return static_cast<FakeLayer*>(item)->selected; };
     door.is_group = [](void* item) { return static_cast<FakeLayer*>(item)->children != nullptr; };
     door.clear_selection = [] {
-        for (auto& l : g_top) l.selected = false;
-        for (auto& l : g_inner) l.selected = false;
+        for (auto& l : g_top_layers) l.selected = false;
+        for (auto& l : g_inner_layers) l.selected = false;
     };
     door.select = [](void* item) { static_cast<FakeLayer*>(item)->selected = true; };
     SetLayerPathDoor(door);
@@ -203,25 +203,25 @@ void install_fake_layers() {
 
 TEST_F(RecordingTest, LayerPathsOfTheSelection) {
     install_fake_layers();
-    g_top = std::vector<FakeLayer>(3);
-    g_inner = std::vector<FakeLayer>(2);
+    g_top_layers = std::vector<FakeLayer>(3);
+    g_inner_layers = std::vector<FakeLayer>(2);
     char text[64];
-    g_top[1].selected = true;
+    g_top_layers[1].selected = true;
     EXPECT_TRUE(get_float_path(nullptr, text, sizeof text));
     EXPECT_STREQ(text, "/2");
-    g_top[1].selected = false;
-    g_top[0].selected = g_top[2].selected = true;
+    g_top_layers[1].selected = false;
+    g_top_layers[0].selected = g_top_layers[2].selected = true;
     EXPECT_TRUE(get_float_path(nullptr, text, sizeof text));
     EXPECT_STREQ(text, "/1,0");
-    g_top[0].selected = g_top[2].selected = false;
-    g_top[2].children = &g_inner;
-    g_inner[0].selected = true;
+    g_top_layers[0].selected = g_top_layers[2].selected = false;
+    g_top_layers[2].children = &g_inner_layers;
+    g_inner_layers[0].selected = true;
     EXPECT_TRUE(get_float_path(nullptr, text, sizeof text));
     EXPECT_STREQ(text, "/1/0");
-    g_inner[0].selected = false;
+    g_inner_layers[0].selected = false;
     EXPECT_FALSE(get_float_path(nullptr, text, sizeof text));
     SetLayerPathDoor(LayerPathDoor{});
-    g_top[2].children = nullptr;
+    g_top_layers[2].children = nullptr;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool fake_proc(short, session_channel*, token_header*, char**, bool) { return true; }
+bool always_proc(short, session_channel*, token_header*, char**, bool) { return true; }
 bool other_proc(short, session_channel*, token_header*, char**, bool) { return true; }
 
 class RegistryTest : public ScriptingTest {
@@ -52,13 +52,13 @@ TEST_F(RegistryTest, RefusedRegistrationsShowTheirAlerts) {
         void (*call)();
         short alert;
     } cases[] = {
-        {"reserved token", [] { register_token(82, fake_proc, 0); }, 461},
-        {"token 354", [] { register_token(354, fake_proc, 0); }, 460},
-        {"token -1", [] { register_token(-1, fake_proc, 0); }, 460},
+        {"reserved token", [] { register_token(82, always_proc, 0); }, 461},
+        {"token 354", [] { register_token(354, always_proc, 0); }, 460},
+        {"token -1", [] { register_token(-1, always_proc, 0); }, 460},
         {"flags of 354", [] { register_token_flags(354, 1); }, 460},
-        {"parameter 268", [] { register_parameter_number(268, fake_proc, true); }, 462},
-        {"reserved parameter", [] { register_parameter_number(40, fake_proc, true); }, 463},
-        {"keyword again", [] { register_keyword_alternate("start_time", fake_proc, false); }, 459},
+        {"parameter 268", [] { register_parameter_number(268, always_proc, true); }, 462},
+        {"reserved parameter", [] { register_parameter_number(40, always_proc, true); }, 463},
+        {"keyword again", [] { register_keyword_alternate("start_time", always_proc, false); }, 459},
     };
     for (const auto& c : cases) {
         fake().alerts.clear();
@@ -72,37 +72,37 @@ TEST_F(RegistryTest, RefusedRegistrationsShowTheirAlerts) {
 
 TEST_F(RegistryTest, ExtraFlagsSurviveTheRegistration) {
     register_token_flags(19, 9);
-    register_token(19, fake_proc, 1);
+    register_token(19, always_proc, 1);
     EXPECT_EQ(to_table[19].extra_flags, 9);
     EXPECT_EQ(to_table[19].flags, 1);
     register_token(19, other_proc, 2);
     EXPECT_EQ(fake().alerts, std::vector<int>{461});
-    EXPECT_EQ(to_table[19].proc, fake_proc);
+    EXPECT_EQ(to_table[19].proc, always_proc);
 }
 
 TEST_F(RegistryTest, ParameterChangesDispatchByKind) {
-    register_parameter_number(142, fake_proc, true);
+    register_parameter_number(142, always_proc, true);
     EXPECT_EQ(pn_table[142].flags, 1);
-    register_parameter_number(143, fake_proc, false);
+    register_parameter_number(143, always_proc, false);
     EXPECT_EQ(dispatch_target(token_header{6, 142, 10}).proc, nullptr);
-    EXPECT_EQ(dispatch_target(token_header{5, 142, 12}).proc, fake_proc);
-    EXPECT_EQ(dispatch_target(token_header{349, 143, 12}).proc, fake_proc);
+    EXPECT_EQ(dispatch_target(token_header{5, 142, 12}).proc, always_proc);
+    EXPECT_EQ(dispatch_target(token_header{349, 143, 12}).proc, always_proc);
     // The editor's marks in bits 14 and 15 are not part of the number.
-    EXPECT_EQ(dispatch_target(token_header{5, static_cast<int16_t>(0xC000 | 142), 12}).proc, fake_proc);
-    register_parameter_number(256, fake_proc, false);
-    EXPECT_EQ(dispatch_target(token_header{6, 0x4000 + 256, 10}).proc, fake_proc);
+    EXPECT_EQ(dispatch_target(token_header{5, static_cast<int16_t>(0xC000 | 142), 12}).proc, always_proc);
+    register_parameter_number(256, always_proc, false);
+    EXPECT_EQ(dispatch_target(token_header{6, 0x4000 + 256, 10}).proc, always_proc);
     EXPECT_EQ(dispatch_target(token_header{6, 300, 10}).proc, nullptr);
 }
 
 TEST_F(RegistryTest, KeywordTableLimits) {
-    register_keyword("start_time", fake_proc);  // plain registration accepts a repeat
+    register_keyword("start_time", always_proc);  // plain registration accepts a repeat
     EXPECT_TRUE(fake().alerts.empty());
     while (n_kw_table < kKeywordLimit) {
         char keyword[16];
         std::snprintf(keyword, sizeof keyword, "k%d", n_kw_table);
-        register_keyword(keyword, fake_proc);
+        register_keyword(keyword, always_proc);
     }
-    register_keyword("one_more", fake_proc);
+    register_keyword("one_more", always_proc);
     EXPECT_EQ(fake().alerts, std::vector<int>{458});
     kw_table_entry beyond{};
     beyond.keyword_index = kw_table_entry::script_keywords_table.size() + 5;

@@ -47,6 +47,8 @@ void update_layer_corner_info(bool force);
 bool selection_bounds_of(canvas* doc, Rect* out);
 void feather_selection_mask(int32_t radius);
 void set_frisket_queue_feather(queue* paths, int32_t feather);
+// The layer state's range check of the older layer list's top row.
+void init_flo_list();
 
 struct LayerHost {
     // ---- Objects of other subsystems a document owns (defaults: none are ever made) ----
@@ -118,7 +120,7 @@ struct LayerHost {
     // Collapses a group into one raster layer (default: no collapse, false).
     bool (*collapse_group)(canvas*, cruiser_group*) = [](canvas*, cruiser_group*) { return false; };
     // Rebuilds the layer list display.
-    void (*init_flo_list)() = [] {};
+    void (*init_flo_list)() = ::init_flo_list;
 
     // ---- Rendering of non-raster items ----
     // Renders an item into a picture (the group-collapsing routine; default: nothing rendered).
@@ -193,6 +195,8 @@ struct LayerHost {
 
     // The header argument of the token being played or printed (default 0).
     short (*token_argument)(token_header*) = [](token_header*) { return static_cast<short>(0); };
+    // The whole length of that token, header included (default 0: not known).
+    int32_t (*token_length)(token_header*) = [](token_header*) { return int32_t{0}; };
     // A second keyword for a token that sets the header argument; the extra flags of a token.
     void (*register_keyword_alternate)(const char* keyword, ScriptTokenProc proc, bool argument) =
         [](const char*, ScriptTokenProc, bool) {};

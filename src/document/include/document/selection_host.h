@@ -25,6 +25,8 @@ frisket* generate_frisket_from_mask(canvas* doc, const Rect& r);
 // The document's own part of a layer operation (drop, delete; duplicating needs the layers).
 void run_layer_operation(LayerOperation op, canvas* doc, cruiser* item, bool flag);
 cruiser* floater_hit_test(canvas* doc, Point where);
+// The layer state's scroll of the older layer list to the current layer.
+void flo_accomodate(canvas* doc);
 }  // namespace selection_host_default
 
 struct SelectionHost {
@@ -52,7 +54,7 @@ struct SelectionHost {
     void (*run_layer_operation)(LayerOperation op, canvas* doc, cruiser* item, bool flag) =
         selection_host_default::run_layer_operation;
     // Makes room in the layer list for a new floating item.
-    void (*flo_accomodate)(canvas* doc) = kDoNothing;
+    void (*flo_accomodate)(canvas* doc) = selection_host_default::flo_accomodate;
     // The property bar's rectangle of the selected items.
     void (*update_floater_rect_info)(const Rect& r, bool) = kDoNothing;
     // Hit tests of the shape code at a picture point: inside the fill, on the outline, and the
@@ -103,6 +105,10 @@ struct SelectionHost {
     void (*update_selection_rect_info)(const Rect& r, bool) = kDoNothing;
     // The classic mask list's row count (default: rows never scroll).
     int (*mask_list_rows)() = kDoNothing;
+    // Script playback's mapping of recorded coordinates when it is on (the scripting code;
+    // default: mapping off, values unchanged).
+    void (*map_playback_rect)(Rect* r) = kDoNothing;
+    void (*map_playback_delta)(int16_t* dx, int16_t* dy) = kDoNothing;
 };
 
 void SetSelectionHost(const SelectionHost& host);

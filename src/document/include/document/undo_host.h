@@ -34,6 +34,10 @@ using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_hea
 // The real services of the layer code serve as the defaults of their doors.
 void set_floating_picture(canvas* doc, cruiser* item, bool deselect_others, bool finish_watercolour);
 void set_floater_opacity_door(int opacity);
+// The layer state (layer_selection.h): every layer control from the current layer, and the
+// current layer from the selected items.
+void flo_reset(bool rebuild_list);
+void redo_floating_picture_from_selection();
 void set_floater_feather(int feather);
 
 // The selection and channel code's own functions, the defaults of their doors below.
@@ -121,8 +125,8 @@ struct UndoHost {
     // Default: the document's current item becomes `item` (its picture form, when it has one,
     // the floating picture).
     void (*set_floating_picture)(canvas* doc, cruiser* item, bool, bool) = ::set_floating_picture;
-    void (*redo_floating_picture)() = kDoNothing;
-    void (*flo_reset)(bool) = kDoNothing;
+    void (*redo_floating_picture)() = redo_floating_picture_from_selection;
+    void (*flo_reset)(bool) = ::flo_reset;
     void (*mask_list_reset)() = ::mask_list_reset;
     // Default: the group and every member move by the delta.
     void (*add_delta_group)(cruiser* group, int dh, int dv) = undo_host_default::add_delta_group;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/rect.h"
+#include "formats/foreign_contract.h"
 #include "formats/native_host.h"
 #include "formats/riff_container.h"
 
@@ -17,11 +18,10 @@ class layer_mask;
 inline constexpr uint32_t kNativeFileType = RiffType("RIFF");
 inline constexpr uint32_t kNativeCreator = RiffType("DIZI");
 
-// Alert numbers of the native file.
+// Alert numbers of the native file (a full disk is the formats' shared `kAlertDiskFull`).
 enum : short {
     kAlertNoMemory = 11,
     kAlertUnknownFileType = 19,
-    kAlertDiskFull = 20,
     kAlertReplacedSameType = 22,
     kAlertDamagedFile = 17,
     kAlertCannotMakeDocument = 73,
