@@ -33,7 +33,8 @@
 #include "scripting/tokens.h"
 #include "edit_test_support.h"
 
-namespace {
+// A named namespace: test files are compiled together in batches.
+namespace selection_channel_test {
 
 using Vimbo::Tessary::SaveLoadChannelDialog;
 using Vimbo::Tessary::DataBinding::DataSourceRegistry;
@@ -419,4 +420,4 @@ TEST_F(SelectionChannels, LayerIndicatorsSwitchThroughScripts) {
     EXPECT_FALSE(ok);
 }
 
-}  // namespace
+}  // namespace selection_channel_test
