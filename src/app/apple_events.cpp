@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/features.h"
 #include "app/startup.h"
+#include "edit/document_scripts.h"
 #include "edit/fill_region.h"
 #include "edit/paint_bucket_options.h"
 #include "edit/mask_tokens.h"
@@ -212,6 +213,7 @@ void InstallSystemRequests() {
     fill.preserve_transparency = get_prefs_preserve_transparency;
     SetFillHost(fill);
     InstallMaskScriptHandlers();
+    InstallDocumentScriptHandlers();
     LaunchHost launch = GetLaunchHost();
     launch.installAppleEventHandlers = [] { InstallAppleEventHandlers(); };
     SetLaunchHost(launch);

@@ -25,7 +25,8 @@ struct PlainToken {
     void (*play)(short argument);
 };
 
-bool run(const PlainToken& t, ScriptTokenProc self, short mode, session_channel* channel, token_header* header, char** text) {
+bool run(const PlainToken& t, ScriptTokenProc self, short mode, session_channel* channel, token_header* header, char** text,
+         bool alternate_keyword) {
     const UndoHost& u = GetUndoHost();
     const LayerHost& host = GetLayerHost();
     switch (mode) {
@@ -35,8 +36,9 @@ bool run(const PlainToken& t, ScriptTokenProc self, short mode, session_channel*
             u.register_token(t.token, self, t.flags);
             return true;
         case 1:
+            // While text is read there is no token yet: the keyword that matched says the argument.
             if (!at_line_end(text)) return false;
-            record_token(channel, t.token, host.token_argument(header));
+            record_token(channel, t.token, t.alternate && alternate_keyword ? 1 : 0);
             return true;
         case 2: {
             const bool alternate = t.alternate && (host.token_argument(header) & 1);
@@ -77,18 +79,18 @@ const PlainToken kReselect{kTokenReselect, "reselect", nullptr, kNeedsDocument, 
 
 }  // namespace
 
-bool proc_deselect(short mode, session_channel* channel, token_header* token, char** text, bool) {
-    return run(kDeselect, proc_deselect, mode, channel, token, text);
+bool proc_deselect(short mode, session_channel* channel, token_header* token, char** text, bool alternate) {
+    return run(kDeselect, proc_deselect, mode, channel, token, text, alternate);
 }
-bool proc_invert_selection(short mode, session_channel* channel, token_header* token, char** text, bool) {
-    return run(kInvert, proc_invert_selection, mode, channel, token, text);
+bool proc_invert_selection(short mode, session_channel* channel, token_header* token, char** text, bool alternate) {
+    return run(kInvert, proc_invert_selection, mode, channel, token, text, alternate);
 }
-bool proc_transform_selection(short mode, session_channel* channel, token_header* token, char** text, bool) {
-    return run(kToPath, proc_transform_selection, mode, channel, token, text);
+bool proc_transform_selection(short mode, session_channel* channel, token_header* token, char** text, bool alternate) {
+    return run(kToPath, proc_transform_selection, mode, channel, token, text, alternate);
 }
-bool proc_remove_selection(short mode, session_channel* channel, token_header* token, char** text, bool) {
-    return run(kRemove, proc_remove_selection, mode, channel, token, text);
+bool proc_remove_selection(short mode, session_channel* channel, token_header* token, char** text, bool alternate) {
+    return run(kRemove, proc_remove_selection, mode, channel, token, text, alternate);
 }
-bool proc_reselect(short mode, session_channel* channel, token_header* token, char** text, bool) {
-    return run(kReselect, proc_reselect, mode, channel, token, text);
+bool proc_reselect(short mode, session_channel* channel, token_header* token, char** text, bool alternate) {
+    return run(kReselect, proc_reselect, mode, channel, token, text, alternate);
 }

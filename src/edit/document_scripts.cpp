@@ -1,0 +1,81 @@
+#include "edit/document_scripts.h"
+
+#include "document/draw_mode.h"
+#include "document/floating_items.h"
+#include "document/layer_controls.h"
+#include "document/layer_creation.h"
+#include "document/layer_host.h"
+#include "document/selection_tokens.h"
+#include "document/undo.h"
+#include "document/undo_host.h"
+#include "scripting/recording.h"
+#include "scripting/registry.h"
+#include "scripting/script_list.h"
+#include "scripting/text_writer.h"
+#include "scripting/tokens.h"
+
+namespace {
+
+// Script-editor row kinds the document asks for.
+constexpr short kShortRow = 0;
+
+void install_doors() {
+    UndoHost undo = GetUndoHost();
+    undo.rec_token = [](short token) { rec_token(token); };
+    undo.rec_token_direct = [](session_channel* channel, short token) { rec_token_direct(channel, token); };
+    undo.register_keyword = [](const char* keyword, ScriptTokenProc proc) { register_keyword(keyword, proc); };
+    undo.register_token = [](short token, ScriptTokenProc proc, short flags) { register_token(token, proc, flags); };
+    undo.script_output = [](const char* line) { script_output(line); };
+    SetUndoHost(undo);
+
+    LayerHost layers = GetLayerHost();
+    layers.token_put = [](const void* data, short length, short type) {
+        token_put(static_cast<const char*>(data), length, type);
+    };
+    layers.token_put_inner = [](session_channel* channel, const void* data, short length, short type) {
+        token_put_inner(channel, static_cast<const char*>(data), length, type);
+    };
+    layers.session_get_bytes = [](session_channel* channel, void* out, short length, short type) {
+        return session_get_bytes(channel, static_cast<char*>(out), length, type);
+    };
+    layers.add_sl_row = [](short kind, short label, int offset, int low, int high) {
+        if (kind == kShortRow) add_sl_short(label, offset, static_cast<short>(low), static_cast<short>(high));
+        else add_sl_Fixed(label, offset, low, high);
+    };
+    layers.token_argument = [](token_header* header) { return header ? header->arg : static_cast<short>(0); };
+    layers.token_length = [](token_header* header) { return header ? header->length : int32_t{0}; };
+    layers.register_keyword_alternate = [](const char* keyword, ScriptTokenProc proc, bool argument) {
+        register_keyword_alternate(keyword, proc, argument);
+    };
+    layers.register_token_flags = [](short token, short extra) { register_token_flags(token, extra); };
+    SetLayerHost(layers);
+}
+
+}  // namespace
+
+void InstallDocumentScriptHandlers() {
+    install_doors();
+    struct Slot {
+        ScriptHandlerSlot slot;
+        script_proc proc;
+    };
+    static const Slot kSlots[] = {
+        {ScriptHandlerSlot::proc_deselect, proc_deselect},
+        {ScriptHandlerSlot::proc_invert_selection, proc_invert_selection},
+        {ScriptHandlerSlot::proc_transform_selection, proc_transform_selection},
+        {ScriptHandlerSlot::proc_remove_selection, proc_remove_selection},
+        {ScriptHandlerSlot::proc_reselect, proc_reselect},
+        {ScriptHandlerSlot::proc_undo, proc_undo},
+        {ScriptHandlerSlot::proc_redo, proc_redo},
+        {ScriptHandlerSlot::proc_frisket_draw_mode, proc_frisket_draw_mode},
+        {ScriptHandlerSlot::proc_float_delta_move, proc_float_move_delta},
+        {ScriptHandlerSlot::proc_float_duplicate, proc_floating_duplicate},
+        {ScriptHandlerSlot::proc_create_floater, proc_create_floater},
+        {ScriptHandlerSlot::proc_convert_to_floater, proc_convert_to_floater},
+        {ScriptHandlerSlot::proc_floatwin_opacity, proc_floatwin_opacity},
+        {ScriptHandlerSlot::proc_floatwin_feather, proc_floatwin_feather},
+        {ScriptHandlerSlot::proc_floatwin_linewidth, proc_floatwin_linewidth},
+        {ScriptHandlerSlot::proc_shape_fill, proc_shape_fill},
+    };
+    for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
+}
