@@ -52,6 +52,7 @@ namespace {
 
 constexpr int kUnit = 65536;
 constexpr int32_t kNoDirection = 0x640000;  // 100.0: no move yet
+constexpr double kLongestMove = 2147483648.0;  // 16.16 lengths from 32,768 pixels on do not fit
 
 BrushDefinition& def() { return *glbTessary.bdef; }
 BrushStateRec& state() { return *glbTessary.BSR; }
@@ -310,6 +311,18 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
   restore();
 }
 
+void aa_brush_coerce(int* position, aa_pen* pen, Point* pixel, pen_header*** dab) {
+  const PickedDab picked = pen ? pick_dab(pen, position[0], position[1]) : PickedDab{};
+  *pixel = pen ? Point{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)}
+               : Point{static_cast<int16_t>(position[1] >> 16), static_cast<int16_t>(position[0] >> 16)};
+  *dab = reinterpret_cast<pen_header**>(picked.dab);
+}
+
+void EndStroke() {
+  picture* p = drawing_picture();
+  if (p && p->digital_wet && (def().pen_type == 44 || def().pen_type == 45)) DigitalWet::DryMarker(p);
+}
+
 void store_with_wrap(pen_header** dab, int* position, Point pixel, short count) {
   StoreContext context{count, reinterpret_cast<Handle>(dab)};
   if (picture* pic = drawing_picture()) enumerate_pattern_symmetries(pic, pixel, position, &context, sww_proc);
@@ -507,7 +520,12 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   const BrushDefinition& d = def();
   if (UseDeformableBitmapBrush()) UpdateDeformableBitmapBrush(copy, point);
   BrushSavePnt& last = lastpoint[copy];
-  const int32_t dx = point->x - last.x, dy = point->y - last.y;
+  const int64_t dx64 = int64_t{point->x} - last.x, dy64 = int64_t{point->y} - last.y;
+  if (std::hypot(static_cast<double>(dx64), static_cast<double>(dy64)) >= kLongestMove) {
+    last = *point;  // a move beyond the 16.16 range lays nothing; the stroke goes on from here
+    return;
+  }
+  const auto dx = static_cast<int32_t>(dx64), dy = static_cast<int32_t>(dy64);
   const int32_t dist = trunc_to_int(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
   if (dist == 0 && !d.continuous_time_deposition) {
     if (glbFunc.finish_batch_draw &&
@@ -684,8 +702,7 @@ void BrushEngine_brush_draw_end(int n) {
     }
     return;
   }
-  picture* p = drawing_picture();
-  if (p && p->digital_wet && (def().pen_type == 44 || def().pen_type == 45)) DigitalWet::DryMarker(p);
+  EndStroke();
 }
 
 namespace {

@@ -34,10 +34,10 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "edit_test_support.h"
 
 namespace {
 
-constexpr uint32_t kBucketPaper = 0xFFFFFFFFu;  // white, not selected
 constexpr uint32_t kWall = 0x00000008u;  // near black
 constexpr uint32_t kFill = 0x00C01020u;
 std::vector<int> gAlerts;
@@ -98,7 +98,7 @@ protected:
         showSwapFileError = false;
     }
 
-    void Open(int16_t h, int16_t w, uint32_t fill = kBucketPaper) {
+    void Open(int16_t h, int16_t w, uint32_t fill = kPaper) {
         Close();
         doc = make_picture(h, w, "d", fill, false, false);
         ASSERT_NE(doc, nullptr);
@@ -120,7 +120,7 @@ protected:
         for (size_t y = 0; y < rows.size(); ++y)
             for (size_t x = 0; x < rows[y].size(); ++x) {
                 const char c = rows[y][x];
-                unsigned v = c == '#' ? (kWall | 0xFF000000u) : c == '.' ? kBucketPaper : 0xFF000000u | 0x00010101u * unsigned((c - '0') * 20);
+                unsigned v = c == '#' ? (kWall | 0xFF000000u) : c == '.' ? kPaper : 0xFF000000u | 0x00010101u * unsigned((c - '0') * 20);
                 p->pd->pb_put(static_cast<short>(y), static_cast<short>(x), 1, &v);
             }
     }
@@ -132,7 +132,7 @@ protected:
             std::string row;
             for (int x = 0; x < p->width; ++x) {
                 const uint32_t v = p->pd->GetPixel(static_cast<short>(y), static_cast<short>(x)) & 0x00FFFFFFu;
-                row += v == (gColour & 0x00FFFFFFu) ? 'F' : v == kWall ? '#' : v == (kBucketPaper & 0x00FFFFFFu) ? '.' : '?';
+                row += v == (gColour & 0x00FFFFFFu) ? 'F' : v == kWall ? '#' : v == (kPaper & 0x00FFFFFFu) ? '.' : '?';
             }
             out.push_back(row);
         }
@@ -268,7 +268,7 @@ TEST_F(BucketFill, LayerFillsKeepOrMakeTransparency) {
     EXPECT_EQ(Pixel(l, 2, 3), kFill);
     EXPECT_EQ(Pixel(l, 0, 2), kFill);
     EXPECT_EQ(Pixel(l, 0, 0), 0x40000000u | kFill);  // not joined to the transparent region
-    EXPECT_EQ(Pixel(doc, 0, 0), kBucketPaper);            // the document under it untouched
+    EXPECT_EQ(Pixel(doc, 0, 0), kPaper);            // the document under it untouched
 
     // The cel fill on line art: the region is every pixel above the threshold's transparency;
     // a half-transparent line pixel darkens the fill as if the line lay over it, and all become
@@ -297,8 +297,8 @@ TEST_F(BucketFill, AntialiasGivesTheRimAPartialCoverage) {
     EXPECT_EQ(Pixel(doc, 3, 3) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(Pixel(doc, 1, 2) & 0xFFFFFFu, 0xFFFEFEu);  // (255 * 255 + c * 1) / 256 per channel
     EXPECT_EQ(Pixel(doc, 3, 4) & 0xFFFFFFu, 0xFFFEFEu);
-    EXPECT_EQ(Pixel(doc, 1, 1), kBucketPaper);
-    EXPECT_EQ(Pixel(doc, 4, 4), kBucketPaper);
+    EXPECT_EQ(Pixel(doc, 1, 1), kPaper);
+    EXPECT_EQ(Pixel(doc, 4, 4), kPaper);
     // A feather spreads the coverage over the colours between the tolerance and tolerance +
     // feather: grey 20 at tolerance 10 and feather 20 is covered (256 - 10 * 256 / 20) / 256.
     Draw({"01"});
@@ -352,9 +352,9 @@ TEST_F(BucketFill, ChannelTargetOutsideTheSelectionFillsNothing) {
 TEST_F(BucketFill, ALargeFillIsOneUndoStepAndUndoRestoresEveryPixel) {
     Open(2000, 3000);
     // A frame of walls with a gap-free inside crossing many tiles, and a few marks outside it.
-    std::vector<uint32_t> row(3000, kBucketPaper);
+    std::vector<uint32_t> row(3000, kPaper);
     for (int y = 0; y < 2000; ++y) {
-        std::fill(row.begin(), row.end(), kBucketPaper);
+        std::fill(row.begin(), row.end(), kPaper);
         if (y == 10 || y == 1990) std::fill(row.begin() + 10, row.begin() + 2990, kWall | 0xFF000000u);
         else if (y > 10 && y < 1990) row[10] = row[2989] = kWall | 0xFF000000u;
         doc->pd->pb_put(static_cast<short>(y), 0, 3000, row.data());
@@ -364,7 +364,7 @@ TEST_F(BucketFill, ALargeFillIsOneUndoStepAndUndoRestoresEveryPixel) {
     EXPECT_EQ(UndoDepth(), 1);
     EXPECT_EQ(Pixel(doc, 11, 11) & 0xFFFFFFu, kFill);
     EXPECT_EQ(Pixel(doc, 1988, 2988) & 0xFFFFFFu, kFill);
-    EXPECT_EQ(Pixel(doc, 5, 5), kBucketPaper);
+    EXPECT_EQ(Pixel(doc, 5, 5), kPaper);
     undo(true);
     for (int y = 0; y < 2000; y += 7) {
         doc->pd->pb_get(static_cast<short>(y), 0, 3000, row.data());
@@ -386,7 +386,7 @@ TEST_F(BucketFill, MemoryRunningOutDuringTheSearchFillsNothing) {
     // A comb: every other column open below a full open row, so the search has many spans
     // pending at once.
     Open(20, 4000);
-    std::vector<uint32_t> row(4000, kBucketPaper);
+    std::vector<uint32_t> row(4000, kPaper);
     for (int x = 1; x < 4000; x += 2) row[x] = kWall;  // opaque to the cel search too
     for (int y = 1; y < 20; ++y) doc->pd->pb_put(static_cast<short>(y), 0, 4000, row.data());
     fill_tolerance = 0, fill_antialias = 0;
@@ -401,8 +401,8 @@ TEST_F(BucketFill, MemoryRunningOutDuringTheSearchFillsNothing) {
         SetAllocationFailureHook(nullptr);
         EXPECT_EQ(gAlerts, std::vector<int>{kAlertNoMemory}) << layer;
         EXPECT_EQ(UndoDepth(), 0);
-        EXPECT_EQ(Pixel(doc, 0, 0), kBucketPaper);
-        EXPECT_EQ(Pixel(doc, 19, 3998), kBucketPaper);
+        EXPECT_EQ(Pixel(doc, 0, 0), kPaper);
+        EXPECT_EQ(Pixel(doc, 19, 3998), kPaper);
     }
     // With memory the same click fills the whole comb.
     layer_to_fill = 0;

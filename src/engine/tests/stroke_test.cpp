@@ -270,6 +270,8 @@ TEST_F(StrokeTest, BadInputPaintsNothing) {
   const std::vector<uint32_t> before = all_pixels();
   stroke({{-500, -500}, {-300, -500}});  // wholly outside the picture
   stroke({{5000, 300}, {6000, 300}});
+  // Moves longer than 16.16 lengths reach lay nothing (and do not overflow).
+  stroke({{30000, -30000}, {-30000, -30000}, {30000, 30000}});
   EXPECT_EQ(all_pixels(), before);
   // No pen set: nothing is laid.
   dispose_brush();
@@ -777,6 +779,26 @@ TEST_F(StrokeTest, DeformableBrushFollowsEachStrokeCopy) {
   BrushEngineSetDoingStrokePreview(true);
   EXPECT_TRUE(GetDoingStrokePreview());
   BrushEngineSetDoingStrokePreview(false);
+}
+
+// The sub-pixel choice for rake bristles: x = 10.3 with four shifts takes column 10 and the dab
+// of shift 1; without a set, the integer pixel and no dab.
+TEST_F(StrokeTest, SubPixelChoiceForRakeBristles) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  aa_pen* pen = pen_at(0, 0, 0);
+  ASSERT_NE(pen, nullptr);
+  const int B = pen->subsamples;
+  ASSERT_GT(B, 1);
+  int position[2] = {fix(10.0 + 1.0 / B + 0.01), fix(20.0)};
+  Point pixel{};
+  pen_header** dab = nullptr;
+  aa_brush_coerce(position, pen, &pixel, &dab);
+  EXPECT_EQ(pixel.h, 10);
+  EXPECT_EQ(pixel.v, 20);
+  EXPECT_EQ(reinterpret_cast<Handle>(dab), pen->dabs[1]);
+  aa_brush_coerce(position, nullptr, &pixel, &dab);
+  EXPECT_EQ(pixel.h, 10);
+  EXPECT_EQ(dab, nullptr);
 }
 
 // Loading clamps to the picture, repeating its edge pixels, and sees transparent pixels over

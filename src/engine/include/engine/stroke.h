@@ -76,6 +76,11 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
 void dab_max_rect(Rect* rect, short right, short bottom);
 // Stores a dab at a pixel and its wrap-around aliases, reporting each changed rectangle.
 void store_with_wrap(pen_header** dab, int* position, Point pixel, short count);
+// The sub-pixel choice for a 16.16 position (rake bristles): the pixel and the prebuilt dab of
+// the set for its fraction; without a set the integer pixel and no dab.
+void aa_brush_coerce(int* position, aa_pen* pen, Point* pixel, pen_header*** dab);
+// Dries the marker of a digital-wet picture after a marker stroke (methods 44 and 45).
+void EndStroke();
 
 // Plug-in stroke procedures; null unless a plug-in installed them.
 using FirstPointProc = void (*)(picture* pic, BrushTrackingState* state);
