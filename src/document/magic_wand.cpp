@@ -274,23 +274,6 @@ struct mask_memo {
     }
 };
 
-// The first column of [x, end) whose bit is `Want`, else end.
-template <bool Want>
-int next_bit(const uint8_t* bits, int x, int end) {
-    while (x < end) {
-        if ((x & 7) == 0 && x + 8 <= end) {
-            const auto b = static_cast<uint8_t>(Want ? bits[x >> 3] : ~bits[x >> 3]);
-            if (!b) {
-                x += 8;
-                continue;
-            }
-            return x + std::countl_zero(b);
-        }
-        if (tbit(bits, static_cast<int16_t>(x)) == Want) return x;
-        ++x;
-    }
-    return end;
-}
 
 // Saves the selection's tiles of doc row y that hold columns [from, to) for undo, each tile
 // once (`saved` has a flag per tile column of the current band of tile rows).
@@ -345,9 +328,9 @@ bool replace_selection(canvas* doc, picture* p, const Rect& old_bounds, const Re
         if (y >= found.top && y < found.bottom && py >= 0 && py < p->height) {
             const uint8_t* bits = bitset + static_cast<size_t>(py) * bitrowbytes;
             const int end = std::min<int>(found.right, area.right) - dh;
-            for (int px = next_bit<true>(bits, std::max<int>(found.left, area.left) - dh, end); px < end;
-                 px = next_bit<true>(bits, px, end)) {
-                const int run = next_bit<false>(bits, px + 1, end);
+            for (int px = first_bit<true>(bits, std::max<int>(found.left, area.left) - dh, end); px < end;
+                 px = first_bit<true>(bits, px, end)) {
+                const int run = first_bit<false>(bits, px + 1, end);
                 unsigned* out = next.get() + (px + dh - area.left);
                 if (layer) {
                     p->pd->pb_get(static_cast<short>(py), static_cast<short>(px), static_cast<short>(run - px), values.get());

@@ -573,23 +573,6 @@ struct channel_reader {
 // Bits of four values (bit k for value k) in the bitset's order (value 0 the highest bit).
 constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
 
-// The first column of [x, end) whose bit in `row` is `Want`, else end.
-template <bool Want>
-int first_bit(const uint8_t* row, int x, int end) {
-    while (x < end) {
-        if ((x & 7) == 0 && x + 8 <= end) {
-            const auto b = static_cast<uint8_t>(Want ? row[x >> 3] : ~row[x >> 3]);
-            if (!b) {
-                x += 8;
-                continue;
-            }
-            return x + std::countl_zero(b);
-        }
-        if (tbit(row, static_cast<int16_t>(x)) == Want) return x;
-        ++x;
-    }
-    return end;
-}
 
 // What the searches ask of a row, for one source of values and one rule, answered from the
 // member bits. The searches are instantiated per finder, so nothing is called through a pointer

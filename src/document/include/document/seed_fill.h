@@ -5,6 +5,7 @@
 // and the wand set its options before they search.
 //
 // Bitset layout: the bit of (x, y) is 0x80 >> (x % 8) of byte y * bitrowbytes + x / 8.
+#include <bit>
 #include <cstdint>
 
 #include "core/rect.h"
@@ -66,6 +67,23 @@ inline constexpr int kSpanChunkBytes = 16 + kSpanChunkEntries * 8;
 // ---- Bit rows ----
 inline bool tbit(const uint8_t* row, int16_t x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 inline void sbit(uint8_t* row, int16_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
+// The first column of [x, end) whose bit in `row` is `Want`, else end.
+template <bool Want>
+inline int first_bit(const uint8_t* row, int x, int end) {
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end) {
+            const auto b = static_cast<uint8_t>(Want ? row[x >> 3] : ~row[x >> 3]);
+            if (!b) {
+                x += 8;
+                continue;
+            }
+            return x + std::countl_zero(b);
+        }
+        if (tbit(row, static_cast<int16_t>(x)) == Want) return x;
+        ++x;
+    }
+    return end;
+}
 
 // Allocates and clears the bitset of `pb_picture` and the first span-stack chunk; false (with
 // nothing allocated) when memory runs out.
