@@ -118,12 +118,15 @@ void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool 
         else EDI__mouse_down_event(e);
         return;
     case Pointer::Up:
+        if (tools.semi_modal_open() && tools.semi_modal_mouse_up(e)) return;
         if (e.IsValid()) EDI__mouse_up_event(e);
         return;
     case Pointer::Drag:
+        if (tools.semi_modal_open() && tools.semi_modal_mouse_move(e)) return;
         if (windowIsKey() && e.IsValid()) EDI__null_event(e);
         return;
     case Pointer::Move:
+        if (tools.semi_modal_open() && tools.semi_modal_mouse_move(e)) return;
         if (windowIsKey() && e.IsValid()) {
             EDI__track_cursor(e);
             EDI__null_event(e);

@@ -10,6 +10,7 @@
 #include "document/items.h"
 #include "document/layer_controls.h"
 #include "document/layer_host.h"
+#include "document/layer_methods.h"
 #include "document/layer_selection.h"
 #include "document/layer_tree.h"
 #include "document/selection_host.h"
@@ -17,11 +18,6 @@
 #include "platform/string_table.h"
 
 bool display_item_marquee = false;
-// Item and image masking of the current layer as the controls show it.
-bool local_item_protect = false, local_item_inverted = false;
-int16_t local_item_mode = 1;
-bool local_image_protect = false, local_image_inverted = false;
-int16_t local_image_mode = 1;
 
 namespace {
 

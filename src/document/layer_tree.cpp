@@ -5,6 +5,7 @@
 #include "document/changes_bool.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "document/layer_methods.h"
 
 namespace {
 
@@ -515,6 +516,11 @@ void deselect_all_items(canvas* doc) {
 int get_item_mask_value() {
     canvas* doc = canvas::main_buffer;
     picture* p = doc ? doc->floating_picture() : nullptr;
-    if (!p || !p->item_protect) return 0;
-    return p->item_inverted ? 1 : 2;
+    if (!p) return 0;
+    // The masking controls' mirrors follow the layer.
+    local_item_protect = p->item_protect != 0;
+    local_item_inverted = p->item_inverted != 0;
+    const int value = !local_item_protect ? 0 : local_item_inverted ? 1 : 2;
+    local_item_mode = static_cast<int16_t>(value + 1);
+    return value;
 }

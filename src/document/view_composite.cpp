@@ -394,7 +394,7 @@ bool direct_planes(const Pass& p, const BaseState& s, CruiserIterator it, const 
         if (item->hidden()) continue;
         if (!direct_layer(p, ctx, item, item->selected || it.inherited_selected, ox, oy, planes)) return false;
     }
-    return true;
+    return direct_fits(planes);
 }
 
 // ---- Channel overlays ----

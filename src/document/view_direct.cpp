@@ -24,6 +24,9 @@ namespace {
 
 // Window rows finished by every plane before the next rows start.
 constexpr int kDirectRows = 8;
+// Tiles held (locked) at once: a row of tiles of every plane. Beyond it the tile walk, which
+// holds four at a time, draws the pass, so a small tile budget is not overrun.
+constexpr int kMaxHeldTiles = 64;
 
 // The background where the base does not reach, over `count` window rows (the whole rows when
 // the base does not cover them).
@@ -101,6 +104,12 @@ int plane_band_end(const DirectPlane& plane, int v) {
 }
 
 }  // namespace
+
+bool direct_fits(const std::vector<DirectPlane>& planes) {
+    int tiles = 0;
+    for (const DirectPlane& plane : planes) tiles += column_count(plane);
+    return tiles <= kMaxHeldTiles;
+}
 
 bool direct_view(const Pass& p) {
     if (p.zoom != 0x10000) return false;

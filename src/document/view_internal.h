@@ -88,6 +88,8 @@ struct DirectPlane {
 
 // Whether the pass maps every window pixel onto one whole picture pixel.
 bool direct_view(const Pass& p);
+// Whether the tiles of one tile row of every plane may be held at once.
+bool direct_fits(const std::vector<DirectPlane>& planes);
 // Draws the planes in order; `background` (or null to keep the window's pixels) fills what the
 // base plane does not cover.
 void draw_direct(const Pass& p, const std::vector<DirectPlane>& planes, const uint32_t* background);

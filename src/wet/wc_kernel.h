@@ -88,7 +88,6 @@ inline void advection_weights(float ux, float uy, float w[4]) {
 // unpacked once here, so the cell loop reads only floats.
 struct RowSlot {
     alignas(32) float f[9][kWindow];    // population
-
     alignas(32) float pig[3][kWindow];  // channel
     alignas(32) float grain[kWindow];   // the grain table's value of the paper grain
     alignas(32) float flow[kWindow];    // the flow table's value of the flow grain
@@ -181,7 +180,8 @@ void gather_row(const WCStepParams& p, const WCTileView& v, RowSlot& w, int r, i
         copy(0, x1 + 1, n + 1, 1);
     else
         copy(1, 0, n + 1, 1);
-    // The lanes of the last block past the row read zeros; nothing of theirs is stored.
+    // The lanes of a row's last block read the zeros past the window's end, or the cells after a
+    // row the span restriction shortened; nothing of theirs is stored or counted.
     const int tail = n + 2;
     for (int i = 0; i < Q; ++i) std::fill_n(&w.f[i][tail], kLanes, 0.0f);
     for (int k = 0; k < 3; ++k) std::fill_n(&w.pig[k][tail], kLanes, 0.0f);

@@ -224,6 +224,8 @@ protected:
             ++gSeen.semiModal;
             return true;
         };
+        tools.semi_modal_mouse_up = tools.semi_modal_mouse_down;
+        tools.semi_modal_mouse_move = tools.semi_modal_mouse_down;
         Tools::SetToolsHost(tools);
         DocumentViewHost text;
         text.insert_text_character = [](canvas*, char16_t c) { gSeen.inserted.push_back(c); };
@@ -296,6 +298,14 @@ TEST_F(DesktopWindows, ClicksReachTheToolOrTheContextMenu) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 40), global(40, 40), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view(), &press);
     EXPECT_EQ(gSeen.semiModal, 1);
+    // ... and the drags, moves and the release that follow.
+    QMouseEvent drag(QEvent::MouseMove, QPointF(42, 40), global(42, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &drag);
+    QMouseEvent move(QEvent::MouseMove, QPointF(44, 40), global(44, 40), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(44, 40), global(44, 40), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &up);
+    EXPECT_EQ(gSeen.semiModal, 4);
     EXPECT_TRUE(gSeen.calls.empty());
     gSeen.semiModalTakes = false;
 

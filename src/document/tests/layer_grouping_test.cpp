@@ -1,17 +1,23 @@
-// Grouping the selected layers and dissolving selected groups, with undo and redo.
+// Grouping the selected layers and dissolving selected groups, with undo and redo; the current
+// layer's composite method, depth method, item masking and renaming from their controls.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "document/items.h"
+#include "document/composite_methods.h"
 #include "document/layer_grouping.h"
+#include "document/layer_host.h"
+#include "document/layer_methods.h"
 #include "document/layer_tree.h"
 #include "document/picture_factory.h"
 #include "document/selection_host.h"
 #include "document/undo.h"
 #include "document_fixture.h"
 
-namespace {
+// A named namespace: test files are compiled together in batches.
+namespace layer_grouping_test {
 
 // A document with, bottom to top, the layers A, B, C and D.
 class LayerGrouping : public DocumentTest {
@@ -142,4 +148,121 @@ TEST_F(LayerGrouping, TranslateGroupMovesEveryLayerAtEveryDepth) {
     EXPECT_EQ(inner->origin_v, -3);
 }
 
-}  // namespace
+// Script records as (token, argument, value).
+std::vector<std::vector<int>> gTokens;
+
+class LayerMethods : public LayerGrouping {
+protected:
+    void SetUp() override {
+        LayerGrouping::SetUp();
+        gTokens.clear();
+        LayerHost h;
+        h.token_put = [](const void* data, short length, short type) {
+            if (type == 6 && length == 8) {
+                const auto* t = static_cast<const int16_t*>(data);
+                gTokens.push_back({t[0], t[1]});
+            } else if (type == 1 && length == 2 && !gTokens.empty()) {
+                gTokens.back().push_back(*static_cast<const int16_t*>(data));
+            }
+        };
+        SetLayerHost(h);
+    }
+    void TearDown() override {
+        SetLayerHost(LayerHost{});
+        LayerGrouping::TearDown();
+    }
+    picture* Current(cruiser* item) {
+        doc->set_selected_cruiser(item);
+        item->selected = 1;
+        return static_cast<picture*>(item);
+    }
+};
+
+TEST_F(LayerMethods, CompositeMethodOnARasterLayerUndoesBothMethods) {
+    picture* a = Current(A);
+    a->depth_method = 2;
+    set_composite_method(5);
+    respond_composite_menu();
+    EXPECT_EQ(a->composite_method, 5);
+    EXPECT_EQ(gTokens, (std::vector<std::vector<int>>{{6, kCompositingMethodParameter, 5}}));
+    set_composite_depth_method(1);
+    respond_composite_depth_menu();
+    EXPECT_EQ(a->depth_method, 1);
+    undo(false);
+    EXPECT_EQ(a->depth_method, 2);
+    EXPECT_EQ(a->composite_method, 5);
+    undo(false);
+    EXPECT_EQ(a->composite_method, 0);
+    // Out of range: the global keeps its value and applying it changes nothing new.
+    const int before = GetAlgorithm();
+    set_composite_method(26);
+    EXPECT_EQ(GetAlgorithm(), before);
+    // A watercolour layer keeps its depth method.
+    A->kind = kItemWatercolor;
+    set_composite_depth_method(3);
+    respond_composite_depth_menu();
+    EXPECT_EQ(a->depth_method, 2);
+}
+
+TEST_F(LayerMethods, CompositeMethodReachesEveryShapeOfAClosedShapeGroup) {
+    auto* s1 = new shape();
+    auto* s2 = new shape();
+    cruiser_group* g = make_empty_cruiser_group();
+    insqueue(g->children.prev, s1);
+    insqueue(g->children.prev, s2);
+    insqueue(doc->children.prev, g);
+    Current(g);
+    set_composite_method(7);
+    respond_composite_menu();
+    EXPECT_EQ(cruiser_fill_method(s1->flags), 7);
+    EXPECT_EQ(cruiser_fill_method(s2->flags), 7);
+    // With a raster layer inside, nothing changes.
+    auto* l = new layer();
+    insqueue(g->children.prev, l);
+    set_composite_method(9);
+    respond_composite_menu();
+    EXPECT_EQ(cruiser_fill_method(s1->flags), 7);
+}
+
+TEST_F(LayerMethods, ItemMaskingSetsTheLayerAndRecordsTheMode) {
+    picture* a = Current(A);
+    external_set_item_mask(2);
+    EXPECT_TRUE(a->item_protect);
+    EXPECT_FALSE(a->item_inverted);
+    EXPECT_EQ(local_item_mode, 3);
+    EXPECT_EQ(gTokens.back(), (std::vector<int>{kTokenFloatingMasking, 1, 3}));
+    undo(false);
+    EXPECT_FALSE(a->item_protect);
+    EXPECT_EQ(get_item_mask_value(), 0);
+
+    // A shape current: only the mode changes.
+    auto* s = new shape();
+    insqueue(doc->children.prev, s);
+    Current(s);
+    gTokens.clear();
+    external_set_item_mask(1);
+    EXPECT_EQ(local_item_mode, 2);
+    EXPECT_TRUE(gTokens.empty());
+
+    // Playback without undo; a mode outside 1 to 3 keeps the flags.
+    Current(A);
+    play_item_mask_mode(2);
+    EXPECT_TRUE(a->item_protect && a->item_inverted);
+    play_item_mask_mode(7);
+    EXPECT_TRUE(a->item_protect && a->item_inverted);
+}
+
+TEST_F(LayerMethods, RenameAndMove) {
+    picture* a = Current(A);
+    doc->changed.setSilently(false);
+    change_float_item(A, "A", 0, 0, a->composite_method);
+    EXPECT_EQ(A->bounds.left, 10);
+    EXPECT_TRUE(doc->changed);
+    change_float_item(A, "Sky", 4, -2, 6);
+    EXPECT_EQ(A->name, "Sky");
+    EXPECT_EQ(A->bounds.top, 14);
+    EXPECT_EQ(A->bounds.left, 8);
+    EXPECT_EQ(a->composite_method, 6);
+}
+
+}  // namespace layer_grouping_test

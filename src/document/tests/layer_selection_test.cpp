@@ -18,7 +18,8 @@
 #include "document/selection_host.h"
 #include "document_fixture.h"
 
-namespace {
+// A named namespace: test files are compiled together in batches.
+namespace layer_selection_test {
 
 struct Pushes {
     std::map<short, int> longs;
@@ -277,4 +278,4 @@ TEST_F(LayerSelection, LayerIndicatorsRecordEachChange) {
     EXPECT_EQ(gPushes.parameters, (std::vector<int>{kShowSelectionMarqueeParameter * 10 + 1, kShowSelectionMarqueeParameter * 10}));
 }
 
-}  // namespace
+}  // namespace layer_selection_test

@@ -62,6 +62,13 @@ protected:
             }
         EXPECT_GT(drawn, 40);
     }
+    // The ants drawn into a fresh transparent overlay of the view's size.
+    std::unique_ptr<QNDrawingSurface_Cairo> Draw(bool animate) {
+        auto surface = std::make_unique<QNDrawingSurface_Cairo>(400, 300);
+        QNDrawingContext_Cairo ctx(surface.get());
+        put_marquee(*area, animate, ctx);
+        return surface;
+    }
 };
 
 TEST_F(MarqueeOverlayTest, AntsLandOnTheOutlineInBandsAndMoveOnlyWhenAnimated) {
@@ -69,20 +76,14 @@ TEST_F(MarqueeOverlayTest, AntsLandOnTheOutlineInBandsAndMoveOnlyWhenAnimated) {
     ShowSelection(Rect{30, 50, 130, 90});
     last_marquee_ticks = 0;
     tick_org = 3;
-    {
-        QNDrawingSurface_Cairo surface(400, 300);
-        QNDrawingContext_Cairo ctx(&surface);
-        put_marquee(*area, true, ctx);
-        EXPECT_EQ(tick_org, 4);
-        ExpectAnts(surface, Rect{0, 0, 300, 400}, 4);
-    }
+    const auto animated = Draw(true);
+    EXPECT_EQ(tick_org, 4);
+    ExpectAnts(*animated, Rect{0, 0, 300, 400}, 4);
     // Paused: the clock is reset but the dashes stay.
     last_marquee_ticks = 0;
-    QNDrawingSurface_Cairo still(400, 300);
-    QNDrawingContext_Cairo stillCtx(&still);
-    put_marquee(*area, false, stillCtx);
+    const auto still = Draw(false);
     EXPECT_EQ(tick_org, 4);
-    ExpectAnts(still, Rect{0, 0, 300, 400}, 4);
+    ExpectAnts(*still, Rect{0, 0, 300, 400}, 4);
 }
 
 TEST_F(MarqueeOverlayTest, RulersMoveTheAntsAreaInAndNoSelectionDrawsNothing) {
@@ -92,19 +93,15 @@ TEST_F(MarqueeOverlayTest, RulersMoveTheAntsAreaInAndNoSelectionDrawsNothing) {
     SetViewHost(host);
     tick_org = 0;
     last_marquee_ticks = TickCount();  // within the step: the phase stays
-    QNDrawingSurface_Cairo surface(400, 300);
-    QNDrawingContext_Cairo ctx(&surface);
-    put_marquee(*area, true, ctx);
-    ExpectAnts(surface, Rect{kRulerThickness, kRulerThickness, 300, 400}, 0);
+    const auto ruled = Draw(true);
+    ExpectAnts(*ruled, Rect{kRulerThickness, kRulerThickness, 300, 400}, 0);
     // The outline above and left of the rulers' edge is not drawn.
-    for (int x = 0; x < 400; ++x) EXPECT_EQ(surface.pixel(x, 10), 0u) << x;
+    for (int x = 0; x < 400; ++x) EXPECT_EQ(ruled->pixel(x, 10), 0u) << x;
 
     do_selection_none(doc);
-    QNDrawingSurface_Cairo empty(400, 300);
-    QNDrawingContext_Cairo emptyCtx(&empty);
-    put_marquee(*area, true, emptyCtx);
+    const auto empty = Draw(true);
     for (int y = 0; y < 300; y += 7)
-        for (int x = 0; x < 400; x += 3) ASSERT_EQ(empty.pixel(x, y), 0u);
+        for (int x = 0; x < 400; x += 3) ASSERT_EQ(empty->pixel(x, y), 0u);
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ struct LayerStateHost {
     void (*rec_short_parameter)(short parameter, int16_t value) = kDoNothing;
     // The older layer list's thumbnail size in pixels.
     int (*floater_thumbnail_size)() = [] { return 32; };
+    // Tells the Layers panel that an item's row shows a new name.
+    void (*layer_row_renamed)(canvas* doc, cruiser* item) = kDoNothing;
     // Removes the document's current text layer when it holds no text.
     void (*delete_empty_text_floater)(canvas* doc) = kDoNothing;
 };
