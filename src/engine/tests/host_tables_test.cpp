@@ -72,6 +72,14 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
     }
   BrushEngine_brush_terminate();
   rip = nullptr;  // later tests run without a tile budget unless they set one up
+  // The registry lives as long as the program; later tests put their own in its place.
+  for (int copy = 0; copy < kStrokeCopies; ++copy)
+    for (CBrush* b : host.fBrushes[copy].brushes) delete b;
+  delete[] host.fBrushes;
+  host.fBrushes = nullptr;
+  delete host.fBrushGlobals->random;
+  delete host.fBrushGlobals;
+  host.fBrushGlobals = nullptr;
 }
 
 TEST_F(EngineTest, DefaultFunctionSlotsDoTheLeastTheirCallerNeeds) {
