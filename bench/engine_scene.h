@@ -58,6 +58,27 @@ inline void finish_engine_scene(EngineScene& s) {
   std::filesystem::remove_all(s.folder, ec);
 }
 
+// Counts the dabs laid: a store procedure wrapped around the method's own.
+struct DabCounter {
+  static long& count() {
+    static long n = 0;
+    return n;
+  }
+  static DabStoreProc& inner() {
+    static DabStoreProc p = nullptr;
+    return p;
+  }
+  static void store(void* dab, Point position, int* dab_point, void* picture, BrushStateRec* state) {
+    ++count();
+    inner()(dab, position, dab_point, picture, state);
+  }
+  // Wraps the store procedure in force.
+  static void install() {
+    inner() = current_store_proc();
+    install_store_proc(store);
+  }
+};
+
 // A round black dab of the given radius and hardness, full opacity, method "Opacity", a dab
 // every `advance` of the radius, made the current brush and built.
 inline void use_round_brush(double radius, double hardness, double advance) {

@@ -19,10 +19,15 @@ struct PeerPoint {
   double x, y;
 };
 
+// How the peer's dabs reach its surface: one atomic section (the surface's tile work) per input
+// event or one per stroke.
+enum class PeerAtomic { PerEvent, PerStroke };
+
 class MyPaintPeer {
  public:
-  MyPaintPeer(int width, int height, double radius, double hardness, double advance)
-      : width_(width), height_(height), radius_(radius), hardness_(hardness), advance_(advance) {}
+  // `interval`: the seconds between two input events.
+  MyPaintPeer(int width, int height, double radius, double hardness, double advance, double interval = 0.01)
+      : width_(width), height_(height), radius_(radius), hardness_(hardness), advance_(advance), interval_(interval) {}
 
   static constexpr bool available() {
 #ifdef TESSARY_HAVE_MYPAINT
@@ -34,7 +39,8 @@ class MyPaintPeer {
 
   // Paints the strokes on a fresh surface; the seconds the strokes took (not the surface's
   // making) and, in `dabs`, the dabs laid.
-  double paint(const std::vector<std::vector<PeerPoint>>& strokes, long& dabs) {
+  double paint(const std::vector<std::vector<PeerPoint>>& strokes, long& dabs,
+               PeerAtomic atomic = PeerAtomic::PerEvent) {
 #ifdef TESSARY_HAVE_MYPAINT
     count() = 0;
     MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(width_, height_);
@@ -48,11 +54,15 @@ class MyPaintPeer {
     const auto t0 = std::chrono::steady_clock::now();
     for (const auto& stroke : strokes) {
       MyPaintBrush* brush = new_brush();
+      const bool per_event = atomic == PeerAtomic::PerEvent;
+      if (!per_event) mypaint_surface_begin_atomic(face);
       for (const PeerPoint& p : stroke) {
-        mypaint_surface_begin_atomic(face);
-        mypaint_brush_stroke_to(brush, face, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 0.0f, 0.0f, 0.01);
-        mypaint_surface_end_atomic(face, nullptr);
+        if (per_event) mypaint_surface_begin_atomic(face);
+        mypaint_brush_stroke_to(brush, face, static_cast<float>(p.x), static_cast<float>(p.y), 1.0f, 0.0f, 0.0f,
+                                interval_);
+        if (per_event) mypaint_surface_end_atomic(face, nullptr);
       }
+      if (!per_event) mypaint_surface_end_atomic(face, nullptr);
       mypaint_brush_unref(brush);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -61,6 +71,7 @@ class MyPaintPeer {
     return seconds;
 #else
     (void)strokes;
+    (void)atomic;
     dabs = 0;
     return 0.0;
 #endif
@@ -90,7 +101,7 @@ class MyPaintPeer {
   }
 #endif
   int width_, height_;
-  double radius_, hardness_, advance_;
+  double radius_, hardness_, advance_, interval_;
 };
 
 }  // namespace bench

@@ -1,14 +1,14 @@
 // Scan conversion of selection paths into the selection mask of a 4096 x 4096 document: a
 // 1,000-vertex star and a 10,000-point freehand path (a closed random walk), each rendered with
 // antialiasing into the document's mask, beside cairo filling the same path into an A8 surface of
-// the same size with CAIRO_ANTIALIAS_FAST. Each side is warmed up, then timed in blocks of its own,
-// alternating; the counters are medians in paths per second and the ratio ours / cairo (aim: 0.5
-// or more).
+// the same size with CAIRO_ANTIALIAS_FAST. Each side is warmed up, then timed (thread CPU time) in
+// blocks of its own, alternating; the counters are medians in paths per second and the ratio
+// ours / cairo (aim: 0.5 or more).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <vector>
 
@@ -87,11 +87,19 @@ frisket* Path(const std::vector<std::pair<double, double>>& pts) {
     return f;
 }
 
+// Both sides run on this thread alone, so its CPU time is what each costs; on a shared machine
+// it leaves out the time the thread waited for a core.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <class F>
 double seconds(F&& run) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return thread_seconds() - t0;
 }
 
 double Median(std::vector<double> v) {

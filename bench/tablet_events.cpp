@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "desktop/desktop_application.h"
@@ -41,16 +42,28 @@ struct CountingTool : Tools::CTool {
     void OnTrackCursor(const Document::DocEvent&) override { ++gCounted; }
 };
 
+template <class F>
+double threadSeconds(F&& run) {
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    return double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+}
+
 struct BareWidget : QWidget {
     void tabletEvent(QTabletEvent* e) override { e->accept(); }
 };
 
+// The widget's origin is found once, so each side times the event's delivery and nothing else.
 void send(QWidget* target, int count) {
     const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
+    const QPointF origin = target->mapToGlobal(QPointF(0, 0));
     for (int i = 0; i < count; ++i) {
         const QPointF local(10 + i % 500, 10 + (i / 500) % 300);
-        QTabletEvent ev(QEvent::TabletMove, pen, local, target->mapToGlobal(local), (i % 101) / 100.0,
+        QTabletEvent ev(QEvent::TabletMove, pen, local, origin + local, (i % 101) / 100.0,
                         float(i % 121 - 60), 0.0f, 0.0f, float(i % 360), 0.0f, Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+        ev.setTimestamp(1000000 + static_cast<quint64>(i));  // milliseconds, as the window system stamps them
         QApplication::sendEvent(target, &ev);
     }
 }
@@ -74,14 +87,31 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     QWidget* view = static_cast<Document::Cocoa::EditArea*>(window->GetEditArea())->view();
     BareWidget bare;
     bare.resize(1040, 784);
+    // The document window stays the key window, so moves reach the tool as they would in use.
+    bare.setAttribute(Qt::WA_ShowWithoutActivating);
     bare.show();
+    window->BringWindowToFront();
     QApplication::processEvents();
+    if (!window->isActive()) {
+        state.SkipWithError("the document window is not the key window");
+        return;
+    }
     for (auto _ : state) {
-        std::vector<double> a, b;
+        std::vector<double> a, b, cpuA, cpuB;
+        gCounted = 0;
+        // Wall-clock rates, then the same in the thread's own CPU time (steadier on a busy machine).
         bench::alternate(kRounds, kEvents, [&] { send(view, kEvents); }, [&] { send(&bare, kEvents); }, a, b);
+        const int counted = gCounted;
+        for (int round = 0; round < kRounds; ++round) {
+            cpuA.push_back(kEvents / threadSeconds([&] { send(view, kEvents); }));
+            cpuB.push_back(kEvents / threadSeconds([&] { send(&bare, kEvents); }));
+        }
         state.counters["ours_events/s"] = bench::median(a);
         state.counters["bare_events/s"] = bench::median(b);
         state.counters["overhead"] = bench::median(b) / bench::median(a) - 1.0;
+        state.counters["cpu_overhead"] = bench::median(cpuB) / bench::median(cpuA) - 1.0;
+        // Each event reaches the tool twice (cursor tracking and the move); fewer means a short cut.
+        state.counters["tool_calls/event"] = counted / double(kEvents * (kRounds + 1));
     }
     benchmark::DoNotOptimize(gCounted);
     window->Dispose();

@@ -24,6 +24,7 @@
 #include "formats/save_dialog.h"
 #include "formats/save_flow.h"
 #include "platform/indexed_string.h"
+#include "platform/string_table.h"
 #include "scripting/registry.h"
 #include "scripting/scripting_host.h"
 
@@ -35,6 +36,8 @@ int16_t new_picture_resol_unit = 1;
 bool new_is_movie = false;
 int16_t new_movie_frames = 1;
 int16_t current_recent_document = -1;
+int16_t save_movie_type = 0;
+int16_t save_rate = 0;
 
 namespace {
 
@@ -184,16 +187,28 @@ namespace {
 
 // New and New Movie: the dialog over the settings and the working paper colour, the closing of
 // a single-document edition, the document made by `make`, its token and its created-by-New flag.
-void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKVStringUTF8& name)) {
+// A confirmed New Movie dialog marks the settings as a movie's.
+struct MovieChoices {
+    int16_t onion_layers = kNewMovieOnionLayers;
+    int16_t encoding = kNewMovieEncoding;
+};
+
+void NewDocument(bool ask, bool movie, canvas* (*make)(uint32_t paper, const TKVStringUTF8& name, const MovieChoices& m)) {
     uint32_t shown = 0;
     if (!current_paper_color(shown)) return;
     uint32_t paper = shown;
     new_is_movie = false;
     TKVStringUTF8 name;
-    const bool confirmed = !ask || !host().new_picture_dialog || host().new_picture_dialog(paper, name, movie);
+    MovieChoices choices;
+    bool confirmed = true;
+    if (ask && movie && host().new_movie_dialog)
+        confirmed = host().new_movie_dialog(paper, name, choices.onion_layers, choices.encoding);
+    else if (ask && !movie && host().new_picture_dialog)
+        confirmed = host().new_picture_dialog(paper, name, false);
+    if (movie && confirmed) new_is_movie = true;
     if (paper != shown) set_current_paper_color(paper);
     if (!confirmed || !CloseAllForNew()) return;
-    canvas* doc = make(paper, name);
+    canvas* doc = make(paper, name, choices);
     if (!doc) return;
     rec_new_file_tessary3();
     doc->is_new_file = true;
@@ -243,15 +258,18 @@ void convert_special_layers_to_default_layers(cruiser* item) {
 }
 
 void do_file_new(bool ask) {
-    NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name) { return NewFile(paper, name.IsEmpty() ? nullptr : &name); });
+    NewDocument(ask, false, [](uint32_t paper, const TKVStringUTF8& name, const MovieChoices&) {
+        return NewFile(paper, name.IsEmpty() ? nullptr : &name);
+    });
     SharedPaintingBrushStep();
 }
 
 void do_new_movie(bool ask) {
-    NewDocument(ask, true, [](uint32_t paper, const TKVStringUTF8& name) -> canvas* {
+    NewDocument(ask, true, [](uint32_t paper, const TKVStringUTF8& name, const MovieChoices& m) -> canvas* {
         if (!host().new_frame_output || !native_host::feature("ft_Movies")) return nullptr;
         return host().new_frame_output(new_movie_frames, new_picture_width, new_picture_height, new_picture_dpu,
-                                       new_picture_width_height_unit, new_picture_resol_unit, paper, &name);
+                                       new_picture_width_height_unit, new_picture_resol_unit, paper, &name, m.encoding,
+                                       m.onion_layers);
     });
 }
 
@@ -326,26 +344,58 @@ int do_file_save(bool add_to_recent, bool check_missing, bool warn) {
 bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn) {
     canvas* doc = canvas::main_buffer;
     if (!doc) return false;
-    const bool ask = check_missing && !FileExists(doc->getFullPathPOSIX());
-    const bool saved = write_file(doc, ask, true, warn);
-    if (saved) {
-        update_title_and_windows(doc);
-        doc->changed.value = false;
+    std::string path, name;
+    bool saved = false;
+    if (doc->is_movie) {
+        // A movie saves its current frame into its frame-stack file.
+        saved = host().save_current_frame && host().save_current_frame(doc->frame_stack, path, name);
+    } else {
+        const bool ask = check_missing && !FileExists(doc->getFullPathPOSIX());
+        saved = write_file(doc, ask, true, warn);
+        if (saved) {
+            update_title_and_windows(doc);
+            doc->changed.value = false;
+        }
+        path = doc->getFullPathPOSIX();
+        name = doc->file_name;
     }
-    if (add_to_recent) AddToRecent(doc);
+    if (add_to_recent && host().add_to_recent && (saved || !doc->is_movie))
+        host().add_to_recent(path, name, doc->getWindowFrameString());
     refresh_document_menus();
     return saved;
 }
 
+bool save_movie_dialog(int16_t&, int16_t&) { return false; }
+
 void do_file_save_as() {
     canvas* doc = canvas::main_buffer;
     if (!doc) return;
+    if (doc->is_movie) {
+        // A movie is saved only frame by frame into its own file: the dialog declines.
+        save_movie_dialog(save_movie_type, save_rate);
+        return;
+    }
     if (write_file(doc, true, false, true)) {
         update_title_and_windows(doc);
         if (!doc->clone_reference && !doc->reference_owner) doc->changed.value = false;
     }
     AddToRecent(doc);
 }
+
+namespace {
+
+// The caution about a numbered copy that exists already, naming it ("^1" of its text).
+TKVStringUTF8 ExistingCopyText(const TKVStringUTF8& name) {
+    bool found = false;
+    std::wstring text = Vimbo::Tessary::Utility::String::Table::instance()->getString(L"Str#", L"222_146_1", found);
+    if (!found || text.empty()) text = L"^1";
+    const std::wstring wide = name;
+    for (size_t at = text.find(L"^1"); at != std::wstring::npos; at = text.find(L"^1", at + wide.size()))
+        text.replace(at, 2, wide);
+    return TKVStringUTF8(w_to_utf8(text));
+}
+
+}  // namespace
 
 void do_iterative_save() {
     canvas* doc = canvas::main_buffer;
@@ -378,9 +428,7 @@ void do_iterative_save() {
     if (FileExists(doc->getFullPathPOSIX())) {
         TKVStringUTF8 shown(doc->file_name);
         shortenFileName(shown, kShortFileNameLength);
-        TKVStringUTF8 text;
-        GetIndexString(text, 222, 146);
-        const short answer = host().caution_alert ? host().caution_alert(222, 146, shown) : 1;
+        const short answer = host().caution_alert ? host().caution_alert(222, 146, ExistingCopyText(shown)) : 1;
         if (answer == 2) {
             do_file_save_as();
             if (doc->changed.value) doc->setFileName(previous);
@@ -396,10 +444,12 @@ void do_iterative_save() {
     if (first) AddToRecent(doc);
 }
 
-void do_file_revert(bool from_script) {
-    if (!from_script && host().confirm && host().confirm("Message Boxes|Revert To Saved", 3) == 3) return;
-    canvas* doc = canvas::main_buffer;
-    if (!doc) return;
+namespace {
+
+// A still document read again from its file; the reader puts the document read in its place only
+// when the read succeeds.
+void RevertDocument(canvas* doc) {
+    if (host().reset_tool_action) host().reset_tool_action();
     TKVStringUTF8 path(doc->getFullPathPOSIX());
     has_selection = false;
     canvas* fresh = read_file(path, true, false, false, true, false, false, true, true);
@@ -409,7 +459,29 @@ void do_file_revert(bool from_script) {
         fresh->marquee_flag = 1;
     }
     rec_revert();
+    if (host().document_structure_changed) host().document_structure_changed(fresh);
+}
+
+void LayersOperation(LayersPanelOperation operation) {
+    if (host().layers_operation && canvas::main_buffer) host().layers_operation(canvas::main_buffer, operation);
+}
+
+}  // namespace
+
+void do_file_revert(bool from_script) {
+    if (!from_script && host().confirm && host().confirm("Message Boxes|Revert To Saved", 3) == 3) return;
+    canvas* doc = canvas::main_buffer;
+    if (!doc) return;
+    LayersOperation(LayersPanelOperation::Clear);
+    if (host().push_layers_filter) host().push_layers_filter(false);
+    if (doc->is_movie) {
+        if (host().revert_frame) host().revert_frame(doc->frame_stack);
+    } else {
+        RevertDocument(doc);
+    }
     refresh_document_menus();
+    if (host().pop_layers_filter) host().pop_layers_filter();
+    LayersOperation(LayersPanelOperation::Initialize);
 }
 
 bool install_document_commands() {

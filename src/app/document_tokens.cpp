@@ -222,7 +222,7 @@ bool PlayNew(const NewFields& f, bool withMovie) {
     if (new_is_movie) {
         doc = host.new_frame_output && native_host::feature("ft_Movies")
                   ? host.new_frame_output(new_movie_frames, f.width, f.height, f.resolution, f.widthUnit,
-                                          f.resolutionUnit, paper, nullptr)
+                                          f.resolutionUnit, paper, nullptr, kNewMovieEncoding, kNewMovieOnionLayers)
                   : nullptr;
     } else {
         doc = new_file(f.width, f.height, f.resolution, f.widthUnit, f.resolutionUnit, paper, nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/command_registry.h"
+#include "app/layers_ui_enabler.h"
 #include "document/items.h"
 #include "document/layer_masks.h"
 #include "document/masks.h"
@@ -40,13 +41,13 @@ void CMDFloaterLayerMaskDelete(CMDParams const&) { layer_mask_delete(); }
 bool CMDNewFloaterLayerMaskUpdate(CMDUpdateParams& p) {
     if (!CMDGenericUpdate(p)) return false;
     const cruiser* l = current_layer();
-    return l && !l->layer_mask && can_wear_mask(l);
+    return l && !l->layer_mask && can_wear_mask(l) && Vimbo::Tessary::LayersUIEnabler::Instance()->value();
 }
 
 bool CMDNewFloaterLayerMaskFromTransUpdate(CMDUpdateParams& p) {
     if (!CMDGenericUpdate(p)) return false;
     const cruiser* l = current_layer();
-    return l && !l->layer_mask && l->kind == kItemRaster;
+    return l && !l->layer_mask && l->kind == kItemRaster && Vimbo::Tessary::LayersUIEnabler::Instance()->value();
 }
 
 bool CMDFloaterLayerMaskEnableUpdate(CMDUpdateParams& p) {

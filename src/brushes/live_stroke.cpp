@@ -77,8 +77,9 @@ void engine_first_point(BrushSavePnt* point) {
   prepare_stroke_params();
   if (glbTessary.last_dab_color)
     *glbTessary.last_dab_color = well_init(point, g_stroke_params.color, bdef.clone_sample, false);
-  if (use_pixel_well())
-    pixel_well_init(Point{static_cast<int16_t>(point->y >> 16), static_cast<int16_t>(point->x >> 16)}, 0, 0);
+  const Point start{static_cast<int16_t>(point->y >> 16), static_cast<int16_t>(point->x >> 16)};
+  if (use_pixel_well()) pixel_well_init(start, 0, 0);
+  if (use_pixel_well_depth()) pixel_well_depth_init(start, 0, 0);
   const MirrorLines m = mirror_lines();
   BrushEngine_brush_first_point(point, g_stroke_params, no_nozzle(), option_key(), m.n, m.angles, m.base, m.centre);
 }

@@ -43,13 +43,6 @@ constexpr int kRightArrowChar = 29;
 constexpr int kScrollerSteps = 10000;
 constexpr float kMarkedTextSize = 20.0f;
 
-double roundHalfAway(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
-
-int32_t clampToInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
-}
-
 // Tells the tablet layer of a plain pointer event (no pen data).
 void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
     host::HostEvent e;
@@ -80,18 +73,35 @@ EditAreaView::EditAreaView(QWidget* parent, Document::Cocoa::EditArea* area) : Q
     setAttribute(Qt::WA_TabletTracking, true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    createTrackingAreas();
 }
 
 EditAreaView::~EditAreaView() = default;
 
 Document::DocEvent EditAreaView::docEventAt(double x, double y, unsigned qtModifiers, uint32_t ticks) const {
-    const Document::DocPoint global{clampToInt(roundHalfAway(x)), clampToInt(roundHalfAway(y))};
-    Document::DocEvent e(static_cast<Document::EditArea*>(editArea), global, false, DocModifiersOfQt(qtModifiers));
-    if (ticks != 0) e.when = ticks;
-    return e;
+    const Document::DocPoint global{RoundedInt32(x), RoundedInt32(y)};
+    return Document::DocEvent(static_cast<Document::EditArea*>(editArea), global, false, DocModifiersOfQt(qtModifiers), ticks);
 }
 
 bool EditAreaView::windowIsKey() const { return window() && window()->isActiveWindow(); }
+
+void EditAreaView::createTrackingAreas() {
+    tracking = std::make_unique<TrackingArea>(TrackingArea{0, 0, width(), height(), kEditViewTracking});
+}
+
+namespace {
+// The pixel holding a view coordinate (rounded down, without the maths library); NaN lies far
+// outside.
+int pixelOf(double v) {
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int whole = static_cast<int>(c);
+    return whole - (c < whole ? 1 : 0);
+}
+}  // namespace
+
+bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
+    return tracking && tracking->delivers(kind, pixelOf(local.x()), pixelOf(local.y()), isAppActive());
+}
 
 void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
     if (!editArea) return;
@@ -108,12 +118,15 @@ void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool 
         else EDI__mouse_down_event(e);
         return;
     case Pointer::Up:
+        if (tools.semi_modal_open() && tools.semi_modal_mouse_up(e)) return;
         if (e.IsValid()) EDI__mouse_up_event(e);
         return;
     case Pointer::Drag:
+        if (tools.semi_modal_open() && tools.semi_modal_mouse_move(e)) return;
         if (windowIsKey() && e.IsValid()) EDI__null_event(e);
         return;
     case Pointer::Move:
+        if (tools.semi_modal_open() && tools.semi_modal_mouse_move(e)) return;
         if (windowIsKey() && e.IsValid()) {
             EDI__track_cursor(e);
             EDI__null_event(e);
@@ -141,18 +154,32 @@ void EditAreaView::mouseReleaseEvent(QMouseEvent* ev) {
 }
 
 void EditAreaView::mouseMoveEvent(QMouseEvent* ev) {
+    ev->accept();
+    const bool dragging = ev->buttons() & Qt::LeftButton;
+    if (!dragging) {
+        // Plain moves come through the tracking area; pending pen proximity is read first.
+        if (!tracks(kTrackMouseMoved, ev->position())) return;
+        if (const auto process = GetShellHost().processTabletEvents) process();
+    }
     const QPointF g = ev->globalPosition();
     const double seconds = ev->timestamp() / 1000.0;
-    const bool dragging = ev->buttons() & Qt::LeftButton;
     dispatchPointer(dragging ? host::kEventMouseDragged : host::kEventMouseMoved, g.x(), g.y(), seconds);
     const Document::DocEvent e = docEventAt(g.x(), g.y(), ev->modifiers().toInt(), TicksOfEventTime(seconds));
     pointerEvent(dragging ? Pointer::Drag : Pointer::Move, e, false);
-    ev->accept();
+}
+
+// The pointer came into the tracking area: the cursor is brought up to date.
+void EditAreaView::enterEvent(QEnterEvent* ev) {
+    if (!editArea || !tracks(kTrackCursorUpdate, ev->position()) || Tools::GetToolsHost().semi_modal_open()) return;
+    const QPointF g = ev->globalPosition();
+    const Document::DocEvent e = docEventAt(g.x(), g.y(), QApplication::keyboardModifiers().toInt(), 0);
+    if (e.IsValid()) EDI__track_cursor(e);
 }
 
 void EditAreaView::leaveEvent(QEvent*) {
     if (!editArea || !windowIsKey() || Tools::GetToolsHost().semi_modal_open()) return;
     const QPoint g = QCursor::pos();
+    if (!tracks(kTrackEnteredExited, QPointF(mapFromGlobal(g)))) return;
     const Document::DocEvent e = docEventAt(g.x(), g.y(), QApplication::keyboardModifiers().toInt(), 0);
     if (e.IsValid()) EDI__track_cursor(e);
 }
@@ -171,17 +198,21 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
 }
 
 void EditAreaView::tabletEvent(QTabletEvent* ev) {
+    ev->accept();
+    const bool hovering = ev->type() == QEvent::TabletMove && !(ev->buttons() & Qt::LeftButton);
+    if (hovering) {
+        if (!tracks(kTrackMouseMoved, ev->position())) return;
+        if (const auto process = GetShellHost().processTabletEvents) process();
+    }
     const TabletSample sample = TabletSampleOfQt(*ev);
     // The tablet layer reads the pen data before the document hears of the event.
     host::DispatchEvent(HostEventOfSample(sample));
-    const QPointF g = ev->globalPosition();
-    const Document::DocEvent e = docEventAt(g.x(), g.y(), ev->modifiers().toInt(), TicksOfEventTime(sample.time));
+    const Document::DocEvent e = docEventAt(sample.x, sample.y, ev->modifiers().toInt(), TicksOfEventTime(sample.time));
     switch (ev->type()) {
     case QEvent::TabletPress: pointerEvent(Pointer::Down, e, ev->button() == Qt::RightButton); break;
     case QEvent::TabletRelease: pointerEvent(Pointer::Up, e, false); break;
-    default: pointerEvent(ev->buttons() & Qt::LeftButton ? Pointer::Drag : Pointer::Move, e, false); break;
+    default: pointerEvent(hovering ? Pointer::Move : Pointer::Drag, e, false); break;
     }
-    ev->accept();
 }
 
 void EditAreaView::keyPressEvent(QKeyEvent* ev) {
@@ -261,14 +292,18 @@ QVariant EditAreaView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void EditAreaView::resizeEvent(QResizeEvent* ev) {
     QWidget::resizeEvent(ev);
-    if (!editArea) return;
-    editArea->onBoundsChanged();
-    if (Tools::CTool* tool = Tools::CToolSelector::g_Tool.current()) tool->RemoveOverlay(editArea);
+    if (editArea) {
+        editArea->onBoundsChanged();
+        if (Tools::CTool* tool = Tools::CToolSelector::g_Tool.current()) tool->RemoveOverlay(editArea);
+    }
+    updateTrackingAreas();
 }
 
 bool EditAreaView::event(QEvent* ev) {
+    if (windowEnabled && !*windowEnabled && IsInputEvent(ev)) return true;
     if (ev->type() == QEvent::WindowActivate && editArea) editArea->windowBecameActive();
     if (ev->type() == QEvent::WindowDeactivate && editArea) editArea->windowBecameInactive();
+    if (ev->type() == QEvent::ParentChange) createTrackingAreas();
     return QWidget::event(ev);
 }
 
@@ -354,7 +389,6 @@ void EditAreaView::drawMarkedText(Neutral::QNDrawingContext& ctx) {
 
 EditAreaView* MakeEditAreaView(QWidget* window, Document::Cocoa::EditArea* area) {
     auto* view = new EditAreaView(window, area);
-    view->installEventFilter(window);
     const auto f = area->getFrame();
     view->setGeometry(f.x, f.y, f.width, f.height);
     view->show();
@@ -449,7 +483,9 @@ TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
     s.tangentialPressure = ev.tangentialPressure();
     s.z = ev.z();
     s.buttons = static_cast<uint16_t>(ev.buttons().toInt() & 0xFFFF);
-    const QPointingDevice* device = ev.pointingDevice();
+    // Only the proximity record names the device; the samples between need none of it.
+    const bool proximity = s.phase == TabletPhase::EnterProximity || s.phase == TabletPhase::LeaveProximity;
+    const QPointingDevice* device = proximity ? ev.pointingDevice() : nullptr;
     if (device) {
         s.deviceName = device->name().toStdString();
         s.uniqueId = device->uniqueId().numericId();

@@ -78,6 +78,16 @@ public:
     bool enabledFlag = true;
     Document::Cocoa::DocWindow* docWindow;
 
+    // The content's global origin, found again only after the window moved, resized or was shown,
+    // so that each pointer event is made window-local without walking the toolkit's mapping.
+    QPoint globalOrigin() {
+        if (!originKnown) {
+            origin = mapToGlobal(QPoint(0, 0));
+            originKnown = true;
+        }
+        return origin;
+    }
+
     // The window's own widgets pass their input through here, so a disabled window swallows it.
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (!enabledFlag && isInputEvent(e)) return true;
@@ -86,6 +96,14 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::ParentChange:
+        case QEvent::WindowStateChange: originKnown = false; break;
+        default: break;
+        }
         if (!enabledFlag && isInputEvent(e)) return true;
         return QWidget::event(e);
     }
@@ -96,23 +114,28 @@ protected:
     }
 
 private:
-    static bool isInputEvent(const QEvent* e) {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::InputMethod: return true;
-        default: return false;
-        }
-    }
+    QPoint origin;
+    bool originKnown = false;
+
+    static bool isInputEvent(const QEvent* e) { return IsInputEvent(e); }
 };
+
+bool IsInputEvent(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::InputMethod: return true;
+    default: return false;
+    }
+}
 
 void InstallDesktopDocumentWindows() {
     Document::ViewHost host = Document::GetViewHost();
@@ -127,6 +150,12 @@ void InstallDesktopDocumentWindows() {
         Document::DocWindow* window = document ? document->getWindow() : nullptr;
         if (auto* area = window ? dynamic_cast<Document::Cocoa::EditArea*>(window->GetEditArea()) : nullptr)
             area->drawPicture(nullptr, true);
+    };
+    // When a two-finger pan, zoom or turn ends, the scroll bars, ghost, menus, title and the
+    // navigator catch up with the view.
+    host.update_after_gesture = [](Document::EditArea* area) {
+        MFTUpdateWindow(area);
+        MFTUpdateNavigator(area);
     };
     Document::SetViewHost(host);
 }
@@ -181,6 +210,7 @@ void DocWindow::Enable(bool enable) {
 }
 
 bool DocWindow::isEnabled() const { return native && native->enabledFlag; }
+const bool* DocWindow::inputEnabledFlag() const { return native ? &native->enabledFlag : nullptr; }
 
 void DocWindow::BringWindowToFront() {
     if (!native || !native->enabledFlag) return;
@@ -201,14 +231,14 @@ void DocWindow::disposeNativeWindow() {
 
 void DocWindow::GlobalToLocal(Point* p) const {
     if (!p || !native) return;
-    const QPoint local = native->mapFromGlobal(QPoint(p->h, p->v));
+    const QPoint local = QPoint(p->h, p->v) - native->globalOrigin();
     p->h = static_cast<int16_t>(local.x());
     p->v = static_cast<int16_t>(local.y());
 }
 
 void DocWindow::LocalToGlobal(Point* p) const {
     if (!p || !native) return;
-    const QPoint global = native->mapToGlobal(QPoint(p->h, p->v));
+    const QPoint global = QPoint(p->h, p->v) + native->globalOrigin();
     p->h = static_cast<int16_t>(global.x());
     p->v = static_cast<int16_t>(global.y());
 }
@@ -306,6 +336,7 @@ void EditArea::create() {
     if (!parent) return;
     areaView = Desktop::MakeEditAreaView(parent, this);
     if (!areaView) return;
+    areaView->windowEnabled = window->inputEnabledFlag();
     VTIdleTable& idle = VTIdleTable::globalIdleTable();
     idle.registerDelayedActivity(this, "handleIdleWetData:", [this](uint32_t t) { return handleIdleWetData(t); }, 0);
     idle.registerDelayedActivity(this, "handleIdleLongTime:", [this](uint32_t t) { return handleIdleLongTime(t); }, 150);

@@ -15,7 +15,7 @@ constexpr double kRotationPerDegree = 64.0;
 // NaN and infinities count as 0; everything else is clamped into [lo, hi] and rounded.
 double clampRound(double v, double lo, double hi) {
     if (!std::isfinite(v)) return 0.0;
-    return std::round(std::clamp(v, lo, hi));
+    return RoundHalfAway(std::clamp(v, lo, hi));
 }
 
 uint32_t hostKindOf(TabletPhase phase) {
@@ -37,9 +37,9 @@ int16_t ScaleTilt(double degrees) {
 
 uint16_t ScaleRotation(double degrees) {
     if (!std::isfinite(degrees)) return 0;
-    double turn = std::fmod(degrees, 360.0);
+    double turn = degrees >= 0 && degrees < 360.0 ? degrees : std::fmod(degrees, 360.0);
     if (turn < 0) turn += 360.0;
-    const long units = std::lround(turn * kRotationPerDegree);
+    const auto units = static_cast<long>(RoundHalfAway(turn * kRotationPerDegree));
     return static_cast<uint16_t>(units % kRotationUnits);
 }
 
@@ -103,8 +103,8 @@ host::HostEvent HostEventOfSample(const TabletSample& s) {
     e.tabletType = host::kEventTabletPoint;
     e.hasPoint = true;
     host::TabletPointRec& r = e.point;
-    r.absX = static_cast<int32_t>(clampRound(e.x, -2147483647.0, 2147483647.0));
-    r.absY = static_cast<int32_t>(clampRound(e.y, -2147483647.0, 2147483647.0));
+    r.absX = RoundedInt32(e.x);
+    r.absY = RoundedInt32(e.y);
     r.absZ = static_cast<int32_t>(clampRound(s.z, -kSignedFull, kSignedFull));
     r.buttons = s.buttons;
     r.pressure = ScalePressure(s.pressure);

@@ -444,6 +444,14 @@ void move_origin(cruiser* item, short dx, short dy) {
     item->bounds = offset(item->bounds, dx, dy);
 }
 
+// A reference layer draws its source through its transform, whose first two values are the
+// offset (16.16): it follows the layer's moves. Wrapping arithmetic, as the offset is stored.
+void move_reference_offset(layer* l, short dx, short dy) {
+    if (l->reference_kind == 0) return;
+    l->reference_transform[0] = static_cast<int32_t>(static_cast<uint32_t>(l->reference_transform[0]) + (static_cast<uint32_t>(dx) << 16));
+    l->reference_transform[1] = static_cast<int32_t>(static_cast<uint32_t>(l->reference_transform[1]) + (static_cast<uint32_t>(dy) << 16));
+}
+
 // The kind-specific part of a move, shared by add_delta_group and translate_floater.
 void move_kind(cruiser* item, short dx, short dy, void (*member_move)(cruiser*, short, short)) {
     const UndoHost& uh = GetUndoHost();
@@ -458,7 +466,10 @@ void move_kind(cruiser* item, short dx, short dy, void (*member_move)(cruiser*, 
     } else if (item->kind == kItemText) {
         GetSelectionHost().translate_text(static_cast<text_cruiser*>(item), dx, dy);
     } else if (is_pixel_kind(item)) {
-        if (auto* l = dynamic_cast<layer*>(item)) normalize_layer_border(l);
+        if (auto* l = dynamic_cast<layer*>(item)) {
+            normalize_layer_border(l);
+            move_reference_offset(l, dx, dy);
+        }
     }
 }
 
@@ -622,45 +633,108 @@ bool proc_floating_duplicate(short mode, session_channel* channel, token_header*
     }
 }
 
-// The delta form of token 32 (a 12-byte token: dx, dy); the rectangle form belongs to the
-// floating-selection commands.
-bool proc_float_move_delta(short mode, session_channel* channel, token_header*, char** text, bool) {
+namespace {
+
+constexpr int kMoveRectPayload = 8;
+constexpr int32_t kMoveRectLength = 8 + kMoveRectPayload;
+constexpr short kShortRow = 0;  // a script-editor row of a 16-bit field
+
+// Plays a recorded move: every selected item moves by (dx, dy) as one undo step, the old area is
+// redrawn and the move is recorded again in the delta form.
+void play_float_move(canvas* doc, int16_t dx, int16_t dy) {
+    add_floater_rects_first = true;
+    for_all_selected_floaters(add_floater_rects);
+    const Rect old = add_floater_rects_first ? Rect{0, 0, 0, 0} : afr_p_rect;
+    tran_xoff = total_tran_xoff = dx;
+    tran_yoff = total_tran_yoff = dy;
+    const bool kept = tran_record;
+    tran_record = false;
+    for_all_selected_floaters(translate_floater);
+    tran_record = kept;
+    if (init_operations_undo(kTokenFloatMoveDelta, doc)) {
+        for_all_selected_floaters(add_undo_trans_floater);
+        done_with_undo();
+    }
+    tran_xoff = tran_yoff = total_tran_xoff = total_tran_yoff = 0;
+    for_all_selected_floaters(group_rect_proc);
+    doc->Invalidate(old);
+    GetSelectionHost().channels_panel_reload(doc);
+    GetLayerHost().init_flo_list();
+    doc->changed = true;
+    GetUndoHost().menu_update();
+    const int16_t values[2] = {dx, dy};
+    record_token_values(nullptr, kTokenFloatMoveDelta, 0, values, 2, std::string(), kMovePayload);
+}
+
+bool read_shorts(session_channel* channel, int16_t* v, int count) {
+    for (int i = 0; i < count; ++i)
+        if (GetLayerHost().session_get_bytes(channel, &v[i], 2, kTokenShort) != 0) return false;
+    return true;
+}
+
+bool parse_move(session_channel* channel, char** text, bool delta) {
+    static const char* const kDeltaNames[] = {"x", "y"};
+    static const char* const kRectNames[] = {"top", "left", "bottom", "right"};
+    const int count = delta ? 2 : 4;
+    int16_t values[4] = {};
+    for (int i = 0; i < count; ++i) {
+        long v = 0;
+        if (!read_keyword(text, delta ? kDeltaNames[i] : kRectNames[i]) || !read_long_in(text, -32767, 32767, &v)) return false;
+        values[i] = static_cast<int16_t>(v);
+    }
+    if (!at_line_end(text)) return false;
+    record_token_values(channel, kTokenFloatMoveDelta, 0, values, count, std::string(), delta ? kMovePayload : kMoveRectPayload);
+    return true;
+}
+
+}  // namespace
+
+// Token 32 in its two forms: 12 bytes of (dx, dy) ("float_move_delta"), or 16 bytes of the moved
+// items' new rectangle ("float_move"), played as the delta from the document's rectangle.
+bool proc_float_move_delta(short mode, session_channel* channel, token_header* token, char** text, bool alternate) {
     const UndoHost& u = GetUndoHost();
     const LayerHost& host = GetLayerHost();
+    const bool rect_form = host.token_length(token) == kMoveRectLength;
+    int16_t v[4] = {};
     switch (mode) {
         case 0:
             host.register_keyword_alternate("float_move_delta", proc_float_move_delta, true);
+            host.register_keyword_alternate("float_move", proc_float_move_delta, false);
             u.register_token(kTokenFloatMoveDelta, proc_float_move_delta, 0x06);
             return true;
-        case 1: {
-            long x = 0, y = 0;
-            if (!read_keyword(text, "x") || !read_long_in(text, -32767, 32767, &x) || !read_keyword(text, "y") ||
-                !read_long_in(text, -32767, 32767, &y) || !at_line_end(text))
-                return false;
-            const int16_t values[2] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-            record_token_values(channel, kTokenFloatMoveDelta, 0, values, 2, std::string(), kMovePayload);
+        case 1:
+            return parse_move(channel, text, alternate);
+        case 2: {
+            if (!read_shorts(channel, v, rect_form ? 4 : 2)) return false;
+            const std::string line = rect_form ? "float_move top " + std::to_string(v[0]) + " left " + std::to_string(v[1]) + " bottom " +
+                                                     std::to_string(v[2]) + " right " + std::to_string(v[3]) + "\n"
+                                               : "float_move_delta x " + std::to_string(v[0]) + " y " + std::to_string(v[1]) + "\n";
+            u.script_output(line.c_str());
             return true;
         }
-        case 2:
         case 3: {
-            int16_t v[2] = {0, 0};
-            if (host.session_get_bytes(channel, &v[0], 2, kTokenShort) != 0 || host.session_get_bytes(channel, &v[1], 2, kTokenShort) != 0)
-                return false;
-            if (mode == 2) {
-                const std::string line = "float_move_delta x " + std::to_string(v[0]) + " y " + std::to_string(v[1]) + "\n";
-                u.script_output(line.c_str());
-                return true;
-            }
+            if (!read_shorts(channel, v, rect_form ? 4 : 2)) return false;
             canvas* doc = canvas::main_buffer;
-            if (!doc || !doc->selected_cruiser || (v[0] == 0 && v[1] == 0)) return true;
-            tran_xoff = total_tran_xoff = v[0];
-            tran_yoff = total_tran_yoff = v[1];
-            if (init_operations_undo(kTokenFloatMoveDelta, doc)) {
-                for_all_selected_floaters(add_undo_trans_floater);
-                done_with_undo();
+            if (!doc || !doc->selected_cruiser) return true;
+            const SelectionHost& sh = GetSelectionHost();
+            int16_t dx = v[0], dy = v[1];
+            if (rect_form) {
+                Rect r{v[0], v[1], v[2], v[3]};
+                sh.map_playback_rect(&r);
+                dx = static_cast<int16_t>(r.left - doc->selection_rect.left);
+                dy = static_cast<int16_t>(r.top - doc->selection_rect.top);
+            } else {
+                sh.map_playback_delta(&dx, &dy);
             }
-            for_all_selected_floaters(translate_floater);
-            tran_xoff = tran_yoff = total_tran_xoff = total_tran_yoff = 0;
+            if (dx != 0 || dy != 0) play_float_move(doc, dx, dy);
+            return true;
+        }
+        case 4: {
+            // The script editor's rows: x and y, or the rectangle's four sides.
+            static const short kDeltaRows[] = {301, 302};
+            static const short kRectRows[] = {82, 83, 84, 85};
+            const short* rows = rect_form ? kRectRows : kDeltaRows;
+            for (int i = 0; i < (rect_form ? 4 : 2); ++i) host.add_sl_row(kShortRow, rows[i], 8 + 2 * i, -32767, 32767);
             return true;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/memory_blocks.h"
@@ -13,6 +14,7 @@
 #include "document/undo_host.h"
 #include "host/memory.h"
 #include "raster/picture_database.h"
+#include "raster/tile.h"
 
 bool selection_antialiased = true;
 FeatherRenderingProc feather_frisket_rendering_proc = feather_frisket_rendering;
@@ -31,9 +33,7 @@ constexpr int kBusyCursor = 4, kNormalCursor = -1;
 
 struct edge {
     edge* next;
-    int32_t start;
-    double x;
-    double x_start;
+    double x;  // where the edge crosses the current sub-scanline (quarter pixels)
     double slope;
     double bottom;
     uint8_t up;
@@ -79,6 +79,12 @@ struct scan_state {
     int edge_count = 0;
     edge** buckets = nullptr;
     uint32_t* linebuf = nullptr;
+    // The tiles of the current band of pixel rows, pinned for writing when first needed and let
+    // go when the scan leaves the band.
+    ITile** band_tiles = nullptr;
+    int band_row = -1;
+    // The new mask byte of a pixel by its sample count (0..16) and its old mask byte.
+    uint8_t (*coverage_table)[256] = nullptr;
     crossing* crossings = nullptr;
     crossing* sorted = nullptr;
     int capacity = 0;
@@ -86,12 +92,25 @@ struct scan_state {
     Rect rect{0, 0, 0, 0};
 } S;
 
+void release_band() {
+    if (!S.band_tiles || !S.db) return;
+    for (int c = 0; c < S.db->tiles_across; ++c)
+        if (ITile* t = S.band_tiles[c]) {
+            t->users.fetch_sub(1, std::memory_order_release);
+            S.band_tiles[c] = nullptr;
+        }
+    S.band_row = -1;
+}
+
 void free_scan() {
+    release_band();
+    release(S.band_tiles);
     release(S.used);
     S.full = nullptr;
     release(S.edges);
     release(S.buckets);
     release(S.linebuf);
+    release(S.coverage_table);
     release(S.crossings);
     release(S.sorted);
     S.capacity = 0;
@@ -156,9 +175,7 @@ void f_segs_2(const frisket* f) {
         if (!r.used) return;
         edge& e = S.edges[S.edge_count++];
         e.slope = (static_cast<double>(bottom.x) - top.x) / (static_cast<double>(bottom.y) - top.y);
-        e.start = r.s0;
-        e.x_start = top.x * kQuarter + (r.s0 - ty) * e.slope;
-        e.x = e.x_start;
+        e.x = top.x * kQuarter + (r.s0 - ty) * e.slope;
         e.bottom = by;
         e.up = up ? 1 : 0;
         e.next = S.buckets[r.s0];
@@ -191,15 +208,6 @@ void output_span(int32_t x0, int32_t x1) {
     }
 }
 
-// Adds the whole-pixel runs of the row into the counters.
-void fold_full_runs() {
-    int16_t run = 0;
-    for (int i = S.lo; i <= S.hi; ++i) {
-        run = static_cast<int16_t>(run + S.full[i]);
-        S.used[i] = static_cast<int16_t>(S.used[i] + run);
-    }
-}
-
 void note_written(int row, int left, int right) {
     if (!S.written) {
         S.rect = Rect{static_cast<int16_t>(row), static_cast<int16_t>(left), static_cast<int16_t>(row + 1), static_cast<int16_t>(right)};
@@ -212,40 +220,116 @@ void note_written(int row, int left, int right) {
     S.rect.right = std::max<int16_t>(S.rect.right, static_cast<int16_t>(right));
 }
 
-// The new mask value of a pixel covered by `count` samples.
-uint32_t covered(uint32_t v, int16_t count) {
+// The new mask byte of a pixel covered by `count` samples whose byte was `t`.
+uint8_t covered(uint32_t t, int16_t count) {
     const uint16_t u = count >= kFullCoverage ? 0xFFFF : S.coverage(count);
-    if (u == 0xFFFF) return (v & ~kTop) | (S.inverted ? kTop : 0);
-    const uint32_t h = 255 - (u >> 8), t = v >> 24;
-    const uint32_t t2 = S.inverted ? 255 - (h * (255 - t) + 127) / 255 : (t * h + 127) / 255;
-    return (v & ~kTop) | (t2 << 24);
+    if (u == 0xFFFF) return S.inverted ? 255 : 0;
+    const uint32_t h = 255 - (u >> 8);
+    return static_cast<uint8_t>(S.inverted ? 255 - (h * (255 - t) + 127) / 255 : (t * h + 127) / 255);
 }
 
-// Writes the pixel row from the counters touched since the last row: one read and one write of
-// the touched stretch, clipped to the picture.
+bool make_coverage_table() {
+    S.coverage_table = alloc<uint8_t[256]>(kFullCoverage + 1, false);
+    if (!S.coverage_table) return false;
+    for (int c = 0; c <= kFullCoverage; ++c)
+        for (uint32_t t = 0; t < 256; ++t) S.coverage_table[c][t] = covered(t, static_cast<int16_t>(c));
+    return true;
+}
+
+// New mask bytes for `n` pixels that share one sample count.
+void cover_run(uint32_t* line, int n, int count) {
+    const uint8_t* table = S.coverage_table[std::min(count, kFullCoverage)];
+    if (count >= kFullCoverage) {
+        const uint32_t top = uint32_t{table[0]} << 24;
+        for (int k = 0; k < n; ++k) line[k] = (line[k] & ~kTop) | top;
+        return;
+    }
+    for (int k = 0; k < n; ++k) line[k] = (line[k] & ~kTop) | uint32_t{table[line[k] >> 24]} << 24;
+}
+
+// The counters of one pixel row folded into the row's pixels: `run` carries the whole-pixel runs
+// from the left; the counters are cleared on the way. Keeps the first and last pixel written.
+struct row_pass {
+    int16_t* used;
+    int16_t* full;
+    int16_t run = 0;
+    int first = -1, last = -1;
+
+    void note(int k0, int k1) {
+        if (first < 0) first = k0;
+        last = k1;
+    }
+    void pixel(int i, uint32_t* px, int k) {
+        run = static_cast<int16_t>(run + full[i]);
+        const int count = used[i] + run;
+        used[i] = 0;
+        full[i] = 0;
+        if (count == 0) return;
+        cover_run(px, 1, count);
+        note(k, k);
+    }
+    // The `n` pixels of `line` (pixel k0 of the row onwards) from counter i0; stretches of eight
+    // untouched counters share the running count.
+    void pixels(int i0, uint32_t* line, int k0, int n) {
+        constexpr int kBlock = 8;
+        int k = 0;
+        for (; k + kBlock <= n; k += kBlock) {
+            uint64_t words[4];
+            std::memcpy(words, used + i0 + k, sizeof words / 2);
+            std::memcpy(words + 2, full + i0 + k, sizeof words / 2);
+            if ((words[0] | words[1] | words[2] | words[3]) != 0) {
+                for (int j = k; j < k + kBlock; ++j) pixel(i0 + j, line + j, k0 + j);
+                continue;
+            }
+            if (run == 0) continue;
+            cover_run(line + k, kBlock, run);
+            note(k0 + k, k0 + k + kBlock - 1);
+        }
+        for (; k < n; ++k) pixel(i0 + k, line + k, k0 + k);
+    }
+};
+
+// The tile of column `c` in the band of pixel row `row`, pinned for writing (null when it cannot
+// be had).
+ITile* band_tile(int row, int c) {
+    const int r = row / kTileSide;
+    if (r != S.band_row) {
+        release_band();
+        S.band_row = r;
+    }
+    ITile*& t = S.band_tiles[c];
+    if (!t) t = S.db->load_tile(static_cast<short>(c), static_cast<short>(r), TileLoad::Writing(TileLoad::Pin::Yes));
+    return t;
+}
+
+// Writes the pixel row from the counters touched since the last row, adding in the whole-pixel
+// runs and clearing the counters in the same pass, in place in the row's tiles, clipped to the
+// picture.
 void end_scan(int s) {
     if (s % kSub != kSub - 1 || S.lo > S.hi) return;
     const int row = s / kSub;
-    fold_full_runs();
     const int left = std::max(S.dsminx + S.lo, 0), right = std::min<int>(S.dsminx + S.hi + 1, S.pic->width);
+    row_pass pass{S.used, S.full};
+    int i = S.lo;
     if (row < S.pic->height && left < right) {
-        const short n = static_cast<short>(right - left);
-        S.db->pb_get(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
-        int first = -1, last = -1;
-        for (int k = 0; k < n; ++k) {
-            const int16_t count = S.used[left - S.dsminx + k];
-            if (count == 0) continue;
-            S.linebuf[k] = covered(S.linebuf[k], count);
-            if (first < 0) first = k;
-            last = k;
+        for (const int start = left - S.dsminx; i < start; ++i) {
+            pass.run = static_cast<int16_t>(pass.run + S.full[i]);
+            S.used[i] = 0;
+            S.full[i] = 0;
         }
-        if (first >= 0) {
-            S.db->pb_put(static_cast<short>(row), static_cast<short>(left), n, S.linebuf);
-            note_written(row, left + first, left + last + 1);
+        for (int x = left; x < right;) {
+            const int c = x / kTileSide, offset = x % kTileSide, n = std::min(right - x, kTileSide - offset);
+            ITile* t = band_tile(row, c);
+            // A tile that cannot be had keeps its pixels; the counters are still used up.
+            uint32_t* line = t ? t->data + (row % kTileSide) * kTileSide + offset : S.linebuf;
+            pass.pixels(i, line, x - left, n);
+            i += n;
+            x += n;
         }
+        if (pass.first >= 0) note_written(row, left + pass.first, left + pass.last + 1);
     }
-    std::fill(S.used + S.lo, S.used + S.hi + 1, int16_t{0});
-    std::fill(S.full + S.lo, S.full + S.hi + 2, int16_t{0});
+    if (i <= S.hi) std::fill(S.used + i, S.used + S.hi + 1, int16_t{0});
+    std::fill(S.full + i, S.full + S.hi + 2, int16_t{0});
     S.lo = S.nsumbuf;
     S.hi = -1;
 }
@@ -277,15 +361,15 @@ void sort_crossings(int n) {
     if (from != S.crossings) std::copy(from, from + n, S.crossings);
 }
 
-// Steps b to f of one sub-scanline: crossings of the active edges, sorted, paired into spans.
-bool scan_line(edge* active, int s) {
-    int count = 0;
-    for (edge* e = active; e; e = e->next) ++count;
+// One sub-scanline: the crossings of the `count` active edges, sorted and paired into spans. The
+// edges step on to the next sub-scanline as their crossings are taken.
+bool scan_line(edge* active, int count) {
     if (!grow_crossings(count)) return false;
     int n = 0;
     for (edge* e = active; e; e = e->next) {
         const double cx = std::clamp(std::ceil(e->x), -2147483647.0, 2147483647.0);
         S.crossings[n++] = crossing{static_cast<int32_t>(cx), e->up};
+        e->x += e->slope;
     }
     n &= ~1;
     sort_crossings(n);
@@ -304,7 +388,6 @@ bool scan_line(edge* active, int s) {
         output_span(S.crossings[i].x, S.crossings[j].x);
         i = j + 1;
     }
-    (void)s;
     return true;
 }
 
@@ -318,15 +401,17 @@ void run_scan() {
             e->next = active;
             active = e;
         }
+        int count = 0;
         for (edge** link = &active; *link;) {
-            if ((*link)->bottom <= s)
+            if ((*link)->bottom <= s) {
                 *link = (*link)->next;
-            else
+            } else {
                 link = &(*link)->next;
+                ++count;
+            }
         }
-        if (!scan_line(active, s)) break;
+        if (!scan_line(active, count)) break;
         end_scan(s);
-        for (edge* e = active; e; e = e->next) e->x += e->slope;
     }
     if (s < last) end_scan(s | (kSub - 1));  // the row in progress when the scan stopped early
 }
@@ -363,8 +448,10 @@ bool prepare_scan(picture* p, frisket* f, bool to_scratch) {
     S.edge_count = 0;
     S.edges = alloc<edge>(static_cast<size_t>(S.edge_capacity), false);
     S.buckets = alloc<edge*>(static_cast<size_t>(S.clip_bottom), true);
-    S.linebuf = alloc<uint32_t>(static_cast<size_t>(p->width), false);
-    return S.edges && S.buckets && S.linebuf;
+    S.linebuf = alloc<uint32_t>(static_cast<size_t>(kTileSide), false);
+    S.band_tiles = alloc<ITile*>(static_cast<size_t>(S.db->tiles_across), true);
+    S.band_row = -1;
+    return S.edges && S.buckets && S.linebuf && S.band_tiles && make_coverage_table();
 }
 
 Rect clip_to_picture(const Rect& r, const picture* p) {

@@ -1,9 +1,11 @@
 #include "document/magic_wand.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "document/channels.h"
 #include "document/document_host.h"
@@ -18,6 +20,11 @@
 #include "document/undo.h"
 #include "document/undo_host.h"
 #include "raster/picture_database.h"
+#include "raster/tile.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---- Module state ----
 
@@ -220,6 +227,153 @@ Rect search(int16_t seed_h, int16_t seed_v) {
     return totrect;
 }
 
+Rect united(const Rect& a, const Rect& b) {
+    if (a.bottom <= a.top || a.right <= a.left) return b;
+    if (b.bottom <= b.top || b.right <= b.left) return a;
+    return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+}
+
+// The mask values of search values, as top bytes; the last two kept, as neighbouring pixels
+// mostly repeat a value or two.
+struct mask_memo {
+    uint32_t seen[2] = {0, 0};
+    unsigned top[2] = {0, 0};
+    bool known[2] = {false, false};
+    int older = 0;
+    unsigned operator()(uint32_t v) {
+        if (known[0] && v == seen[0]) return top[0];
+        if (known[1] && v == seen[1]) return top[1];
+        const int i = older;
+        older ^= 1;
+        seen[i] = v, known[i] = true;
+        return top[i] = static_cast<unsigned>(map_cube_to_mask(v)) << 24;
+    }
+    // out[i] keeps its low 24 bits and takes the top byte of the mask value of `search[i]`'s
+    // colour, for n values.
+    void apply(const unsigned* search, unsigned* out, int n) {
+        for (int i = 0; i < n;) {
+#if defined(__SSE2__)
+            if (i + 4 <= n && known[0] && known[1]) {
+                const __m128i low = _mm_set1_epi32(static_cast<int>(kLow24));
+                const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(search + i)), low);
+                const __m128i a = _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[0])));
+                const __m128i b = _mm_andnot_si128(a, _mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[1]))));
+                if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(a, b))) == 0xF) {
+                    const __m128i tops = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi32(static_cast<int>(top[0]))),
+                                                      _mm_and_si128(b, _mm_set1_epi32(static_cast<int>(top[1]))));
+                    auto* o = reinterpret_cast<__m128i*>(out + i);
+                    _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(o), low), tops));
+                    i += 4;
+                    continue;
+                }
+            }
+#endif
+            out[i] = (out[i] & kLow24) | (*this)(search[i] & kLow24);
+            ++i;
+        }
+    }
+};
+
+// The first column of [x, end) whose bit is `Want`, else end.
+template <bool Want>
+int next_bit(const uint8_t* bits, int x, int end) {
+    while (x < end) {
+        if ((x & 7) == 0 && x + 8 <= end) {
+            const auto b = static_cast<uint8_t>(Want ? bits[x >> 3] : ~bits[x >> 3]);
+            if (!b) {
+                x += 8;
+                continue;
+            }
+            return x + std::countl_zero(b);
+        }
+        if (tbit(bits, static_cast<int16_t>(x)) == Want) return x;
+        ++x;
+    }
+    return end;
+}
+
+// Saves the selection's tiles of doc row y that hold columns [from, to) for undo, each tile
+// once (`saved` has a flag per tile column of the current band of tile rows).
+void save_row_tiles(canvas* doc, std::vector<uint8_t>& saved, int y, int from, int to) {
+    for (int tc = from / kTileSide; tc * kTileSide < to; ++tc) {
+        if (saved[static_cast<size_t>(tc)]) continue;
+        saved[static_cast<size_t>(tc)] = 1;
+        const int ty = y / kTileSide * kTileSide, tx = tc * kTileSide;
+        Rect tile{static_cast<int16_t>(ty), static_cast<int16_t>(tx), static_cast<int16_t>(std::min<int>(ty + kTileSide, doc->height)),
+                  static_cast<int16_t>(std::min<int>(tx + kTileSide, doc->width))};
+        save_pixels_for_undo(doc, doc, &tile, false);
+    }
+}
+
+// Writes the top bytes of `next` into doc row y over [left, left + w) where they differ from
+// `now`, a tile's width at a time, saving each tile for undo before its first change.
+void put_changed_row(canvas* doc, std::vector<uint8_t>& saved, int y, int left, int w, const unsigned* now,
+                     unsigned* next) {
+    for (int x = left; x < left + w;) {
+        const int end = std::min(left + w, (x / kTileSide + 1) * kTileSide);
+        bool differs = false;
+        for (int i = x - left; i < end - left; ++i) differs |= ((now[i] ^ next[i]) & ~kLow24) != 0;
+        if (differs) {
+            save_row_tiles(doc, saved, y, x, end);
+            doc->pd->pb_put_alpha(static_cast<short>(y), static_cast<short>(x), static_cast<short>(end - x), next + (x - left));
+        }
+        x = end;
+    }
+}
+
+// The wand's new selection in one pass over the rows: the old selection's bounds cleared, the
+// found pixels (the bitset, in the searched picture's coordinates) given their mask values.
+// Tiles whose bytes do not change are neither saved for undo nor written.
+bool replace_selection(canvas* doc, picture* p, const Rect& old_bounds, const Rect& found) {
+    const Rect area = clipped_to(united(clipped_to(old_bounds, doc), found), doc);
+    const int w = area.right - area.left;
+    if (w <= 0 || area.bottom <= area.top) return true;
+    host_row<unsigned> now(static_cast<size_t>(w)), next(static_cast<size_t>(w)), values(static_cast<size_t>(w));
+    if (!now || !next || !values) return false;
+    const bool layer = is_layer(p);
+    const int dh = layer ? p->origin_h : 0, dv = layer ? p->origin_v : 0;
+    const Rect cleared = clipped_to(old_bounds, doc);
+    std::vector<uint8_t> saved(static_cast<size_t>(doc->width + kTileSide - 1) / kTileSide);
+    mask_memo memo;
+    for (int y = area.top; y < area.bottom; ++y) {
+        if (y % kTileSide == 0 || y == area.top) std::fill(saved.begin(), saved.end(), 0);
+        doc->pd->pb_get(static_cast<short>(y), area.left, static_cast<short>(w), now.get());
+        std::memcpy(next.get(), now.get(), static_cast<size_t>(w) * sizeof(unsigned));
+        if (y >= cleared.top && y < cleared.bottom)
+            for (int x = std::max(cleared.left, area.left); x < std::min(cleared.right, area.right); ++x) next[x - area.left] |= ~kLow24;
+        const int py = y - dv;
+        if (y >= found.top && y < found.bottom && py >= 0 && py < p->height) {
+            const uint8_t* bits = bitset + static_cast<size_t>(py) * bitrowbytes;
+            const int end = std::min<int>(found.right, area.right) - dh;
+            for (int px = next_bit<true>(bits, std::max<int>(found.left, area.left) - dh, end); px < end;
+                 px = next_bit<true>(bits, px, end)) {
+                const int run = next_bit<false>(bits, px + 1, end);
+                unsigned* out = next.get() + (px + dh - area.left);
+                if (layer) {
+                    p->pd->pb_get(static_cast<short>(py), static_cast<short>(px), static_cast<short>(run - px), values.get());
+                    for (int i = 0; i < run - px; ++i) values[i] = to_search_value(values[i]);
+                    memo.apply(values.get(), out, run - px);
+                } else {
+                    // The document searched itself: its values are the row already read.
+                    memo.apply(now.get() + (px + dh - area.left), out, run - px);
+                }
+                px = run;
+            }
+        }
+        put_changed_row(doc, saved, y, area.left, w, now.get(), next.get());
+    }
+    return true;
+}
+
+// The old selection cleared as clear_selection would have, saved for undo first (the wand's
+// step saves what it changes).
+void clear_old_selection(canvas* doc, Rect old_bounds) {
+    old_bounds = clipped_to(old_bounds, doc);
+    if (old_bounds.bottom <= old_bounds.top || old_bounds.right <= old_bounds.left) return;
+    save_pixels_for_undo(doc, doc, &old_bounds, false);
+    clear_friskets(doc, &old_bounds);
+}
+
 // The release's search and everything after it, shared with playback.
 void select_colors(canvas* doc, picture* p) {
     pb_picture = p;
@@ -228,26 +382,46 @@ void select_colors(canvas* doc, picture* p) {
     map_cube_to_mask = wand_map_cube_to_mask;
     wand_setup();
     build_map_cube();
-    if (wand_sel_style == 0) clear_selection(doc);
+    const bool replace = wand_sel_style == 0;
+    const Rect old_bounds = selection_bounds(doc);
+    if (replace) forget_selection(doc);
     inval_picture_rect(doc, nullptr);
     const int sh = sample_cube ? sample_cube->seed_h : 0, sv = sample_cube ? sample_cube->seed_v : 0;
-    if (sh < 0 || sv < 0 || sh >= doc->width || sv >= doc->height) return;
+    if (sh < 0 || sv < 0 || sh >= doc->width || sv >= doc->height) {
+        if (replace) clear_old_selection(doc, old_bounds);
+        return;
+    }
     const DocumentHost& dh = GetDocumentHost();
     dh.set_cursor(kBusyCursor);
     if (!zerobitset()) {
+        if (replace) clear_old_selection(doc, old_bounds);
         dh.set_cursor(kNormalCursor);
         dh.stop_alert(kNoMemoryAlert);
         return;
     }
-    Rect changed = search(static_cast<int16_t>(sh), static_cast<int16_t>(sv));
-    fillmaskbitset();
-    if (is_layer(p)) offset_rect(&changed, p->origin_h, p->origin_v);
-    changed = clipped_to(changed, doc);
+    Rect found = search(static_cast<int16_t>(sh), static_cast<int16_t>(sv));
+    if (is_layer(p)) offset_rect(&found, p->origin_h, p->origin_v);
+    const Rect changed = clipped_to(found, doc);
+    bool written = false;
+    if (replace) written = replace_selection(doc, p, old_bounds, changed);
+    if (!written) {
+        // Adding or subtracting (or no row buffers to replace with): the old way, the cleared
+        // selection and the written rectangle saved first.
+        if (replace) clear_old_selection(doc, old_bounds);
+        Rect saved = changed;
+        save_pixels_for_undo(doc, doc, &saved, false);
+        fillmaskbitset();
+    }
     dh.set_cursor(kNormalCursor);
-    if (wand_antialias && changed.bottom > changed.top && changed.right > changed.left) antialias_mask_edge(changed);
+    if (wand_antialias && changed.bottom > changed.top && changed.right > changed.left) {
+        Rect saved = changed;
+        save_pixels_for_undo(doc, doc, &saved, false);
+        antialias_mask_edge(changed);
+    }
     disposebitset();
-    doc->Invalidate(changed);
-    dirty_selection(&changed);
+    Rect dirty = changed;
+    doc->Invalidate(dirty);
+    dirty_selection(&dirty);
     mask_list_reset();
     if (GetSelectionHost().has_edit_area(doc)) set_marquee_state(doc, true);
     frisket_draw_select(2);
@@ -257,8 +431,10 @@ void select_colors(canvas* doc, picture* p) {
     doc->changed = true;
 }
 
+// The step is opened with nothing saved: the release saves each tile before it first changes it.
 void open_selection_step(canvas* doc) {
-    save_selection_undo(doc, nullptr, kWandUndoCode);
+    Rect nothing{0, 0, 0, 0};
+    save_selection_undo(doc, &nothing, kWandUndoCode);
     if (is_selection(doc)) rect_selection(doc) = 0;
 }
 

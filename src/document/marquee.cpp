@@ -1,6 +1,7 @@
 #include "document/marquee.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -16,6 +17,10 @@
 #include "host/memory.h"
 #include "host/ticks.h"
 #include "raster/picture_database.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool gMarqueeRendered = false;
 marquee_bitmap gmask_bitmap;
@@ -70,20 +75,109 @@ void free_chunk(edge_chunk* chunk) {
     DisposePtr(reinterpret_cast<Ptr>(chunk));
 }
 
-// Pixel (row, column) of the two buffered rows is inside.
-struct TraceRows {
-    const unsigned* upper;
-    const unsigned* lower;
-    int left, width;
-    bool has_upper, has_lower;
-    bool inside(const unsigned* row, bool present, int k) const {
-        return present && k >= left && k < left + width && (row[k - left] >> 24) < kInsideBelow;
+// One traced row as bits: bit j (LSB first in 64-bit words) is column left + j - 1, so bit 0
+// and the bits past the rectangle's width stand for the columns outside it (never inside).
+struct RowBits {
+    std::vector<uint64_t> inside;
+    bool any_selected = false;  // a value other than 255
+    int first_selected = 0, last_selected = -1;
+
+    // The bits of w values; fills first/last_selected when one is not 255.
+    void read(const unsigned* row, int w) {
+        std::fill(inside.begin(), inside.end(), 0);
+        any_selected = false;
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128i all_ones = _mm_set1_epi32(-1), low24 = _mm_set1_epi32(0x00FFFFFF);
+        for (; j + 4 <= w; j += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            // Inside is a value below 128: the word's top bit clear.
+            const auto in = static_cast<uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(v)) & 0xF);
+            const auto unselected = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_or_si128(v, low24), all_ones)));
+            if (in) put(j + 1, in);
+            if (unselected != 0xF) note_selected(row, j, j + 4);
+        }
+#endif
+        for (; j < w; ++j) {
+            if ((row[j] >> 24) < kInsideBelow) put(j + 1, 1);
+            if ((row[j] >> 24) != kNotSelected) note_selected(row, j, j + 1);
+        }
     }
-    int code(int k) const {
-        return (inside(lower, has_lower, k) ? 1 : 0) | (inside(lower, has_lower, k - 1) ? 2 : 0) |
-               (inside(upper, has_upper, k) ? 4 : 0) | (inside(upper, has_upper, k - 1) ? 8 : 0);
+    bool at(int j) const { return (inside[static_cast<size_t>(j) >> 6] >> (j & 63)) & 1; }
+
+private:
+    void put(int j, uint64_t bits) {
+        inside[static_cast<size_t>(j) >> 6] |= bits << (j & 63);
+        if ((j & 63) + 4 > 64 && (j & 63)) inside[(static_cast<size_t>(j) >> 6) + 1] |= bits >> (64 - (j & 63));
+    }
+    void note_selected(const unsigned* row, int from, int to) {
+        for (int k = from; k < to; ++k) {
+            if ((row[k] >> 24) == kNotSelected) continue;
+            if (!any_selected) first_selected = k;
+            any_selected = true;
+            last_selected = k;
+        }
     }
 };
+
+// The 2 x 2 code of the cell left of column bit j: bit 0 lower j, bit 1 lower j - 1, bit 2 upper
+// j, bit 3 upper j - 1.
+int cell_code(const RowBits& upper, const RowBits& lower, int j) {
+    return (lower.at(j) ? 1 : 0) | (lower.at(j - 1) ? 2 : 0) | (upper.at(j) ? 4 : 0) | (upper.at(j - 1) ? 8 : 0);
+}
+
+// Word `i` of the cells whose code is neither 0 nor 15: where the four pixels differ.
+uint64_t edge_cells(const RowBits& upper, const RowBits& lower, size_t i) {
+    const uint64_t u = upper.inside[i], l = lower.inside[i];
+    const uint64_t u_left = (u << 1) | (i ? upper.inside[i - 1] >> 63 : 0), l_left = (l << 1) | (i ? lower.inside[i - 1] >> 63 : 0);
+    return (u ^ l) | (u ^ u_left) | (l ^ l_left);
+}
+
+// The first cell at or after j that adds edges, else `past`.
+int next_edge_cell(const RowBits& upper, const RowBits& lower, int j, int past) {
+    const size_t words = upper.inside.size();
+    for (size_t i = static_cast<size_t>(j) >> 6; i < words; ++i) {
+        uint64_t cells = edge_cells(upper, lower, i);
+        if (i == static_cast<size_t>(j) >> 6) cells &= ~uint64_t{0} << (j & 63);
+        if (cells) return std::min(past, static_cast<int>(i * 64) + std::countr_zero(cells));
+    }
+    return past;
+}
+
+// The first column bit at or after j where `on` is not inside or `off` is: the end of a run of
+// one horizontal code (lower inside and upper not, or the reverse).
+int run_end(const RowBits& on, const RowBits& off, int j) {
+    const size_t words = on.inside.size();
+    for (size_t i = static_cast<size_t>(j) >> 6; i < words; ++i) {
+        uint64_t stop = ~(on.inside[i] & ~off.inside[i]);
+        if (i == static_cast<size_t>(j) >> 6) stop &= ~uint64_t{0} << (j & 63);
+        if (stop) return static_cast<int>(i * 64) + std::countr_zero(stop);
+    }
+    return static_cast<int>(words * 64);
+}
+
+// Adds the edges of one row of cells (row i of the rectangle, columns left .. right) in the
+// order of the columns; a run of one horizontal code is added as the one edge add_edge would
+// have merged it into. False when memory ran out.
+bool trace_cells(const RowBits& upper, const RowBits& lower, int left, int w, int i, queue* edges) {
+    const int past = w + 2;
+    const int32_t y = (i << 16) - kHalf;
+    for (int j = next_edge_cell(upper, lower, 1, past); j < past;) {
+        const int code = cell_code(upper, lower, j);
+        const int32_t x = ((left + j - 1) << 16) - kHalf;
+        if (code == 3 || code == 12) {
+            // The run goes on while both pixels of the cell's right column stay as they are.
+            const int end = code == 3 ? run_end(lower, upper, j) : run_end(upper, lower, j);
+            const int32_t from[2] = {x, y + kHalf}, to[2] = {((left + end - 1) << 16) - kHalf, y + kHalf};
+            if (!add_edge(from, to, edges)) return false;
+            j = next_edge_cell(upper, lower, end, past);
+            continue;
+        }
+        if (!do_sel_edges(static_cast<short>(code), x, y, edges)) return false;
+        j = next_edge_cell(upper, lower, j + 1, past);
+    }
+    return true;
+}
 
 void set_bit(int x, int y) {
     const int w = gmask_bitmap.bounds.right - gmask_bitmap.bounds.left, h = gmask_bitmap.bounds.bottom - gmask_bitmap.bounds.top;
@@ -199,34 +293,35 @@ Rect trace_marquee(IPictureDatabase* db, const Rect* rect, queue* edges) {
     const int top = rect->top, left = rect->left, bottom = rect->bottom, right = rect->right;
     const int w = right - left;
     if (w <= 0 || bottom <= top) return none;
-    host_row<unsigned> a(static_cast<size_t>(w)), b(static_cast<size_t>(w));
-    if (!a || !b) return none;
+    host_row<unsigned> row(static_cast<size_t>(w));
+    if (!row) return none;
+    RowBits bits[2];
+    try {
+        for (RowBits& r : bits) r.inside.assign(static_cast<size_t>(w + 2 + 63) / 64 + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return none;
+    }
     const LayerHost& lh = GetLayerHost();
     std::string title;
     lh.index_string(kTraceTitleList, kTraceTitleIndex, title);
     lh.wk_start(title);
     int min_row = INT16_MAX, min_col = INT16_MAX, max_row = -1, max_col = -1;
-    unsigned* upper = a.get();
-    unsigned* lower = b.get();
+    RowBits* upper = &bits[0];
+    RowBits* lower = &bits[1];
     bool failed = false;
     for (int i = top; i <= bottom && !failed; ++i) {
+        // The row below the last one, like the one above the first, is all outside.
         if (i < bottom) {
-            db->pb_get(static_cast<short>(i), static_cast<short>(left), static_cast<short>(w), lower);
-            for (int k = 0; k < w; ++k)
-                if ((lower[k] >> 24) != kNotSelected) {
-                    min_row = std::min(min_row, i), max_row = std::max(max_row, i);
-                    min_col = std::min(min_col, left + k), max_col = std::max(max_col, left + k);
-                }
-        }
-        const TraceRows rows{upper, lower, left, w, i > top, i < bottom};
-        for (int k = left; k <= right; ++k) {
-            const int code = rows.code(k);
-            if (code == 0 || code == 15) continue;
-            if (!do_sel_edges(static_cast<short>(code), (k << 16) - kHalf, (i << 16) - kHalf, edges)) {
-                failed = true;
-                break;
+            db->pb_get(static_cast<short>(i), static_cast<short>(left), static_cast<short>(w), row.get());
+            lower->read(row.get(), w);
+            if (lower->any_selected) {
+                min_row = std::min(min_row, i), max_row = std::max(max_row, i);
+                min_col = std::min(min_col, left + lower->first_selected), max_col = std::max(max_col, left + lower->last_selected);
             }
+        } else {
+            std::fill(lower->inside.begin(), lower->inside.end(), 0);
         }
+        failed = !trace_cells(*upper, *lower, left, w, i, edges);
         std::swap(upper, lower);
         lh.wk_fraction(static_cast<int32_t>((int64_t{i - top + 1} << 16) / (bottom - top + 1)));
     }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,6 +207,39 @@ uint8_t* member_bits = nullptr;
 uint8_t* member_done = nullptr;
 int member_across = 0;
 
+// The bitset's and the member bits' blocks of the last search, kept for the next search of a
+// picture of the same size: a new block's pages are faulted in one by one as the search first
+// writes them, which costs as much as a good part of the search on some machines.
+struct spare_blocks {
+    uint8_t* bits = nullptr;
+    uint8_t* members = nullptr;
+    size_t bytes = 0;
+
+    void drop() {
+        for (uint8_t** block : {&bits, &members}) {
+            if (*block) DisposePtr(reinterpret_cast<Ptr>(*block));
+            *block = nullptr;
+        }
+        bytes = 0;
+    }
+    // Keeps both blocks of `n` bytes (one of them possibly null), giving back what was kept before.
+    void keep(uint8_t*& b, uint8_t*& m, size_t n) {
+        drop();
+        bits = b, members = m, bytes = n;
+        b = m = nullptr;
+    }
+    // The kept block of `n` bytes for `which` (bits or members), else null.
+    uint8_t* take(uint8_t* spare_blocks::*which, size_t n) {
+        if (n != bytes || !(this->*which)) return nullptr;
+        uint8_t* b = this->*which;
+        this->*which = nullptr;
+        return b;
+    }
+};
+spare_blocks g_spare;
+size_t g_bitset_bytes = 0;  // the size of `bitset` and `member_bits`
+constexpr size_t kLargestSpare = size_t{64} << 20;
+
 
 bool searching_layer() { return pb_picture && !pb_picture->is_document; }
 
@@ -295,15 +329,21 @@ bool zerobitset() {
     bitrowbytes = static_cast<int16_t>((pb_picture->width + 7) / 8);
     const size_t bytes = static_cast<size_t>(bitrowbytes) * static_cast<size_t>(pb_picture->height);
     if (!CallMemoryPrep(bytes)) return false;
-    bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(bytes)));
+    if ((bitset = g_spare.take(&spare_blocks::bits, bytes)))
+        std::memset(bitset, 0, bytes);
+    else
+        bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(bytes)));
     if (!bitset) return false;
+    g_bitset_bytes = bytes;
     member_across = (pb_picture->width + kTileSide - 1) / kTileSide;
     const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height);
     initqueue(&stack_header);
     if (CallMemoryPrep(bytes + parts)) {
-        member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(bytes)));
+        member_bits = g_spare.take(&spare_blocks::members, bytes);
+        if (!member_bits) member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(bytes)));
         member_done = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(parts)));
     }
+    g_spare.drop();
     if (member_bits && member_done) top_chunk = new_chunk();
     if (!top_chunk) {
         disposebitset();
@@ -317,6 +357,8 @@ bool zerobitset() {
 
 void disposebitset() {
     g_reader.bind(nullptr);
+    if (bitset && g_bitset_bytes > 0 && g_bitset_bytes <= kLargestSpare) g_spare.keep(bitset, member_bits, g_bitset_bytes);
+    g_bitset_bytes = 0;
     for (uint8_t** block : {&bitset, &member_bits, &member_done}) {
         if (*block) DisposePtr(reinterpret_cast<Ptr>(*block));
         *block = nullptr;
@@ -465,6 +507,24 @@ struct in_colour_set {
         older ^= 1;
         return answer[older ^ 1];
     }
+#if defined(__SSE2__)
+    // Four stored values at once while all of them are one of the two values kept.
+    unsigned block(const uint32_t* p) const
+        requires std::is_same_v<V, stored_value>
+    {
+        if (known[0] && known[1]) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto first = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[0]))))));
+            const auto second = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seen[1]))))));
+            if ((first | second) == 0xFu) return (answer[0] ? first : 0u) | (answer[1] ? second & ~first : 0u);
+        }
+        unsigned bits = 0;
+        for (int k = 0; k < 4; ++k) bits |= static_cast<unsigned>((*this)(p[k])) << k;
+        return bits;
+    }
+#endif
 };
 template <class V>
 struct above_threshold {

@@ -197,10 +197,15 @@ void set_marquee_state(canvas* doc, bool show) {
 
 void clear_selection(canvas* doc) {
     if (!doc) return;
+    Rect bounds = selection_bounds(doc);
+    forget_selection(doc);
+    clear_friskets(doc, &bounds);
+}
+
+void forget_selection(canvas* doc) {
+    if (!doc) return;
     if (g_selection_host.has_edit_area(doc) && (mask_selection(doc) || paths_rendered(doc)))
         g_selection_host.invalidate_picture_in_window(doc, grown(selection_bounds(doc), kClearMargin));
-    Rect bounds = selection_bounds(doc);
-    clear_friskets(doc, &bounds);
     paths_rendered(doc) = 0;
     mask_selection(doc) = 0;
     rect_selection(doc) = 0;
@@ -504,6 +509,14 @@ void is_selection_effect(canvas* doc, bool* rect_only, bool* on_item, bool* on_m
 
 // ---- Clearing through the selection ----
 
+namespace {
+
+// A transparency (or channel) byte `t` cleared where the selection byte `s` selects: wholly where
+// fully selected, at least down to the selection's strength elsewhere.
+unsigned cleared_by_selection(unsigned t, unsigned s) { return s == 0 ? 255 : std::max(t, 255 - s); }
+
+}  // namespace
+
 void clear_floater_mask_frisket(picture* p, Rect* r_in, bool progress) {
     canvas* doc = canvas::main_buffer;
     if (!p || !r_in || !doc || !p->pd.valid() || !doc->pd.valid()) return;
@@ -527,8 +540,7 @@ void clear_floater_mask_frisket(picture* p, Rect* r_in, bool progress) {
         for (int i = 0; i < w; ++i) {
             const unsigned m = mask[i] >> 24, t = px[i] >> 24;
             if (m == 255) continue;
-            const unsigned t2 = m == 0 ? 255 : std::max(t, 255 - m);
-            px[i] = (px[i] & 0x00FFFFFFu) | (t2 << 24);
+            px[i] = (px[i] & 0x00FFFFFFu) | (cleared_by_selection(t, m) << 24);
         }
         p->pd->pb_put(static_cast<short>(y), r.left, static_cast<short>(w), px.get());
         if (progress && lh.wk_fraction(static_cast<int32_t>((int64_t{y - r.top + 1} << 16) / (r.bottom - r.top)))) break;
@@ -554,7 +566,7 @@ void clear_mask_frisket(mask_entry* e, Rect* r_in, bool progress) {
         for (int i = 0; i < w; ++i) {
             const unsigned s = mask[i] >> 24, v = values[i] & 0xFF;
             if (s == 255 || v == 255) continue;
-            values[i] = (values[i] & ~0xFFu) | (s == 0 ? 255u : std::max(v, 255 - s));
+            values[i] = (values[i] & ~0xFFu) | cleared_by_selection(v, s);
         }
         put_mask_span(m, static_cast<short>(y), r.left, static_cast<short>(w), values.get(), 0);
         if (progress && lh.wk_fraction(static_cast<int32_t>((int64_t{y - r.top + 1} << 16) / (r.bottom - r.top)))) break;

@@ -16,6 +16,7 @@
 #include "view_internal.h"
 
 bool unity_transfer = true;
+bool view_direct_path = true;
 
 using namespace view;
 
@@ -316,6 +317,86 @@ void draw_items(const Pass& p, CruiserIterator& it, const ItemContext& ctx) {
     }
 }
 
+// ---- The direct path ----
+
+Rect shifted(const Rect& r, int dh, int dv) {
+    return Rect{static_cast<int16_t>(r.top + dv), static_cast<int16_t>(r.left + dh), static_cast<int16_t>(r.bottom + dv),
+                static_cast<int16_t>(r.right + dh)};
+}
+bool same(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// The window pixels showing a rectangle of picture pixels. The view's own mapping rounds outward
+// at the right and bottom, where the tile walk's sample bounds cut the extra pixels; false when
+// it reaches past the top or left, where they would not be cut.
+bool exact_window_part(const Pass& p, const Rect& picture_part, int ox, int oy, Rect* out) {
+    Rect r = picture_part, mapped;
+    p.ct->picture_rect_to_window_rect(&r, &mapped);
+    const Rect exact = shifted(picture_part, -ox, -oy);
+    if (mapped.top != exact.top || mapped.left != exact.left || mapped.bottom < exact.bottom ||
+        mapped.right < exact.right)
+        return false;
+    *out = intersect(exact, p.window);
+    return true;
+}
+
+// A raster layer drawn by the direct path, added to `planes`; false when the layer needs the tile
+// walk (masks, a temporary stroke layer, wet paint, a transfer table, a cache of its own).
+bool direct_layer(const Pass& p, const ItemContext& ctx, cruiser* item, bool dragged, int ox, int oy,
+                  std::vector<DirectPlane>& planes) {
+    if (item->kind != kItemRaster || item->layer_mask || (item->flags & CRUISER_HAS_BUDDY)) return false;
+    picture* drawn = drawn_picture(item);
+    // (A layer without a layer mask is drawn with its mask display off; one that has it on is left
+    // to the tile walk, which turns it off while drawing.)
+    if (!drawn || drawn != item || !drawn->pd || drawn->mask_display || has_wet_content(drawn)) return false;
+    if (ctx.transfer && item == p.doc->selected_cruiser) return false;
+    const Rect bounds = drawing_bounds(p, ctx, item, drawn, nullptr, dragged);
+    if (empty(bounds)) return true;
+    const int oh = drawn->origin_h + (dragged ? ctx.drag_h : 0), ov = drawn->origin_v + (dragged ? ctx.drag_v : 0);
+    const Rect raster{0, 0, drawn->height, drawn->width};
+    const Rect placed = intersect(shifted(intersect(shifted(bounds, -oh, -ov), raster), oh, ov),
+                                  Rect{0, 0, p.doc->height, p.doc->width});
+    if (empty(placed)) return true;
+    DirectPlane plane;
+    if (!exact_window_part(p, placed, ox, oy, &plane.window)) return false;
+    if (empty(plane.window)) return true;
+    plane.pic = drawn;
+    plane.item = drawn;
+    plane.dx = ox - oh;
+    plane.dy = oy - ov;
+    plane.skip_clear = true;
+    planes.push_back(plane);
+    return true;
+}
+
+// The planes of a pass the direct path can draw: the base picture, then every raster layer in
+// drawing order; false when anything on the way needs the tile walk.
+bool direct_planes(const Pass& p, const BaseState& s, CruiserIterator it, const ItemContext& ctx,
+                   std::vector<DirectPlane>& planes) {
+    if (s.buddy || s.transfer || s.channel_alone || s.onion_skin || p.pic->hidden() || has_wet_content(p.pic))
+        return false;
+    // Items are only gated (with the side effects that brings) while a mask is shown.
+    if (ctx.layer_mask_shown || p.doc->mask_display_alone) return false;
+    const CFixedPoint2 origin = window_source_point(*p.ct, 0, 0);
+    const int ox = origin.x >> 16, oy = origin.y >> 16;
+    // The base covers the window wherever the picture lies under it (the part of the picture
+    // the pass found seen must hold all of that).
+    DirectPlane base;
+    base.window = intersect(shifted(Rect{0, 0, p.pic->height, p.pic->width}, -ox, -oy), p.window);
+    if (!same(intersect(shifted(p.visible, -ox, -oy), base.window), base.window)) return false;
+    base.pic = p.pic;
+    base.dx = ox;
+    base.dy = oy;
+    planes.push_back(base);
+    while (cruiser* item = it.next_item()) {
+        if (item->flags & CRUISER_IS_BUDDY) continue;
+        if (item->hidden()) continue;
+        if (!direct_layer(p, ctx, item, item->selected || it.inherited_selected, ox, oy, planes)) return false;
+    }
+    return direct_fits(planes);
+}
+
 // ---- Channel overlays ----
 
 void iterateOverMaskTiles(const Pass& p) {
@@ -355,17 +436,36 @@ bool canvas::Image(uint32_t* window_pixels, Rect& window_rect, CanvasTransforms&
     Pass p(this, pic, window_pixels, window_rect, &transforms);
     p.interpolate = interpolate;
     p.zoom = zoom > 0 ? zoom : 0x10000;
-    const PassStart start = begin_pass(p, std::max(kMinScanPixels, W + 2), window_background_color, keep_background);
+    // The direct path fills the background only where the picture does not cover the window.
+    const bool direct = view_direct_path && !overlay && direct_view(p);
+    const PassStart start =
+        begin_pass(p, std::max(kMinScanPixels, W + 2), window_background_color, keep_background || direct);
     if (start == PassStart::NoScanBuffer) return true;
-    if (start == PassStart::NothingSeen) return keep_background;
+    const auto fill_background = [&] {
+        if (direct && !keep_background)
+            std::fill(window_pixels, window_pixels + static_cast<size_t>(window_rect.bottom - window_rect.top) * W,
+                      window_background_color);
+    };
+    if (start == PassStart::NothingSeen) {
+        fill_background();
+        return keep_background;
+    }
 
     CruiserIterator it(&pic->children, false, true);
     if (pic->flags & CRUISER_HAS_BUDDY) base.buddy = it.next_real_picture();
-    iterateOverTiles(p, base);
     ItemContext ctx;
     ctx.layer_mask_shown = host.is_layer_mask_visible(this);
     ctx.transfer = base.transfer;
     host.drag_delta(&ctx.drag_h, &ctx.drag_v);
+    if (direct) {
+        std::vector<DirectPlane> planes;
+        if (direct_planes(p, base, it, ctx, planes)) {
+            draw_direct(p, planes, keep_background ? nullptr : &window_background_color);
+            return keep_background;
+        }
+        fill_background();
+    }
+    iterateOverTiles(p, base);
     draw_items(p, it, ctx);
     if (overlay && !pic->hidden()) iterateOverMaskTiles(p);
     return keep_background;

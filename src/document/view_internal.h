@@ -3,6 +3,7 @@
 // tiles a tile step samples, their loading and their preparation with temporary stroke layers
 // and wet paint.
 #include <cstdint>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/rect.h"
@@ -73,6 +74,27 @@ CFixedPoint2 window_source_point(const CanvasTransforms& ct, int16_t h, int16_t 
 // picture the window sees.
 enum class PassStart : uint8_t { Draw, NoScanBuffer, NothingSeen };
 PassStart begin_pass(Pass& p, int32_t scan_pixels, uint32_t background, bool keep_background);
+
+// ---- The direct path (100 %, no rotation, whole-pixel placement) ----
+
+// A picture drawn by the direct path: window pixel (h, v) shows its pixel (h + dx, v + dy).
+struct DirectPlane {
+    picture* pic = nullptr;
+    picture* item = nullptr;  // the layer combined; null for the base picture, which is copied
+    int dx = 0, dy = 0;
+    Rect window{0, 0, 0, 0};  // the window pixels it covers
+    bool skip_clear = false;  // constant fully transparent tiles are not drawn
+};
+
+// Whether the pass maps every window pixel onto one whole picture pixel.
+bool direct_view(const Pass& p);
+// Whether the tiles of one tile row of every plane may be held at once.
+bool direct_fits(const std::vector<DirectPlane>& planes);
+// Draws the planes in order; `background` (or null to keep the window's pixels) fills what the
+// base plane does not cover.
+void draw_direct(const Pass& p, const std::vector<DirectPlane>& planes, const uint32_t* background);
+// Passes drawn by the direct path so far (the tests check that it was taken).
+extern int direct_pass_count;
 
 // Neighbour edge at a zoom: the integer part of 65536 / zoom (0 above 100 %).
 int neighbour_margin(int32_t zoom);

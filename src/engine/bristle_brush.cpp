@@ -314,16 +314,22 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
   if (!fLines || !fUpdateRects) return;
   move_bristles(previous, current);
   CAntiAliasedLine* line = GetLine();
-  line->PreloadTiles(fSpeckle, cbrush_do_depth != 0);
   for (int t = 0; t < fThreadCount; ++t) fUpdateRects[t]->Nullify();
-  if (is_liquid_ink()) {
-    paint_liquid_ink(current);
-  } else {
-    // One parallel region per point: the wells and the band plan on the calling thread (the
-    // wells can draw random numbers) between the shared sampling and compositing.
-    int bands = 0;
+  const bool liquid = is_liquid_ink();
+  // One parallel region per point: the segments are measured together; the tiles are preloaded,
+  // and for paint the wells mixed and the bands planned, on the calling thread (the wells can
+  // draw random numbers) between the shared phases.
+  int bands = 0;
 #pragma omp parallel num_threads(threads_for_step())
+  {
+    measure_segments();
+#pragma omp master
     {
+      unite_segments();
+      line->PreloadTiles(band_area_, cbrush_do_depth != 0);
+    }
+#pragma omp barrier
+    if (!liquid) {
       sample_bristles(current);
 #pragma omp master
       {
@@ -332,13 +338,12 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
       }
 #pragma omp barrier
       composite_bands(mode, bands);
+      finish_segments(bands > 0);
     }
-    if (bands > 0) mark_joints();
   }
-  for (int i = 0; i < fSpeckle.bristle_count; ++i) {
-    TBristlePoint& b = fSpeckle.bristles[i];
-    b.prev_x = b.x;
-    b.prev_y = b.y;
+  if (liquid) {
+    paint_liquid_ink(current);
+    finish_segments(false);
   }
   for (int t = 0; t < fThreadCount; ++t)
     if (!empty_rect(*fUpdateRects[t])) changed.Add(*fUpdateRects[t]);

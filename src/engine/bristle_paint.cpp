@@ -70,7 +70,7 @@ bool clone_color(float x, float y, CPixel& out) {
 }  // namespace
 
 // Damping, jitter and the opacities, on the calling thread (every random draw is made here, so
-// the bristles move alike whatever the thread count).
+// the bristles move alike whatever the thread count); the segments are measured afterwards.
 void CBristleBrush::move_bristles(BrushTrackingState* previous, BrushTrackingState* current) {
   const BrushDefinition& d = def();
   const int n = fSpeckle.bristle_count;
@@ -78,7 +78,6 @@ void CBristleBrush::move_bristles(BrushTrackingState* previous, BrushTrackingSta
   const bool segmented = glbFunc.get_draw_style_brush_value() != 0;
   const float damping = d.damping == 1.0f ? 0.99f : d.damping;
   const float size = d.jitter > 0.0f ? size_fraction(current) * d.radius : 0.0f;
-  CAntiAliasedLine* line = GetLine();
   for (int i = 0; i < n; ++i) {
     TBristlePoint& b = fSpeckle.bristles[i];
     Step& s = steps_[static_cast<size_t>(i)];
@@ -94,8 +93,24 @@ void CBristleBrush::move_bristles(BrushTrackingState* previous, BrushTrackingSta
     const float o = d.opacity * b.load;
     s.opacity0 = o * fraction(kOpacity, previous);
     s.opacity1 = o * fraction(kOpacity, current);
-    line->LineToRect(b.prev_x, b.prev_y, b.x, b.y, s.rect);
   }
+}
+
+// The rectangle of every bristle's segment, shared among the threads.
+void CBristleBrush::measure_segments() {
+  const int n = fSpeckle.bristle_count;
+#pragma omp for schedule(static)
+  for (int i = 0; i < n; ++i) {
+    const TBristlePoint& b = fSpeckle.bristles[i];
+    fLines[thread_slot(fThreadCount)]->LineToRect(b.prev_x, b.prev_y, b.x, b.y, steps_[static_cast<size_t>(i)].rect);
+  }
+}
+
+// The area every bristle's segment may touch this step.
+void CBristleBrush::unite_segments() {
+  band_area_.Nullify();
+  for (const Step& s : steps_)
+    if (!empty_rect(s.rect)) band_area_.Add(s.rect);
 }
 
 // Pick-up of every bristle from the picture as it was before this step: reads only, shared
@@ -150,12 +165,9 @@ void CBristleBrush::mix_wells(BrushTrackingState* current) {
   }
 }
 
-// The area every bristle's segment may touch this step, united into the update rectangle;
-// the number of bands of rows the compositing is shared by (0: nothing to draw).
+// The segments' area (unite_segments) into the update rectangle; the number of bands of rows
+// the compositing is shared by (0: nothing to draw).
 int CBristleBrush::plan_bands() {
-  band_area_.Nullify();
-  for (const Step& s : steps_)
-    if (!empty_rect(s.rect)) band_area_.Add(s.rect);
   if (empty_rect(band_area_)) return 0;
   fUpdateRects[0]->Add(band_area_);
   if (!cbrush_do_color && !cbrush_do_depth) return 0;
@@ -194,15 +206,22 @@ void CBristleBrush::composite_bands(BlendMode mode, int bands) {
   }
 }
 
-// After a step's compositing every bristle's segment becomes the one its next joins.
-void CBristleBrush::mark_joints() {
-  for (int i = 0; i < fSpeckle.bristle_count; ++i) {
+// After a step every bristle starts its next segment where this one ended; when segments were
+// drawn, each becomes the one its next joins. Shared among the threads.
+void CBristleBrush::finish_segments(bool joints) {
+  const int n = fSpeckle.bristle_count;
+#pragma omp for schedule(static)
+  for (int i = 0; i < n; ++i) {
     TBristlePoint& b = fSpeckle.bristles[i];
-    b.joint = 1;
-    b.last_segment[0] = b.prev_x;
-    b.last_segment[1] = b.prev_y;
-    b.last_segment[2] = b.x;
-    b.last_segment[3] = b.y;
+    if (joints) {
+      b.joint = 1;
+      b.last_segment[0] = b.prev_x;
+      b.last_segment[1] = b.prev_y;
+      b.last_segment[2] = b.x;
+      b.last_segment[3] = b.y;
+    }
+    b.prev_x = b.x;
+    b.prev_y = b.y;
   }
 }
 

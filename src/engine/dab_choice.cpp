@@ -1,8 +1,7 @@
 // The choice of the store, tile and span procedures of a brush method, and the dab transform of
 // the definition. Span procedures of the media modules (eraser, watercolour, digital wet,
-// impasto depth) come through their slots; methods whose span procedures are not built yet
-// (band-pass, threshold overwrite, colorize, alpha blend) keep their store and tile procedures
-// but lay nothing for now.
+// impasto depth) come through their slots; the clone drop (18) keeps its store and tile
+// procedures but lays nothing.
 #include <cmath>
 #include <initializer_list>
 
@@ -46,15 +45,16 @@ const MethodChoice kColorChain[] = {
     {4, 4, pen_store, grain_tile, grain_flat_opacity, false, nullptr, true},
     {5, 5, pen_store, grain_tile, grain_pen_opacity, false, nullptr, true, grain_clone_tile, grain_clone_opacity},
     {6, 6, pen_store, grain_tile, grain_pen_subtractive, false, nullptr, true},
-    {7, 7, pen_store, grain_tile, vector_nop, false, nullptr, true},
-    {8, 8, pen_store, grain_tile, vector_nop, false, nullptr, true, grain_clone_tile, vector_nop},
-    {9, 9, pen_store, grain_tile, vector_nop, false, nullptr, true},
-    {10, 10, pen_store, regular_tile, vector_nop, false},
+    {7, 7, pen_store, grain_tile, grain_threshold_overwrite, false, nullptr, true},
+    {8, 8, pen_store, grain_tile, grain_bandpass_opacity, false, nullptr, true, grain_clone_tile,
+     grain_clone_bandpass_opacity},
+    {9, 9, pen_store, grain_tile, grain_bandpass_subtractive, false, nullptr, true},
+    {10, 10, pen_store, regular_tile, bandpass_subtractive, false},
     {11, 11, clone_store, regular_clone_tile, clone_pen_opacity, true},
     {12, 12, clone_store, grain_clone_tile, grain_clone_opacity, true},
     {13, 13, clone_store, regular_clone_tile, clone_flat_overwrite, true},
-    {14, 14, clone_store, grain_clone_tile, vector_nop, true},
-    {16, 16, pen_store, regular_tile, vector_nop, false},
+    {14, 14, clone_store, grain_clone_tile, grain_clone_bandpass_opacity, true},
+    {16, 16, pen_store, regular_tile, mask_colorize, false},
     {18, 18, clone_store, drop_clone_tile, vector_nop, false},
     {19, 19, pen_store, regular_tile, pen_remove_density, false},
     {20, 20, pen_store, regular_tile, pen_increase_density, false},
@@ -74,13 +74,13 @@ const MethodChoice kColorChain[] = {
     {37, 37, pen_mask_store, grain_mask_tile, grain_threshold_overwrite_mask, false},
     {38, 38, pen_mask_store, grain_mask_tile, grain_pen_opacity_mask, false},
     {39, 39, pen_mask_store, regular_mask_tile, pen_zbuf_mask, false},
-    {40, 40, pen_store, grain_tile, vector_nop, false, nullptr, true},
+    {40, 40, pen_store, grain_tile, grain_colorize, false, nullptr, true},
     {41, 41, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_digital_wet_subtractive},
     {42, 42, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::digital_wet_remove_density},
     {43, 43, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::digital_wet_diffuse_subtractive},
     {44, 44, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_digital_wet_subtractive},
     {45, 45, digital_wet_store, grain_digital_wet_tile, nullptr, false, &M::grain_marker_opacity},
-    {46, 46, pen_store, grain_tile, vector_nop, false},
+    {46, 46, pen_store, grain_tile, pen_alpha_blend, false},
 };
 
 // The span procedure a chain installs (before the SSE translation of the whole choice).
@@ -183,6 +183,11 @@ void choose_impasto_chain(int z_type) {
   VectorProc MediaSpanProcs::* const kDepthProc[] = {nullptr, &M::vp_pen, &M::vp_pen_limit, &M::vp_pen_grain,
                                                        &M::vp_clone, &M::vp_weaving};
   if (z_type >= 1 && z_type <= 5) impastovectorproc = media_span_procs.*kDepthProc[z_type];
+  // With a depth well, raising and flattening lay the well's depth through the clone tile.
+  if ((z_type == 1 || z_type == 2) && use_pixel_well_depth()) {
+    impastotileproc = regular_clone_depth_tile;
+    impastovectorproc = media_span_procs.vp_vector;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The default filling of the two host tables, for hosts without an application shell (tests,
 // benchmarks, tools): context slots point into one DefaultHostGlobals, function slots call the
 // document's services where they exist and otherwise do the least their caller needs.
+#include <algorithm>
+
 #include "core/door.h"
 #include "document/combine_setup.h"
 #include "document/flatten.h"
@@ -47,16 +49,22 @@ uint32_t picture_pixel(picture* p, int layer_type, int16_t column, int16_t row) 
   return load_pixel_layer(p, layer_type, column, row);
 }
 
+enum class Edge { Zero, Clamp };
+
 // The colour at a 16.16 position, pixel centres at half pixels, bilinear between the four
-// nearest pixels (0 outside the picture).
-uint32_t picture_pixel_interp(picture* p, int32_t x, int32_t y) {
+// nearest pixels; outside the picture 0, or the nearest edge pixel.
+uint32_t bilinear_pixel(picture* p, int32_t x, int32_t y, Edge edge) {
   const int32_t fx = x - 32768, fy = y - 32768;
   const int c0 = fx >> 16, r0 = fy >> 16;
   const uint32_t wx = fx & 0xFFFF, wy = fy & 0xFFFF;
-  const uint32_t q[4] = {load_pixel(p, static_cast<int16_t>(c0), static_cast<int16_t>(r0)),
-                         load_pixel(p, static_cast<int16_t>(c0 + 1), static_cast<int16_t>(r0)),
-                         load_pixel(p, static_cast<int16_t>(c0), static_cast<int16_t>(r0 + 1)),
-                         load_pixel(p, static_cast<int16_t>(c0 + 1), static_cast<int16_t>(r0 + 1))};
+  auto at = [&](int c, int r) {
+    if (edge == Edge::Clamp && p) {
+      c = std::clamp(c, 0, std::max(0, p->width - 1));
+      r = std::clamp(r, 0, std::max(0, p->height - 1));
+    }
+    return load_pixel(p, static_cast<int16_t>(c), static_cast<int16_t>(r));
+  };
+  const uint32_t q[4] = {at(c0, r0), at(c0 + 1, r0), at(c0, r0 + 1), at(c0 + 1, r0 + 1)};
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     auto ch = [&](int k) { return static_cast<uint64_t>((q[k] >> shift) & 0xFF); };
@@ -66,6 +74,9 @@ uint32_t picture_pixel_interp(picture* p, int32_t x, int32_t y) {
   }
   return out;
 }
+
+uint32_t picture_pixel_interp(picture* p, int32_t x, int32_t y) { return bilinear_pixel(p, x, y, Edge::Zero); }
+uint32_t tmap_alpha(picture* p, int32_t x, int32_t y) { return bilinear_pixel(p, x, y, Edge::Clamp); }
 
 void picture_size(picture* p, int16_t* rows, int16_t* columns) {
   if (rows) *rows = p ? p->height : 0;
@@ -155,6 +166,7 @@ void FillDefaultHostTables(TessaryGlobalContext& context, TessaryGlobalFunctions
   functions.zubPutPictureRow = put_picture_row;
   functions.zubGetPicturePixel = picture_pixel;
   functions.zubGetPicturePixelInterp = picture_pixel_interp;
+  functions.pb_get_tmap_alpha = tmap_alpha;
   functions.fc_max_mask_flat = RIP_fc_max_mask_flat;
   functions.fc_max_mask_norm = RIP_fc_max_mask_norm;
   functions.fc_max_mask_inv = RIP_fc_max_mask_inv;

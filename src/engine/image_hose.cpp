@@ -1,15 +1,19 @@
 // The image hose's store: item choice by ranks, placement (free or on the item grid), the undo
-// copies, and the two compositing rules, colour onto pixels and luminance into a mask. All on
-// the main thread; the row buffers are kept between dabs.
+// copies, and the two compositing rules, colour onto pixels and luminance into a mask. Items at
+// their own size and upright are copied row by row; rotated or scaled ones are resampled by the
+// clip rotation. All on the main thread; the row buffers are kept between dabs.
 #include "engine/image_hose.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/color_math.h"
+#include "core/mip.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "engine/brush_definition.h"
+#include "engine/clip_rotation.h"
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
 #include "engine/vector_procs.h"
@@ -156,6 +160,45 @@ bool no_undo() {
   return doc && doc->undo_suspended;
 }
 
+IPictureDatabase* undo_database(picture* target, IPictureDatabase* mask) { return mask ? mask : colour_database(target); }
+
+// Snaps a 16.16 coordinate so the item centres fall on multiples of the scaled item size.
+int32_t grid_centre(int32_t v, int size, int scale) {
+  const double W = static_cast<double>(size) * scale / 65536.0;
+  if (W <= 0) return v;
+  return static_cast<int32_t>(65536.0 * W * std::floor((v / 65536.0 + W / 2) / W) + 0.5);
+}
+
+// A rotated or scaled item, resampled through the clip rotation.
+bool rotated_store(picture* target, picture* nozzle, Rect cell, const int* position, int item, int angle, int scale,
+                   Rect* changed, StructuredCloneParams& p) {
+  const int L = p.item_width, K = p.item_height;
+  int32_t sx = cell.left * 65536 + L * 32768 + 32768, sy = cell.top * 65536 + K * 32768 + 32768;
+  if (nozzle->mip && nozzle->mip->levels > 1) {
+    cell = Rect{0, 0, static_cast<int16_t>(K), static_cast<int16_t>(L)};
+    sx = L * 32768 + 32768;
+    sy = K * 32768 + 32768;
+  }
+  int32_t x = position[0], y = position[1];
+  if (p.grid && scale > 1) {
+    x = grid_centre(x, L, scale);
+    y = grid_centre(y, K, scale);
+  }
+  const Rect bounds = g_afro.Prepare(&cell, x, y, sx, sy, scale, angle);
+  if (bounds.bottom <= 0 || bounds.right <= 0 || bounds.top >= target->height || bounds.left >= target->width)
+    return false;
+  const Rect clipped{std::max<int16_t>(bounds.top, 0), std::max<int16_t>(bounds.left, 0),
+                     std::min<int16_t>(bounds.bottom, target->height), std::min<int16_t>(bounds.right, target->width)};
+  IPictureDatabase* mask = mask_target();
+  save_rt_for_undo(undo_database(target, mask), &clipped, no_undo(), mask != nullptr);
+  const Flags flags = variation_flags();
+  g_afro.RotatePictureClip(target, nozzle, &cell, x, y, sx, sy, scale, angle, mask != nullptr, flags.grain,
+                           flags.opacity, item, p);
+  *changed = clipped;
+  glbFunc.zubTouchCanvas();
+  return true;
+}
+
 }  // namespace
 
 int image_hose_item(StructuredCloneParams& p, int rank1, int rank2, int rank3, bool advance) {
@@ -220,8 +263,11 @@ bool structured_clone_store(picture* target, int* position, int rank1, int rank2
     if (glbFunc.stop_alert) glbFunc.stop_alert(kAlertItemOutside);
     return false;
   }
-  // Rotated or scaled items go through the clip rotation, which this engine does not have yet.
-  if (scale != 0x10000 || (angle & 0xFFFF) != 0) return false;
+  if (scale != 0x10000 || (angle & 0xFFFF) != 0) {
+    const Rect cell{static_cast<int16_t>(item_top), static_cast<int16_t>(item_left),
+                    static_cast<int16_t>(item_top + K), static_cast<int16_t>(item_left + L)};
+    return rotated_store(target, nozzle, cell, position, item, angle, scale, changed, p);
+  }
   int right = left + L, bottom = top + K;
   if (bottom <= 0 || right <= 0 || top >= target->height || left >= target->width) return false;
   const int skip_top = std::max(0, -top), skip_left = std::max(0, -left);
@@ -231,7 +277,7 @@ bool structured_clone_store(picture* target, int* position, int rank1, int rank2
   right = std::min<int>(right, target->width);
   const Rect clipped{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
                      static_cast<int16_t>(right)};
-  save_rt_for_undo(mask ? mask : colour_database(target), &clipped, no_undo(), mask != nullptr);
+  save_rt_for_undo(undo_database(target, mask), &clipped, no_undo(), mask != nullptr);
   const int n = right - left;
   unsigned* row = grown(g_source_row, n);
   for (int y = top; y < bottom; ++y) {

@@ -69,11 +69,6 @@ void density_mask_span(VectorBrushMessage* m, BrushStateRec* st, Strength s16) {
 uint32_t bandpass_level(const Forms& f, const Pixel& px) {
   return px.masked ? (px.M * f.grain257 * px.c) >> 16 : (f.grain16 * px.c) >> 16;
 }
-// B = min(8 (k - g / 8), 255), or -1 where g / 8 reaches k.
-int bandpass_amount(uint32_t k, uint32_t g) {
-  const int d = static_cast<int>(k) - static_cast<int>(g >> 3);
-  return d > 0 ? std::min(8 * d, 255) : -1;
-}
 
 // The threshold test of the threshold methods: the masked product is compared as a signed
 // 16-bit value, and a mask of 0 (255 inverted) never paints.
@@ -126,7 +121,7 @@ void grain_bandpass_opacity_mask(VectorBrushMessage* m, BrushStateRec* st) {
   const Forms f = forms_of(st);
   const int V = brush_value(st);
   mask_span(m, st, [&](const Pixel& px, int P) {
-    const int B = bandpass_amount(bandpass_level(f, px), px.g);
+    const int B = bandpass_amount(bandpass_level(f, px), px.g >> 3);
     return B < 0 ? -1 : cover_to(P, V, ((f.opacity257 * static_cast<uint32_t>(B)) >> 1) & 0xFFFF);
   });
 }
@@ -149,7 +144,7 @@ void grain_pen_subtractive_mask(VectorBrushMessage* m, BrushStateRec* st) {
 void grain_bandpass_subtractive_mask(VectorBrushMessage* m, BrushStateRec* st) {
   const Forms f = forms_of(st);
   density_mask_span(m, st, [&](const Pixel& px) -> int64_t {
-    const int B = bandpass_amount(bandpass_level(f, px), px.g);
+    const int B = bandpass_amount(bandpass_level(f, px), px.g >> 3);
     return B < 0 ? int64_t{-1} : int64_t{f.opacity257 * static_cast<uint32_t>(B)};
   });
 }

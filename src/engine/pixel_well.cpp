@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "core/color_math.h"
 #include "document/items.h"
@@ -14,6 +15,7 @@
 #include "engine/clone_mapping.h"
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
+#include "raster/picture_database.h"
 #include "raster/rip.h"
 
 Rect last_wellbuf_rect[kStrokeCopies];
@@ -91,18 +93,36 @@ void read_well_pixels(picture* pic, int row, int column, int count, uint32_t* ou
     for (int i = 0; i < count; ++i) out[i] = over_white(out[i]);
 }
 
-// One row of picture columns [left, right) into out: the row clamped to the picture, the
-// columns outside it repeating the first and last pixel read. False when no column is inside.
-bool read_clamped_row(picture* pic, int rows, int columns, int y, int left, int right, uint32_t* out,
-                      uint32_t* scratch) {
+// One row of picture columns [left, right) into out through read(row, column, count, out): the
+// row clamped to the picture, the columns outside it repeating the first and last word read.
+// False when no column is inside.
+template <typename Read>
+bool read_clamped(int rows, int columns, int y, int left, int right, uint32_t* out, Read read) {
   const int a = std::max(left, 0), b = std::min(right, columns);
   if (a >= b || rows <= 0) return false;
   const int sy = std::clamp(y, 0, rows - 1);
   uint32_t* inside = out + (a - left);
-  read_well_pixels(pic, sy, a, b - a, inside, scratch);
+  read(sy, a, b - a, inside);
   std::fill(out, inside, inside[0]);
   std::fill(inside + (b - a), out + (right - left), inside[b - a - 1]);
   return true;
+}
+
+bool read_clamped_row(picture* pic, int rows, int columns, int y, int left, int right, uint32_t* out,
+                      uint32_t* scratch) {
+  return read_clamped(rows, columns, y, left, right, out, [&](int row, int column, int count, uint32_t* to) {
+    read_well_pixels(pic, row, column, count, to, scratch);
+  });
+}
+
+// The same from the picture's depth database.
+bool read_clamped_depth_row(picture* pic, int rows, int columns, int y, int left, int right, uint32_t* out) {
+  IPictureDatabase* db = pic && pic->dd.valid() ? pic->dd.get() : nullptr;
+  if (!db) return false;
+  return read_clamped(rows, columns, y, left, right, out, [&](int row, int column, int count, uint32_t* to) {
+    db->pb_get(static_cast<short>(row), static_cast<short>(column), static_cast<short>(count),
+               reinterpret_cast<unsigned*>(to));
+  });
 }
 
 bool grow_tempbuf(int width) {
@@ -376,4 +396,160 @@ void pixel_well_postproc(int copy, Point, pen_header* dab) {
   const Rect& W = *glbTessary.wellbuf_rect;
   const int stride = well_width(W);
   for (int y = 0; y < well_height(W); ++y) mix_row(well + y * stride, pickup + y * stride, b, stride);
+}
+
+// ---- Depth wells ----
+//
+// The impasto twin of the pixel wells: each stroke copy carries the depth around its hot spot,
+// adds its own depth, smooths it along its motion, lays it through the depth clone tile
+// procedure and ploughs towards the depth it passes over.
+
+bool pixel_well_depth_new[kStrokeCopies] = {};
+Point pixel_well_depth_lastpt[kStrokeCopies] = {};
+
+namespace {
+
+constexpr uint16_t kSubtractDepth = 8;  // "z-drawing-mask": dig instead of raising
+constexpr int kFlattenDepth = 2;        // "z-drawing-type": towards the flat level
+constexpr int kFlatLevel = 0x8000;
+constexpr float kMinSmoothing = 0.001f;
+constexpr int kMaxDepth = 65535;
+
+uint32_t* depth_well(int copy) { return reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[copy]); }
+uint32_t* depth_pickup(int copy) { return reinterpret_cast<uint32_t*>(brush_buffers.wellbuf2_depth[copy]); }
+int fraction16(float v) { return std::min(static_cast<int>(std::trunc(v * 65536.0f + 0.5f)), kMaxDepth); }
+bool valid_copy(int copy) { return copy >= 0 && copy < kStrokeCopies; }
+
+}  // namespace
+
+void pixel_well_depth_init(int copy, Point p) {
+  if (!valid_copy(copy)) return;
+  pixel_well_depth_new[copy] = true;
+  const Rect& W = *glbTessary.wellbuf_rect;
+  last_wellbuf_rect[copy] = W;
+  uint32_t* well = depth_well(copy);
+  picture* pic = drawing_picture();
+  if (!well || !pic) return;
+  int rows = 0, columns = 0;
+  picture_size(pic, rows, columns);
+  Rect R = W;
+  offset_rect(R, p.h, p.v);
+  if (R.right <= 0 || R.left >= columns || R.bottom <= 0 || R.top >= rows) return;
+  for (int y = R.top; y < R.bottom; ++y)
+    read_clamped_depth_row(pic, rows, columns, y, R.left, R.right, well + (y - R.top) * well_width(R));
+}
+
+void pixel_well_depth_init(Point start, int sub_x, int sub_y) {
+  Point points[kStrokeCopies];
+  const int copies = copy_start_points(start, sub_x, sub_y, points);
+  for (int k = 0; k < copies; ++k) pixel_well_depth_init(k, points[k]);
+}
+
+void process_depth_well_resat(uint32_t* row, short, short, short count) {
+  const int32_t depth = glbTessary.BSR->depth;
+  if (depth <= 0) return;
+  const int a = depth >> 12;
+  const BrushDefinition& d = def();
+  for (int i = 0; i < count; ++i) {
+    int v = static_cast<int>(row[i] & 0xFFFF);
+    if (d.z_drawing_type == kFlattenDepth)
+      v = v < kFlatLevel ? std::min(v + a, kFlatLevel) : std::max(v - a, kFlatLevel);
+    else
+      v = std::clamp((d.z_drawing_mask & kSubtractDepth) ? v - a : v + a, 0, kMaxDepth);
+    row[i] = static_cast<uint32_t>(v);
+  }
+}
+
+namespace {
+
+// The m = |dv| + |dh| steps of a four-connected line from (0, 0) towards (dv, dh): one row or
+// one column at a time, whichever lags behind.
+std::vector<Point> motion_steps(int dv, int dh) {
+  const int m = std::abs(dv) + std::abs(dh), sv = dv < 0 ? -1 : 1, sh = dh < 0 ? -1 : 1;
+  std::vector<Point> steps;
+  steps.reserve(m);
+  int rows = 0, columns = 0;
+  for (int i = 0; i < m; ++i) {
+    steps.push_back(Point{static_cast<int16_t>(rows * sv), static_cast<int16_t>(columns * sh)});
+    const bool row_step = columns >= std::abs(dh) ||
+                          (rows < std::abs(dv) && (rows + 1) * std::abs(dh) <= (columns + 1) * std::abs(dv));
+    (row_step ? rows : columns) += 1;
+  }
+  return steps;
+}
+
+}  // namespace
+
+void process_depth_well_smoothing(short copy, uint32_t* origin, short rows, short columns, short dv, short dh) {
+  const float smoothing = def().smoothing;
+  if ((dv == 0 && dh == 0) || smoothing < kMinSmoothing || !valid_copy(copy) || rows <= 0 || columns <= 0) return;
+  uint32_t* well = depth_well(copy);
+  uint32_t* averages = depth_pickup(copy);
+  if (!well || !averages || !origin) return;
+  averages += origin - well;  // the same place in the pick-up buffer
+  const int stride = well_width(*glbTessary.wellbuf_rect);
+  const std::vector<Point> steps = motion_steps(dv, dh);
+  const auto m = static_cast<uint32_t>(steps.size());
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      uint32_t sum = 0;
+      for (const Point& s : steps) {
+        const int y = std::clamp(r + s.v, 0, rows - 1), x = std::clamp(c + s.h, 0, columns - 1);
+        sum += origin[y * stride + x] & 0xFFFF;
+      }
+      averages[r * stride + c] = sum / m;
+    }
+  const uint32_t v = static_cast<uint32_t>(fraction16(smoothing * 0.5f));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      uint32_t& word = origin[r * stride + c];
+      const uint32_t low = (v * (averages[r * stride + c] & 0xFFFF) + (kMaxDepth - v) * (word & 0xFFFF) + 32768) >> 16;
+      word = (word & 0xFFFF0000u) | low;
+    }
+}
+
+void pixel_well_depth_preproc(int copy, Point where, pen_header* dab) {
+  if (!valid_copy(copy) || !dab) return;
+  const Rect& W = *glbTessary.wellbuf_rect;
+  clone_buf_depth_org_width = well_width(W);
+  uint32_t* well = depth_well(copy);
+  uint32_t* pickup = depth_pickup(copy);
+  if (!well || !pickup) return;
+  check_expand_2d_well(dab, well, &W, &last_wellbuf_rect[copy]);
+  picture* pic = drawing_picture();
+  int rows = 0, columns = 0;
+  picture_size(pic, rows, columns);
+  Rect D, F;
+  get_pen_rect(dab, where, &D);
+  if (D.right <= 0 || D.left >= columns || D.bottom <= 0 || D.top >= rows) return;
+  get_pen_rect(dab, Point{0, 0}, &F);
+  clone_rect = D;
+  uint32_t* org = well_at(well, W, F.left, F.top);
+  uint32_t* pickup_org = well_at(pickup, W, F.left, F.top);
+  clone_buf_depth_org = org;
+  const int stride = well_width(W), height = D.bottom - D.top, width = D.right - D.left;
+  for (int y = 0; y < height; ++y)
+    process_depth_well_resat(org + y * stride, static_cast<short>(y), 0, static_cast<short>(width));
+  if (pixel_well_depth_new[copy]) {
+    pixel_well_depth_new[copy] = false;
+  } else {
+    const Point& last = pixel_well_depth_lastpt[copy];
+    process_depth_well_smoothing(static_cast<short>(copy), org, static_cast<short>(height), static_cast<short>(width),
+                                 static_cast<short>(where.v - last.v), static_cast<short>(where.h - last.h));
+  }
+  pixel_well_depth_lastpt[copy] = where;
+  for (int y = D.top; y < D.bottom; ++y)
+    read_clamped_depth_row(pic, rows, columns, y, D.left, D.right, pickup_org + (y - D.top) * stride);
+}
+
+void pixel_well_depth_postproc(int copy, Point, pen_header* dab) {
+  if (!valid_copy(copy) || !dab) return;
+  get_pen_rect(dab, Point{0, 0}, &last_wellbuf_rect[copy]);
+  uint32_t* well = depth_well(copy);
+  uint32_t* pickup = depth_pickup(copy);
+  const Rect& W = *glbTessary.wellbuf_rect;
+  const int n = well_width(W) * well_height(W);
+  if (!well || !pickup || well_width(W) <= 0 || well_height(W) <= 0) return;
+  const uint32_t p = static_cast<uint32_t>(fraction16(def().plow)), q = kMaxDepth - p;
+  for (int i = 0; i < n; ++i) well[i] = (p * (pickup[i] & 0xFFFF) + q * (well[i] & 0xFFFF) + 32768) >> 16;
 }

@@ -20,6 +20,7 @@
 #include "engine/image_hose.h"
 #include "engine/host_tables.h"
 #include "engine/paint_well.h"
+#include "core/door.h"
 #include "engine/pixel_well.h"
 #include "engine/pure_airbrush.h"
 #include "engine/random_data.h"
@@ -45,11 +46,13 @@ RakePointProc rake_next_point = nullptr;
 BrushSavePnt last_bsp[kStrokeCopies];
 BrushTrackingState last_bts[kStrokeCopies];
 BrushSavePnt g_pLastBrushPoint[kStrokeCopies];
+void* pDeformableBitmapBrush[kStrokeCopies] = {};
 
 namespace {
 
 constexpr int kUnit = 65536;
 constexpr int32_t kNoDirection = 0x640000;  // 100.0: no move yet
+constexpr double kLongestMove = 2147483648.0;  // 16.16 lengths from 32,768 pixels on do not fit
 
 BrushDefinition& def() { return *glbTessary.bdef; }
 BrushStateRec& state() { return *glbTessary.BSR; }
@@ -295,15 +298,29 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
   const PickedDab picked = pick_dab(pen, position[0], position[1]);
   if (!picked.dab) return restore();
   const Point pixel{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
-  const bool pixel_well = use_pixel_well();
+  const bool pixel_well = use_pixel_well(), depth_well = use_pixel_well_depth();
   pen_header* header = dab_header(picked.dab);
   if (pixel_well) pixel_well_preproc(copy, pixel, header);
   else well_preproc(pixel, *glbTessary.cur_radius, *glbTessary.last_dab_color, stroke_resat[copy], ts);
+  if (depth_well) pixel_well_depth_preproc(copy, pixel, header);
   StoreContext context{1, picked.dab};
   if (picture* pic = drawing_picture()) enumerate_pattern_symmetries(pic, pixel, position, &context, sww_proc);
   if (pixel_well) pixel_well_postproc(copy, pixel, header);
   else *glbTessary.last_dab_color = well_postproc(ts);
+  if (depth_well) pixel_well_depth_postproc(copy, pixel, header);
   restore();
+}
+
+void aa_brush_coerce(int* position, aa_pen* pen, Point* pixel, pen_header*** dab) {
+  const PickedDab picked = pen ? pick_dab(pen, position[0], position[1]) : PickedDab{};
+  *pixel = pen ? Point{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)}
+               : Point{static_cast<int16_t>(position[1] >> 16), static_cast<int16_t>(position[0] >> 16)};
+  *dab = reinterpret_cast<pen_header**>(picked.dab);
+}
+
+void EndStroke() {
+  picture* p = drawing_picture();
+  if (p && p->digital_wet && (def().pen_type == 44 || def().pen_type == 45)) DigitalWet::DryMarker(p);
 }
 
 void store_with_wrap(pen_header** dab, int* position, Point pixel, short count) {
@@ -396,8 +413,51 @@ void next_object_point(int copy, BrushSavePnt* point, StrokeParams& params, bool
 
 }  // namespace
 
+namespace {
+
+constexpr DeformableBrushDoor kNoDeformableMedia{kDoNothing, kDoNothing, kDoNothing};
+DeformableBrushDoor g_deformable = kNoDeformableMedia;
+bool g_stroke_preview = false;
+
+bool valid_copy(int copy) { return copy >= 0 && copy < kStrokeCopies; }
+
+}  // namespace
+
+void SetDeformableBrushDoor(const DeformableBrushDoor& door) {
+  g_deformable.create = door.create ? door.create : kNoDeformableMedia.create;
+  g_deformable.update = door.update ? door.update : kNoDeformableMedia.update;
+  g_deformable.terminate = door.terminate ? door.terminate : kNoDeformableMedia.terminate;
+}
+
+bool UseDeformableBitmapBrush() {
+  return !firstpointproc && !nextpointproc && !endproc && classic_dab() && use_deformable_brush();
+}
+
+void InitializeDeformableBitmapBrush(int copy, BrushSavePnt* point) {
+  if (!valid_copy(copy)) return;
+  TerminateDeformableBitmapBrush(copy);  // one left from a stroke that never ended
+  void* brush = g_deformable.create(copy, def());
+  pDeformableBitmapBrush[copy] = brush;
+  if (brush && point) g_deformable.update(brush, *point, true);
+}
+
+void UpdateDeformableBitmapBrush(int copy, BrushSavePnt* point) {
+  if (valid_copy(copy) && pDeformableBitmapBrush[copy] && point)
+    g_deformable.update(pDeformableBitmapBrush[copy], *point, false);
+}
+
+void TerminateDeformableBitmapBrush(int copy) {
+  if (!valid_copy(copy) || !pDeformableBitmapBrush[copy]) return;
+  g_deformable.terminate(pDeformableBitmapBrush[copy]);
+  pDeformableBitmapBrush[copy] = nullptr;
+}
+
+void BrushEngineSetDoingStrokePreview(bool previewing) { g_stroke_preview = previewing; }
+bool GetDoingStrokePreview() { return g_stroke_preview; }
+
 void brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag) {
   const BrushDefinition& d = def();
+  if (UseDeformableBitmapBrush()) InitializeDeformableBitmapBrush(copy, point);
   if (params.direction) *params.direction = kNoDirection;
   stroke_direction = 100.0f;
   stroke_pressure = point->pressure;
@@ -458,8 +518,14 @@ int32_t step_from(int32_t S) {
 
 void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, StructuredCloneParams& nozzle, bool flag) {
   const BrushDefinition& d = def();
+  if (UseDeformableBitmapBrush()) UpdateDeformableBitmapBrush(copy, point);
   BrushSavePnt& last = lastpoint[copy];
-  const int32_t dx = point->x - last.x, dy = point->y - last.y;
+  const int64_t dx64 = int64_t{point->x} - last.x, dy64 = int64_t{point->y} - last.y;
+  if (std::hypot(static_cast<double>(dx64), static_cast<double>(dy64)) >= kLongestMove) {
+    last = *point;  // a move beyond the 16.16 range lays nothing; the stroke goes on from here
+    return;
+  }
+  const auto dx = static_cast<int32_t>(dx64), dy = static_cast<int32_t>(dy64);
   const int32_t dist = trunc_to_int(std::hypot(static_cast<double>(dx), static_cast<double>(dy)));
   if (dist == 0 && !d.continuous_time_deposition) {
     if (glbFunc.finish_batch_draw &&
@@ -619,6 +685,8 @@ void BrushEngine_brush_next_point(BrushSavePnt* point, StrokeParams& params, Str
 
 void BrushEngine_brush_draw_end(int n) {
   const int copies = n <= 0 ? 1 : std::min(2 * n, kStrokeCopies);
+  if (UseDeformableBitmapBrush())
+    for (int c = 0; c < copies; ++c) TerminateDeformableBitmapBrush(c);
   for (int c = 0; c < copies; ++c) thePointSmoother[c].Clear();
   if (endproc) {
     endproc();
@@ -634,8 +702,7 @@ void BrushEngine_brush_draw_end(int n) {
     }
     return;
   }
-  picture* p = drawing_picture();
-  if (p && p->digital_wet && (def().pen_type == 44 || def().pen_type == 45)) DigitalWet::DryMarker(p);
+  EndStroke();
 }
 
 namespace {
@@ -763,15 +830,20 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
   const Point at{static_cast<int16_t>(picked.row), static_cast<int16_t>(picked.column)};
   get_pen_rect(dab_header(picked.dab), at, changed);
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = true;
-  const bool pixel_well = use_pixel_well();
+  const bool pixel_well = use_pixel_well(), depth_well = use_pixel_well_depth();
   if (pixel_well) {
     pixel_well_init(at, 0, 0);
     pixel_well_preproc(0, at, dab_header(picked.dab));
+  }
+  if (depth_well) {
+    pixel_well_depth_init(at, 0, 0);
+    pixel_well_depth_preproc(0, at, dab_header(picked.dab));
   }
   StoreContext context{1, picked.dab, changed};
   int moved[2] = {position[0], position[1]};
   enumerate_pattern_symmetries(pic, at, moved, &context, sww_proc);
   if (pixel_well) pixel_well_postproc(0, at, dab_header(picked.dab));
+  if (depth_well) pixel_well_depth_postproc(0, at, dab_header(picked.dab));
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
   restore();
 }

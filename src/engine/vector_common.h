@@ -119,7 +119,7 @@ inline uint32_t cover_pixel(uint32_t P, uint32_t paint, PixelWeight w, int r, Fo
 // 16384). Pixels with coverage 0 are neither read nor written.
 template <typename Weight, typename Paint, typename Top, typename Rounding>
 inline void cover_span(VectorBrushMessage* m, Form form, Weight weight, Paint paint, Top new_top,
-                       Rounding rounding) {
+                       Rounding rounding, Unflatten how = Unflatten::Table) {
   uint32_t* dst = m->dst;
   const uint8_t* cov = m->coverage;
   for (int i = 0; i < m->count; ++i) {
@@ -128,7 +128,7 @@ inline void cover_span(VectorBrushMessage* m, Form form, Weight weight, Paint pa
     if (w.skip) continue;
     if (form == Form::TransparencyAware && w.s8 == 0) continue;
     uint32_t P = dst[i];
-    dst[i] = cover_pixel(P, paint(i), w, rounding(), form, new_top(i, top(P)));
+    dst[i] = cover_pixel(P, paint(i), w, rounding(), form, new_top(i, top(P)), how);
   }
 }
 
@@ -142,6 +142,13 @@ struct DensityTables {
 inline int density_blend(const DensityTables& t, int brush, int ch, uint32_t s16) {
   uint32_t product = static_cast<uint32_t>(static_cast<int32_t>(t.absorption[brush])) * s16;
   return t.density[(product >> 16) + t.absorption[ch]];
+}
+
+// The band-pass amount of a level L and a cut (the grain byte / 8, or 0): min(8 (L - cut), 255),
+// or -1 where the cut reaches the level.
+inline int bandpass_amount(uint32_t level, uint32_t cut) {
+  const int d = static_cast<int>(level) - static_cast<int>(cut);
+  return d > 0 ? std::min(8 * d, 255) : -1;
 }
 
 // The grain factor: 255 - ((grain * 255 - grain * g) >> 16) in unsigned 32-bit arithmetic.

@@ -54,6 +54,8 @@ VectorProc XLatVectorProc(VectorProc proc) {
   if (proc == clone_pen_opacity) return clone_pen_opacity_SSE;
   if (proc == grain_pen_opacity) return grain_pen_opacity_SSE;
   if (proc == grain_clone_opacity) return grain_clone_opacity_SSE;
+  if (proc == grain_bandpass_opacity) return grain_bandpass_opacity_SSE;
+  if (proc == grain_clone_bandpass_opacity) return grain_clone_bandpass_opacity_SSE;
   return proc;
 }
 

@@ -51,6 +51,17 @@ void default_alpha_from_selection(canvas* doc) {
 
 uint32_t default_paper() { return 0x00FFFFFF; }
 
+// CMYK without a profile: each ink takes its share of the light the paper gives back, black
+// from every colour.
+void ink_on_paper(const uint32_t* cmyk, uint32_t* rgb, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t w = cmyk[i], light = 255 - (w & 0xFF);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) out |= ((255 - ((w >> (24 - 8 * c)) & 0xFF)) * light / 255) << (16 - 8 * c);
+        rgb[i] = out;
+    }
+}
+
 // The grid spacings when no grid module keeps them.
 float g_grid[2] = {0.0f, 0.0f};
 
@@ -81,11 +92,18 @@ ForeignHost with_defaults(ForeignHost h) {
     if (!h.create_alpha_from_selection) h.create_alpha_from_selection = default_alpha_from_selection;
     if (!h.paper_color) h.paper_color = default_paper;
     if (!h.loading_profile)
-        h.loading_profile = [](canvas*, canvas*, const uint8_t*, size_t, const std::string&, bool, bool) { return true; };
+        h.loading_profile = [](canvas*, canvas*, const uint8_t*, size_t, const std::string&, bool, bool, bool* convert) {
+            *convert = false;
+            return true;
+        };
+    if (!h.convert_to_profile) h.convert_to_profile = [](canvas*, canvas*) {};
+    if (!h.cmyk_prepare) h.cmyk_prepare = [](canvas*, const uint8_t*, size_t, bool, bool) { return true; };
+    if (!h.cmyk_to_rgb) h.cmyk_to_rgb = ink_on_paper;
     if (!h.embedded_profile) h.embedded_profile = [](canvas*, std::vector<uint8_t>&) { return false; };
     if (!h.create_layer_hide_canvas) h.create_layer_hide_canvas = [](canvas*) -> picture* { return nullptr; };
     if (!h.document_hidden) h.document_hidden = [](canvas*) { return false; };
     if (!h.caution_alert) h.caution_alert = [](short, short) -> short { return 1; };
+    if (!h.text_shadow_in_front) h.text_shadow_in_front = [](text_cruiser*) { return false; };
     if (!h.document_guides) h.document_guides = [](canvas*, std::vector<int32_t>&, std::vector<int32_t>&) { return false; };
     if (!h.add_guide) h.add_guide = [](canvas*, int32_t, bool) {};
     if (!h.show_guides) h.show_guides = [](canvas*) {};

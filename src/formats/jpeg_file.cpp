@@ -169,9 +169,12 @@ canvas* open_JPEG(const std::string& path, bool revert, bool clear_top_byte, boo
                 size_t size = 0;
                 JpegReadGetColorProfileBuffer(info, &profile, &size);
                 const bool cut_short = info->premature_end;
-                if (GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, profile, size,
-                                                     foreign_file_name(path), placing, interactive)) {
+                canvas* front = canvas::main_buffer;
+                bool convert = false;
+                if (GetForeignHost().loading_profile(doc.doc(), placing ? front : nullptr, profile, size,
+                                                     foreign_file_name(path), placing, interactive, &convert)) {
                     result = doc.finish(resolution_of(info, doc.doc()->resolution));
+                    if (result && convert) GetForeignHost().convert_to_profile(result, front);
                     if (result && cut_short) foreign_cut_short(path);
                 }
             }

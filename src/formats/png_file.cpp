@@ -144,10 +144,13 @@ canvas* open_PNG(std::istream& stream, const std::string& path, bool revert, boo
                            static_cast<short>(png.width), row.data());
     }
     const float resolution = png.phys_metre ? static_cast<float>(png.phys_x * kMetresPerInch) : 72.0f;
-    if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, png.profile.data(),
-                                          png.profile.size(), foreign_file_name(path), placing, interactive))
+    canvas* front = canvas::main_buffer;
+    bool to_front_profile = false;
+    if (!GetForeignHost().loading_profile(doc.doc(), placing ? front : nullptr, png.profile.data(), png.profile.size(),
+                                          foreign_file_name(path), placing, interactive, &to_front_profile))
         return nullptr;
     canvas* result = doc.finish(resolution);
+    if (result && to_front_profile) GetForeignHost().convert_to_profile(result, front);
     if (result && cut_short) foreign_cut_short(path);
     return result;
 }

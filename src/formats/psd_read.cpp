@@ -11,6 +11,7 @@
 #include "document/masks.h"
 #include "document/picture_factory.h"
 #include "formats/foreign_io.h"
+#include "formats/native_host.h"
 #include "formats/psd_file.h"
 #include "formats/read_file.h"
 #include "document/frisket.h"
@@ -88,6 +89,7 @@ struct Resources {
     bool has_guides = false;
     psd_paths::GuidesRead guides;
     float resolution = 72.0f;
+    int16_t resolution_unit = 1;  // 2: centimetres
     std::vector<uint8_t> profile;
     std::vector<std::string> alpha_names;
     std::vector<std::vector<uint16_t>> unicode_names;
@@ -167,6 +169,7 @@ bool read_resources(Reader& r, uint64_t end, Resources& out) {
                 const uint32_t fixed = r.u32();
                 const uint16_t unit = r.u16();
                 out.resolution = float(fixed / 65536.0 * (unit == 2 ? 2.54 : 1.0));
+                out.resolution_unit = unit == 2 ? 2 : 1;
             } else if (id == kProfile) {
                 out.profile.resize(length);
                 r.bytes(out.profile.data(), length);
@@ -216,16 +219,21 @@ struct LayerRecord {
     std::string name;
     std::vector<uint16_t> unicode_name;
     uint32_t section = 0;  // 'lsct' type, 0 for none
+    // The first additional block is one this reader does not know what to do with (a feature of
+    // the file that will be lost).
+    bool unsupported = false;
     int64_t rows() const { return int64_t(bottom) - top; }
     int64_t columns() const { return int64_t(right) - left; }
 };
 
 bool read_additional(Reader& r, uint64_t end, LayerRecord& rec) {
-    while (r.ok && r.in.position() + 12 <= end) {
+    for (bool first = true; r.ok && r.in.position() + 12 <= end; first = false) {
         r.u32();  // '8BIM' or '8B64'
         const uint32_t key = r.u32();
         const uint32_t length = r.u32();
         if (!r.ok || r.in.position() + length > end) return false;
+        if (first)
+            rec.unsupported = key != four_char_code("luni") && key != four_char_code("lrFX") && key != four_char_code("tySh");
         const uint64_t next = r.in.position() + length;
         if (key == four_char_code("lsct") && length >= 4) {
             rec.section = r.u32();
@@ -341,6 +349,19 @@ std::string utf8(const std::vector<uint16_t>& units) {
     return s;
 }
 
+// CMYK rows: the cyan, magenta and yellow planes were stored as the file has them (255 is no ink)
+// in the colour bytes; with the black plane the row becomes RGB through colour management.
+void cmyk_row_to_rgb(uint32_t* pixels, const uint8_t* black, size_t count) {
+    std::vector<uint32_t> inks(count), rgb(count);
+    for (size_t x = 0; x < count; ++x) {
+        const uint32_t p = pixels[x];
+        inks[x] = (255 - ((p >> 16) & 0xFF)) << 24 | (255 - ((p >> 8) & 0xFF)) << 16 | (255 - (p & 0xFF)) << 8 |
+                  (255u - black[x]);
+    }
+    GetForeignHost().cmyk_to_rgb(inks.data(), rgb.data(), count);
+    for (size_t x = 0; x < count; ++x) pixels[x] = (pixels[x] & 0xFF000000u) | (rgb[x] & 0x00FFFFFFu);
+}
+
 // A record's colour and transparency channels into a picture's raster, from its row 0 and column
 // 0, at most `limit_rows` x `limit_columns` of them; false when the data is damaged.
 bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode, picture* target,
@@ -370,18 +391,23 @@ bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t dat
             ok = false;
             break;
         }
-        const int shift = id == -1 ? 24 : (mode == kGrey || mode == kMultichannel) ? -1 : 16 - 8 * id;
+        const bool black = mode == kCmyk && id == 3;
+        const int shift = id == -1 ? 24 : (mode == kGrey || mode == kMultichannel || black) ? -1 : 16 - 8 * id;
         for (int64_t y = 0; y < rows && ok; ++y) {
             if (!(ok = data.row(y, bytes.data()))) break;
             if (y >= put_rows || put_columns <= 0) continue;
             if (first) std::fill(pixels.begin(), pixels.end(), blank);
             else target->pd->pb_get(short(y), 0, short(put_columns), pixels.data());
-            for (int64_t x = 0; x < put_columns; ++x) {
-                uint32_t& p = pixels[size_t(x)];
-                const uint32_t v = bytes[size_t(x)];
-                if (id == -1) p = (p & 0x00FFFFFFu) | (255 - v) << 24;
-                else if (shift < 0) p = (p & 0xFF000000u) | v * 0x010101u;
-                else p = (p & ~(0xFFu << shift)) | v << shift;
+            if (black) {
+                cmyk_row_to_rgb(pixels.data(), bytes.data(), size_t(put_columns));
+            } else {
+                for (int64_t x = 0; x < put_columns; ++x) {
+                    uint32_t& p = pixels[size_t(x)];
+                    const uint32_t v = bytes[size_t(x)];
+                    if (id == -1) p = (p & 0x00FFFFFFu) | (255 - v) << 24;
+                    else if (shift < 0) p = (p & 0xFF000000u) | v * 0x010101u;
+                    else p = (p & ~(0xFFu << shift)) | v << shift;
+                }
             }
             target->pd->pb_put(short(y), 0, short(put_columns), pixels.data());
         }
@@ -391,13 +417,18 @@ bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t dat
 }
 
 // Builds a raster layer from a record and its channel data; null when the data is damaged.
-layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode) {
+// A record with an empty rectangle (no pixels of its own) becomes an empty layer over the whole
+// document.
+layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, uint16_t mode, const canvas* doc) {
     const int64_t rows = rec.rows(), columns = rec.columns();
-    layer* l = make_picture_scrap(int16_t(std::max<int64_t>(rows, 1)), int16_t(std::max<int64_t>(columns, 1)),
+    const bool empty = rows <= 0 || columns <= 0;
+    const Rect r = empty ? Rect{0, 0, doc->height, doc->width}
+                         : Rect{int16_t(rec.top), int16_t(rec.left), int16_t(rec.bottom), int16_t(rec.right)};
+    layer* l = make_picture_scrap(int16_t(std::max(r.bottom - r.top, 1)), int16_t(std::max(r.right - r.left, 1)),
                                   0xFF000000u, false);
     if (!l) return nullptr;
-    l->origin_v = int16_t(rec.top), l->origin_h = int16_t(rec.left);
-    l->bounds = Rect{int16_t(rec.top), int16_t(rec.left), int16_t(rec.bottom), int16_t(rec.right)};
+    l->origin_v = r.top, l->origin_h = r.left;
+    l->bounds = r;
     if (!read_record_channels(in, rec, data_at, mode, l, rows, columns)) {
         dispose_cruiser(l);
         return nullptr;
@@ -468,8 +499,16 @@ bool has_transparency(const LayerRecord& rec) {
 // The layer section into the document's tree; false when it is damaged. The bottom record, when
 // it is an opaque raster, fills the document's own raster instead of making a layer.
 // `reported` is set when the failure was already shown.
-bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, CanvasSource& source, bool& merged_alpha,
-                 bool& reported) {
+// Whether the user goes on with a file whose layers use features this reader does not keep
+// (asked only when the open is interactive).
+bool accept_unsupported(const std::vector<LayerRecord>& records, bool interactive) {
+    constexpr short kUnsupportedQuestion = 642;
+    const bool any = std::any_of(records.begin(), records.end(), [](const LayerRecord& r) { return r.unsupported; });
+    return !any || !interactive || GetForeignHost().caution_alert(kUnsupportedQuestion, kUnsupportedQuestion) == 1;
+}
+
+bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool interactive, CanvasSource& source,
+                 bool& merged_alpha, bool& reported) {
     Reader r{in};
     const uint32_t info_length = r.u32();
     if (!r.ok || info_length < 2) return r.ok;
@@ -482,6 +521,11 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, Can
     const uint64_t info_end = in.position() - 2 + info_length;
     for (auto& rec : records)
         if (!read_record(r, info_end, rec, max_id)) return false;
+    if (!accept_unsupported(records, interactive)) return !(reported = true);
+    // Without layer groups in the edition the dividers are passed over (once told) and their
+    // members become top-level layers.
+    const bool groups_on = native_host::feature("ft_PhotoShop_Group");
+    bool told_no_groups = false;
     const bool bottom_is_canvas = count > 0 && records[0].section == 0 && !has_transparency(records[0]);
     const bool transparent_canvas = merged_alpha || (count > 0 && has_transparency(records[0]));
     source = bottom_is_canvas ? CanvasSource::BottomRecord : transparent_canvas ? CanvasSource::Paper : CanvasSource::Merged;
@@ -497,6 +541,9 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, Can
         if (!into->prev) initqueue(into);
         if (bottom_is_canvas && &rec == &records[0]) {
             if (!read_record_channels(in, rec, at, mode, doc, doc->height, doc->width)) return false;
+        } else if (rec.section != 0 && !groups_on) {
+            if (!told_no_groups) foreign_alert(kAlertPSDGroup);
+            told_no_groups = true;
         } else if (rec.section == kDivider) {
             auto* g = new (std::nothrow) cruiser_group();
             if (!g) {
@@ -512,7 +559,7 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, Can
             groups.back()->open = rec.section == kOpenFolder;
             groups.pop_back();
         } else {
-            layer* l = build_layer(in, rec, at, mode);
+            layer* l = build_layer(in, rec, at, mode, doc);
             if (!l) {
                 foreign_alert(kAlertPSDLayer);
                 return !(reported = true);
@@ -605,10 +652,8 @@ bool read_merged(ForeignInput& in, const Header& h, const Resources& res, canvas
                 if (colour == 1) p = (p & 0xFF000000u) | v * 0x010101u;
                 else if (colour == 3) p |= v << (16 - 8 * c);
                 else if (c < 3) p |= v << (16 - 8 * c);  // CMYK is stored inverted: 255 is no ink
-                else
-                    p = (p & 0xFF000000u) | (((p >> 16) & 0xFF) * v / 255) << 16 | (((p >> 8) & 0xFF) * v / 255) << 8 |
-                        ((p & 0xFF) * v / 255);
             }
+            if (colour == 4 && c == 3) cmyk_row_to_rgb(pixels.data(), bytes.data(), size_t(w));
             doc->pd->pb_put(short(y), 0, short(w), pixels.data());
             progress.step(int64_t(c) * rows + y, int64_t(colour) * rows, false);
         }
@@ -687,16 +732,25 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     const uint64_t merged_at = in.position() + layers_length;
     ForeignDocument doc(path, ForeignReadFlags{revert, clear_top_byte, placing, interactive});
     if (!doc.create(h.rows, h.columns, 0)) return nullptr;
+    // CMYK is converted with its own profile as it is read; the user may decline that here.
+    if (h.mode == kCmyk &&
+        !GetForeignHost().cmyk_prepare(doc.doc(), res.profile.data(), res.profile.size(), placing, interactive))
+        return nullptr;
     bool merged_alpha = false, reported = false;
     CanvasSource source = CanvasSource::Merged;
-    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, source, merged_alpha, reported))
+    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, interactive, source, merged_alpha, reported))
         return reported ? nullptr : refuse("File is cut short");
     if (!in.seek(merged_at) || !read_merged(in, h, res, doc.doc(), clear_top_byte, source, merged_alpha, reported))
         return reported ? nullptr : refuse("File is cut short");
-    if (!GetForeignHost().loading_profile(doc.doc(), placing ? canvas::main_buffer : nullptr, res.profile.data(),
-                                          res.profile.size(), path, placing, interactive))
+    canvas* front = canvas::main_buffer;
+    bool convert = false;
+    if (h.mode != kCmyk && !GetForeignHost().loading_profile(doc.doc(), placing ? front : nullptr, res.profile.data(),
+                                                             res.profile.size(), foreign_file_name(path), placing,
+                                                             interactive, &convert))
         return nullptr;
     canvas* done = doc.finish(res.resolution);
+    if (done) done->resolution_units = res.resolution_unit;
     if (done) place_guides_and_paths(done, res);
+    if (done && convert) GetForeignHost().convert_to_profile(done, front);
     return done;
 }

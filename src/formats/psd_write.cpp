@@ -4,12 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "document/composite_host.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
 #include "formats/native_host.h"
 #include "formats/native_save_targets.h"
 #include "formats/psd_file.h"
+#include "platform/indexed_string.h"
+#include "platform/kv_string.h"
 #include "document/frisket.h"
 #include "document/selection.h"
 #include "psd_paths.h"
@@ -20,6 +23,8 @@ namespace {
 constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kThumbnail = 1036, kProfile = 1039,
                    kUnicodeAlphaNames = 1045;
 constexpr size_t kMaxNameChars = 32;
+// The resolution units of the resolution block, as the document keeps them.
+constexpr int16_t kUnitInches = 1, kUnitCentimetres = 2;
 // The caution shown when a selection would be lost, its string, and the status of a save the
 // user stopped there.
 constexpr short kAlertCaution = 222, kStringSelectionNotSaved = 209;
@@ -150,8 +155,11 @@ void paths(Bytes& r, canvas* doc) {
 
 Bytes resources(canvas* doc, const std::vector<user_mask*>& alphas) {
     Bytes r, d;
-    const auto res = static_cast<uint32_t>(doc->resolution * 65536.0 + 0.5);
-    d.u32(res), d.u16(1), d.u16(1), d.u32(res), d.u16(1), d.u16(1);
+    // Pixels per centimetre for a document measured in centimetres, else per inch.
+    const bool centimetres = doc->resolution_units == kUnitCentimetres;
+    const uint32_t unit = centimetres ? kUnitCentimetres : kUnitInches;
+    const auto res = static_cast<uint32_t>(doc->resolution / (centimetres ? 2.54 : 1.0) * 65536.0 + 0.5);
+    d.u32(res), d.u16(unit), d.u16(unit), d.u32(res), d.u16(unit), d.u16(unit);
     resource(r, kResolution, d, false);
     if (!alphas.empty()) {
         Bytes names, unicode, display;
@@ -206,7 +214,74 @@ struct Record {
 
 uint8_t opacity_byte(int16_t opacity) { return uint8_t((uint32_t(uint16_t(opacity)) + 128) / 257); }
 
-void collect(queue* children, std::vector<Record>& out) {
+// The rasters made for one save that stand in for text layers; disposed when the save is done.
+struct StandIns {
+    std::vector<layer*> made;
+    StandIns() = default;
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+    ~StandIns() {
+        for (layer* l : made) dispose_cruiser(l);
+    }
+};
+
+Rect store_rect(const picture* p) {
+    return Rect{p->origin_v, p->origin_h, int16_t(p->origin_v + p->height), int16_t(p->origin_h + p->width)};
+}
+
+// A raster standing in for a shape's fill or stroke, or for a text's body or shadow: a raster
+// record with the raster's pixels, opacity and blending under the item's visibility and layer mask.
+void add_stand_in(std::vector<Record>& out, const Record& of, layer* raster, const std::string& name) {
+    if (!raster || !raster->pd.valid()) return;
+    Record r = of;
+    r.pixels = raster;
+    r.rect = store_rect(raster);
+    r.name = name.empty() ? of.name : name;
+    r.opacity = opacity_byte(int16_t(raster->opacity));
+    r.blend = psd_blend_key(raster->composite_method);
+    r.hidden = of.hidden || raster->hidden();
+    r.mask = of.item->layer_mask;
+    out.push_back(r);
+}
+
+// The shadow's name: the text, cut to leave room for a blank and the shadow suffix within 62
+// characters, then the blank and the suffix.
+std::string shadow_name(const std::string& text) {
+    constexpr size_t kMaxShadowName = 62;
+    constexpr short kShadowSuffix = 259;
+    TKVStringUTF8 suffix;
+    GetIndexString(suffix, 1, kShadowSuffix);
+    const std::wstring tail = utf8_to_w(suffix.IsEmpty() ? std::string("Shadow") : std::string(suffix.GetUTF8()));
+    std::wstring head = utf8_to_w(text);
+    const size_t room = tail.size() < kMaxShadowName ? kMaxShadowName - tail.size() : 0;
+    if (head.size() > room) head.resize(room);
+    return w_to_utf8(head + L" " + tail);
+}
+
+// A shape writes its fill and stroke rasters (made for the save) when it is filled or stroked;
+// a text layer is rasterised here into its body, named by the text, and its shadow, which lies
+// below the body unless the text puts it in front.
+void add_shape_or_text(std::vector<Record>& out, const Record& r, StandIns& made) {
+    if (r.item->kind == kItemShape) {
+        auto* s = static_cast<shape*>(r.item);
+        if (s->flags & CRUISER_SHAPE_FILL) add_stand_in(out, r, s->fill_raster, s->fill_raster ? s->fill_raster->name : "");
+        if (s->flags & CRUISER_SHAPE_STROKE)
+            add_stand_in(out, r, s->stroke_raster, s->stroke_raster ? s->stroke_raster->name : "");
+        return;
+    }
+    auto* t = static_cast<text_cruiser*>(r.item);
+    layer *body = nullptr, *shadow = nullptr;
+    if (!GetCompositeHost().rasterize_text(t, &body, &shadow)) return;
+    for (layer* l : {body, shadow})
+        if (l) made.made.push_back(l);
+    const std::string text = body && !body->name.empty() ? body->name : r.item->name;
+    const bool behind = !GetForeignHost().text_shadow_in_front(t);
+    if (behind) add_stand_in(out, r, shadow, shadow_name(text));
+    add_stand_in(out, r, body, text);
+    if (!behind) add_stand_in(out, r, shadow, shadow_name(text));
+}
+
+void collect(queue* children, std::vector<Record>& out, StandIns& made) {
     if (!children->prev) return;
     for (queue* q = children->next; q != children; q = q->next) {
         auto* item = static_cast<cruiser*>(base_cruiser::FromQueue(q));
@@ -224,13 +299,14 @@ void collect(queue* children, std::vector<Record>& out) {
             divider.name = "</Layer group>";
             divider.blend = psd_blend_key(8);
             out.push_back(divider);
-            collect(&static_cast<cruiser_group*>(item)->children, out);
+            collect(&static_cast<cruiser_group*>(item)->children, out, made);
             r.kind = Record::Group;
             out.push_back(r);
-        } else if (auto* p = dynamic_cast<picture*>(item); p && p->pd.valid()) {
-            // Shapes, text and other items without their own pixels have no record here.
-            r.pixels = p;
-            r.rect = Rect{p->origin_v, p->origin_h, int16_t(p->origin_v + p->height), int16_t(p->origin_h + p->width)};
+        } else if (item->kind == kItemShape || item->kind == kItemText) {
+            add_shape_or_text(out, r, made);
+        } else if (pic && pic->pd.valid()) {
+            r.pixels = pic;
+            r.rect = store_rect(pic);
             r.mask = item->layer_mask;
             out.push_back(r);
         }
@@ -396,7 +472,8 @@ uint64_t write_channel(ForeignOutput& out, ChannelRows& source, int16_t id, RowP
 
 bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
     std::vector<Record> records;
-    collect(&doc->children, records);
+    StandIns made;
+    collect(&doc->children, records, made);
     uint8_t word[4] = {0, 0, 0, 0};
     if (records.empty()) return out.write(word, 4);
     Record background;

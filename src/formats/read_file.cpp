@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
+#include "binding/data_source.h"
 #include "core/queue.h"
 #include "document/items.h"
 #include "formats/file_dialog.h"
@@ -15,6 +17,7 @@
 
 short convert_paths_reply = 0;
 bool has_selection = false;
+GetFilePrivateData* open_dialog_private_data = nullptr;
 
 namespace {
 
@@ -39,46 +42,111 @@ constexpr uint32_t kPaperWhite = 0xFFFFFF;
 // The labels of the "Open Numbered Files" box (string list 1): choose the first file, the last.
 constexpr short kNumberedFirstLabel = 305, kNumberedLastLabel = 306;
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The types the Open dialog offers after '????': native files only for a nozzle, else every
+// type whose feature is on, and the movies when not picking.
+std::vector<uint32_t> OfferedTypes(bool nozzle, bool place) {
+    if (nozzle) return {FourChars("RIFF")};
+    std::vector<uint32_t> types;
+    for (const auto& t : kOpenTypes)
+        if (native_host::feature(t.feature)) types.push_back(FourChars(t.type));
+    if (!place && native_host::feature("ft_Movies")) {
+        types.push_back(FourChars("FSFS"));
+        types.push_back(FourChars("MooV"));
+    }
+    return types;
 }
 
-FileOpenDialogModel OpenDialog(bool nozzle, bool place, TKVStringUTF8* dialogTitle) {
-    FileOpenDialogModel dialog;
-    if (dialogTitle && !dialogTitle->IsEmpty()) dialog.title = *dialogTitle;
-    else GetIndexString(dialog.title, 1, 8);
-    dialog.types.push_back(kUnknownFileType);
-    if (nozzle) {
-        dialog.types.push_back(FourChars("RIFF"));
-    } else {
-        for (const auto& t : kOpenTypes)
-            if (native_host::feature(t.feature)) dialog.types.push_back(FourChars(t.type));
-        if (!place && native_host::feature("ft_Movies")) {
-            dialog.types.push_back(FourChars("FSFS"));
-            dialog.types.push_back(FourChars("MooV"));
+template <class T>
+using Source = Vimbo::Tessary::DataBinding::DataSource<T>;
+
+// One run of the Open dialog with what lives for it: the private data naming its types, its
+// remembered folder, and the "Open Numbered Files" box with its label when a sequence may be
+// chosen.
+class OpenDialogRun {
+public:
+    OpenDialogRun(bool nozzle, bool place, TKVStringUTF8* dialogTitle);
+    ~OpenDialogRun() { open_dialog_private_data = nullptr; }
+    OpenDialogRun(const OpenDialogRun&) = delete;
+    OpenDialogRun& operator=(const OpenDialogRun&) = delete;
+
+    // Runs the dialog; false when cancelled. The chosen folder is remembered.
+    bool run() {
+        if (!dialog.doModal(nullptr)) return false;
+        folder.set(dialog.getLocation());
+        return true;
+    }
+    bool numberedChosen() const { return numbered && numbered->getValue(); }
+    void setNumberedLabel(short entry) {
+        TKVStringUTF8 label;
+        GetIndexString(label, 1, entry);
+        numberedLabel->setValue(label, nullptr);
+    }
+    std::string chosenName() const { return w_to_utf8(dialog.getFileName()); }
+    std::string chosenFolder() const { return w_to_utf8(dialog.getLocation()); }
+    const std::vector<std::wstring>& chosenPaths() const { return dialog.getChosenPaths(); }
+
+private:
+    Vimbo::Tessary::Framework::FileOpenDialog dialog;
+    GetFilePrivateData privateData;
+    Vimbo::Tessary::IFileDialogLocations& folder;
+    std::unique_ptr<Source<bool>> numbered;
+    std::unique_ptr<Source<TKVStringUTF8>> numberedLabel;
+};
+
+OpenDialogRun::OpenDialogRun(bool nozzle, bool place, TKVStringUTF8* dialogTitle)
+    : folder(nozzle ? Vimbo::Tessary::FileLocationMgr::ImageHose() : Vimbo::Tessary::FileLocationMgr::FileOpen()) {
+    using Vimbo::Tessary::Framework::CustomControl;
+    TKVStringUTF8 title;
+    if (dialogTitle && !dialogTitle->IsEmpty()) title = *dialogTitle;
+    else GetIndexString(title, 1, 8);
+    dialog.setTitle(utf8_to_w(title.GetUTF8()));
+    dialog.addType(kUnknownFileType);
+    dialog.setDefault(kUnknownFileType);
+    for (uint32_t type : OfferedTypes(nozzle, place)) {
+        dialog.addType(type);
+        privateData.AddType(type);
+    }
+    open_dialog_private_data = &privateData;
+    dialog.setLocation(folder.get());
+    dialog.setDataSource(folder.dataSource());
+    dialog.setAllowSeveral(!nozzle && !place);
+    if (nozzle || place || !native_host::feature("ft_Movies") || !host().open_numbered_files) return;
+    numbered = std::make_unique<Source<bool>>(kOpenNumberedFilesSource, false);
+    numberedLabel = std::make_unique<Source<TKVStringUTF8>>(kOpenNumberedLabelSource, TKVStringUTF8(""));
+    setNumberedLabel(kNumberedFirstLabel);
+    dialog.addCustomControl(Vimbo::Tessary::Framework::eControls::kCheckBox,
+                            {{"data-source", kOpenNumberedFilesSource},
+                             {"label-data-source", kOpenNumberedLabelSource},
+                             {"group-label", "SaveOpen Dialog|Open Numbered Files"}},
+                            CustomControl::kEveryType);
+}
+
+// Runs the Open dialog for `read_file`: false when cancelled or when a numbered sequence went to
+// its opener. The path becomes the file chosen; further files selected open as documents of
+// their own. A sequence is chosen by its first file with the box on and, in a second run, its
+// last (a cancel there opens nothing); with the box turned off in the second run, the file
+// chosen then is read.
+bool ChooseFile(TKVStringUTF8& path, bool nozzle, bool place, bool reuseAnswer, TKVStringUTF8* fileName,
+                TKVStringUTF8* dialogTitle) {
+    OpenDialogRun open(nozzle, place, dialogTitle);
+    if (!open.run()) return false;
+    if (open.numberedChosen()) {
+        const std::string first = open.chosenName();
+        open.setNumberedLabel(kNumberedLastLabel);
+        if (!open.run()) return false;
+        if (open.numberedChosen()) {
+            host().open_numbered_files(first, open.chosenName(), open.chosenFolder(), reuseAnswer);
+            return false;
         }
     }
-    const char* home = std::getenv("HOME");
-    dialog.folder = TKVStringUTF8(home ? home : "/");
-    dialog.offerNumbered = !nozzle && !place && native_host::feature("ft_Movies") && host().open_numbered_files;
-    if (dialog.offerNumbered) GetIndexString(dialog.numberedLabel, 1, kNumberedFirstLabel);
-    return dialog;
-}
-
-// A numbered sequence: the file chosen is its first, a second run of the dialog chooses its last
-// (a cancel there opens nothing); the sequence's opener takes both.
-canvas* OpenNumbered(FileOpenDialogModel& dialog, bool reuseAnswer) {
-    const std::string first = dialog.chosen.GetUTF8();
-    GetIndexString(dialog.numberedLabel, 1, kNumberedLastLabel);
-    dialog.chosen = TKVStringUTF8();
-    dialog.more.clear();
-    if (!host().run_open_dialog(dialog) || dialog.chosen.IsEmpty()) return nullptr;
-    const std::string last = dialog.chosen.GetUTF8();
-    const auto slash = last.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : last.substr(0, slash + 1);
-    host().open_numbered_files(FileNameOf(first), FileNameOf(last), folder, reuseAnswer);
-    return nullptr;
+    const std::string chosen = open.chosenFolder() + open.chosenName();
+    if (place && fileName) *fileName = TKVStringUTF8(open.chosenName());
+    for (const std::wstring& other : open.chosenPaths()) {
+        const std::string further = w_to_utf8(other);
+        if (further != chosen && host().open_document) host().open_document(TKVStringUTF8(further));
+    }
+    path = TKVStringUTF8(chosen);
+    return true;
 }
 
 // Frame-stack and QuickTime movies go to their own openers when the edition has movies.
@@ -197,14 +265,7 @@ canvas* revert_document(canvas* doc) {
 canvas* read_file(TKVStringUTF8& path, bool revert, bool nozzle, bool place, bool askConvert, bool reuseAnswer,
                   bool opaque, bool report, bool recent, TKVStringUTF8* fileName, TKVStringUTF8* dialogTitle) {
     if (path.IsEmpty()) {
-        FileOpenDialogModel dialog = OpenDialog(nozzle, place, dialogTitle);
-        if (!host().run_open_dialog || !host().run_open_dialog(dialog) || dialog.chosen.IsEmpty()) return nullptr;
-        const std::string chosen = dialog.chosen.GetUTF8();
-        if (dialog.offerNumbered && dialog.numbered) return OpenNumbered(dialog, reuseAnswer);
-        if (place && fileName) *fileName = TKVStringUTF8(FileNameOf(chosen));
-        for (const TKVStringUTF8& other : dialog.more)
-            if (other.GetUTF8() != chosen && host().open_document) host().open_document(other);
-        path = dialog.chosen;
+        if (!ChooseFile(path, nozzle, place, reuseAnswer, fileName, dialogTitle)) return nullptr;
         if (place) return kFilePicked;
     }
     const std::string p = path.GetUTF8();

@@ -6,6 +6,7 @@
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "document/items.h"
+#include "formats/file_dialog.h"
 #include "formats/jpeg_file.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
@@ -28,12 +29,6 @@ std::string WithParameter(std::string text, const std::string& value) {
     const auto at = text.find("{1}");
     if (at != std::string::npos) text.replace(at, 3, value);
     return text;
-}
-
-TKVStringUTF8 SaveFolder() {
-    if (dialogHost().save_folder) return dialogHost().save_folder();
-    const char* home = std::getenv("HOME");
-    return TKVStringUTF8(home ? home : "/");
 }
 
 // The offering order of the save types: feature, four-character type, file type number.
@@ -147,52 +142,56 @@ const TypeList& getTypeList() {
 
 namespace {
 
+using Vimbo::Tessary::Framework::eControls;
+using Vimbo::Tessary::Framework::FileSaveDialog;
+
 // The dialog's types in list order, the document's own preselected.
-void offer_types(FileSaveDialogModel& dialog, const SaveDlgOptions& options) {
+void offer_types(FileSaveDialog& dialog, const SaveDlgOptions& options) {
     const TypeList& list = getTypeList();
     for (int i = 0; i < list.count; ++i) {
-        dialog.types.push_back(list.types[i]);
-        if (list.fileTypes[i] == options.replyData.fileType) dialog.defaultType = list.types[i];
+        dialog.addType(list.types[i]);
+        if (list.fileTypes[i] == options.replyData.fileType) dialog.setDefault(list.types[i]);
     }
 }
 
-void start_dialog(FileSaveDialogModel& dialog, const SaveDlgOptions& options) {
-    dialog.title = options.title;
-    dialog.fileName = options.replyData.fileName;
-    dialog.folder = options.replyData.folderPath.IsEmpty() ? SaveFolder() : options.replyData.folderPath;
-    dialog.folderSource = "FileLocation/FileSaveAs";
+void start_dialog(FileSaveDialog& dialog, const SaveDlgOptions& options) {
+    auto& folder = Vimbo::Tessary::FileLocationMgr::FileSaveAs();
+    dialog.setTitle(utf8_to_w(options.title.GetUTF8()));
+    dialog.setFileName(utf8_to_w(options.replyData.fileName.GetUTF8()));
+    dialog.setLocation(folder.get());
+    dialog.setDataSource(folder.dataSource());
 }
 
 // The chosen type, name and folder into the reply; the folder is remembered.
-void take_reply(const FileSaveDialogModel& dialog, SaveDlgOptions& options) {
+void take_reply(const FileSaveDialog& dialog, SaveDlgOptions& options) {
     const TypeList& list = getTypeList();
     for (int i = 0; i < list.count; ++i)
-        if (list.types[i] == dialog.defaultType) {
+        if (list.types[i] == dialog.getDefault()) {
             options.replyData.fileType = list.fileTypes[i];
             break;
         }
-    options.replyData.fileName = dialog.fileName;
-    options.replyData.folderPath = dialog.folder;
-    if (dialogHost().remember_save_folder) dialogHost().remember_save_folder(dialog.folder);
+    options.replyData.fileName = TKVStringUTF8(w_to_utf8(dialog.getFileName()));
+    options.replyData.folderPath = TKVStringUTF8(w_to_utf8(dialog.getLocation()));
+    Vimbo::Tessary::FileLocationMgr::FileSaveAs().set(dialog.getLocation());
 }
 
 // The simplified dialog: the types, and for JPEG a menu of five qualities kept between runs.
 bool simplified_save_file(SaveDlgOptions& options) {
-    FileSaveDialogModel dialog;
+    FileSaveDialog dialog;
     offer_types(dialog, options);
     start_dialog(dialog, options);
     Vimbo::Tessary::DataBinding::DataSource<int16_t> quality(kJpegQualitySource, 0, true);
     quality.initialize();
-    SaveDialogControl menu{200, {{"data-source", kJpegQualitySource}}, {FourChars("JPEG")}};
+    std::map<std::string, std::string> menu{{"data-source", kJpegQualitySource}};
     static const char* const kItems[] = {"Best", "Better", "Good", "Average", "Low"};
     for (int i = 0; i < 5; ++i)
-        menu.attributes["item_" + std::to_string(i)] = std::string("SaveOpen Dialog|JPEG ") + kItems[i] + " Quality";
-    dialog.controls = {menu};
-    if (!dialogHost().run || !dialogHost().run(dialog)) return false;
+        menu["item_" + std::to_string(i)] = std::string("SaveOpen Dialog|JPEG ") + kItems[i] + " Quality";
+    dialog.addCustomControl(eControls::kChoiceMenu, std::move(menu), FourChars("JPEG"));
+    if (!dialog.doModal(nullptr)) return false;
     take_reply(dialog, options);
     static constexpr float kQualities[] = {1.0f, 0.8f, 0.65f, 0.5f, 0.3f};
     const int16_t choice = quality.getValue();
-    if (dialog.defaultType == FourChars("JPEG") && choice >= 0 && choice < 5) {
+    if (dialog.getDefault() == FourChars("JPEG") && choice >= 0 && choice < 5) {
         quality_float = kQualities[choice];
         smooth_float = kQualities[choice];
     }
@@ -204,21 +203,26 @@ bool simplified_save_file(SaveDlgOptions& options) {
 bool get_save_file_ex(SaveDlgOptions& options) {
     if (native_host::feature("QuondelNavigationUI")) return simplified_save_file(options);
     const TypeList& list = getTypeList();
-    FileSaveDialogModel dialog;
+    FileSaveDialog dialog;
     offer_types(dialog, options);
-    SaveDialogControl uncompressed{220, {{"data-source", kSaveUncompressedSource}, {"label", "SaveOpen Dialog|Uncompressed"}}, {}};
-    SaveDialogControl alpha{225, {{"data-source", kSaveAlphaSource}, {"label", "SaveOpen Dialog|Save Alpha"}}, {}};
-    SaveDialogControl profile{215, {{"data-source", kSaveProfileSource}, {"label-data-source", kSaveProfileLabelSource}}, {}};
+    std::vector<uint32_t> uncompressedGroup, alphaGroup, profileGroup;
     for (int i = 0; i < list.count; ++i) {
         const uint32_t type = list.types[i];
-        if (InGroup(type, {"RIFF", "8BPS"})) uncompressed.forTypes.push_back(type);
-        if (InGroup(type, {"8BPS", "TIFF", "PNGf"})) alpha.forTypes.push_back(type);
-        if (InGroup(type, {"RIFF", "8BPS", "TIFF", "JPEG", "PNGf"})) profile.forTypes.push_back(type);
+        if (InGroup(type, {"RIFF", "8BPS"})) uncompressedGroup.push_back(type);
+        if (InGroup(type, {"8BPS", "TIFF", "PNGf"})) alphaGroup.push_back(type);
+        if (InGroup(type, {"RIFF", "8BPS", "TIFF", "JPEG", "PNGf"})) profileGroup.push_back(type);
     }
-    dialog.controls = {uncompressed, alpha, profile};
+    dialog.addCustomControl(eControls::kCompressionBox,
+                            {{"data-source", kSaveUncompressedSource}, {"label", "SaveOpen Dialog|Uncompressed"}},
+                            uncompressedGroup);
+    dialog.addCustomControl(eControls::kAlphaBox,
+                            {{"data-source", kSaveAlphaSource}, {"label", "SaveOpen Dialog|Save Alpha"}}, alphaGroup);
+    dialog.addCustomControl(eControls::kCheckBox,
+                            {{"data-source", kSaveProfileSource}, {"label-data-source", kSaveProfileLabelSource}},
+                            profileGroup);
     start_dialog(dialog, options);
     save_options().uncompressed = options.replyData.uncompressed != 0;
-    if (!dialogHost().run || !dialogHost().run(dialog)) return false;
+    if (!dialog.doModal(nullptr)) return false;
     take_reply(dialog, options);
     options.replyData.uncompressed = save_options().uncompressed.getValue() ? 1 : 0;
     return true;

@@ -1,5 +1,6 @@
 #include "host/tablet_events.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace host {
@@ -56,15 +57,22 @@ void DispatchEvent(HostEvent const& event) {
     // The button state follows the presses and releases the system delivers.
     if (event.eventClass == kEventClassMouse && event.kind == kEventMouseDown) g_button = true;
     if (event.eventClass == kEventClassMouse && event.kind == kEventMouseUp) g_button = false;
-    // A copy, so that a handler may install or remove handlers while it runs.
-    std::vector<Installed> snapshot = Handlers();
-    for (auto const& h : snapshot) {
-        for (auto const& t : h.types) {
-            if (t.eventClass == event.eventClass && t.kind == event.kind) {
-                h.proc(event, h.userData);
-                break;
-            }
-        }
+    // Handlers may install or remove handlers while they run. The list stays in install order
+    // (references only grow), so the walk goes by reference rather than position: a handler
+    // removed meanwhile is not called, one installed meanwhile waits for the next event, and no
+    // copy of the list is made per event.
+    auto const& hs = Handlers();
+    const EventHandlerRef end = g_nextRef;
+    EventHandlerRef next = 0;
+    for (;;) {
+        auto it = std::lower_bound(hs.begin(), hs.end(), next,
+                                   [](Installed const& h, EventHandlerRef ref) { return h.ref < ref; });
+        if (it == hs.end() || it->ref >= end) return;
+        next = it->ref + 1;
+        const bool takes = std::any_of(it->types.begin(), it->types.end(), [&](EventTypeSpec const& t) {
+            return t.eventClass == event.eventClass && t.kind == event.kind;
+        });
+        if (takes) it->proc(event, it->userData);
     }
 }
 

@@ -101,7 +101,24 @@ bool QNDisplayCache::CreateOrSizeCache(QNDrawingContext& ctx) {
     return true;
 }
 
-// Renders one stale window rectangle; false when a span reported an interrupted composite.
+namespace {
+
+// The image's pixels held for a walk to draw into, released (and so marked changed) at the end.
+struct HeldPixels {
+    QNImage* image;
+    QNImageData32 data;
+    int token = 0;
+    explicit HeldPixels(QNImage* i) : image(i) { image->Lock(&data, true, &token); }
+    ~HeldPixels() { image->Unlock(&data, &token); }
+    HeldPixels(const HeldPixels&) = delete;
+    HeldPixels& operator=(const HeldPixels&) = delete;
+};
+
+}  // namespace
+
+// Renders one stale window rectangle; false when a span reported an interrupted composite. A
+// span as wide as the image is drawn straight into it; any other is copied in from the shared
+// buffer.
 bool QNDisplayCache::renderRect(QNDrawingContext& ctx, const QNRect& r, QNPoint offset, void* proof) {
     ::Rect window = r;
     // An empty rectangle (one that lay outside the cache) has nothing to render.
@@ -109,13 +126,19 @@ bool QNDisplayCache::renderRect(QNDrawingContext& ctx, const QNRect& r, QNPoint 
     ::Rect pictureRect;
     owner->window_rect_to_picture_rect(&window, &pictureRect);
     const int imageW = static_cast<int>(image->size.width), imageH = static_cast<int>(image->size.height);
-    auto it = owner->begin(&pictureRect);
+    HeldPixels held(image);
+    Tessary::Document::SpanTarget target;
+    if (held.data.pixels && held.data.rowBytes == int64_t{imageW} * 4)
+        target = Tessary::Document::SpanTarget{held.data.pixels, -static_cast<int>(offset.x), -static_cast<int>(offset.y),
+                                               imageW, imageH};
+    auto it = owner->begin(&pictureRect, &target);
     if (it.wasAborted()) return false;
     for (; it != owner->end(); ++it) {
         if (it->wasAborted()) return false;
         const ::Rect& s = it->spanRect();
         const int64_t rowBytes = int64_t{it->ss_width()} * 4;
         if (proof) ProofSpan(proof, it->spanBuffer(), rowBytes, s.bottom - s.top);
+        if (it->drawsInPlace()) continue;
         // The span in image pixels, clipped to the image.
         const int x0 = s.left + static_cast<int>(offset.x), y0 = s.top + static_cast<int>(offset.y);
         const int cx0 = std::max(0, x0), cy0 = std::max(0, y0);

@@ -17,10 +17,10 @@ DocWindow* currentWindow() {
 
 }  // namespace
 
-void DocEvent::Initialize(DocWindow* w) {
+void DocEvent::Initialize(DocWindow* w, uint32_t stamp) {
     modifiers = 0;
     from_script = false;
-    when = static_cast<uint32_t>(TickCount());
+    when = stamp != 0 ? stamp : static_cast<uint32_t>(TickCount());
     window = w ? w : currentWindow();
 }
 
@@ -34,6 +34,12 @@ DocEvent::DocEvent(DocWindow* w, DocPoint point, bool isLocal, unsigned m) : Doc
 }
 
 DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m) : DocEvent(area) {
+    if (window) SetFromWindowPoint(point, isLocal);
+    modifiers = m;
+}
+
+DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m, uint32_t stamp) {
+    Initialize(area ? area->getWindow() : nullptr, stamp);
     if (window) SetFromWindowPoint(point, isLocal);
     modifiers = m;
 }

@@ -373,7 +373,7 @@ void EditArea::ResetCenterOffset() {
     *picture_center = pictureUnderWindowCenter();
     *window_center_offset = CFixedPoint2(0, 0);
     *picture_center_offset = CFixedPoint2(0, 0);
-    gHost.update_after_gesture();
+    gHost.update_after_gesture(this);
     pivot_offsets_active = false;
 }
 

@@ -1,6 +1,7 @@
 #include "view/span_iterator.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -62,11 +63,15 @@ bool EditArea::drawsWholeView() const {
 }
 
 EditArea::span_iterator EditArea::begin(::Rect* pictureRect) { return span_iterator(this, pictureRect); }
+EditArea::span_iterator EditArea::begin(::Rect* pictureRect, const SpanTarget* target) {
+    return span_iterator(this, pictureRect, target);
+}
 EditArea::span_iterator EditArea::end() { return span_iterator(); }
 
 // ---- The walk ----
 
-EditArea::span_iterator::span_iterator(EditArea* a, ::Rect* pictureRect) : area(a), requested(pictureRect) {
+EditArea::span_iterator::span_iterator(EditArea* a, ::Rect* pictureRect, const SpanTarget* t)
+    : area(a), requested(pictureRect) {
     const ViewHost& host = GetViewHost();
     canvas& document = area->GetCanvas();
     autoPainting = host.auto_painting();
@@ -88,6 +93,11 @@ EditArea::span_iterator::span_iterator(EditArea* a, ::Rect* pictureRect) : area(
         return;
     }
     initBuffers();
+    if (t && t->pixels) {
+        target = *t;
+        inPlace = window.left == target.left && width == target.width && window.top >= target.top &&
+                  window.bottom <= target.top + target.height;
+    }
     gSpanPix.baseAddr = buffer;
     gSpanPix.rowBytes = (width * 4) | kPixMapMark;
     gSpanPix.bounds = ::Rect{0, 0, static_cast<int16_t>(rowsPerSpan), static_cast<int16_t>(width)};
@@ -130,10 +140,11 @@ void EditArea::span_iterator::step() {
     canvas& document = area->GetCanvas();
     span = ::Rect{static_cast<int16_t>(currentTop), window.left,
                   static_cast<int16_t>(std::min<int>(window.bottom, currentTop + rowsPerSpan)), window.right};
-    ::Rect target = span;
-    if (document.Image(buffer, target, document.transforms, aborted, &document, highQuality)) aborted = true;
-    if (!autoPainting) host.render_grid(area, buffer, span);
-    host.render_text_selection(area, buffer, span);
+    out = inPlace ? target.pixels + static_cast<std::ptrdiff_t>(currentTop - target.top) * width : buffer;
+    ::Rect drawn = span;
+    if (document.Image(out, drawn, document.transforms, aborted, &document, highQuality)) aborted = true;
+    if (!autoPainting) host.render_grid(area, out, span);
+    host.render_text_selection(area, out, span);
 }
 
 EditArea::span_iterator& EditArea::span_iterator::operator++() {

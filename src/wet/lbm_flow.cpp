@@ -9,6 +9,7 @@
 #include "document/items.h"
 #include "document/undo_entry.h"
 #include "raster/tile_manager.h"
+#include "wc_render.h"
 #include "wc_rows.h"
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
@@ -24,11 +25,15 @@ uint32_t* tile_data(IPictureDatabase* db, int index) { return lattice_db::data(d
 
 using lbm_common::db_of;
 
-WCRowsProc g_rows = nullptr;
+LatticeKernel g_kernel = LatticeKernel::Automatic;
 
-WCRowsProc choose_rows() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? wc_rows_avx2 : wc_rows_scalar;
+bool avx2_chosen() {
+    if (g_kernel != LatticeKernel::Automatic) return g_kernel == LatticeKernel::Avx2;
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 }
 
 // How many tiles one parallel region may take.
@@ -36,14 +41,11 @@ int batch_limit() { return lattice_batch_limit(kWorkingSetTiles, kMaxBatchTiles)
 
 }  // namespace
 
-void set_lattice_kernel(LatticeKernel k) {
-    g_rows = k == LatticeKernel::Scalar ? wc_rows_scalar : k == LatticeKernel::Avx2 ? wc_rows_avx2 : choose_rows();
-}
+void set_lattice_kernel(LatticeKernel k) { g_kernel = k; }
 
-WCRowsProc lattice_rows_proc() {
-    if (!g_rows) g_rows = choose_rows();
-    return g_rows;
-}
+WCRowsProc lattice_rows_proc() { return avx2_chosen() ? wc_rows_avx2 : wc_rows_scalar; }
+
+WCRenderRow lattice_render_row_proc() { return avx2_chosen() ? wc_render_row_avx2 : wc_render_row_scalar; }
 
 namespace {
 

@@ -9,12 +9,14 @@
 #include "document/items.h"
 #include "document/undo_entry.h"
 #include "engine/brush_definition.h"
+#include "engine/color_converter.h"
 #include "lbm_tile_range.h"
 #include "wet/lattice_switches.h"
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
 #include "lbm_common.h"
+#include "wc_render.h"
 
 namespace {
 
@@ -30,19 +32,8 @@ int lim_byte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 float clamp01(float x) { return x > 1.0f ? 1.0f : x < 1e-7f ? 0.0f : x; }
 
 
-struct WCPixelInputs {
-    const uint32_t* paper;
-    const uint32_t* fresh_dye;
-    const float* fresh_water;
-    const uint32_t* sus_rb;
-    const float* sus_g;
-    const uint32_t* dep_rb;
-    const float* dep_g;
-    const uint32_t* rest;
-    uint32_t* out;
-};
-
-uint32_t watercolor_pixel(const WCPixelInputs& in, int e, bool dry, const uint8_t* dtab) {
+template <class Table>
+uint32_t watercolor_pixel(const WCPixelInputs& in, int e, bool dry, const Table* dtab) {
     const uint32_t D = in.paper[e], F = in.fresh_dye[e];
     const float u = in.fresh_water[e];
     const float a = 2.25f * kOver1023 * static_cast<float>(in.rest[e] >> kHighShift & kMax10);
@@ -82,7 +73,7 @@ uint32_t watercolor_pixel(const WCPixelInputs& in, int e, bool dry, const uint8_
 
 // Tiles a render batch holds: the watercolour render locks nine database tiles per tile.
 constexpr int kRenderSetTiles = 9;
-constexpr int kMaxRenderBatch = 32;
+constexpr int kMaxRenderBatch = 128;
 
 // Renders the tiles of a range in batches: a batch's tiles are loaded on this thread, the rows
 // of all of them painted in one parallel region, then the tiles unlocked. `load(k, i, j, in)`
@@ -134,6 +125,10 @@ void render_batched(const Rect& r, const LatticeTileRange& range, int across, co
 
 }  // namespace
 
+void wc_render_row_scalar(const WCPixelInputs& in, int e, int count, bool dry, const int32_t* dtab) {
+    for (int x = e; x < e + count; ++x) in.out[x] = watercolor_pixel(in, x, dry, dtab);
+}
+
 uint32_t lattice_watercolor_pixel_for_test(uint32_t paper, uint32_t fresh_dye, float fresh_water, uint32_t sus_rb,
                                            float sus_g, uint32_t dep_rb, float dep_g, uint32_t rest_word, bool dry) {
     water_color_layer::use_dye_tables();
@@ -150,8 +145,10 @@ void LBM_Watercolor::RenderWCTiles(const Rect* rect) {
     const bool only_processed = rect && !is_dry && !l->full_reflow;
     const int across = tiles_per_row(), down = tile_rows();
     const LatticeTileRange range = lattice_tile_range(r, across, down);
-    const uint8_t* dtab = water_color_layer::dtab;
+    // The density table widened once per render, so the AVX2 twin can gather from it.
+    std::vector<int32_t> dtab(water_color_layer::dtab, water_color_layer::dtab + ColorConverter::kDensityEntries);
     const bool dry = is_dry;
+    const WCRenderRow paint = lattice_render_row_proc();
     auto load = [&](int k, int i, int j, WCPixelInputs& in) {
         if (!LoadWCRenderTiles(k, i, j, entry, undo_copy)) return false;
         in = WCPixelInputs{lattice_db::data(db_of(l->paper_dye()), k),
@@ -177,9 +174,7 @@ void LBM_Watercolor::RenderWCTiles(const Rect* rect) {
     };
     render_batched<WCPixelInputs>(
         r, range, across, only_processed ? wet.processed_tile_flags : nullptr, load,
-        [dry, dtab](const WCPixelInputs& in, int e, int count) {
-            for (int x = e; x < e + count; ++x) in.out[x] = watercolor_pixel(in, x, dry, dtab);
-        },
+        [dry, &dtab, paint](const WCPixelInputs& in, int e, int count) { paint(in, e, count, dry, dtab.data()); },
         unlock);
 }
 

@@ -83,15 +83,18 @@ inline void advection_weights(float ux, float uy, float w[4]) {
     w[3] = ax * ay;
 }
 
-// The padded rows of one processed row, as the cell update reads them: rows above, same and
-// below (index 0, 1, 2), columns x0 - 1 .. x1 + 1 (index 0 .. n + 1). The populations stay packed;
-// pigment and grain are unpacked once here, so the cell loop reads only floats and words.
-struct RowWindow {
-    alignas(32) uint32_t water[3][3][kWindow];
-    alignas(32) float pig[3][3][kWindow];  // row, channel
-    alignas(32) float grain[3][kWindow];   // the grain table's value of the paper grain
-    alignas(32) float flow[3][kWindow];    // the flow table's value of the flow grain
-    // The processed cells' water and pigment after the intake of fresh water.
+// One padded row as the cell update reads it: columns col_first - 1 .. col_last + 1 of the tile
+// (index 0 .. n + 1), the ends taken from the side tiles. Populations, pigment and grain are
+// unpacked once here, so the cell loop reads only floats.
+struct RowSlot {
+    alignas(32) float f[9][kWindow];    // population
+    alignas(32) float pig[3][kWindow];  // channel
+    alignas(32) float grain[kWindow];   // the grain table's value of the paper grain
+    alignas(32) float flow[kWindow];    // the flow table's value of the flow grain
+};
+
+// The processed cells' water and pigment after the intake of fresh water.
+struct RowScratch {
     alignas(32) float rho[kWindow];
     alignas(32) float c[3][kWindow];
 };
@@ -131,27 +134,31 @@ inline VF lookup(const float* table, VI index) {
 
 // Copies one row's values (tile row r of the tile at vertical offset dy, where r may be -1 or
 // 240) for the columns x0 - 1 .. x1 + 1, taking the ends from the side tiles.
-template <int Words>
-void gather_row(const WCStepParams& p, const WCTileView& v, RowWindow& w, int slot, int r, int x0, int x1, bool paper) {
+template <int Q>
+void gather_row(const WCStepParams& p, const WCTileView& v, RowSlot& w, int r, int x0, int x1, bool paper) {
     const int dy = r < 0 ? -1 : r >= kTileSide ? 1 : 0;
     const int rr = r - dy * kTileSide;
     const int n = x1 - x0 + 1;
     auto copy = [&](int dx, int column, int to, int count) {
         const int pos = (dy + 1) * 3 + (dx + 1);
         const int e = rr * kTileSide + column;
-        for (int k = 0; k < Words; ++k) std::memcpy(&w.water[slot][k][to], v.water[pos][k] + e, count * 4u);
+        for (int i = 0; i < Q; ++i) {
+            const uint32_t* word = v.water[pos][kWord[i]] + e;
+            float* f = &w.f[i][to];
+            for (int t = 0; t < count; ++t) f[t] = field(word[t], kShift[i]);
+        }
         const uint32_t* rb = v.rb[pos] + e;
         const float* g = v.g[pos] + e;
-        float* red = &w.pig[slot][0][to];
-        float* green = &w.pig[slot][1][to];
-        float* blue = &w.pig[slot][2][to];
+        float* red = &w.pig[0][to];
+        float* green = &w.pig[1][to];
+        float* blue = &w.pig[2][to];
         for (int t = 0; t < count; ++t) {
             red[t] = unit_of(rb[t] >> 16, kUnit16);
             green[t] = g[t];
             blue[t] = unit_of(rb[t] & kMax16, kUnit16);
         }
-        float* to_grain = &w.grain[slot][to];
-        float* to_flow = &w.flow[slot][to];
+        float* to_grain = &w.grain[to];
+        float* to_flow = &w.flow[to];
         if (!paper) {
             std::fill(to_grain, to_grain + count, 0.0f);
             std::fill(to_flow, to_flow + count, 0.0f);
@@ -173,14 +180,13 @@ void gather_row(const WCStepParams& p, const WCTileView& v, RowWindow& w, int sl
         copy(0, x1 + 1, n + 1, 1);
     else
         copy(1, 0, n + 1, 1);
-    // The lanes of the last block past the row read zeros; nothing of theirs is stored.
+    // The lanes of a row's last block read the zeros past the window's end, or the cells after a
+    // row the span restriction shortened; nothing of theirs is stored or counted.
     const int tail = n + 2;
-    for (int k = 0; k < 3; ++k) {
-        std::fill_n(&w.water[slot][k][tail], kLanes, 0u);
-        std::fill_n(&w.pig[slot][k][tail], kLanes, 0.0f);
-    }
-    std::fill_n(&w.grain[slot][tail], kLanes, 0.0f);
-    std::fill_n(&w.flow[slot][tail], kLanes, 0.0f);
+    for (int i = 0; i < Q; ++i) std::fill_n(&w.f[i][tail], kLanes, 0.0f);
+    for (int k = 0; k < 3; ++k) std::fill_n(&w.pig[k][tail], kLanes, 0.0f);
+    std::fill_n(&w.grain[tail], kLanes, 0.0f);
+    std::fill_n(&w.flow[tail], kLanes, 0.0f);
 }
 
 // The columns of a row the span restriction keeps (canvas columns); false to skip the row.
@@ -205,18 +211,63 @@ bool restricted_columns(const WCStepParams& p, const WCTileView& v, int y, int& 
     return true;
 }
 
+inline bool paper_used(const WCStepParams& p) {
+    return p.paper_permeability > 0.0f || p.absorption > 0.0f || p.granulation > 0.0f;
+}
+
+// The rows above, at and below a processed row (index 0, 1, 2) as the cell update reads them,
+// cell j of the processed columns at index j, and that row's scratch.
+struct RowView {
+    const float* f[3][9];
+    const float* pig[3][3];
+    const float* grain[3];
+    const float* flow[3];
+    float* rho;
+    float* c[3];
+};
+
+// The last three rows of a tile unpacked, so that walking down a tile unpacks each row once:
+// row r (-1 .. 240) lives in slot (r + 1) mod 3. The rows are read from the step's source sets,
+// which no cell update writes, so a row unpacked once serves every processed row beside it.
+struct RowCache {
+    static constexpr int kNone = -2;
+    RowSlot slot[3];
+    RowScratch scratch;
+    int held[3] = {kNone, kNone, kNone};
+
+    // The view of processed row y whose first processed column is `offset` columns right of
+    // the tile's first processed column.
+    template <int Q>
+    RowView view(const WCStepParams& p, const WCTileView& v, int y, int offset) {
+        RowView w;
+        for (int s = 0; s < 3; ++s) {
+            const int r = y - 1 + s;
+            RowSlot& row = slot[(r + 1) % 3];
+            int& at = held[(r + 1) % 3];
+            if (at != r) {
+                gather_row<Q>(p, v, row, r, v.col_first, v.col_last, paper_used(p));
+                at = r;
+            }
+            for (int i = 0; i < 9; ++i) w.f[s][i] = row.f[i] + offset;
+            for (int k = 0; k < 3; ++k) w.pig[s][k] = row.pig[k] + offset;
+            w.grain[s] = row.grain + offset;
+            w.flow[s] = row.flow + offset;
+        }
+        w.rho = scratch.rho;
+        for (int k = 0; k < 3; ++k) w.c[k] = scratch.c[k];
+        return w;
+    }
+};
+
 // The water of each processed cell and its pigment, with the intake of fresh water where a cell
 // has some (few cells do, so that part goes cell by cell).
 template <int Q>
-void water_and_intake(RowWindow& w, WCTileView& v, int row_offset, int x0, int n) {
-    const int blocks = (n + kLanes - 1) / kLanes * kLanes;
-    for (int j = 1; j <= blocks; ++j) {
-        float rho = 0.0f;
-        #pragma GCC unroll 9
-        for (int i = 0; i < Q; ++i) rho += field(w.water[1][kWord[i]][j], kShift[i]);
-        w.rho[j] = rho;
-        #pragma GCC unroll 9
-        for (int k = 0; k < 3; ++k) w.c[k][j] = w.pig[1][k][j];
+void water_and_intake(const RowView& w, WCTileView& v, int row_offset, int x0, int n) {
+    for (int j = 1; j <= n; j += kLanes) {
+        VF rho = splat(0.0f);
+        for (int i = 0; i < Q; ++i) rho += vload(&w.f[1][i][j]);
+        vstore(&w.rho[j], rho, kLanes);
+        for (int k = 0; k < 3; ++k) vstore(&w.c[k][j], vload(&w.pig[1][k][j]), kLanes);
     }
     float* fresh = v.sus_water + row_offset + x0 - 1;
     for (int j = 1; j <= n; ++j) {
@@ -232,14 +283,13 @@ void water_and_intake(RowWindow& w, WCTileView& v, int row_offset, int x0, int n
 // cell values: each road of the update is computed and each lane takes its own, with every value
 // formed by the same operations in the same order as one cell at a time.
 template <int Q>
-void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
+void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float& max_water) {
     constexpr int Words = Q == 9 ? 3 : 2;
     int x0 = v.col_first, x1 = v.col_last;
     if (p.restrict_spans && !restricted_columns(p, v, y, x0, x1)) return;
     const int n = x1 - x0 + 1;
-    const bool paper_on = p.paper_permeability > 0.0f || p.absorption > 0.0f || p.granulation > 0.0f;
-    RowWindow w;
-    for (int slot = 0; slot < 3; ++slot) gather_row<Words>(p, v, w, slot, y - 1 + slot, x0, x1, paper_on);
+    const bool paper_on = paper_used(p);
+    const RowView w = cache.view<Q>(p, v, y, x0 - v.col_first);
     const int row_offset = y * kTileSide;
     water_and_intake<Q>(w, v, row_offset, x0, n);
 
@@ -264,13 +314,13 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
         const VI column = lane + j;
         const VI inside = column <= n;
         VF f[9], in[9], pr[9], feq[9];
-        for (int i = 0; i < Q; ++i) f[i] = vfield(vload(&w.water[1][kWord[i]][j]), kShift[i], kUnit10, kMax10);
+        for (int i = 0; i < Q; ++i) f[i] = vload(&w.f[1][i][j]);
         VF inflow = zero;
         in[0] = pr[0] = zero;
         for (int i = 1; i < Q; ++i) {
             const int slot = 1 + kCy[i], jj = j - kCx[i];
-            in[i] = vfield(vload(&w.water[slot][kWord[i]][jj]), kShift[i], kUnit10, kMax10);
-            pr[i] = vfield(vload(&w.water[slot][kWord[kOpposite[i]]][jj]), kShift[kOpposite[i]], kUnit10, kMax10);
+            in[i] = vload(&w.f[slot][i][jj]);
+            pr[i] = vload(&w.f[slot][kOpposite[i]][jj]);
             inflow += in[i];
         }
         const VF rho_in = vload(&w.rho[j]);
@@ -421,27 +471,35 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, float& max_water) {
     }
 }
 
-// Every processed row of the batch in one parallel region; the largest water from per-thread
-// maxima.
+// Every processed row of the batch in one parallel region, in runs of rows of one tile (each run
+// unpacks its rows once); the largest water from per-thread maxima.
+constexpr int kRunRows = 16;
+
 float wc_rows(const WCStepParams& p, WCTileView* views, int count) {
-    int rows = 0;
+    int rows = 0, runs = 0;
     int starts[kMaxBatchTiles + 1];
     for (int t = 0; t < count; ++t) {
-        starts[t] = rows;
-        rows += std::max(0, views[t].row_last - views[t].row_first + 1);
+        starts[t] = runs;
+        const int n = std::max(0, views[t].row_last - views[t].row_first + 1);
+        rows += n;
+        runs += (n + kRunRows - 1) / kRunRows;
     }
-    starts[count] = rows;
+    starts[count] = runs;
     float max_water = -1.0f;
     // A few rows are done before the workers would have woken up.
 #pragma omp parallel for schedule(dynamic) reduction(max : max_water) if (rows >= kParallelRows)
-    for (int job = 0; job < rows; ++job) {
-        int t = 0;
-        while (starts[t + 1] <= job) ++t;
-        const int y = views[t].row_first + (job - starts[t]);
-        if (p.d2q9)
-            wc_row<9>(p, views[t], y, max_water);
-        else
-            wc_row<5>(p, views[t], y, max_water);
+    for (int job = 0; job < runs; ++job) {
+        const int t = static_cast<int>(std::upper_bound(starts, starts + count + 1, job) - starts) - 1;
+        WCTileView& v = views[t];
+        const int first = v.row_first + (job - starts[t]) * kRunRows;
+        const int last = std::min(v.row_last, first + kRunRows - 1);
+        RowCache cache;
+        for (int y = first; y <= last; ++y) {
+            if (p.d2q9)
+                wc_row<9>(p, v, y, cache, max_water);
+            else
+                wc_row<5>(p, v, y, cache, max_water);
+        }
     }
     return max_water;
 }

@@ -5,7 +5,9 @@
 
 #include "wet/lattice_data.h"
 
-inline constexpr int kMaxBatchTiles = 16;
+// The most tiles one parallel region of a step takes: a 10 x 10-tile canvas in one region, so
+// that a thread the system sets aside for a while holds up few region ends.
+inline constexpr int kMaxBatchTiles = 128;
 
 struct WCStepParams {
     bool d2q9 = true;
@@ -54,7 +56,8 @@ using WCRowsProc = float (*)(const WCStepParams& p, WCTileView* views, int count
 float wc_rows_scalar(const WCStepParams& p, WCTileView* views, int count);
 float wc_rows_avx2(const WCStepParams& p, WCTileView* views, int count);
 
-// The twin used by the steps: AVX2 where the processor has it, chosen once; tests pin either.
+// The twins used by the steps and the render: AVX2 where the processor has it, chosen once;
+// tests pin either.
 enum class LatticeKernel : uint8_t { Automatic, Scalar, Avx2 };
 void set_lattice_kernel(LatticeKernel k);
 WCRowsProc lattice_rows_proc();

@@ -35,8 +35,9 @@ python=/usr/bin/python3
   "$work/first/first-painting.png" 20,20 780,20 20,580 780,580 300,400 >"$work/pixels" 2>&1 ||
   fail "example pixels: $(cat "$work/pixels")"
 
-# The bucket's fill: inside the limit rectangle around the click the fill colour,
-# black while no colour is chosen; outside it the white paper. Read through netpbm.
+# The bucket's fill: inside the closed square stroked by the third stroke the fill colour, black
+# while no colour is chosen; the paper around the square stays white, so the fill did not leak
+# through the stroke. Read through netpbm.
 pixel() {  # png x y: prints the pixel as rrggbb
   pngtopnm "$1" | python3 -c '
 import sys
@@ -55,7 +56,8 @@ width = int(fields[1]); x, y = int(sys.argv[1]), int(sys.argv[2])
 print(data[at + 3 * (y * width + x):at + 3 * (y * width + x) + 3].hex())' "$2" "$3"
 }
 if command -v pngtopnm >/dev/null && command -v python3 >/dev/null; then
-  for case in "660 280 000000" "561 231 000000" "759 329 000000" "559 280 ffffff" "660 330 ffffff" "10 10 ffffff"; do
+  for case in "590 450 000000" "500 380 000000" "680 520 000000" "440 450 ffffff" "590 320 ffffff" \
+              "740 450 ffffff" "590 580 ffffff" "10 10 ffffff"; do
     set -- $case
     got=$(pixel "$work/first/first-painting.png" "$1" "$2")
     [ "$got" = "$3" ] || fail "pixel ($1, $2): $got, want $3"

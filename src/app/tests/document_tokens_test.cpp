@@ -17,6 +17,7 @@
 #include "binding/data_source.h"
 #include "document/document_host.h"
 #include "document/picture_factory.h"
+#include "formats/file_dialog.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
@@ -113,22 +114,22 @@ protected:
         fs::create_directory(dir);
         gDialogFolder = dir + "/";
         gDialogName.clear();
-        SaveDialogHost dialog;
-        dialog.run = [](FileSaveDialogModel& d) {
+        Vimbo::Tessary::Framework::FileDialogBackEnd dialogs;
+        dialogs.run_save = [](Vimbo::Tessary::Framework::FileSaveDialog& d) {
             if (gDialogName.empty()) return false;
-            d.fileName = TKVStringUTF8(gDialogName);
-            d.folder = TKVStringUTF8(gDialogFolder);
-            d.defaultType = kNativeFileType;
+            d.setFileName(utf8_to_w(gDialogName));
+            d.setLocation(utf8_to_w(gDialogFolder));
+            d.setDefault(kNativeFileType);
             return true;
         };
-        SetSaveDialogHost(dialog);
+        Vimbo::Tessary::Framework::SetFileDialogBackEnd(dialogs);
         paper = std::make_unique<Vimbo::Tessary::DataBinding::DataSource<uint32_t>>("current-paper-color", 0xFFFFFFu);
     }
     void TearDown() override {
         paper.reset();
         for (canvas* doc : open_documents()) dispose_read_document(doc);
         open_documents().clear();
-        SetSaveDialogHost(SaveDialogHost{});
+        Vimbo::Tessary::Framework::SetFileDialogBackEnd({});
         kill_all_sessions();
         session_storage_type = 0;
         DocumentTest::TearDown();
@@ -321,6 +322,30 @@ TEST_F(DocumentTokens, IterativeSaveNumbersTheCopies) {
             EXPECT_TRUE(doc->changed.value) << "Save As was cancelled";
         }
     }
+    // A copy of that number exists already: the caution names it; the second answer runs Save As
+    // (cancelled here: the document keeps its name), the first overwrites the copy.
+    static std::vector<std::string> cautions;
+    static short answer;
+    DocumentCommandHost commands = GetDocumentCommandHost();
+    const DocumentCommandHost saved = commands;
+    commands.caution_alert = [](short id, short string_id, const TKVStringUTF8& text) {
+        cautions.push_back(std::to_string(id) + "/" + std::to_string(string_id) + " " + text.GetUTF8());
+        return answer;
+    };
+    SetDocumentCommandHost(commands);
+    { std::ofstream(dir + "/Dune_001.rif") << "older copy"; }
+    for (short a : {short(2), short(1)}) {
+        answer = a, cautions.clear();
+        doc->setFullPathPOSIX(dir + "/Dune.rif");
+        doc->changed.value = true;
+        do_iterative_save();
+        ASSERT_EQ(cautions.size(), 1u);
+        EXPECT_NE(cautions[0].find("222/146 "), std::string::npos);
+        EXPECT_NE(cautions[0].find("Dune_001.rif"), std::string::npos) << cautions[0];
+        EXPECT_EQ(doc->file_name, a == 2 ? "Dune.rif" : "Dune_001.rif");
+        EXPECT_EQ(fs::file_size(dir + "/Dune_001.rif") > 20, a == 1) << "overwritten only on the first answer";
+    }
+    SetDocumentCommandHost(saved);
     // An unchanged document is not saved again.
     doc->setFullPathPOSIX(dir + "/Calm.rif");
     doc->changed.value = false;
@@ -427,4 +452,81 @@ TEST_F(DocumentTokens, EditionRulesRouteOpenAndSaveAndFinishOpenedDocuments) {
     gEdition.clear();
     SetDocumentCommandHost(savedCommands);
     SetNativeFileHost(savedFiles);
+}
+
+// A movie saves its current frame into its frame-stack file, enters that file in the recent list
+// only when the frame was saved, reverts its current frame, and its Save As saves nothing. Revert
+// shows the Layers panel the teardown and the read once each with nothing heard in between.
+TEST_F(DocumentTokens, MoviesSaveAndRevertTheirFrameAndRevertBracketsTheLayersPanel) {
+    const DocumentCommandHost saved = GetDocumentCommandHost();
+    static bool frameSaved;
+    gCalls.clear();
+    DocumentCommandHost commands = saved;
+    commands.save_current_frame = [](multiframe_file*, std::string& path, std::string& name) {
+        gCalls.push_back("save frame");
+        if (frameSaved) path = "/movies/clip.frm", name = "clip.frm";
+        return frameSaved;
+    };
+    commands.revert_frame = [](multiframe_file*) { gCalls.push_back("revert frame"); };
+    commands.add_to_recent = [](const std::string& path, const std::string&, const std::string&) {
+        gCalls.push_back("recent " + path);
+    };
+    commands.menu_update = [] { gCalls.push_back("menus"); };
+    commands.layers_operation = [](canvas*, LayersPanelOperation op) {
+        gCalls.push_back(op == LayersPanelOperation::Clear ? "layers clear" : "layers initialize");
+    };
+    commands.push_layers_filter = [](bool all) { gCalls.push_back(all ? "filter all" : "filter none"); };
+    commands.pop_layers_filter = [] { gCalls.push_back("filter pop"); };
+    commands.reset_tool_action = [] { gCalls.push_back("reset tool"); };
+    commands.document_structure_changed = [](canvas*) { gCalls.push_back("structure changed"); };
+    // New Movie starts the frame stack with encoding 1 and two onion-skin layers, and what it
+    // records is a movie's; New after it records a still document again.
+    static std::vector<int> made;
+    commands.new_frame_output = [](int16_t frames, int16_t, int16_t, double, int16_t, int16_t, uint32_t,
+                                   const TKVStringUTF8*, int16_t encoding, int16_t onion) -> canvas* {
+        made = {frames, encoding, onion};
+        return nullptr;
+    };
+    SetDocumentCommandHost(commands);
+    new_movie_frames = 12;
+    do_new_movie(true);
+    EXPECT_EQ(made, (std::vector<int>{12, 1, 2}));
+    EXPECT_TRUE(new_is_movie);
+    do_file_new(false);
+    EXPECT_FALSE(new_is_movie);
+    canvas* doc = canvas::main_buffer;
+    ASSERT_NE(doc, nullptr);
+    int stack = 0;
+    doc->is_movie = true;
+    doc->frame_stack = reinterpret_cast<multiframe_file*>(&stack);
+
+    struct Case {
+        bool frameSaved;
+        std::vector<std::string> calls;
+    } cases[] = {{true, {"save frame", "recent /movies/clip.frm", "menus"}}, {false, {"save frame", "menus"}}};
+    for (const Case& c : cases) {
+        frameSaved = c.frameSaved, gCalls.clear();
+        EXPECT_EQ(do_canvas_file_save(true, true, true), c.frameSaved);
+        EXPECT_EQ(gCalls, c.calls);
+    }
+    gCalls.clear();
+    gDialogName = "Movie.rif";
+    do_file_save_as();
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_FALSE(fs::exists(dir + "/Movie.rif"));
+    do_file_revert(true);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"layers clear", "filter none", "revert frame", "menus", "filter pop",
+                                                "layers initialize"}));
+
+    doc->is_movie = false;
+    doc->frame_stack = nullptr;
+    gDialogName = "Still.rif";
+    do_file_save_as();
+    ASSERT_TRUE(fs::exists(dir + "/Still.rif"));
+    gCalls.clear();
+    do_file_revert(true);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"layers clear", "filter none", "reset tool", "structure changed", "menus",
+                                                "filter pop", "layers initialize"}));
+    EXPECT_NE(canvas::main_buffer, doc) << "the document read took the old one's place";
+    SetDocumentCommandHost(saved);
 }

@@ -5,6 +5,7 @@
 #include "../../document/tests/selection_fixture.h"
 #include "app/command_registry.h"
 #include "app/layer_mask_commands.h"
+#include "app/layers_ui_enabler.h"
 #include "document/layer_masks.h"
 #include "document/masks.h"
 
@@ -80,6 +81,27 @@ TEST_F(LayerMaskCommands, OnlyLayersThatCanWearAMaskAreOffered) {
         EXPECT_EQ(l->layer_mask, nullptr) << c.kind;
         l->kind = kItemRaster;  // so that the fixture disposes it as the pixels it is
     }
+}
+
+TEST_F(LayerMaskCommands, NewRowsWaitForTheLayersInterface) {
+    layer* l = AddLayer(kItemRaster);
+    EXPECT_EQ(Enabled(), "++---");
+    EXPECT_TRUE(Vimbo::Tessary::LayersUIEnabler::Instance()->source().getValue());
+    // A floating selection as the current layer turns the layers interface off, and the New
+    // rows with it; the rows of an existing mask do not ask.
+    DocumentHost floating = GetDocumentHost();
+    floating.get_cruiser_type = [](cruiser*) { return 9; };
+    SetDocumentHost(floating);
+    EXPECT_EQ(Enabled(), "-----");
+    EXPECT_FALSE(Vimbo::Tessary::LayersUIEnabler::Instance()->source().getValue());
+    new_layer_mask();
+    ASSERT_NE(l->layer_mask, nullptr);
+    EXPECT_EQ(Enabled(), "--+++");
+    // Without a document it is off too.
+    canvas* doc_before = canvas::main_buffer;
+    canvas::main_buffer = nullptr;
+    EXPECT_FALSE(Vimbo::Tessary::LayersUIEnabler::Instance()->value());
+    canvas::main_buffer = doc_before;
 }
 
 }  // namespace

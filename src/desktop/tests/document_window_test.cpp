@@ -32,6 +32,8 @@
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
 #include "view/view_host.h"
+#include "view/zoom_control.h"
+#include "app/application.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Desktop;
@@ -194,6 +196,7 @@ struct CountingTool : Tools::CTool {
         gSeen.calls.push_back("up");
         gSeen.events.push_back(e);
     }
+    void OnTrackCursor(const Document::DocEvent&) override { gSeen.calls.push_back("track"); }
 };
 
 int recordTablet(const host::HostEvent& e, void*) {
@@ -221,6 +224,8 @@ protected:
             ++gSeen.semiModal;
             return true;
         };
+        tools.semi_modal_mouse_up = tools.semi_modal_mouse_down;
+        tools.semi_modal_mouse_move = tools.semi_modal_mouse_down;
         Tools::SetToolsHost(tools);
         DocumentViewHost text;
         text.insert_text_character = [](canvas*, char16_t c) { gSeen.inserted.push_back(c); };
@@ -293,6 +298,14 @@ TEST_F(DesktopWindows, ClicksReachTheToolOrTheContextMenu) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 40), global(40, 40), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view(), &press);
     EXPECT_EQ(gSeen.semiModal, 1);
+    // ... and the drags, moves and the release that follow.
+    QMouseEvent drag(QEvent::MouseMove, QPointF(42, 40), global(42, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &drag);
+    QMouseEvent move(QEvent::MouseMove, QPointF(44, 40), global(44, 40), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(44, 40), global(44, 40), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view(), &up);
+    EXPECT_EQ(gSeen.semiModal, 4);
     EXPECT_TRUE(gSeen.calls.empty());
     gSeen.semiModalTakes = false;
 
@@ -392,12 +405,29 @@ TEST_F(DesktopWindows, ScrollBarStepsScrollTheView) {
 
 TEST_F(DesktopWindows, ZoomFullScreenAndClosing) {
     Open(300, 200, 320, 240);
+    // Window-local points follow every change of the window's place (the origin is kept between
+    // changes, not looked up per event).
+    const auto localMatches = [this] {
+        Point p{100, 200};
+        window->GlobalToLocal(&p);
+        const QPoint q = window->getNSWindow()->mapFromGlobal(QPoint(200, 100));
+        Point back = p;
+        window->LocalToGlobal(&back);
+        return p.h == q.x() && p.v == q.y() && back.h == 200 && back.v == 100;
+    };
+    EXPECT_TRUE(localMatches());
     const QRect before = window->getNSWindow()->geometry();
     window->window_into_full_screen(false, false);
     EXPECT_TRUE(window->isFullScreenMode());
+    EXPECT_TRUE(localMatches());
     window->window_out_of_full_screen();
     EXPECT_EQ(window->getNSWindow()->geometry(), before);
     EXPECT_FALSE(window->isFullScreenMode());
+    EXPECT_TRUE(localMatches());
+    window->getNSWindow()->setGeometry(before.translated(37, 23));
+    EXPECT_TRUE(localMatches());
+    window->getNSWindow()->setGeometry(before);
+    EXPECT_TRUE(localMatches());
 
     window->zoom();
     window->zoom();
@@ -632,6 +662,136 @@ TEST_F(DesktopWindows, GuidesRulersGhostsAndColourManagementAreDrawnIntoTheView)
     EXPECT_EQ(gDraw.space, nullptr);
     viewHost.auto_painting = [] { return false; };
     Document::SetViewHost(viewHost);
+}
+
+}  // namespace
+
+namespace {
+
+struct TrackingLog {
+    bool appActive = true;
+    int tabletPasses = 0;
+};
+TrackingLog gTracking;
+
+TEST_F(DesktopWindows, TheTrackingAreaFollowsTheViewAndTheActiveApplication) {
+    Open(300, 200, 320, 240);
+    const ShellHost before = GetShellHost();
+    ShellHost shell = before;
+    shell.isActive = [] { return gTracking.appActive; };
+    shell.processTabletEvents = [] { ++gTracking.tabletPasses; };
+    SetShellHost(shell);
+    // The area covers the view's bounds and is renewed when the frame changes.
+    const TrackingArea* area = view()->trackingArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->options, kEditViewTracking);
+    EXPECT_EQ(area->width, view()->width());
+    EXPECT_EQ(area->height, view()->height());
+    view()->resize(200, 150);
+    ASSERT_NE(view()->trackingArea(), nullptr);
+    EXPECT_EQ(view()->trackingArea()->width, 200);
+    EXPECT_EQ(view()->trackingArea()->height, 150);
+
+    enum class Send : uint8_t { Move, Drag, PenHover, Enter };
+    const QPointingDevice* pen = QPointingDevice::primaryPointingDevice();
+    const struct Case {
+        Send send;
+        bool active;
+        int x, y;
+        std::vector<std::string> calls;
+        int tabletRecords, tabletPasses;
+    } cases[] = {
+        {Send::Move, true, 40, 40, {"track", "move"}, 1, 1},
+        {Send::Move, false, 40, 40, {}, 0, 0},          // the application is not the active one
+        {Send::Move, true, 250, 40, {}, 0, 0},          // beyond the renewed area
+        {Send::PenHover, true, 40, 40, {"track", "move"}, 1, 1},
+        {Send::PenHover, false, 40, 40, {}, 0, 0},
+        {Send::Drag, false, 40, 40, {"move"}, 1, 0},    // drags do not go through the area
+        {Send::Enter, true, 40, 40, {"track"}, 0, 0},   // the cursor is brought up to date
+        {Send::Enter, false, 40, 40, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        gSeen.calls.clear();
+        gSeen.tablet.clear();
+        gTracking = TrackingLog{};
+        gTracking.appActive = c.active;
+        const QPointF local(c.x, c.y);
+        switch (c.send) {
+        case Send::Move:
+        case Send::Drag: {
+            const Qt::MouseButtons buttons = c.send == Send::Drag ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent ev(QEvent::MouseMove, local, global(c.x, c.y), Qt::NoButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view(), &ev);
+            break;
+        }
+        case Send::PenHover: {
+            QTabletEvent ev(QEvent::TabletMove, pen, local, global(c.x, c.y), 0.0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+            QApplication::sendEvent(view(), &ev);
+            break;
+        }
+        case Send::Enter: {
+            QEnterEvent ev(local, local, global(c.x, c.y));
+            QApplication::sendEvent(view(), &ev);
+            break;
+        }
+        }
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(gSeen.calls, c.calls) << row;
+        EXPECT_EQ(static_cast<int>(gSeen.tablet.size()), c.tabletRecords) << row;
+        EXPECT_EQ(gTracking.tabletPasses, c.tabletPasses) << row;
+    }
+    // A semi-modal dialog keeps the cursor update from the tool.
+    gTracking.appActive = true;
+    gSeen.calls.clear();
+    gSeen.semiModalTakes = true;
+    QEnterEvent enter(QPointF(40, 40), QPointF(40, 40), global(40, 40));
+    QApplication::sendEvent(view(), &enter);
+    EXPECT_TRUE(gSeen.calls.empty());
+    gSeen.semiModalTakes = false;
+    SetShellHost(before);
+}
+
+struct GestureLog {
+    int navigatorZooms = 0, navigatorRotations = 0, ghosts = 0;
+    std::vector<std::pair<short, int>> pushed;
+    Document::EditArea* ghostArea = nullptr;
+};
+GestureLog gGesture;
+
+TEST_F(DesktopWindows, TheEndOfAGestureUpdatesTheWindowAndTheNavigator) {
+    Open(300, 200, 320, 240);
+    const Document::ZoomHost before = Document::GetZoomHost();
+    Document::ZoomHost zoom;
+    zoom.update_fixed_dispatcher = [](short category, int value, bool) { gGesture.pushed.emplace_back(category, value); };
+    zoom.navigator_update_zoom = [] { ++gGesture.navigatorZooms; };
+    zoom.navigator_rotation_done = [] { ++gGesture.navigatorRotations; };
+    zoom.invalidate_brush_ghost = [](Document::EditArea* area) {
+        ++gGesture.ghosts;
+        gGesture.ghostArea = area;
+    };
+    Document::SetZoomHost(zoom);
+    gGesture = GestureLog{};
+    Document::EditArea* area = window->GetEditArea();
+    area->PanZoomRotate(160, 120, 12, -7, 2.0, 0.5);
+    EXPECT_EQ(gGesture.navigatorZooms, 0);  // nothing while the fingers move
+    area->ResetCenterOffset();
+    EXPECT_EQ(gGesture.ghosts, 1);
+    EXPECT_EQ(gGesture.ghostArea, area);
+    EXPECT_EQ(gGesture.navigatorZooms, 1);
+    EXPECT_EQ(gGesture.navigatorRotations, 1);
+    const std::vector<std::pair<short, int>> zoomPushes = [] {
+        std::vector<std::pair<short, int>> out;
+        for (const auto& p : gGesture.pushed)
+            if (p.first == Document::kZoomSliderCategory) out.push_back(p);
+        return out;
+    }();
+    ASSERT_FALSE(zoomPushes.empty());
+    EXPECT_EQ(zoomPushes.back().second, zoom_slider_value(*area->view_scale));
+    // A second reset without a gesture in between updates nothing.
+    area->ResetCenterOffset();
+    EXPECT_EQ(gGesture.navigatorZooms, 1);
+    Document::SetZoomHost(before);
 }
 
 }  // namespace

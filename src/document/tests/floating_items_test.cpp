@@ -188,9 +188,16 @@ TEST_F(FloatingItemsTest, MovesRecordToken32OnlyForTheCurrentItem) {
     ASSERT_EQ(g_selection_log.tokens.size(), 1u);
     EXPECT_EQ(g_selection_log.tokens[0].first, kTokenFloatMoveDelta);
     EXPECT_EQ(g_selection_log.tokens[0].second, (std::vector<int16_t>{5, -3}));
+    // An ordinary layer's transform values are not an offset: they stay.
+    l->reference_transform[0] = 7 << 16;
     add_delta_group(l, 10, 0);  // no redraw, no token; members stay (they move on their own)
     EXPECT_EQ(l->origin_h, 50);
     EXPECT_EQ(f->origin_h, 65);
+    EXPECT_EQ(l->reference_transform[0], 7 << 16);
+    l->reference_kind = 1;
+    add_delta_group(l, -10, 2);
+    EXPECT_EQ(l->reference_transform[0], -3 << 16);
+    EXPECT_EQ(l->reference_transform[1], 2 << 16);
 }
 
 TEST_F(FloatingItemsTest, BoundsUnionGrowsShapesByFourAndRasterItemsByTwo) {
@@ -238,17 +245,27 @@ TEST_F(FloatingItemsTest, AdjusterDragBreaksAwayAtFivePixelsAndMovesWithOneUndoS
     EXPECT_EQ(f->origin_h, 60);
     EXPECT_TRUE(g_selection_log.tokens.empty());
     f->selected = 1;
+    // As a reference layer its transform offset (16.16) moves with it and comes back on undo.
+    f->reference_kind = 1;
+    f->reference_transform[0] = 60 << 16 | 0x8000, f->reference_transform[1] = 60 << 16;
+    f->reference_transform[2] = 0x10000;
     Drag(Point{65, 65}, Point{62, 70});
     EXPECT_EQ(f->origin_h, 65);
     EXPECT_EQ(f->origin_v, 57);
+    EXPECT_EQ(f->reference_transform[0], 65 << 16 | 0x8000);
+    EXPECT_EQ(f->reference_transform[1], 57 << 16);
+    EXPECT_EQ(f->reference_transform[2], 0x10000);
     ASSERT_EQ(g_selection_log.tokens.size(), 1u);
     EXPECT_EQ(g_selection_log.tokens[0].first, kTokenFloatMoveDelta);
     EXPECT_EQ(g_selection_log.tokens[0].second, (std::vector<int16_t>{5, -3}));
     undo(false);
     EXPECT_EQ(f->origin_h, 60);
     EXPECT_EQ(R(f->bounds), R(Rect{60, 60, 80, 80}));
+    EXPECT_EQ(f->reference_transform[0], 60 << 16 | 0x8000);
+    EXPECT_EQ(f->reference_transform[1], 60 << 16);
     redo();
     EXPECT_EQ(f->origin_h, 65);
+    EXPECT_EQ(f->reference_transform[0], 65 << 16 | 0x8000);
 }
 
 TEST_F(FloatingItemsTest, OptionDragOfAFloatingSelectionStampsACopyAndMovesIt) {
@@ -315,16 +332,87 @@ TEST_F(FloatingItemsTest, TokenHandlersOfMovesAndDuplicates) {
     EXPECT_EQ(g_selection_log.tokens[0].first, kTokenFloatingDuplicate);
     proc_floating_duplicate(2, nullptr, nullptr, nullptr, false);
     EXPECT_EQ(printed, "floating_duplicate_selection\n");
-    // The delta form: text in, 12-byte token out; a line with anything after it is refused.
+    // The delta form ("float_move_delta", the alternate keyword): text in, 12-byte token out; a
+    // line with anything after it is refused. The rectangle form ("float_move"): 16 bytes.
     char line[] = " x 7 y -2\n";
     char* text = line;
     g_selection_log.tokens.clear();
-    EXPECT_TRUE(proc_float_move_delta(1, nullptr, nullptr, &text, false));
+    EXPECT_TRUE(proc_float_move_delta(1, nullptr, nullptr, &text, true));
     ASSERT_EQ(g_selection_log.tokens.size(), 1u);
     EXPECT_EQ(g_selection_log.tokens[0].second, (std::vector<int16_t>{7, -2}));
     char bad[] = " x 7 y -2 z\n";
     text = bad;
+    EXPECT_FALSE(proc_float_move_delta(1, nullptr, nullptr, &text, true));
+    char rect_line[] = " top 70 left 65 bottom 90 right 85\n";
+    text = rect_line;
+    EXPECT_TRUE(proc_float_move_delta(1, nullptr, nullptr, &text, false));
+    ASSERT_EQ(g_selection_log.tokens.size(), 2u);
+    EXPECT_EQ(g_selection_log.tokens[1].second, (std::vector<int16_t>{70, 65, 90, 85}));
+    char delta_as_rect[] = " x 7 y -2\n";
+    text = delta_as_rect;
     EXPECT_FALSE(proc_float_move_delta(1, nullptr, nullptr, &text, false));
+    SetUndoHost(UndoHost{});
+}
+
+// Printing and playing token 32's two forms, told apart by the token's length.
+TEST_F(FloatingItemsTest, MoveTokenFormsPrintAndPlay) {
+    static std::string printed;
+    static std::vector<int16_t> stream;
+    static int32_t length;
+    printed.clear();
+    UndoHost u = GetUndoHost();
+    u.script_output = [](const char* line) { printed += line; };
+    SetUndoHost(u);
+    LayerHost h = GetLayerHost();
+    h.token_length = [](token_header*) { return length; };
+    h.session_get_bytes = [](session_channel*, void* out, short, short) {
+        if (stream.empty()) return static_cast<short>(-1);
+        std::memcpy(out, &stream.front(), 2);
+        stream.erase(stream.begin());
+        return static_cast<short>(0);
+    };
+    SetLayerHost(h);
+    layer* f = Floater(60, 60, kRed);
+    doc->set_selected_cruiser(f);
+    f->selected = 1;
+    doc->selection_rect = Rect{60, 60, 80, 80};
+    stream = {70, 65, 90, 85, 70, 65, 90, 85}, length = 16;
+    EXPECT_TRUE(proc_float_move_delta(2, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(printed, "float_move top 70 left 65 bottom 90 right 85\n");
+    g_selection_log.tokens.clear();
+    // The rectangle plays as its offset from the document's rectangle and records the delta form.
+    EXPECT_TRUE(proc_float_move_delta(3, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(f->origin_h, 65);
+    EXPECT_EQ(f->origin_v, 70);
+    ASSERT_EQ(g_selection_log.tokens.size(), 1u);
+    EXPECT_EQ(g_selection_log.tokens[0].first, kTokenFloatMoveDelta);
+    EXPECT_EQ(g_selection_log.tokens[0].second, (std::vector<int16_t>{5, 10}));
+    undo(false);
+    EXPECT_EQ(f->origin_h, 60);
+    EXPECT_EQ(f->origin_v, 60);
+    // The delta form, mapped by the playback door when mapping is on; a short stream fails.
+    SelectionHost s = GetSelectionHost();
+    s.map_playback_delta = [](int16_t* dx, int16_t* dy) { *dx = static_cast<int16_t>(*dx * 2), *dy = static_cast<int16_t>(*dy * 2); };
+    SetSelectionHost(s);
+    printed.clear();
+    stream = {3, -4, 3, -4}, length = 12;
+    EXPECT_TRUE(proc_float_move_delta(2, nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(printed, "float_move_delta x 3 y -4\n");
+    EXPECT_TRUE(proc_float_move_delta(3, nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(f->origin_h, 66);
+    EXPECT_EQ(f->origin_v, 52);
+    stream = {3}, length = 12;
+    EXPECT_FALSE(proc_float_move_delta(3, nullptr, nullptr, nullptr, true));
+    EXPECT_EQ(f->origin_h, 66);
+    // The script editor's rows: x and y at 8 and 10, or the four sides.
+    static std::vector<std::pair<short, int>> rows;
+    h.add_sl_row = [](short, short label, int offset, int, int) { rows.push_back({label, offset}); };
+    SetLayerHost(h);
+    proc_float_move_delta(4, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(rows, (std::vector<std::pair<short, int>>{{301, 8}, {302, 10}}));
+    rows.clear(), length = 16;
+    proc_float_move_delta(4, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(rows, (std::vector<std::pair<short, int>>{{82, 8}, {83, 10}, {84, 12}, {85, 14}}));
     SetUndoHost(UndoHost{});
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -213,18 +215,64 @@ TEST_F(RenderTest, HostilePaths) {
     Fill(0xFF000000u);
     const auto clean = Read(doc->pd.get(), 400, 300);
     frisket* sq = Path({{10, 10}, {50, 10}, {50, 50}, {10, 50}});
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0;; ++k) {
         static int countdown;
         countdown = k;
         SetAllocationFailureHook([](std::size_t) { return countdown-- == 0; });
         render_frisket(doc, sq, false, &r);
         SetAllocationFailureHook(nullptr);
-        if (k < 5) {
-            EXPECT_EQ(r.bottom - r.top, 0) << k;
-            EXPECT_EQ(Read(doc->pd.get(), 400, 300), clean) << k;
+        if (countdown >= 0) {  // every allocation was granted: the square is drawn
+            EXPECT_GE(k, 6);
+            EXPECT_EQ(Sel(30, 30), 0u);
+            break;
         }
+        EXPECT_EQ(r.bottom - r.top, 0) << k;
+        EXPECT_EQ(Read(doc->pd.get(), 400, 300), clean) << k;
     }
     delete sq;
+}
+
+// A long freehand path (a closed random walk of short strokes that crosses itself many times),
+// both rules: the mask bytes are pinned by a checksum, and the pixels along the stroke agree
+// with the sample reference.
+TEST_F(RenderTest, FreehandPathIsPinned) {
+    Close();
+    Open(768, 768);
+    struct Case {
+        uint16_t flags;
+        uint64_t checksum;
+        std::array<int, 4> rect;
+    };
+    const Case cases[] = {
+        {kFrisketRendered, 18260411226570721188ull, {4, 4, 716, 764}},
+        {kFrisketRendered | kFrisketWinding, 4232581202428208136ull, {4, 4, 716, 764}},
+    };
+    std::vector<std::pair<double, double>> pts;
+    double x = 384, y = 384, heading = 0;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        heading += ((seed >> 16) / 65536.0 - 0.5) * 0.6;
+        x = std::clamp(x + 3.0 * std::cos(heading), 4.0, 764.0);
+        y = std::clamp(y + 3.0 * std::sin(heading), 4.0, 764.0);
+        pts.push_back({x, y});
+    }
+    for (const Case& c : cases) {
+        Fill(0xFF5A5A5Au);
+        frisket* f = Path(pts, c.flags);
+        Rect r;
+        render_frisket(doc, f, false, &r);
+        uint64_t sum = 1469598103934665603ull;
+        for (uint32_t v : Read(doc->pd.get(), 768, 768)) sum = (sum ^ (v >> 24)) * 1099511628211ull;
+        EXPECT_EQ(sum, c.checksum) << c.flags;
+        EXPECT_EQ(R(r), c.rect) << c.flags;
+        for (size_t i = 0; i < pts.size(); i += 25) {
+            const int px = static_cast<int>(pts[i].first), py = static_cast<int>(pts[i].second);
+            const int n = ReferenceSamples(f, px, py);
+            ASSERT_EQ(Sel(py, px), n == 16 ? 0u : 255u - 16u * n) << c.flags << " at " << px << "," << py;
+        }
+        delete f;
+    }
 }
 
 TEST_F(RenderTest, MergeAddsAndRemovesPartialCoverage) {

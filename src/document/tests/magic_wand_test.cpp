@@ -141,6 +141,59 @@ TEST_F(MagicWandTest, ContiguousSelectsTheClickedRegionOnly) {
     EXPECT_EQ(Sel(15, 15), 0u);
 }
 
+TEST_F(MagicWandTest, UndoAndRedoOfAClickGiveBackEveryWord) {
+    Close();
+    Open(500, 530);  // three tiles across and down
+    // Bands of two colours across the tiles, a stray dot or two, and an old selection of
+    // assorted values over part of the picture.
+    std::mt19937 rng(16);
+    std::vector<unsigned> row(530);
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 530; ++x) {
+            const unsigned colour = ((x / 90 + y / 70) % 2 ? 0xFF3060C0u : 0xFFC06030u) + (rng() % 4 == 0 ? 1 : 0);
+            row[x] = rng() % 500 == 0 ? 0xFF00FF00u : colour;
+        }
+        doc->pd->pb_put(static_cast<short>(y), 0, 530, row.data());
+    }
+    auto words = [&] {
+        std::vector<unsigned> all(530u * 500u);
+        for (int y = 0; y < 500; ++y) doc->pd->pb_get(static_cast<short>(y), 0, 530, all.data() + 530u * y);
+        return all;
+    };
+    struct Case {
+        const char* name;
+        short style;
+        bool antialias, contiguous;
+        int feather;
+    } cases[] = {{"replace", 0, false, true, 0},
+                 {"replace, antialiased and feathered", 0, true, true, 20},
+                 {"whole picture", 0, false, false, 0},
+                 {"add", 1, true, false, 0},
+                 {"subtract", 2, false, true, 0}};
+    for (const Case& c : cases) {
+        for (int y = 100; y < 420; y += 3)
+            for (int x = 200; x < 480; x += 5) SetSel(y, x, rng() % 256);
+        selection_bounds(doc) = Rect{100, 200, 420, 480};
+        const auto before = words();
+        Options(8, c.feather, c.antialias, c.contiguous);
+        Click(250, 260, c.style);
+        const auto after = words();
+        EXPECT_NE(after, before) << c.name;
+        undo(false);
+        EXPECT_EQ(words(), before) << c.name;
+        redo();
+        EXPECT_EQ(words(), after) << c.name;
+    }
+    // The same click again changes nothing and its undo leaves everything as it is.
+    Options(8, 0, false, true);
+    Click(250, 260);
+    const auto once = words();
+    Click(250, 260);
+    EXPECT_EQ(words(), once);
+    undo(false);
+    EXPECT_EQ(words(), once);
+}
+
 TEST_F(MagicWandTest, TokensRecordTheOptionsAndTheSeed) {
     Options(40, 2, true, false);
     Click(7, 9, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -98,6 +99,70 @@ TEST_F(MarqueeTest, FillingTheOutlineGivesBackTheMaskAcrossTiles) {
     invalidate_marquee(nullptr, Edges());
     EXPECT_TRUE(emptyqueue(Edges()));
     EXPECT_TRUE(emptyqueue(&edge_chunks(doc)));
+}
+
+// The outline cell by cell as the tracer defines it: each 2 x 2 cell of pixel centres gives its
+// edges through do_sel_edges, in row and column order (the fast tracer must give the same list).
+std::vector<std::array<int32_t, 4>> ReferenceTrace(canvas* doc, const Rect& r, queue* edges) {
+    auto in = [&](int y, int x) {
+        if (y < r.top || y >= r.bottom || x < r.left || x >= r.right) return false;
+        unsigned v = 0;
+        doc->pd->pb_get(static_cast<short>(y), static_cast<short>(x), 1, &v);
+        return (v >> 24) < 128;
+    };
+    for (int i = r.top; i <= r.bottom; ++i)
+        for (int k = r.left; k <= r.right; ++k) {
+            const int code = (in(i, k) ? 1 : 0) | (in(i, k - 1) ? 2 : 0) | (in(i - 1, k) ? 4 : 0) | (in(i - 1, k - 1) ? 8 : 0);
+            if (code != 0 && code != 15) do_sel_edges(static_cast<short>(code), (k << 16) - kOne / 2, (i << 16) - kOne / 2, edges);
+        }
+    std::vector<std::array<int32_t, 4>> out;
+    for (queue* q = edges->next; q != edges; q = q->next) {
+        auto* e = static_cast<marquee_edge*>(q);
+        out.push_back({e->x1, e->y1, e->x2, e->y2});
+    }
+    return out;
+}
+
+TEST_F(MarqueeTest, TracerGivesTheCellByCellOutline) {
+    Close();
+    Open(300, 700);  // rows longer than two 64-bit words of cells, and across tiles
+    std::mt19937 rng(33);
+    struct Case {
+        const char* name;
+        int density;  // one pixel in `density` gets a random value, else the row's own
+        Rect area;
+    };
+    const Case cases[] = {{"noise", 1, {0, 0, 300, 700}},
+                          {"long runs", 97, {0, 0, 300, 700}},
+                          {"inner rectangle", 13, {17, 61, 250, 643}},
+                          {"narrow strip", 5, {40, 127, 90, 130}}};
+    for (const Case& c : cases) {
+        for (int y = 0; y < doc->height; ++y) {
+            const unsigned row_value = (y / 3) % 2 ? 0 : 255;
+            for (int x = 0; x < doc->width; ++x) SetSel(y, x, rng() % c.density == 0 ? rng() % 256 : (x / 150) % 2 ? 130 : row_value);
+        }
+        invalidate_marquee(nullptr, Edges());
+        const Rect b = trace_marquee(doc->pd.get(), &c.area, Edges());
+        std::vector<std::array<int32_t, 4>> got;
+        for (queue* q = Edges()->next; q != Edges(); q = q->next) {
+            auto* e = static_cast<marquee_edge*>(q);
+            got.push_back({e->x1, e->y1, e->x2, e->y2});
+        }
+        queue reference{};
+        initqueue(&reference);
+        const auto want = ReferenceTrace(doc, c.area, &reference);
+        invalidate_marquee(nullptr, &reference);
+        EXPECT_EQ(got, want) << c.name;
+        // The bounds of the values other than 255 inside the area.
+        int top = INT16_MAX, left = INT16_MAX, bottom = -1, right = -1;
+        for (int y = c.area.top; y < c.area.bottom; ++y)
+            for (int x = c.area.left; x < c.area.right; ++x)
+                if (Sel(y, x) != 255) top = std::min(top, y), left = std::min(left, x), bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
+        EXPECT_EQ(b.top, top) << c.name;
+        EXPECT_EQ(b.left, left) << c.name;
+        EXPECT_EQ(b.bottom, bottom) << c.name;
+        EXPECT_EQ(b.right, right) << c.name;
+    }
 }
 
 TEST_F(MarqueeTest, AnEdgeThatCannotBeHadDropsTheOutline) {

@@ -105,6 +105,63 @@ TEST_F(ViewCompositeTest, AtUnitZoomTheViewGivesTheFlattenedRows) {
     }
 }
 
+// At 100 % without rotation the view copies and combines whole tile rows; it must give the tile
+// walk's pixels exactly: every method (dissolve placed by window position too), opacities, the
+// masking flags, layers hanging over every edge, a dragged layer, windows at odd offsets
+// reaching past the document, and a background kept or filled.
+TEST_F(ViewCompositeTest, TheRowPathGivesTheTileWalksPixels) {
+    MakeDoc(487, 613, 0x00FFFFFF);
+    Fill(doc, 487, 613, Pattern(613, 487, 5));
+    int k = 0;
+    for (int method = 0; method < kLayerCombineCount; ++method) {
+        if (!layer_combine_key(method)) continue;
+        const int16_t top = static_cast<int16_t>((k * 97) % 560 - 60), left = static_cast<int16_t>((k * 151) % 700 - 80);
+        const int16_t h = static_cast<int16_t>(70 + (k * 53) % 300), w = static_cast<int16_t>(90 + (k * 71) % 320);
+        layer* l = RandomLayer(Rect{top, left, static_cast<int16_t>(top + h), static_cast<int16_t>(left + w)},
+                               static_cast<uint32_t>(method + 3));
+        l->composite_method = static_cast<int16_t>(method);
+        l->opacity = static_cast<uint16_t>(k % 3 == 0 ? 0xFFFF : 0x1234 + k * 0x0A11);
+        l->item_protect = k % 4 != 1;
+        l->item_inverted = k % 5 == 2;
+        l->image_protect = k % 6 == 3;
+        l->image_inverted = k % 7 == 3;
+        l->selected = k == 4;
+        ++k;
+    }
+    CompositeHost host;
+    host.drag_delta = [](int16_t* dx, int16_t* dy) {
+        *dx = -7;
+        *dy = 13;
+    };
+    SetCompositeHost(host);
+    struct Case {
+        int ox, oy;  // the picture pixel under window pixel (0, 0)
+        Rect window;
+        bool keep;
+    } cases[] = {{0, 0, {0, 0, 487, 613}, false},      {37, -11, {3, 5, 300, 411}, false},
+                 {-250, 140, {17, 9, 263, 777}, true}, {400, 300, {0, 0, 251, 333}, false},
+                 {5, 7, {100, 250, 101, 251}, false},  {0, 0, {480, 0, 520, 613}, false}};
+    doc->zoom = 0x10000;
+    const int32_t m[4] = {0x10000, 0, 0, 0x10000};
+    const int before = view::direct_pass_count;
+    for (const Case& c : cases) {
+        CanvasTransforms ct;
+        ct.Init(CFixedPoint2(c.ox * 65536, c.oy * 65536), CFixedPoint2(0, 0), 0x10000, m);
+        const size_t n = static_cast<size_t>(c.window.bottom - c.window.top) * (c.window.right - c.window.left);
+        std::vector<uint32_t> rows(n), walk(n);
+        for (size_t i = 0; i < n; ++i) rows[i] = walk[i] = static_cast<uint32_t>(i * 2654435761u);
+        for (bool direct : {true, false}) {
+            view_direct_path = direct;
+            RIP_instance()->ResetDissolveSeed();
+            Rect w = c.window;
+            doc->Image(direct ? rows.data() : walk.data(), w, ct, c.keep, doc, true);
+        }
+        view_direct_path = true;
+        ASSERT_EQ(rows, walk) << c.ox << " " << c.oy;
+    }
+    EXPECT_EQ(view::direct_pass_count - before, 6);
+}
+
 TEST_F(ViewCompositeTest, HiddenDocumentShowsChecksUnderItsItems) {
     MakeDoc(40, 40, 0x00123456);
     doc->flags |= CRUISER_HIDDEN;

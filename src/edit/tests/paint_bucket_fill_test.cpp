@@ -34,10 +34,10 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "edit_test_support.h"
 
 namespace {
 
-constexpr uint32_t kPaper = 0xFFFFFFFFu;  // white, not selected
 constexpr uint32_t kWall = 0x00000008u;  // near black
 constexpr uint32_t kFill = 0x00C01020u;
 std::vector<int> gAlerts;

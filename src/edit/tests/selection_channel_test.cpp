@@ -31,6 +31,7 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "edit_test_support.h"
 
 // A named namespace: test files are compiled together in batches.
 namespace selection_channel_test {
@@ -41,7 +42,6 @@ using Vimbo::Tessary::DataBinding::ListDataSource;
 using Vimbo::Tessary::DataBinding::WideString;
 namespace Strings = Vimbo::Tessary::Utility::String;
 
-constexpr uint32_t kPaper = 0xFFFFFFFFu;  // white, not selected
 constexpr uint32_t kClear = 0xFF000000u;  // a layer pixel nothing covers
 
 // What the scripted dialog does when it runs: the item to choose (-1: leave the list as it is),

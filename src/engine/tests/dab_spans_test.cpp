@@ -159,8 +159,16 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
       {2, kDabCircular, pen_store, regular_tile, pen_opacity},
       {3, kDabCircular, pen_store, regular_tile, pen_subtractive},
       {5, kDabCircular, pen_store, grain_tile, grain_pen_opacity},
+      {7, kDabCircular, pen_store, grain_tile, grain_threshold_overwrite},
+      {8, kDabCircular, pen_store, grain_tile, grain_bandpass_opacity},
+      {9, kDabCircular, pen_store, grain_tile, grain_bandpass_subtractive},
+      {10, kDabCircular, pen_store, regular_tile, bandpass_subtractive},
       {11, kDabCircular, clone_store, regular_clone_tile, clone_pen_opacity},
       {12, kDabCircular, clone_store, grain_clone_tile, grain_clone_opacity},
+      {14, kDabCircular, clone_store, grain_clone_tile, grain_clone_bandpass_opacity},
+      {16, kDabCircular, pen_store, regular_tile, mask_colorize},
+      {40, kDabCircular, pen_store, grain_tile, grain_colorize},
+      {46, kDabCircular, pen_store, grain_tile, pen_alpha_blend},
       {18, kDabCircular, clone_store, drop_clone_tile, vector_nop},
       {19, kDabCircular, pen_store, regular_tile, pen_remove_density},
       {21, kDabCircular, pen_store, grain_tile, grain_threshold_subtractive},
@@ -223,6 +231,12 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
   host.bdef.dab_type = kDabCircular;
   set_pen_type();
   EXPECT_EQ(vectorproc, pen_opacity_SSE);
+  host.bdef.pen_type = 8;
+  set_pen_type();
+  EXPECT_EQ(vectorproc, grain_bandpass_opacity_SSE);
+  host.bdef.pen_type = 46;  // the alpha blend has no twin
+  set_pen_type();
+  EXPECT_EQ(vectorproc, pen_alpha_blend);
   SelectBrushEngineProcessorOptions(mmx, sse);
   media_span_procs = saved_media;
   // A paper with directional grain takes the grain methods' store.

@@ -15,6 +15,7 @@
 #include "engine/vector_procs.h"
 #include "document/display_state.h"
 #include "document/items.h"
+#include "host/memory.h"
 #include "host/ticks.h"
 #include "raster/rip.h"
 #include "raster/swap_file.h"
@@ -59,6 +60,9 @@ class EngineTest : public ::testing::Test {
 
   void SetUp() override {
     state = start_engine();
+    // The colorize methods' table is the state's own block (a test that points the state at a
+    // table of its own puts it back).
+    if (host.BSR.mask_table) DisposePtr(static_cast<Ptr>(const_cast<void*>(host.BSR.mask_table)));
     host.BSR = BrushStateRec{};
     host.bdef = BrushDefinition{};
     host.main_drawing_picture = nullptr;

@@ -17,6 +17,8 @@
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
+#include "core/mip.h"
+#include "engine/clip_rotation.h"
 #include "engine/brush_object.h"
 #include "engine/dab_store.h"
 #include "engine/image_hose.h"
@@ -27,6 +29,7 @@
 #include "engine/stroke.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
+#include "raster/picture_database.h"
 #include "raster/swap_file.h"
 #include "raster/tile.h"
 #include "raster/tile_manager.h"
@@ -267,6 +270,8 @@ TEST_F(StrokeTest, BadInputPaintsNothing) {
   const std::vector<uint32_t> before = all_pixels();
   stroke({{-500, -500}, {-300, -500}});  // wholly outside the picture
   stroke({{5000, 300}, {6000, 300}});
+  // Moves longer than 16.16 lengths reach lay nothing (and do not overflow).
+  stroke({{30000, -30000}, {-30000, -30000}, {30000, 30000}});
   EXPECT_EQ(all_pixels(), before);
   // No pen set: nothing is laid.
   dispose_brush();
@@ -625,6 +630,175 @@ TEST_F(StrokeTest, PixelWellCarriesThePictureAlong) {
   EXPECT_EQ(tileproc, regular_tile);
   stroke({{105, 300}, {305, 300}});
   EXPECT_EQ(pixel(300, 305), 0x00204080u);
+}
+
+// Depth wells: filled from the depth under the start (edges repeated), raised by the dab's depth,
+// smoothed along the motion from the second dab on, and ploughed towards the depth picked up.
+TEST_F(StrokeTest, DepthWellLoadsRaisesSmoothsAndPloughs) {
+  picture_database::new_database(doc->dd, doc, W, H, 0x8000, tile_data_integer, false, 0.0, 0.0);
+  ASSERT_TRUE(doc->dd.valid());
+  auto put_depth = [&](int row, int col, uint32_t v) {
+    doc->dd->pb_put(static_cast<short>(row), static_cast<short>(col), 1, reinterpret_cast<unsigned*>(&v));
+  };
+  for (int r = 95; r < 105; ++r) put_depth(r, 0, 60000);
+  BrushDefinition& d = host.bdef;
+  d.plow = 1.0f;
+  d.z_drawing_mask = 3;  // colour and depth
+  d.z_drawing_type = 1;
+  d.depth = 0.0f;
+  ASSERT_TRUE(use_pixel_well_depth());
+  set_pen_type();
+  EXPECT_EQ(impastotileproc, regular_clone_depth_tile);
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const Rect w = host.wellbuf_rect;
+  const int stride = w.right - w.left;
+  auto at = [&](int dx, int dy) -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[0])[(dy - w.top) * stride + (dx - w.left)];
+  };
+  // At the left edge: the columns left of the picture repeat column 0.
+  pixel_well_depth_init(0, Point{100, 2});
+  EXPECT_EQ(at(-2, 0) & 0xFFFF, 60000u);
+  EXPECT_EQ(at(w.left, 0) & 0xFFFF, 60000u);
+  EXPECT_EQ(at(0, 0) & 0xFFFF, 0x8000u);
+  EXPECT_TRUE(pixel_well_depth_new[0]);
+  // A dab over flat paint: with plough 1 the well under it becomes the flat level.
+  auto dab5 = square_dab(5, 255);
+  pen_header* dab = reinterpret_cast<pen_header*>(dab5.data());
+  at(0, 0) = 50000;
+  pixel_well_depth_preproc(0, Point{300, 300}, dab);
+  EXPECT_FALSE(pixel_well_depth_new[0]);
+  EXPECT_EQ(clone_buf_depth_org, &at(-2, -2));
+  EXPECT_EQ(edges(clone_rect), (std::array<int, 4>{298, 298, 303, 303}));
+  pixel_well_depth_postproc(0, Point{300, 300}, dab);
+  EXPECT_EQ(at(0, 0), 0x8000u);
+  EXPECT_EQ(edges(last_wellbuf_rect[0]), (std::array<int, 4>{-2, -2, 3, 3}));
+  doc->dd.release();
+}
+
+// The depth well's arithmetic: the dab's depth raises, digs or flattens; smoothing moves each
+// word towards the average along the motion, keeping its upper bits.
+TEST_F(StrokeTest, DepthWellResaturationAndSmoothing) {
+  struct Case {
+    int16_t type;
+    uint16_t mask;
+    uint32_t before, after;
+  };
+  const Case cases[] = {{1, 2, 100, 116}, {1, 2, 65530, 65535}, {1, 10, 10, 0}, {2, 2, 0x7FF8, 0x8000},
+                        {2, 2, 0x9000, 0x9000 - 16}};
+  host.BSR.depth = 0x10000;  // 16 a dab
+  for (const Case& c : cases) {
+    host.bdef.z_drawing_type = c.type;
+    host.bdef.z_drawing_mask = c.mask;
+    uint32_t word = c.before | 0xABCD0000u;
+    process_depth_well_resat(&word, 0, 0, 1);
+    EXPECT_EQ(word, c.after) << c.type << " " << c.before;
+  }
+  host.BSR.depth = 0;  // no depth: nothing
+  uint32_t word = 77;
+  process_depth_well_resat(&word, 0, 0, 1);
+  EXPECT_EQ(word, 77u);
+
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const Rect w = host.wellbuf_rect;
+  const int stride = w.right - w.left;
+  auto* well = reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[0]);
+  uint32_t* origin = well + (0 - w.top) * stride + (0 - w.left);
+  origin[0] = 0;
+  origin[1] = 0xABCD0000u | 40000;
+  origin[2] = 40000;
+  host.bdef.smoothing = 1.0f;
+  process_depth_well_smoothing(0, origin, 1, 3, 0, 0);  // no motion: nothing
+  EXPECT_EQ(origin[0], 0u);
+  process_depth_well_smoothing(0, origin, 1, 3, 0, 2);  // two samples: the word and its right neighbour
+  EXPECT_EQ(origin[0], 10000u);
+  EXPECT_EQ(origin[1], 0xABCD0000u | 39999);
+  EXPECT_EQ(origin[2], 39999u);
+  host.bdef.smoothing = 0.0f;
+  process_depth_well_smoothing(0, origin, 1, 3, 0, 2);
+  EXPECT_EQ(origin[0], 10000u);
+}
+
+namespace {
+
+// A stand-in for the deformable media: records what each copy's brush was told.
+struct DeformableLog {
+  int brushes[kStrokeCopies] = {};
+  std::vector<std::string> events;
+};
+DeformableLog& deformable_log() {
+  static DeformableLog log;
+  return log;
+}
+int copy_of(void* brush) { return static_cast<int>(static_cast<int*>(brush) - deformable_log().brushes); }
+
+}  // namespace
+
+// A deformable brush per stroke copy: made and told the point at the first point, told every
+// later point, ended with the stroke; none without the option or with a plug-in stroke, and
+// classic dabs paint as usual while the media are absent.
+TEST_F(StrokeTest, DeformableBrushFollowsEachStrokeCopy) {
+  DeformableLog& log = deformable_log();
+  log.events.clear();
+  DeformableBrushDoor door;
+  door.create = [](int copy, const BrushDefinition&) -> void* {
+    deformable_log().events.push_back("create " + std::to_string(copy));
+    return &deformable_log().brushes[copy];
+  };
+  door.update = [](void* brush, const BrushSavePnt& p, bool first) {
+    deformable_log().events.push_back((first ? "first " : "next ") + std::to_string(copy_of(brush)) + " " +
+                                      std::to_string(p.x >> 16));
+  };
+  door.terminate = [](void* brush) { deformable_log().events.push_back("end " + std::to_string(copy_of(brush))); };
+  SetDeformableBrushDoor(door);
+  host.bdef.behavior_flags = 0x400000;  // "DeformableBrush"
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  stroke({{100, 100}, {120, 100}});
+  EXPECT_EQ(log.events, (std::vector<std::string>{"create 0", "first 0 100", "next 0 120", "end 0"}));
+  EXPECT_EQ(pDeformableBitmapBrush[0], nullptr);
+  // Two mirror lines: four copies, each with its own brush.
+  log.events.clear();
+  double angles[2] = {0.0, M_PI / 2};
+  double centre[2] = {500.0, 350.0};
+  stroke({{100, 100}, {120, 100}}, 2, angles, centre);
+  EXPECT_EQ(std::count_if(log.events.begin(), log.events.end(), [](const std::string& e) { return e.rfind("create", 0) == 0; }), 4);
+  EXPECT_EQ(std::count_if(log.events.begin(), log.events.end(), [](const std::string& e) { return e.rfind("end", 0) == 0; }), 4);
+  // Without the option, or with a plug-in stroke procedure: none.
+  log.events.clear();
+  host.bdef.behavior_flags = 0;
+  stroke({{100, 200}, {120, 200}});
+  firstpointproc = [](picture*, BrushTrackingState*) {};
+  host.bdef.behavior_flags = 0x400000;
+  stroke({{100, 200}, {120, 200}});
+  firstpointproc = nullptr;
+  EXPECT_TRUE(log.events.empty());
+  // The media absent: the option changes nothing.
+  SetDeformableBrushDoor({});
+  stroke({{100, 300}, {120, 300}});
+  EXPECT_EQ(pixel(300, 110), 0x00204080u);
+  EXPECT_EQ(pDeformableBitmapBrush[0], nullptr);
+  BrushEngineSetDoingStrokePreview(true);
+  EXPECT_TRUE(GetDoingStrokePreview());
+  BrushEngineSetDoingStrokePreview(false);
+}
+
+// The sub-pixel choice for rake bristles: x = 10.3 with four shifts takes column 10 and the dab
+// of shift 1; without a set, the integer pixel and no dab.
+TEST_F(StrokeTest, SubPixelChoiceForRakeBristles) {
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  aa_pen* pen = pen_at(0, 0, 0);
+  ASSERT_NE(pen, nullptr);
+  const int B = pen->subsamples;
+  ASSERT_GT(B, 1);
+  int position[2] = {fix(10.0 + 1.0 / B + 0.01), fix(20.0)};
+  Point pixel{};
+  pen_header** dab = nullptr;
+  aa_brush_coerce(position, pen, &pixel, &dab);
+  EXPECT_EQ(pixel.h, 10);
+  EXPECT_EQ(pixel.v, 20);
+  EXPECT_EQ(reinterpret_cast<Handle>(dab), pen->dabs[1]);
+  aa_brush_coerce(position, nullptr, &pixel, &dab);
+  EXPECT_EQ(pixel.h, 10);
+  EXPECT_EQ(dab, nullptr);
 }
 
 // Loading clamps to the picture, repeating its edge pixels, and sees transparent pixels over
@@ -1006,13 +1180,12 @@ TEST_F(StrokeTest, ImageHoseStoresItems) {
   ASSERT_TRUE(structured_clone_store(doc, corner, 0x2000, 0, 0, 0, 0x10000, &changed, true, p));  // item 1
   EXPECT_EQ(edges(changed), (std::array<int, 4>{0, 195, 15, 215}));
   EXPECT_EQ(pixel(0, 195), kItemColour + 1);
-  // An item beyond the nozzle, and a rotated item, store nothing.
+  // An item beyond the nozzle stores nothing.
   const std::vector<uint32_t> before = all_pixels();
   p.rank_1_items = 9;
   EXPECT_FALSE(structured_clone_store(doc, at, 0xF000, 0, 0, 0, 0x10000, &changed, true, p));  // item 8
   EXPECT_EQ(alerts, std::vector<short>{388});
   p.rank_1_items = 8;
-  EXPECT_FALSE(structured_clone_store(doc, corner, 0, 0, 0, 0x4000, 0x10000, &changed, true, p));
   EXPECT_EQ(all_pixels(), before);
   // A span starting left of the picture.
   std::vector<unsigned> span(10, 0x00000000u);
@@ -1053,6 +1226,106 @@ TEST_F(StrokeTest, ImageHoseStoresItems) {
   EXPECT_GE(area.right, 710);
   host.bdef.stroke_type = 0;
   glbFunc.stop_alert = saved_alert;
+  dispose_picture(nozzle);
+}
+
+// The clip rotation's placement: corners and bounds by angle and scale.
+TEST(ClipRotation, CornersAndBoundsByAngleAndScale) {
+  const Rect item{0, 0, 10, 20};  // 20 wide, 10 high, centre (10, 5)
+  Afro afro;
+  // Doubled, upright: the item rectangle doubled about the destination, top at its top-left.
+  Rect r = afro.Prepare(&item, fix(100), fix(100), fix(10), fix(5), 2 * 65536, 0);
+  EXPECT_EQ(edges(r), (std::array<int, 4>{90, 80, 110, 120}));
+  EXPECT_EQ(afro.top[0], fix(80));
+  EXPECT_EQ(afro.top[1], fix(90));
+  int32_t centre[2] = {fix(100), fix(100)}, source[2];
+  afro.to_source.TransformPoint(source, centre);
+  EXPECT_EQ(source[0], fix(10));
+  EXPECT_EQ(source[1], fix(5));
+  // A quarter turn: 20 x 10 covers 10 x 20, the former top-right corner on top.
+  r = afro.Prepare(&item, fix(100), fix(100), fix(10), fix(5), 65536, 16384);
+  EXPECT_EQ(edges(r), (std::array<int, 4>{90, 95, 110, 105}));
+  EXPECT_EQ(afro.top[0], fix(95));
+  EXPECT_EQ(afro.top[1], fix(90));
+  // One target pixel to the right is one source pixel down the item's former column.
+  EXPECT_EQ(afro.to_source.a, 0);
+  EXPECT_EQ(afro.to_source.b, 65536);
+  // A scale of 100 is taken as 256.
+  afro.Prepare(&item, fix(100), fix(100), fix(10), fix(5), 100, 0);
+  EXPECT_EQ(afro.scale_x, 256);
+  EXPECT_EQ(afro.scale_y, 256);
+}
+
+namespace {
+
+// A pyramid that records the level asked for and answers one colour.
+struct RecordingMip : Mip {
+  int asked_level = -1, asked_cell = -1;
+  unsigned int MipSample(int, int, int level, int cell) override {
+    asked_level = level;
+    asked_cell = cell;
+    return 0x00112233u;
+  }
+};
+
+}  // namespace
+
+// Rotated and scaled items are resampled into the picture, into a channel while one is edited,
+// and from the nozzle's pyramid when it has one.
+TEST_F(StrokeTest, ImageHoseRotatesAndScalesItems) {
+  canvas* nozzle = make_nozzle(folder);
+  short counters[3] = {0, 0, 0};
+  StructuredCloneParams p = nozzle_params(nozzle, counters);
+  Rect changed{};
+  // An eighth of a turn: a diamond reaching about 14 pixels from the centre.
+  int at[2] = {fix(300), fix(300)};
+  ASSERT_TRUE(structured_clone_store(doc, at, 0x2000, 0, 0, 0x2000, 0x10000, &changed, true, p));  // item 1
+  EXPECT_NEAR(changed.bottom - changed.top, 28, 1);
+  EXPECT_NEAR(changed.right - changed.left, 28, 1);
+  EXPECT_NEAR(changed.left, 286, 1);
+  EXPECT_NEAR(changed.top, 286, 1);
+  EXPECT_EQ(pixel(300, 300), kItemColour + 1);
+  EXPECT_EQ(pixel(300, 291), kItemColour + 1);
+  EXPECT_EQ(pixel(288, 288), 0x00FFFFFFu);  // the bounding box's corner lies outside the diamond
+  // Twice the size, upright: 40 x 40.
+  int big[2] = {fix(500), fix(300)};
+  ASSERT_TRUE(structured_clone_store(doc, big, 0x4000, 0, 0, 0, 0x20000, &changed, true, p));  // item 2
+  EXPECT_EQ(changed.bottom - changed.top, 40);
+  EXPECT_EQ(changed.right - changed.left, 40);
+  EXPECT_EQ(pixel(300, 500), kItemColour + 2);
+  EXPECT_EQ(pixel(changed.top + 2, changed.left + 2), kItemColour + 2);
+  EXPECT_EQ(pixel(changed.top - 1, 500), 0x00FFFFFFu);
+  // Wholly outside the picture: nothing.
+  const std::vector<uint32_t> before = all_pixels();
+  int outside[2] = {fix(-60), fix(-60)};
+  EXPECT_FALSE(structured_clone_store(doc, outside, 0, 0, 0, 0x4000, 0x10000, &changed, true, p));
+  EXPECT_EQ(all_pixels(), before);
+  // Into a channel: the channel changes, the pixels do not.
+  user_mask* channel = new_user_mask(doc, doc, "ink");
+  ASSERT_NE(channel, nullptr);
+  mask_list_reset();
+  doc->current_mask = find_mask_entry_from_user_mask(channel);
+  ASSERT_NE(doc->current_mask, nullptr);
+  int middle[2] = {fix(400), fix(500)};
+  ASSERT_TRUE(structured_clone_store(doc, middle, 0x2000, 0, 0, 0x2000, 0x10000, &changed, true, p));
+  const uint32_t c = kItemColour + 1;
+  const int lum = (30 * ((c >> 16) & 255) + 59 * ((c >> 8) & 255) + 11 * (c & 255) + 50) / 100;
+  unsigned char v = 0;
+  get_mask_span_packed(channel, 500, 400, 1, &v);
+  EXPECT_EQ(v, lum);
+  EXPECT_EQ(all_pixels(), before);
+  doc->current_mask = nullptr;
+  // A quarter of the size samples the pyramid's level 2, from the item's own cell.
+  auto* mip = new RecordingMip;
+  mip->levels = 3;
+  nozzle->mip = mip;
+  int small[2] = {fix(600), fix(600)};
+  ASSERT_TRUE(structured_clone_store(doc, small, 0x6000, 0, 0, 0, 0x4000, &changed, true, p));  // item 3
+  EXPECT_EQ(mip->asked_level, 131072);
+  EXPECT_EQ(mip->asked_cell, 3);
+  EXPECT_EQ(pixel(600, 600), 0x00112233u);
+  nozzle->mip = nullptr;
+  delete mip;
   dispose_picture(nozzle);
 }
 

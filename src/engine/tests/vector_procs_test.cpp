@@ -7,6 +7,7 @@
 #include "engine_test_host.h"
 #include "cover_weights.h"
 #include "engine/brush_records.h"
+#include "engine/dab_store.h"
 
 using engine_test::EngineTest;
 using engine_test::install_density_tables;
@@ -421,7 +422,9 @@ TEST_F(VectorProcTest, TwinsEqualTheirProceduresOnRandomSpans) {
   const TwinCase twins[] = {{"pen", pen_opacity, pen_opacity_SSE, false},
                             {"clone pen", clone_pen_opacity, clone_pen_opacity_SSE, true},
                             {"grain pen", grain_pen_opacity, grain_pen_opacity_SSE, false},
-                            {"grain clone", grain_clone_opacity, grain_clone_opacity_SSE, true}};
+                            {"grain clone", grain_clone_opacity, grain_clone_opacity_SSE, true},
+                            {"band-pass", grain_bandpass_opacity, grain_bandpass_opacity_SSE, false},
+                            {"clone band-pass", grain_clone_bandpass_opacity, grain_clone_bandpass_opacity_SSE, true}};
   std::mt19937 rng(20261217);
   auto byte = [&] { return static_cast<int>(rng() & 255); };
   set_noise(21000);
@@ -451,7 +454,8 @@ TEST_F(VectorProcTest, TwinsEqualTheirProceduresOnRandomSpans) {
       Span twin(s);
       t.scalar(&s, state);
       t.twin(&twin, state);
-      bool zero_opacity = state->opacity_m516 == 0 || state->opacity_m16447 == 0 || state->opacity_m257 == 0;
+      bool zero_opacity = state->opacity_m516 == 0 || state->opacity_m16447 == 0 || state->opacity_m257 == 0 ||
+                          state->grain_u16 == 0 || state->grain_m257 == 0;
       bool single_blocks = state->alter_transparency || (host.bdef.clone_flags & kCloneObeySourceSelection);
       for (int i = 0; i < count; ++i) {
         if (s.dst[i] == twin.dst[i]) continue;
@@ -469,6 +473,196 @@ TEST_F(VectorProcTest, TwinsEqualTheirProceduresOnRandomSpans) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 1600);
+  EXPECT_EQ(compared, 400 * static_cast<int>(std::size(twins)));
   EXPECT_GT(single_differences, 0);  // the single-precision blocks were exercised
+}
+
+// The band-pass cut: at the full grain setting L = c - 1; the grain byte / 8 is cut off and the
+// strength climbs by 8 per level to full 32 levels later (black painted towards white).
+TEST_F(VectorProcTest, BandPassCutsTheCoverageAtTheGrainLevel) {
+  host.bdef.min_grain = 0.0f;  // the grain setting as given
+  host.bdef.max_grain = 1.0f;
+  state->cur_color = pixel(0, 255, 255, 255);
+  struct Case {
+    uint8_t c, g, expected;
+  };
+  const Case cases[] = {{1, 0, 0}, {2, 0, 8}, {32, 0, 248}, {33, 0, 255},  {32, 255, 0},
+                        {33, 255, 8}, {63, 255, 248}, {64, 255, 255}, {200, 7, 255}};
+  for (const Case& c : cases) {
+    Span s(1, pixel(0, 0, 0, 0), c.c);
+    s.grain[0] = c.g;
+    grain_bandpass_opacity(&s, state);
+    EXPECT_EQ(s.dst[0], pixel(0, c.expected, c.expected, c.expected)) << int(c.c) << " " << int(c.g);
+  }
+  // A small grain setting never reaches full strength: L is at most 31.
+  set_brush_state_grain(8192);
+  Span weak(1, pixel(0, 0, 0, 0), 255);
+  weak.grain[0] = 0;
+  grain_bandpass_opacity(&weak, state);
+  EXPECT_EQ(weak.dst[0], pixel(0, 248, 248, 248));
+  set_brush_state_grain(0x10000);
+  // Mode 2 with a mask of 0 paints nothing; the transparency-aware form makes a clear pixel
+  // opaque at full strength.
+  Span masked(1, pixel(0, 0, 0, 0));
+  masked.grain[0] = 0;
+  masked.mask[0] = 0;
+  masked.message.mode = MASK_NORMAL;
+  grain_bandpass_opacity(&masked, state);
+  EXPECT_EQ(masked.dst[0], pixel(0, 0, 0, 0));
+  state->alter_transparency = 1;
+  Span clear(1, pixel(255, 0, 0, 0));
+  clear.grain[0] = 0;
+  grain_bandpass_opacity(&clear, state);
+  EXPECT_EQ(clear.dst[0], pixel(0, 255, 255, 255));
+  // Copy-source-selection: the lesser top byte, even at zero weight.
+  state->alter_transparency = 0;
+  host.bdef.clone_flags = kCloneCopySourceSelection;
+  Span copy(2, pixel(200, 0, 0, 0));
+  copy.grain[0] = copy.grain[1] = 0;
+  copy.clone = {pixel(40, 9, 9, 9), pixel(230, 9, 9, 9)};
+  copy.bind();
+  grain_clone_bandpass_opacity(&copy, state);
+  EXPECT_EQ(copy.dst[0], pixel(40, 9, 9, 9));
+  EXPECT_EQ(copy.dst[1], pixel(200, 9, 9, 9));
+  host.bdef.clone_flags = 0;
+}
+
+// The band-pass build-up adds A - 1 of the brush's absorption at full strength and nothing
+// under the cut; the grain form also cuts at the grain byte / 8.
+TEST_F(VectorProcTest, BandPassBuildUpAddsAbsorptionAboveTheCut) {
+  install_density_tables(state);
+  state->cur_color = pixel(0, 155, 205, 255);  // absorptions 100, 50, 0
+  Span s(3, pixel(0, 250, 250, 250));
+  s.coverage = {1, 2, 33};
+  s.bind();
+  bandpass_subtractive(&s, state);
+  EXPECT_EQ(s.dst[0], pixel(0, 250, 250, 250));
+  // a = 8: strength 2,056 adds (A x 2056) >> 16 = 3 and 1 absorption.
+  EXPECT_EQ(s.dst[1], pixel(0, 247, 249, 250));
+  EXPECT_EQ(s.dst[2], pixel(0, 151, 201, 250));
+  Span g(2, pixel(0, 250, 250, 250), 33);
+  g.grain = {0, 255};
+  g.bind();
+  grain_bandpass_subtractive(&g, state);
+  EXPECT_EQ(g.dst[0], pixel(0, 151, 201, 250));
+  EXPECT_EQ(g.dst[1], pixel(0, 247, 249, 250));  // L = 32 against 31: a = 8, strength 2,056
+  g.coverage[1] = 32;  // L = 31 against 31: cut
+  g.dst[1] = pixel(0, 250, 250, 250);
+  grain_bandpass_subtractive(&g, state);
+  EXPECT_EQ(g.dst[1], pixel(0, 250, 250, 250));
+}
+
+// Threshold overwrite: the grain byte at or under (c x grain16) >> 13 takes the flat colour.
+TEST_F(VectorProcTest, ThresholdOverwriteByGrainAndCoverage) {
+  host.bdef.min_grain = 0.0f;
+  host.bdef.max_grain = 1.0f;
+  state->cur_color = pixel(77, 10, 20, 30);
+  struct Case {
+    int32_t grain;
+    uint8_t c, g;
+    bool painted;
+  };
+  const Case cases[] = {{0x10000, 31, 247, true}, {0x10000, 31, 248, false}, {0x10000, 32, 255, true},
+                        {8192, 100, 100, true},   {8192, 100, 101, false},   {0, 255, 0, true},
+                        {0, 255, 1, false}};
+  for (const Case& c : cases) {
+    set_brush_state_grain(c.grain);
+    Span s(1, pixel(255, 200, 200, 200), c.c);
+    s.grain[0] = c.g;
+    grain_threshold_overwrite(&s, state);
+    EXPECT_EQ(s.dst[0], c.painted ? pixel(255, 10, 20, 30) : pixel(255, 200, 200, 200))
+        << c.grain << " " << int(c.c) << " " << int(c.g);
+  }
+  set_brush_state_grain(0x10000);
+  state->alter_transparency = 1;  // a clear layer pixel becomes opaque
+  Span clear(1, pixel(255, 200, 200, 200));
+  clear.grain[0] = 0;
+  grain_threshold_overwrite(&clear, state);
+  EXPECT_EQ(clear.dst[0], pixel(0, 10, 20, 30));
+  on_canvas();  // the selection value is kept, and a value of 0 is never painted in mode 2
+  Span sel(2, pixel(0, 200, 200, 200));
+  sel.dst[1] = pixel(90, 200, 200, 200);
+  sel.grain = {0, 0};
+  sel.bind();
+  sel.message.mode = MASK_NORMAL;
+  grain_threshold_overwrite(&sel, state);
+  EXPECT_EQ(sel.dst[0], pixel(0, 200, 200, 200));
+  EXPECT_EQ(sel.dst[1], pixel(90, 10, 20, 30));
+}
+
+// The colorize methods map a byte under the brush through the table from the background colour
+// (entry 0) to the current colour (entry 255).
+TEST_F(VectorProcTest, ColorizeMapsTheMaskOrTheGrainThroughTheTable) {
+  state->cur_color = pixel(0, 255, 0, 0);
+  state->bkg_color = pixel(0, 0, 0, 255);
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = pixel(0, i, 0, 255 - i);
+  state->mask_table = nullptr;
+  Span none(1, pixel(255, 9, 9, 9));
+  mask_colorize(&none, state);  // no table: nothing
+  EXPECT_EQ(none.dst[0], pixel(255, 9, 9, 9));
+  state->mask_table = table;
+  Span m(3, pixel(0, 50, 50, 50));
+  m.dst[1] = pixel(255, 50, 50, 50);
+  m.dst[2] = pixel(128, 50, 50, 50);
+  mask_colorize(&m, state);
+  EXPECT_EQ(m.dst[0], pixel(0, 0, 0, 255));
+  EXPECT_EQ(m.dst[1], pixel(255, 255, 0, 0));
+  EXPECT_EQ(m.dst[2], pixel(128, 128, 0, 127));
+  Span zero(1, pixel(0, 50, 50, 50));
+  zero.message.mode = MASK_NORMAL;  // the pixel's own top byte 0 is a weight of 0
+  mask_colorize(&zero, state);
+  EXPECT_EQ(zero.dst[0], pixel(0, 50, 50, 50));
+
+  Span g(2, pixel(0, 50, 50, 50));
+  g.grain = {255, 0};
+  g.bind();
+  grain_colorize(&g, state);
+  EXPECT_EQ(g.dst[0], pixel(0, 255, 0, 0));
+  EXPECT_EQ(g.dst[1], pixel(0, 0, 0, 255));
+  state->alter_transparency = 1;  // a clear layer pixel becomes opaque in the table colour
+  Span clear(1, pixel(255, 50, 50, 50));
+  clear.grain[0] = 255;
+  grain_colorize(&clear, state);
+  EXPECT_EQ(clear.dst[0], pixel(0, 255, 0, 0));
+  // The table the brush builds runs from the background to the current colour.
+  state->mask_table = nullptr;
+  build_mask_table();
+  const auto* built = static_cast<const uint32_t*>(host.BSR.mask_table);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built[0], host.BSR.bkg_color & 0x00FFFFFFu);
+  EXPECT_EQ(built[255], host.BSR.cur_color & 0x00FFFFFFu);
+}
+
+// The alpha blend lays the colour "over" the pixel in floating point; only mode 1 paints.
+TEST_F(VectorProcTest, AlphaBlendOverTheLayerPixel) {
+  state->cur_color = pixel(0, 200, 100, 0);
+  state->grain = 0;  // grain weight 1 everywhere
+  Span masked(2, pixel(255, 1, 2, 3));
+  masked.message.mode = MASK_NORMAL;
+  pen_alpha_blend(&masked, state);
+  EXPECT_EQ(masked.dst[0], pixel(255, 1, 2, 3));
+  state->alter_transparency = 1;
+  Span s(2, pixel(0, 0, 0, 0));
+  s.dst[1] = pixel(255, 0, 0, 0);
+  pen_alpha_blend(&s, state);
+  // The opaque pixel stays opaque, the jittered strength (0.94 to 1.06) lands near the colour.
+  EXPECT_EQ(s.dst[0] >> 24, 0u);
+  EXPECT_NEAR(int(vp::red(s.dst[0])), 200, 13);
+  EXPECT_NEAR(int(vp::green(s.dst[0])), 100, 7);
+  // The clear pixel takes the paint colour and a top byte of about (1 - a) x 255.
+  EXPECT_LE(s.dst[1] >> 24, 16u);
+  EXPECT_NEAR(int(vp::red(s.dst[1])), 200, 1);
+  EXPECT_NEAR(int(vp::green(s.dst[1])), 100, 1);
+  set_brush_state_opacity(0);  // a = 0 keeps every pixel, clear ones included
+  Span none(2, pixel(255, 7, 8, 9));
+  none.dst[1] = pixel(40, 7, 8, 9);
+  pen_alpha_blend(&none, state);
+  EXPECT_EQ(none.dst[0], pixel(255, 7, 8, 9));
+  EXPECT_EQ(none.dst[1], pixel(40, 7, 8, 9));
+  float E = 1.0f, R = 0.5f, G = 0.5f, B = 0.5f;  // an opaque pixel under a half-strength layer
+  alpha_blend(0.5f, 1.0f, 0.0f, 0.0f, E, R, G, B);
+  EXPECT_FLOAT_EQ(E, 1.0f);
+  EXPECT_FLOAT_EQ(R, 0.75f);
+  EXPECT_FLOAT_EQ(G, 0.25f);
 }

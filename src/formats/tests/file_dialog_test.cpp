@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Vimbo::Tessary::Framework;
 
 namespace {
@@ -25,8 +27,8 @@ TEST(FileDialog, TypesAreOfferedOnceAndControlsShowForTheirTypes) {
     EXPECT_EQ(dialog.getTypes(), (std::vector<uint32_t>{Four("RIFF"), Four("JPEG"), Four("PNGf")}));
 
     CustomControl every{eControls::kCheckBox, {{"data-source", "x"}}, {CustomControl::kEveryType}};
-    CustomControl jpegOnly{eControls::kSlider, {}, {Four("JPEG")}};
-    CustomControl none{eControls::kPopupMenu, {}, {}};
+    CustomControl jpegOnly{eControls::kAlphaBox, {}, {Four("JPEG")}};
+    CustomControl none{eControls::kChoiceMenu, {}, {}};
     struct Case {
         const CustomControl* control;
         const char* type;
@@ -61,6 +63,8 @@ TEST(FileDialog, AnOpenDialogKeepsSeveralPathsOnlyWhenAllowed) {
     FileOpenDialog one;
     ASSERT_TRUE(one.doModal(nullptr));
     EXPECT_EQ(one.getChosenPaths(), std::vector<std::wstring>{L"/a.rif"});
+    EXPECT_EQ(one.getLocation(), L"/");
+    EXPECT_EQ(one.getFileName(), L"a.rif");
     FileOpenDialog several;
     several.setAllowSeveral(true);
     several.setPickFolder(true);
@@ -81,4 +85,31 @@ TEST(FileDialog, OSTypeFollowsTheExtensionWhenItIsKnown) {
     EXPECT_EQ(Vimbo::OSType(Four("TEXT"), TKVStringUTF8("sky.jpg")), Four("JPEG"));
     EXPECT_EQ(Vimbo::OSType(Four("TEXT"), TKVStringUTF8("sky.unknownext")), Four("TEXT"));
     EXPECT_FALSE(RIP_GetTempFileOverflow());
+}
+
+// A save dialog's chosen folder ends with a separator whatever the back end gave; a remembered
+// folder starts at home, keeps what was chosen, and binds its own data source.
+TEST(FileDialog, ChosenAndRememberedFoldersEndWithASeparator) {
+    BackEndGuard guard;
+    FileDialogBackEnd backEnd;
+    backEnd.run_save = [](FileSaveDialog& d) {
+        d.setLocation(L"/pictures/sky");
+        return true;
+    };
+    SetFileDialogBackEnd(backEnd);
+    FileSaveDialog save;
+    ASSERT_TRUE(save.doModal(nullptr));
+    EXPECT_EQ(save.getLocation(), L"/pictures/sky/");
+
+    using Vimbo::Tessary::FileLocationMgr;
+    auto& refs = FileLocationMgr::ReferenceImages();
+    const char* home = std::getenv("HOME");
+    std::wstring expected = utf8_to_w(home && *home ? home : "/");
+    if (expected.back() != L'/') expected += L'/';
+    EXPECT_EQ(refs.get(), expected);
+    refs.set(L"/pictures/refs");
+    refs.set(L"");  // nothing chosen: the folder stays
+    EXPECT_EQ(refs.get(), L"/pictures/refs/");
+    EXPECT_EQ(FileLocationMgr::CloneSources().get(), expected);
+    EXPECT_NE(refs.dataSource(), FileLocationMgr::CloneSources().dataSource());
 }

@@ -52,8 +52,10 @@ protected:
         seen_profile.clear();
         profile_to_embed.clear();
         ForeignHost host = GetForeignHost();
-        host.loading_profile = [](canvas*, canvas*, const uint8_t* data, size_t size, const std::string&, bool, bool) {
+        host.loading_profile = [](canvas*, canvas*, const uint8_t* data, size_t size, const std::string&, bool, bool,
+                                  bool* convert) {
             seen_profile.assign(data, data + size);
+            *convert = false;
             return true;
         };
         host.embedded_profile = [](canvas*, std::vector<uint8_t>& out) {

@@ -5,11 +5,13 @@
 #include "document/flatten.h"
 #include "document/frisket.h"
 #include "document/selection.h"
+#include "document/composite_host.h"
 #include "document/masks.h"
 #include "formats/foreign_io.h"
 #include "formats/native_host.h"
 #include "formats/psd_file.h"
 #include "formats/read_file.h"
+#include "platform/indexed_string.h"
 #include "formats_fixture.h"
 
 namespace {
@@ -41,6 +43,16 @@ protected:
         composite_start();
         for (int y = 0; y < d->height; ++y) EXPECT_TRUE(pb_get_composited(d, y, 0, d->width, &v[size_t(y) * size_t(d->width)]));
         return v;
+    }
+
+    // A raster made for a save, standing in for a shape or text layer.
+    static layer* StandIn(Rect r, const char* name, uint32_t seed) {
+        layer* l = make_picture_scrap(int16_t(r.bottom - r.top), int16_t(r.right - r.left), 0xFF000000u, false);
+        l->origin_v = r.top, l->origin_h = r.left, l->bounds = r;
+        l->name = name;
+        l->item_protect = 1;
+        Write(l->pd.get(), r.right - r.left, r.bottom - r.top, Pattern(r.right - r.left, r.bottom - r.top, seed));
+        return l;
     }
 
     // A raster layer of the given rectangle, filled with a pattern whose alpha varies.
@@ -99,9 +111,25 @@ TEST_F(PsdTest, FlatDocument) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Pixels(back), Pixels(d));
     EXPECT_FLOAT_EQ(back->resolution, 300.0f);
+    EXPECT_EQ(back->resolution_units, 1);
     if (HavePillow()) {
         EXPECT_EQ(PillowRgb(Path("flat.psd")), Rgb(Pixels(d)));
     }
+    // A document measured in centimetres keeps pixels per centimetre and its unit.
+    d->resolution_units = 2;
+    const std::string flat = Path("flat.psd");
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    const std::string cm = Slurp(flat);
+    const auto* block = reinterpret_cast<const uint8_t*>(cm.data()) + 46;  // the resolution block's data
+    EXPECT_EQ(get_be32(block), uint32_t(300.0 / 2.54 * 65536.0 + 0.5));
+    EXPECT_EQ(get_be16(block + 4), 2u);
+    EXPECT_EQ(get_be16(block + 14), 2u);
+    canvas* back_cm = Open(kFileCodePhotoShop, flat);
+    ASSERT_NE(back_cm, nullptr);
+    EXPECT_NEAR(back_cm->resolution, 300.0f, 0.001f);
+    EXPECT_EQ(back_cm->resolution_units, 2);
+    d->resolution_units = 1;
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
     // Rows packed to 0 bytes (found by fuzzing) decode to nothing: the file opens with them black.
     std::string zeroed = Slurp(Path("flat.psd"));
     const size_t resources = get_be32(reinterpret_cast<const uint8_t*>(zeroed.data()) + 30);
@@ -234,6 +262,256 @@ if got != want:
     unsigned char got[50];
     rc->layer_mask->db->pb_get_mask_packed(7, 0, 50, got, false);
     EXPECT_EQ(std::vector<unsigned char>(got, got + 50), mrow);
+}
+
+// Shapes and text layers are written through the rasters that stand in for them: a shape's fill
+// raster when it is filled and its stroke raster when it is stroked, each under the shape's layer
+// mask; a text layer's body, named by its text, and its shadow (named after the text, below the
+// body unless the shadow lies in front). A text with nothing to show writes no record.
+namespace {
+bool gShadowInFront = false;
+}  // namespace
+
+TEST_F(PsdTest, ShapesAndTextAreWrittenThroughTheirRasters) {
+    canvas* d = Document(60, 40, "shapes.psd");
+    auto* filled = new shape();
+    filled->name = "Star";
+    filled->flags |= CRUISER_SHAPE_FILL | CRUISER_SHAPE_STROKE;
+    filled->fill_raster = StandIn(Rect{2, 3, 20, 30}, "Star fill", 4);
+    filled->stroke_raster = StandIn(Rect{1, 2, 21, 31}, "Star stroke", 5);
+    auto* m = new layer_mask();
+    picture_database::new_database(m->db, d, short((10 + 3) / 4), 10, 0, tile_data_pixels, true, 0, 0);
+    m->bounds = Rect{0, 0, 10, 10};
+    m->flag = 3;
+    filled->layer_mask = m;
+    insqueue(d->children.prev, filled);
+    auto* outline = new shape();  // stroked only: a fill raster left over is not written
+    outline->name = "Ring";
+    outline->flags |= CRUISER_SHAPE_STROKE;
+    outline->fill_raster = StandIn(Rect{0, 0, 5, 5}, "Ring fill", 6);
+    outline->stroke_raster = StandIn(Rect{5, 5, 15, 25}, "Ring stroke", 7);
+    insqueue(d->children.prev, outline);
+    auto* words = new text_cruiser();
+    words->name = "Title layer";
+    insqueue(d->children.prev, words);
+    auto* empty = new text_cruiser();
+    empty->name = "Nothing";
+    insqueue(d->children.prev, empty);
+
+    const CompositeHost savedComposite = GetCompositeHost();
+    CompositeHost composite = savedComposite;
+    composite.rasterize_text = [](text_cruiser* t, layer** body, layer** shadow) {
+        if (t->name == "Nothing") return *body = nullptr, *shadow = nullptr, true;
+        *body = StandIn(Rect{30, 4, 40, 36}, "Hello", 8);
+        *shadow = StandIn(Rect{32, 6, 42, 38}, "", 9);
+        return true;
+    };
+    SetCompositeHost(composite);
+    ForeignHost foreign = GetForeignHost();
+    foreign.text_shadow_in_front = [](text_cruiser*) { return gShadowInFront; };
+    SetForeignHost(foreign);
+    TKVStringUTF8 suffix;
+    GetIndexString(suffix, 1, 259);
+    const std::string shadow = std::string("Hello ") + (suffix.IsEmpty() ? "Shadow" : suffix.GetUTF8());
+
+    struct Case {
+        bool inFront;
+        std::vector<std::string> names;
+    } cases[] = {{false, {"Star fill", "Star stroke", "Ring stroke", shadow, "Hello"}},
+                 {true, {"Star fill", "Star stroke", "Ring stroke", "Hello", shadow}}};
+    for (const Case& c : cases) {
+        gShadowInFront = c.inFront;
+        ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+        canvas* back = Open(kFileCodePhotoShop, Path("shapes.psd"));
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> names;
+        std::vector<picture*> layers;
+        for (queue* q = back->children.next; q != &back->children; q = q->next) {
+            auto* item = static_cast<cruiser*>(q);
+            names.push_back(item->name);
+            layers.push_back(dynamic_cast<picture*>(item));
+        }
+        EXPECT_EQ(names, c.names);
+        ASSERT_EQ(layers.size(), 5u);
+        EXPECT_NE(static_cast<cruiser*>(layers[0])->layer_mask, nullptr);  // the shape's mask, on both
+        EXPECT_NE(static_cast<cruiser*>(layers[1])->layer_mask, nullptr);
+        EXPECT_EQ(static_cast<cruiser*>(layers[2])->layer_mask, nullptr);
+        EXPECT_EQ(layers[2]->origin_v, 5);
+        EXPECT_EQ(Read(layers[2]->pd.get(), 20, 10), Pattern(20, 10, 7));
+        EXPECT_EQ(Read(layers[c.inFront ? 3 : 4]->pd.get(), 32, 10), Pattern(32, 10, 8));
+    }
+    EXPECT_EQ(filled->layer_mask, m) << "the mask is only lent to the records";
+    SetCompositeHost(savedComposite);
+}
+
+// CMYK files are turned into RGB by colour management as they are read, in the merged image and
+// in layer records alike (black included); without it each ink darkens the paper. Declining the
+// conversion opens nothing and says nothing. An RGB file whose profile asks for conversion is
+// converted to the front document's profile once read.
+namespace {
+std::vector<uint32_t> gInkWords;
+bool gPrepared = true;
+int gConversions = 0;
+
+// A CMYK file of one row of two pixels, raw rows: white, and full cyan with half black; with a
+// layer record of the same pixels when asked, or one with an empty rectangle and no pixels.
+enum class CmykLayer { None, Pixels, EmptyRectangle };
+std::string CmykPsd(CmykLayer layer) {
+    const bool withLayer = layer != CmykLayer::None, empty = layer == CmykLayer::EmptyRectangle;
+    std::string b;
+    auto u16 = [&](uint32_t v) { b.push_back(char(v >> 8)), b.push_back(char(v)); };
+    auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+    const uint8_t planes[4][2] = {{255, 0}, {255, 255}, {255, 255}, {255, 127}};  // stored: 255 is no ink
+    b += "8BPS";
+    u16(1), u32(0), u16(0), u16(4), u32(1), u32(2), u16(8), u16(4);
+    u32(0), u32(0);  // colour mode data, resources
+    if (withLayer) {
+        std::string rec;
+        std::swap(b, rec);
+        u32(0), u32(0), u32(empty ? 0 : 1), u32(empty ? 0 : 2);
+        u16(5);
+        for (int id : {-1, 0, 1, 2, 3}) u16(uint16_t(id)), u32(empty ? 2 : 4);
+        b += "8BIMnorm";
+        b.push_back(char(255)), b.push_back(0), b.push_back(0), b.push_back(0);
+        u32(12), u32(0), u32(0);
+        b.push_back(1), b.push_back('L'), b.push_back(0), b.push_back(0);
+        u16(0);
+        if (!empty) b.push_back(char(255)), b.push_back(char(255));
+        for (const auto& plane : planes) {
+            u16(0);
+            if (!empty) b.push_back(char(plane[0])), b.push_back(char(plane[1]));
+        }
+        std::swap(b, rec);
+        const uint32_t info = uint32_t(2 + rec.size() + (rec.size() & 1));
+        u32(4 + info + 4), u32(info), u16(1);
+        b += rec;
+        if (rec.size() & 1) b.push_back(0);
+        u32(0);
+    } else {
+        u32(0);
+    }
+    u16(0);
+    for (const auto& plane : planes) b.push_back(char(plane[0])), b.push_back(char(plane[1]));
+    return b;
+}
+}  // namespace
+
+TEST_F(PsdTest, CmykIsConvertedAsItIsRead) {
+    ForeignHost host = GetForeignHost();
+    host.cmyk_prepare = [](canvas*, const uint8_t*, size_t, bool, bool) { return gPrepared; };
+    SetForeignHost(host);
+    for (bool withLayer : {false, true}) {
+        canvas* d = OpenBytes(kFileCodePhotoShop, CmykPsd(withLayer ? CmykLayer::Pixels : CmykLayer::None));
+        ASSERT_NE(d, nullptr) << withLayer;
+        picture* source = d;
+        if (withLayer) {
+            ASSERT_NE(d->children.next, &d->children);
+            source = dynamic_cast<picture*>(static_cast<cruiser*>(d->children.next));
+            ASSERT_NE(source, nullptr);
+        }
+        EXPECT_EQ(Rgb(Read(source->pd.get(), 2, 1)), (std::vector<uint32_t>{0xFFFFFF, 0x007F7F})) << withLayer;
+    }
+    host.cmyk_to_rgb = [](const uint32_t* cmyk, uint32_t* rgb, size_t n) {
+        gInkWords.assign(cmyk, cmyk + n);
+        for (size_t i = 0; i < n; ++i) rgb[i] = 0x123456;
+    };
+    SetForeignHost(host);
+    canvas* d = OpenBytes(kFileCodePhotoShop, CmykPsd(CmykLayer::Pixels));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(gInkWords, (std::vector<uint32_t>{0x00000000, 0xFF000080}));
+    gPrepared = false;
+    EXPECT_EQ(OpenBytes(kFileCodePhotoShop, CmykPsd(CmykLayer::None)), nullptr);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(messages.empty());
+    gPrepared = true;
+
+    // A record with an empty rectangle and no pixels is an empty layer over the whole document.
+    canvas* e = OpenBytes(kFileCodePhotoShop, CmykPsd(CmykLayer::EmptyRectangle));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->children.next, &e->children);
+    const Rect whole = static_cast<cruiser*>(e->children.next)->bounds;
+    EXPECT_EQ((std::vector<int>{whole.top, whole.left, whole.bottom, whole.right}), (std::vector<int>{0, 0, 1, 2}));
+
+    // An RGB file: converted once read when colour management asks for it.
+    canvas* rgb = Document(4, 3, "rgb.psd");
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(rgb, {}), 0);
+    host.loading_profile = [](canvas*, canvas*, const uint8_t*, size_t, const std::string&, bool, bool, bool* convert) {
+        *convert = true;
+        return true;
+    };
+    host.convert_to_profile = [](canvas*, canvas*) { ++gConversions; };
+    SetForeignHost(host);
+    ASSERT_NE(Open(kFileCodePhotoShop, Path("rgb.psd")), nullptr);
+    EXPECT_EQ(gConversions, 1);
+}
+
+// A layer whose first extra block is one the reader does not keep asks whether to go on (only
+// when the user can be asked); the second answer opens nothing and says nothing. An edition
+// without layer groups tells the user once and reads the members as top-level layers.
+namespace {
+short gUnsupportedAnswer = 1;
+std::vector<short> gCautions;
+bool WithoutPsdGroups(const char* name) {
+    const std::string n(name);
+    return n != "ft_PhotoShop_Group" && (n.rfind("ft_", 0) == 0 || n == "LayerGroups" || n == "PluginsCode");
+}
+}  // namespace
+
+TEST_F(PsdTest, UnsupportedLayerFeaturesAndEditionsWithoutGroups) {
+    canvas* d = Document(30, 20, "grouped.psd");
+    Layer(d, &d->children, Rect{0, 0, 10, 10}, "Alone", 8, 65535, 1);
+    auto* g = new cruiser_group();
+    g->kind = kItemGroup;
+    g->name = "Folder";
+    insqueue(d->children.prev, g);
+    Layer(d, &g->children, Rect{2, 2, 12, 12}, "Inside", 8, 65535, 2);
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    const std::string file = Slurp(Path("grouped.psd"));
+
+    // The first record's first block renamed to one this reader does not know.
+    std::string odd = file;
+    const size_t luni = odd.find("8BIMluni");
+    ASSERT_NE(luni, std::string::npos);
+    odd.replace(luni + 4, 4, "lfx2");
+    ForeignHost host = GetForeignHost();
+    host.caution_alert = [](short number, short) {
+        gCautions.push_back(number);
+        return gUnsupportedAnswer;
+    };
+    SetForeignHost(host);
+    struct Case {
+        short answer;
+        bool interactive, opens;
+        std::vector<short> asked;
+    } cases[] = {{2, true, false, {642}}, {1, true, true, {642}}, {2, false, true, {}}};
+    for (const Case& c : cases) {
+        gUnsupportedAnswer = c.answer, gCautions.clear(), alerts.clear(), messages.clear();
+        ForeignReadFlags flags;
+        flags.interactive = c.interactive;
+        EXPECT_EQ(OpenBytes(kFileCodePhotoShop, odd, flags) != nullptr, c.opens) << c.answer << c.interactive;
+        EXPECT_EQ(gCautions, c.asked);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_TRUE(messages.empty());
+    }
+    gCautions.clear();
+    EXPECT_NE(OpenBytes(kFileCodePhotoShop, file), nullptr);
+    EXPECT_TRUE(gCautions.empty()) << "our own files ask nothing";
+
+    NativeFileHost native = GetNativeFileHost();
+    native.feature_enabled = WithoutPsdGroups;
+    SetNativeFileHost(native);
+    alerts.clear();
+    canvas* flat = OpenBytes(kFileCodePhotoShop, file);
+    native.feature_enabled = nullptr;
+    SetNativeFileHost(native);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(alerts, std::vector<int>{648});
+    std::vector<std::string> names;
+    for (queue* q = flat->children.next; q != &flat->children; q = q->next) {
+        names.push_back(static_cast<cruiser*>(q)->name);
+        EXPECT_NE(static_cast<cruiser*>(q)->kind, kItemGroup);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Alone", "Inside"}));
 }
 
 // The Save dialog's "Uncompressed" choice: compression 0 in every channel and in the merged image,

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "binding/data_source.h"
+#include "binding/data_source_registry.h"
 #include "document/undo_entry.h"
+#include "formats/file_dialog.h"
 #include "formats/native_file_types.h"
 #include "formats/read_file.h"
 #include "formats/save_flow.h"
+#include "platform/indexed_string.h"
 #include "platform/kv_file.h"
 #include "native_test_support.h"
 
@@ -113,45 +117,178 @@ TEST_F(ReadFile, RevertOfADamagedFileLeavesTheDocumentAsItWas) {
 
 namespace {
 
-std::vector<std::string> gOpened;
-std::vector<std::string> gChoices;  // what the Open dialog answers, one per run ("" cancels)
-int gRuns = 0;
+using namespace Vimbo::Tessary::Framework;
 
-bool AnswerOpenDialog(FileOpenDialogModel& d) {
-    if (gRuns >= int(gChoices.size()) || gChoices[size_t(gRuns)].empty()) return ++gRuns, false;
-    d.chosen = TKVStringUTF8(gChoices[size_t(gRuns++)]);
-    d.numbered = d.offerNumbered;
+constexpr uint32_t Four(const char* s) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
+}
+
+// What one run of the Open dialog showed.
+struct Shown {
+    std::wstring title, location, folderSource;
+    std::vector<uint32_t> types, privateTypes;
+    uint32_t defaultType = 0;
+    bool several = false;
+    std::vector<CustomControl> controls;
+    std::string label;  // the numbered box's label while it is shown
+};
+
+std::vector<std::string> gOpened;
+// What the Open dialog answers, one entry per run: the paths selected ({} cancels) and whether
+// the "Open Numbered Files" box is left on.
+struct Answer {
+    std::vector<std::string> paths;
+    bool numbered = false;
+};
+std::vector<Answer> gAnswers;
+std::vector<Shown> gShown;
+
+template <class T>
+Vimbo::Tessary::DataBinding::DataSource<T>* Named(const char* name) {
+    auto* registry = Vimbo::Tessary::DataBinding::DataSourceRegistry::instance();
+    return dynamic_cast<Vimbo::Tessary::DataBinding::DataSource<T>*>(registry->find(std::string(name)));
+}
+
+bool AnswerOpenDialog(FileOpenDialog& d) {
+    Shown shown{d.getTitle(), d.getLocation(), utf8_to_w(d.getDataSource()), d.getTypes(), {}, d.getDefault(),
+                d.getAllowSeveral(), d.getControls(), {}};
+    if (open_dialog_private_data)
+        shown.privateTypes.assign(open_dialog_private_data->types, open_dialog_private_data->types + open_dialog_private_data->count);
+    if (auto* label = Named<TKVStringUTF8>(kOpenNumberedLabelSource)) shown.label = label->getValue().GetUTF8();
+    const size_t run = gShown.size();
+    gShown.push_back(shown);
+    if (run >= gAnswers.size() || gAnswers[run].paths.empty()) return false;
+    if (auto* box = Named<bool>(kOpenNumberedFilesSource)) box->setValue(gAnswers[run].numbered, nullptr);
+    for (const std::string& p : gAnswers[run].paths) d.chosenPathsDirect().push_back(utf8_to_w(p));
     return true;
+}
+
+struct OpenDialogBackEnd {
+    OpenDialogBackEnd() {
+        gAnswers.clear(), gShown.clear(), gOpened.clear();
+        FileDialogBackEnd b;
+        b.run_open = AnswerOpenDialog;
+        SetFileDialogBackEnd(b);
+    }
+    ~OpenDialogBackEnd() { SetFileDialogBackEnd({}); }
+};
+
+canvas* OpenFromDialog() {
+    TKVStringUTF8 empty;
+    return read_file(empty, false, false, false, false, true, false, true, false);
 }
 
 }  // namespace
 
+// The Open dialog offers every type after "all files", starts in the remembered folder, and
+// opens the file chosen; every further file selected opens as a document of its own; the folder
+// chosen is remembered. Place only picks one file, a nozzle offers native files from its own
+// folder. The dialog's private data names the same types while it runs.
+TEST_F(ReadFile, TheOpenDialogOffersTheTypesAndOpensEveryFileChosen) {
+    using Vimbo::Tessary::FileLocationMgr;
+    OpenDialogBackEnd dialogs;
+    Saved(dir + "/a.rif", 1);
+    Saved(dir + "/b.rif", 2);
+    ReadFileHost h = GetReadFileHost();
+    h.open_document = [](const TKVStringUTF8& path) { gOpened.push_back(path.GetUTF8()); };
+    SetReadFileHost(h);
+    FileLocationMgr::FileOpen().set(L"/tmp");
+    gAnswers = {{{dir + "/a.rif", dir + "/b.rif", dir + "/a.rif"}}};
+    canvas* doc = OpenFromDialog();
+    ASSERT_NE(doc, nullptr);
+    Keep(doc);
+    EXPECT_EQ(doc->getFullPathPOSIX(), dir + "/a.rif");
+    EXPECT_EQ(gOpened, std::vector<std::string>{dir + "/b.rif"});
+    ASSERT_EQ(gShown.size(), 1u);
+    const std::vector<uint32_t> offered = {Four("RIFF"), Four("TIFF"), Four("8BPS"), Four("BMP "), Four("PCX "), Four("TPIC"),
+                                           Four("GIFf"), Four("JPEG"), Four("PNGf"), Four("SKTP"), Four("FSFS"), Four("MooV")};
+    std::vector<uint32_t> all = {Four("????")};
+    all.insert(all.end(), offered.begin(), offered.end());
+    EXPECT_EQ(gShown[0].types, all);
+    EXPECT_EQ(gShown[0].privateTypes, offered);
+    EXPECT_EQ(gShown[0].defaultType, Four("????"));
+    EXPECT_EQ(gShown[0].location, L"/tmp/");
+    EXPECT_EQ(gShown[0].folderSource, utf8_to_w(FileLocationMgr::FileOpen().dataSource()));
+    EXPECT_TRUE(gShown[0].several);
+    EXPECT_EQ(FileLocationMgr::FileOpen().get(), utf8_to_w(dir + "/"));
+    EXPECT_EQ(open_dialog_private_data, nullptr);
+
+    // Place: the path and name of one file, nothing read, no movies offered.
+    gShown.clear(), gOpened.clear();
+    gAnswers = {{{dir + "/b.rif"}}};
+    TKVStringUTF8 path, name;
+    EXPECT_EQ(read_file(path, false, false, true, false, false, false, true, false, &name), kFilePicked);
+    EXPECT_EQ(path.GetUTF8(), dir + "/b.rif");
+    EXPECT_EQ(std::string(name.GetUTF8()), "b.rif");
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_FALSE(gShown[0].several);
+    EXPECT_EQ(gShown[0].types.size(), 11u);
+    EXPECT_TRUE(gShown[0].controls.empty());
+
+    // A nozzle: native files only, from the image-hose folder, which remembers its own choice.
+    FileLocationMgr::ImageHose().set(utf8_to_w(folder));
+    gShown.clear();
+    gAnswers = {{{dir + "/b.rif"}}};
+    path = TKVStringUTF8();
+    canvas* nozzle = read_file(path, false, true, false, false, false, false, true, false);
+    ASSERT_NE(nozzle, nullptr);
+    Keep(nozzle);
+    EXPECT_EQ(gShown[0].types, (std::vector<uint32_t>{Four("????"), Four("RIFF")}));
+    EXPECT_EQ(gShown[0].location, utf8_to_w(folder + "/"));
+    EXPECT_EQ(FileLocationMgr::ImageHose().get(), utf8_to_w(dir + "/"));
+    EXPECT_EQ(FileLocationMgr::FileOpen().get(), utf8_to_w(dir + "/"));
+
+    // A cancel reads nothing and changes no folder.
+    gAnswers = {{}};
+    EXPECT_EQ(OpenFromDialog(), nullptr);
+    EXPECT_EQ(gOpened, std::vector<std::string>{});
+}
+
 // A numbered sequence is chosen by its first and last files and goes to its opener; movies go to
 // theirs. Without the openers neither is offered: the files read as documents.
 TEST_F(ReadFile, NumberedSequencesAndMoviesGoToTheirOpeners) {
+    OpenDialogBackEnd dialogs;
     Saved(dir + "/clip.fsf", 3);
+    Saved(dir + "/still.rif", 4);
     ReadFileHost h = GetReadFileHost();
-    h.run_open_dialog = AnswerOpenDialog;
     h.open_numbered_files = [](const std::string& first, const std::string& last, const std::string& folder, bool reuse) {
         gOpened.push_back("sequence " + folder + first + " to " + last + (reuse ? " reusing" : ""));
     };
     h.start_frame_input = [](const std::string& path, bool) { gOpened.push_back("movie " + path); };
     SetReadFileHost(h);
     struct Case {
-        std::vector<std::string> choices;
+        std::vector<Answer> answers;
         std::vector<std::string> opened;
+        bool readsADocument;
     };
     const Case cases[] = {
-        {{dir + "/f_001.png", dir + "/f_009.png"}, {"sequence " + dir + "/f_001.png to f_009.png reusing"}},
-        {{dir + "/f_001.png", ""}, {}},  // cancelled at the last file
+        {{{{dir + "/f_001.png"}, true}, {{dir + "/f_009.png"}, true}}, {"sequence " + dir + "/f_001.png to f_009.png reusing"}, false},
+        {{{{dir + "/f_001.png"}, true}, {}}, {}, false},  // cancelled at the last file
+        // The box turned off in the second run: the file chosen then is read.
+        {{{{dir + "/f_001.png"}, true}, {{dir + "/still.rif"}, false}}, {}, true},
     };
     for (const Case& c : cases) {
-        gChoices = c.choices, gRuns = 0, gOpened.clear();
-        TKVStringUTF8 empty;
-        EXPECT_EQ(read_file(empty, false, false, false, false, true, false, true, false), nullptr);
-        EXPECT_EQ(gRuns, 2);
+        gAnswers = c.answers, gShown.clear(), gOpened.clear();
+        canvas* doc = OpenFromDialog();
+        EXPECT_EQ(doc != nullptr, c.readsADocument);
+        if (doc) Keep(doc), open_documents().clear();
+        ASSERT_EQ(gShown.size(), 2u);
         EXPECT_EQ(gOpened, c.opened);
+        ASSERT_EQ(gShown[0].controls.size(), 1u);
+        const CustomControl& box = gShown[0].controls[0];
+        EXPECT_EQ(box.kind, eControls::kCheckBox);
+        EXPECT_EQ(box.types, std::vector<uint32_t>{CustomControl::kEveryType});
+        EXPECT_EQ(box.attributes.at("data-source"), kOpenNumberedFilesSource);
+        EXPECT_EQ(box.attributes.at("label-data-source"), kOpenNumberedLabelSource);
+        EXPECT_EQ(box.attributes.at("group-label"), "SaveOpen Dialog|Open Numbered Files");
+        TKVStringUTF8 firstLabel, lastLabel;
+        GetIndexString(firstLabel, 1, 305);
+        GetIndexString(lastLabel, 1, 306);
+        EXPECT_EQ(gShown[0].label, firstLabel.GetUTF8());
+        EXPECT_EQ(gShown[1].label, lastLabel.GetUTF8());
     }
+    // The box's sources live only while the dialog runs.
+    EXPECT_EQ(Named<bool>(kOpenNumberedFilesSource), nullptr);
     // A frame-stack file (by its type) goes to the movie opener.
     const char typeCreator[8] = {'F', 'S', 'F', 'S', 'D', 'I', 'Z', 'I'};
     const bool typed = ::setxattr((dir + "/clip.fsf").c_str(), TKVFile::kTypeCreatorAttribute, typeCreator, 8, 0) == 0;
@@ -161,13 +298,12 @@ TEST_F(ReadFile, NumberedSequencesAndMoviesGoToTheirOpeners) {
         EXPECT_EQ(gOpened, std::vector<std::string>{"movie " + dir + "/clip.fsf"});
     }
     // Without a sequence opener no sequence is offered: the file chosen reads as a document.
-    Saved(dir + "/still.rif", 4);
     h.open_numbered_files = nullptr;
     SetReadFileHost(h);
-    gChoices = {dir + "/still.rif"}, gRuns = 0;
-    TKVStringUTF8 empty;
-    canvas* doc = read_file(empty, false, false, false, false, false, false, true, false);
-    EXPECT_EQ(gRuns, 1);
+    gAnswers = {{{dir + "/still.rif"}, true}}, gShown.clear();
+    canvas* doc = OpenFromDialog();
+    EXPECT_EQ(gShown.size(), 1u);
+    EXPECT_TRUE(gShown[0].controls.empty());
     ASSERT_NE(doc, nullptr);
     Keep(doc);
 }

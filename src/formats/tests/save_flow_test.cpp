@@ -10,6 +10,7 @@
 
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
+#include "formats/file_dialog.h"
 #include "formats/jpeg_file.h"
 #include "formats/native_file_types.h"
 #include "formats/save_dialog.h"
@@ -17,6 +18,7 @@
 #include "native_test_support.h"
 
 namespace fs = std::filesystem;
+using namespace Vimbo::Tessary::Framework;
 
 namespace {
 
@@ -80,24 +82,25 @@ protected:
         };
         host.backup_preference = [] { return g.backup; };
         SetSaveFlowHost(host);
-        SaveDialogHost dialog;
-        dialog.run = [](FileSaveDialogModel& d) {
-            g.proposed.push_back(d.defaultType);
+        FileDialogBackEnd dialogs;
+        dialogs.run_save = [](FileSaveDialog& d) {
+            g.proposed.push_back(d.getDefault());
             if (g.dialog.empty()) return false;
             const Recorded::Answer a = g.dialog.front();
             g.dialog.erase(g.dialog.begin());
             if (!a.confirm) return false;
-            d.fileName = TKVStringUTF8(a.name);
-            d.folder = TKVStringUTF8(g.folder + "/");
-            d.defaultType = a.type;
+            d.setFileName(utf8_to_w(a.name));
+            d.setLocation(utf8_to_w(g.folder));
+            d.setDefault(a.type);
             save_options().uncompressed = a.uncompressed;
             return true;
         };
-        SetSaveDialogHost(dialog);
+        SetFileDialogBackEnd(dialogs);
         reset_save_options();
     }
     void TearDown() override {
         SetSaveFlowHost(SaveFlowHost{});
+        SetFileDialogBackEnd(FileDialogBackEnd{});
         SetSaveDialogHost(SaveDialogHost{});
         NativeFileTest::TearDown();
     }
@@ -353,7 +356,7 @@ TEST_F(SaveFlow, SaveOptionsAreFoundByNameAndANewDocumentProposesTheFormatChosen
 // With the simplified dialog the JPEG type carries a menu of five qualities and no other options;
 // confirming JPEG with "Good" sets the JPEG quality and smoothing to 0.65, another type leaves
 // them alone.
-std::vector<SaveDialogControl> gShownControls;
+std::vector<CustomControl> gShownControls;
 int16_t gQualityChoice = 0;
 
 TEST_F(SaveFlow, TheSimplifiedDialogOffersTheJpegQualities) {
@@ -362,19 +365,19 @@ TEST_F(SaveFlow, TheSimplifiedDialogOffersTheJpegQualities) {
         return std::string(name) == "QuondelNavigationUI" || std::string(name).rfind("ft_", 0) == 0;
     };
     SetNativeFileHost(native);
-    SaveDialogHost dialog;
-    dialog.run = [](FileSaveDialogModel& d) {
-        gShownControls = d.controls;
+    FileDialogBackEnd dialogs;
+    dialogs.run_save = [](FileSaveDialog& d) {
+        gShownControls = d.getControls();
         auto* registry = Vimbo::Tessary::DataBinding::DataSourceRegistry::instance();
         auto* q = dynamic_cast<Vimbo::Tessary::DataBinding::DataSource<int16_t>*>(registry->find(std::string(kJpegQualitySource)));
         if (!q) return false;
         q->setValue(gQualityChoice, nullptr);
-        d.fileName = TKVStringUTF8("out");
-        d.folder = TKVStringUTF8(g.folder + "/");
-        d.defaultType = g.dialog.empty() ? d.defaultType : g.dialog.front().type;
+        d.setFileName(L"out");
+        d.setLocation(utf8_to_w(g.folder + "/"));
+        if (!g.dialog.empty()) d.setDefault(g.dialog.front().type);
         return true;
     };
-    SetSaveDialogHost(dialog);
+    SetFileDialogBackEnd(dialogs);
     canvas* doc = Document(dir + "/a.rif");
     set_JPEG_options(0.9f, 0.1f, false);
     struct Case {
@@ -390,7 +393,8 @@ TEST_F(SaveFlow, TheSimplifiedDialogOffersTheJpegQualities) {
         EXPECT_EQ(quality_float, c.quality) << c.type << " " << c.choice;
         EXPECT_EQ(smooth_float, c.smoothing) << c.type << " " << c.choice;
         ASSERT_EQ(gShownControls.size(), 1u);
-        EXPECT_EQ(gShownControls[0].kind, 200);
+        EXPECT_EQ(gShownControls[0].kind, eControls::kChoiceMenu);
+        EXPECT_EQ(gShownControls[0].types, std::vector<uint32_t>{RiffType("JPEG")});
         EXPECT_EQ(gShownControls[0].attributes.at("item_2"), "SaveOpen Dialog|JPEG Good Quality");
     }
     native.feature_enabled = nullptr;
@@ -403,17 +407,19 @@ TEST_F(SaveFlow, TheEmbedProfileBoxFollowsTheDocument) {
     static bool managed, embeds, shownBox, chosenBox;
     static std::string shownLabel;
     static std::vector<bool> kept;
-    SaveDialogHost dialog;
-    dialog.run = [](FileSaveDialogModel& d) {
+    FileDialogBackEnd dialogs;
+    dialogs.run_save = [](FileSaveDialog& d) {
         SaveOptions& options = save_options();
         shownBox = options.saveProfile.getValue();
         shownLabel = options.profileLabel.getValue().GetUTF8();
         options.saveProfile.setValue(chosenBox, nullptr);
-        d.fileName = TKVStringUTF8("profiled");
-        d.folder = TKVStringUTF8(g.folder + "/");
-        d.defaultType = kNativeFileType;
+        d.setFileName(L"profiled");
+        d.setLocation(utf8_to_w(g.folder + "/"));
+        d.setDefault(kNativeFileType);
         return true;
     };
+    SetFileDialogBackEnd(dialogs);
+    SaveDialogHost dialog;
     dialog.text = [](std::string const& key) {
         return TKVStringUTF8(key == "SaveOpen Dialog|Embed Profile" ? "Embed \"{1}\"" : key);
     };

@@ -7,6 +7,7 @@
 
 #include "document/items.h"
 #include "host/event_record.h"
+#include "host/ticks.h"
 #include "view/doc_event.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
@@ -302,6 +303,17 @@ TEST(DocEventTest, ConstructionPositionsAndExport) {
     EXPECT_FALSE(DocEvent(&p.window, DocPoint{}, true, 0x1800).IsContextClick());
     const DocEvent copy = global;
     EXPECT_EQ(copy.when, global.when);
+
+    // A given stamp stands in for the clock; 0 reads the clock.
+    SetTickCountSource([] { return int32_t{4242}; });
+    const DocEvent stamped(p.area, DocPoint{110, 220}, false, kDocShift, 600);
+    EXPECT_EQ(stamped.when, 600u);
+    EXPECT_EQ(stamped.window, &p.window);
+    EXPECT_EQ(stamped.window_point.x, 10);
+    EXPECT_EQ(stamped.picture_point.y, global.picture_point.y);
+    EXPECT_EQ(stamped.modifiers, kDocShift);
+    EXPECT_EQ(DocEvent(p.area, DocPoint{}, true, 0, 0).when, 4242u);
+    SetTickCountSource(nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <omp.h>
 
 #include <cmath>
+#include <random>
 
 #include "document/picture_factory.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
+#include "engine/color_converter.h"
 #include "host/ticks.h"
+#include "wc_render.h"
 #include "wc_rows.h"
 #include "wet/lattice_switches.h"
 #include "wet/water_color_layer.h"
@@ -215,6 +218,11 @@ TEST_F(LatticeFlow, ThreadsAndTwinsAgreeBitForBit) {
         Blob(470, 250);
         EXPECT_GT(Run(50, true), 10);
         results.push_back(Window(355, 245, 197));
+        // And the layer's pixels rendered from them.
+        engine()->RenderWCTiles(nullptr);
+        IPictureDatabase* pd = wc->pd.get();
+        for (short y = 200; y < 520; ++y)
+            for (short x = 200; x < 520; ++x) results.back().push_back(pd->GetPixel(y, x));
     }
     omp_set_num_threads(saved_threads);
     for (size_t i = 1; i < results.size(); ++i) EXPECT_TRUE(results[i] == results[0]) << "run " << i;
@@ -389,6 +397,51 @@ TEST_F(LatticeFlow, RenderedPixels) {
     // Settled: only the paper dye and the fresh dye by the fresh water.
     const uint32_t dry = lattice_watercolor_pixel_for_test(100u << 10, 0, 0, 65535u << 16, 1.0f, 65535u << 16, 1.0f, rest, true);
     EXPECT_EQ(dry, 0xFFu << 16 | uint32_t{dtab[100]} << 8 | 0xFFu);
+}
+
+// The AVX2 render gives the pixels of the pixel at a time form, on random words and on the
+// edges of every input (no water, water beyond 1, negative and huge pigment), settled and wet,
+// over runs that start and end inside a block of eight.
+TEST_F(LatticeFlow, RenderTwinsAgree) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+    water_color_layer::use_dye_tables();
+    const std::vector<int32_t> dtab(water_color_layer::dtab, water_color_layer::dtab + ColorConverter::kDensityEntries);
+    constexpr int kCount = 1003;
+    std::mt19937 random(25);
+    std::vector<uint32_t> paper(kCount), dye(kCount), sus_rb(kCount), dep_rb(kCount), rest(kCount), a(kCount), b(kCount);
+    std::vector<float> water(kCount), sus_g(kCount), dep_g(kCount);
+    const float waters[] = {0.0f, -0.25f, 1e-9f, 0.3f, 1.0f, 2.5f};
+    const float pigments[] = {0.0f, -1.0f, 0.5f, 1.0f, 7.0f, 1e12f};
+    const uint32_t rests[] = {0u, 1u << 20, 91u << 20, 455u << 20, 1023u << 20};
+    std::uniform_real_distribution<float> unit(0.0f, 1.2f);
+    for (int i = 0; i < kCount; ++i) {
+        paper[i] = random() & 0x3FFFFFFF;
+        dye[i] = i % 3 ? random() & 0x3FFFFFFF : 0;
+        sus_rb[i] = random();
+        dep_rb[i] = i % 5 ? random() : 0;
+        rest[i] = i % 2 ? random() : rests[i / 2 % 5];
+        water[i] = i % 2 ? unit(random) : waters[i / 2 % 6];
+        sus_g[i] = i % 2 ? unit(random) : pigments[i / 2 % 6];
+        dep_g[i] = i % 3 ? unit(random) : pigments[i / 3 % 6];
+    }
+    // Every channel of a settled pixel white: transparent white.
+    paper[7] = dye[7] = 0;
+    water[7] = 0.0f;
+    for (bool dry : {false, true}) {
+        const WCPixelInputs scalar{paper.data(), dye.data(), water.data(), sus_rb.data(), sus_g.data(),
+                                   dep_rb.data(), dep_g.data(), rest.data(), a.data()};
+        WCPixelInputs lanes = scalar;
+        lanes.out = b.data();
+        std::fill(a.begin(), a.end(), 1u);
+        std::fill(b.begin(), b.end(), 1u);
+        wc_render_row_scalar(scalar, 5, kCount - 9, dry, dtab.data());
+        wc_render_row_avx2(lanes, 5, kCount - 9, dry, dtab.data());
+        EXPECT_TRUE(a == b) << (dry ? "settled" : "wet");
+        EXPECT_EQ(b[4], 1u);  // nothing written outside the run
+        EXPECT_EQ(b[kCount - 4], 1u);
+        if (dry) EXPECT_EQ(b[7], 0xFFFFFFFFu);
+    }
 }
 
 TEST_F(LatticeFlow, DryingFixesDepositedPigmentAndLiftingMakesOil) {

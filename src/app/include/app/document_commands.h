@@ -9,6 +9,7 @@
 
 class canvas;
 class cruiser;
+struct multiframe_file;
 struct session_channel;
 struct token_header;
 
@@ -20,12 +21,22 @@ extern int16_t new_picture_width_height_unit;
 extern int16_t new_picture_resol_unit;
 extern bool new_is_movie;
 extern int16_t new_movie_frames;
+// What New Movie and the movie new-document token start a movie with: frame encoding 1, two
+// onion-skin layers.
+inline constexpr int16_t kNewMovieEncoding = 1;
+inline constexpr int16_t kNewMovieOnionLayers = 2;
 extern int16_t current_recent_document;
+// The choices of the movie save dialog: the kind of file and the frame rate.
+extern int16_t save_movie_type;
+extern int16_t save_rate;
 
 // The options of the EPS writer that token 171 carries.
 extern bool eps_hex_data, eps_no_dotgain, eps_no_angles, eps_clip_path_frisket, eps_main_file_data,
     eps_main_file_color, eps_use_page_setup, eps_do_dialog;
 extern int16_t eps_spot_type;
+
+// The Layers panel operations Revert runs around its read.
+enum class LayersPanelOperation { Clear, Initialize };
 
 // What the commands need of the windows, dialogs and menus. Every door has a default that does
 // the least: documents without windows (headless), dialogs answered as cancelled, nothing to
@@ -35,11 +46,15 @@ struct DocumentCommandHost {
     // document of the settings, paper-coloured, current and among the open documents.
     canvas* (*new_file)(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit,
                         uint32_t paper, const TKVStringUTF8* name) = nullptr;
-    // A movie (frame stack); default: none can be made.
+    // A movie (frame stack) with its frame encoding and onion-skin layer count; default: none
+    // can be made.
     canvas* (*new_frame_output)(int16_t frames, int16_t width, int16_t height, double dpu, int16_t whUnit,
-                                int16_t resolutionUnit, uint32_t paper, const TKVStringUTF8* name) = nullptr;
-    // The New and New Movie dialogs over the settings; default: confirmed as they stand.
+                                int16_t resolutionUnit, uint32_t paper, const TKVStringUTF8* name, int16_t encoding,
+                                int16_t onion_layers) = nullptr;
+    // The New and New Movie dialogs over the settings (New Movie also over the frame count, the
+    // onion-skin layers and the encoding); default: confirmed as they stand.
     bool (*new_picture_dialog)(uint32_t& paper, TKVStringUTF8& name, bool movie) = nullptr;
+    bool (*new_movie_dialog)(uint32_t& paper, TKVStringUTF8& name, int16_t& onion_layers, int16_t& encoding) = nullptr;
     // The window of an opened document; default: it becomes current among the open documents.
     bool (*make_edit_window)(canvas* doc, const TKVStringUTF8* frame) = nullptr;
     void (*update_window_title)(canvas* doc) = nullptr;
@@ -78,6 +93,20 @@ struct DocumentCommandHost {
     void (*goto_brush_by_key)(const char* category, const char* variant) = nullptr;
     void (*set_clone_sample)(int sample) = nullptr;
     void (*refresh_auto_painting)() = nullptr;
+    // Movies (a document over a frame stack): the current frame written into the frame-stack
+    // file, whose full path and name are given back (false: nothing saved), and the current frame
+    // read again from it (defaults, without a movie module: nothing saved, nothing read).
+    bool (*save_current_frame)(multiframe_file* stack, std::string& path, std::string& name) = nullptr;
+    void (*revert_frame)(multiframe_file* stack) = nullptr;
+    // Revert: the Layers panel sees the document torn down once (Clear) and read again once
+    // (Initialize), and hears nothing in between (a filter that holds back every kind); the
+    // current tool's action and the stroke buffer are ended before the read; auto-painting and
+    // the perspective guides take the document read (defaults: no panel, no tool, nothing).
+    void (*layers_operation)(canvas* doc, LayersPanelOperation operation) = nullptr;
+    void (*push_layers_filter)(bool allow_all) = nullptr;
+    void (*pop_layers_filter)() = nullptr;
+    void (*reset_tool_action)() = nullptr;
+    void (*document_structure_changed)(canvas* doc) = nullptr;
 };
 void SetDocumentCommandHost(const DocumentCommandHost& host);
 const DocumentCommandHost& GetDocumentCommandHost();
@@ -106,6 +135,8 @@ void convert_special_layers_to_default_layers(cruiser* item);
 int do_file_save(bool add_to_recent, bool check_missing, bool warn);
 bool do_canvas_file_save(bool add_to_recent, bool check_missing, bool warn);
 void do_file_save_as();
+// The movie save dialog; it offers no way to save a movie under a new name and always declines.
+bool save_movie_dialog(int16_t& type, int16_t& rate);
 void do_iterative_save();
 void do_file_revert(bool from_script);
 

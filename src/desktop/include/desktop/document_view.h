@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/rect.h"
+#include "desktop/window_rules.h"
 #include "platform/screen_rect.h"
 #include "view/doc_event.h"
 
@@ -36,6 +37,8 @@ public:
     EditAreaView(QWidget* parent, Document::Cocoa::EditArea* area);
     ~EditAreaView() override;
     Document::Cocoa::EditArea* editArea = nullptr;
+    // The document window's enabled state: while it reads false the view swallows input events.
+    const bool* windowEnabled = nullptr;
     // The input method's composition text (empty when none).
     std::u16string markedText() const { return marked; }
     bool hasMarkedText() const { return !marked.empty(); }
@@ -47,12 +50,18 @@ public:
     bool doCommandForKey(int qtKey, unsigned qtModifiers);
     // The document event of a global position (pixels), with a tick stamp (0: the tick count).
     Document::DocEvent docEventAt(double globalX, double globalY, unsigned qtModifiers, uint32_t ticks) const;
+    // The tracking area over the view's bounds: made anew when the frame changes or the view
+    // moves into a window; null while the view has none.
+    void createTrackingAreas();
+    void updateTrackingAreas() { createTrackingAreas(); }
+    const TrackingArea* trackingArea() const { return tracking.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
@@ -67,13 +76,18 @@ private:
     enum class Pointer : uint8_t { Down, Up, Drag, Move };
     void pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton);
     bool windowIsKey() const;
+    bool tracks(TrackingOption kind, QPointF local) const;
     void drawMarkedText(Neutral::QNDrawingContext& ctx);
     void drawGuidesAndGhosts(Neutral::QNDrawingContext& ctx);
 
     std::u16string marked;
     std::unique_ptr<Neutral::QNFont> font;
+    std::unique_ptr<TrackingArea> tracking;
     int64_t wheelGathered = 0;  // wheel movement short of a notch
 };
+
+// The pointer, key and input-method events a disabled document window swallows.
+bool IsInputEvent(const QEvent* event);
 
 // ---- What the edit area and the scroll bars ask of their widgets ----
 EditAreaView* MakeEditAreaView(QWidget* window, Document::Cocoa::EditArea* area);

@@ -136,6 +136,8 @@ public:
     void setTitle(const std::string& title);
     std::string getTitle() const;
     bool isEnabled() const;
+    // The enabled state as the window's own widgets read it on each input event.
+    const bool* inputEnabledFlag() const;
     // The zoom toggle between the ideal content size and the frame before.
     void zoom();
     // The close button: false when the window stays open.

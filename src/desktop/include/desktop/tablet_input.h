@@ -47,6 +47,20 @@ inline constexpr uint32_t kRecordTiltRotation = 0x1000;
 inline constexpr double kTiltScale = 7.0 / 5.0 * 512.0;
 inline constexpr int kRotationUnits = 23040;  // 1/64 degree in a turn
 
+// Rounds half away from zero without the maths library (|v| below 2^62): the event path rounds
+// several values per pen sample.
+inline double RoundHalfAway(double v) {
+    const double whole = static_cast<double>(static_cast<int64_t>(v));
+    const double part = v - whole;
+    return part >= 0.5 ? whole + 1 : part <= -0.5 ? whole - 1 : whole;
+}
+// A position rounded half away from zero into 32 bits; NaN and infinities count as 0.
+inline int32_t RoundedInt32(double v) {
+    if (!(v >= -2147483647.0)) return v != v ? 0 : -2147483647;
+    if (!(v <= 2147483647.0)) return 2147483647;
+    return static_cast<int32_t>(RoundHalfAway(v));
+}
+
 uint16_t ScalePressure(double pressure);
 int16_t ScaleTilt(double degrees);
 uint16_t ScaleRotation(double degrees);

@@ -38,6 +38,31 @@ bool ZoomFrame(ZoomState& state, const SystemRect& frame, const SystemRect& cont
 // background colour (up to four; none when P is all zero).
 std::vector<Rect> GrayAreaBands(const Rect& R, const Rect& P);
 
+// The tracking area of an edit-area view: the part of the view (view coordinates) whose pointer
+// events the view asks for, and which ones. The view renews it over its bounds whenever its frame
+// changes or it moves into a window.
+enum TrackingOption : uint32_t {
+    kTrackEnteredExited = 1u << 0,
+    kTrackMouseMoved = 1u << 1,
+    kTrackCursorUpdate = 1u << 2,
+    kTrackActiveInActiveApp = 1u << 3,  // only while the application is the active one
+};
+inline constexpr uint32_t kEditViewTracking = kTrackEnteredExited | kTrackMouseMoved | kTrackCursorUpdate | kTrackActiveInActiveApp;
+
+struct TrackingArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    uint32_t options = 0;
+    bool contains(int px, int py) const { return x <= px && px < x + width && y <= py && py < y + height; }
+    // Whether an event of that kind reaches the view: the area asks for it, the application is
+    // active when the area wants that, and a move or cursor update lies inside (an exit is
+    // reported once the pointer has left, wherever it is).
+    bool delivers(TrackingOption kind, int px, int py, bool appActive) const {
+        if (!(options & kind)) return false;
+        if ((options & kTrackActiveInActiveApp) && !appActive) return false;
+        return kind == kTrackEnteredExited || contains(px, py);
+    }
+};
+
 // Parts of a scroller a click or drag can hit.
 enum class ScrollerPart : uint8_t { DecrementPage, Knob, IncrementPage, DecrementLine, IncrementLine, Other };
 // The knob position after a hit on the scroller (knob: the scroller's value).

@@ -128,6 +128,9 @@ struct CompositeHost {
 
 // The colour-correction preview's tables are the identity (false while its dialog previews).
 extern bool unity_transfer;
+// The view's row-copy path at 100 % without rotation (on; tests turn it off to compare it with
+// the tile walk, which gives the same pixels).
+extern bool view_direct_path;
 
 void SetCompositeHost(const CompositeHost& host);
 const CompositeHost& GetCompositeHost();

@@ -77,7 +77,8 @@ void group_rect_proc(cruiser* item);
 // Sends the union of the selected items' bounds to the property bar.
 void update_layer_corner_info(bool force);
 
-// Script handlers: token 32 ("float_move_delta", dx and dy) and 96 ("floating_duplicate_selection").
+// Script handlers: token 32 ("float_move_delta" with dx and dy, or "float_move" with the moved
+// items' new rectangle) and 96 ("floating_duplicate_selection").
 bool proc_float_move_delta(short mode, session_channel* channel, token_header* token, char** text, bool);
 bool proc_floating_duplicate(short mode, session_channel* channel, token_header* token, char** text, bool);
 

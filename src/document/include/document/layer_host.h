@@ -195,6 +195,8 @@ struct LayerHost {
 
     // The header argument of the token being played or printed (default 0).
     short (*token_argument)(token_header*) = [](token_header*) { return static_cast<short>(0); };
+    // The whole length of that token, header included (default 0: not known).
+    int32_t (*token_length)(token_header*) = [](token_header*) { return int32_t{0}; };
     // A second keyword for a token that sets the header argument; the extra flags of a token.
     void (*register_keyword_alternate)(const char* keyword, ScriptTokenProc proc, bool argument) =
         [](const char*, ScriptTokenProc, bool) {};

@@ -75,6 +75,9 @@ void set_marquee_state(canvas* doc, bool show);
 
 // ---- Commands ----
 void clear_selection(canvas* doc);
+// Everything clear_selection does but rewriting the mask bytes (its old bounds are then the
+// caller's to rewrite): paths and flags cleared, the bounds emptied, the old area invalidated.
+void forget_selection(canvas* doc);
 // Select None: deactivates the selection; mask, bounds and paths stay.
 void do_selection_none(canvas* doc);
 // Flips every mask value of the main document; `record` saves undo and records the token.

@@ -105,6 +105,10 @@ struct SelectionHost {
     void (*update_selection_rect_info)(const Rect& r, bool) = kDoNothing;
     // The classic mask list's row count (default: rows never scroll).
     int (*mask_list_rows)() = kDoNothing;
+    // Script playback's mapping of recorded coordinates when it is on (the scripting code;
+    // default: mapping off, values unchanged).
+    void (*map_playback_rect)(Rect* r) = kDoNothing;
+    void (*map_playback_delta)(int16_t* dx, int16_t* dy) = kDoNothing;
 };
 
 void SetSelectionHost(const SelectionHost& host);

@@ -86,11 +86,13 @@ class CBristleBrush : public CBrush {
   int threads_for_step() const;
   void move_bristles(BrushTrackingState* previous, BrushTrackingState* current);
   // The shared phases run inside the step's one parallel region (orphaned work-sharing loops).
+  void measure_segments();
+  void unite_segments();
   void sample_bristles(BrushTrackingState* current);
   void mix_wells(BrushTrackingState* current);
   int plan_bands();
   void composite_bands(BlendMode mode, int bands);
-  void mark_joints();
+  void finish_segments(bool joints);
   CRect band_area_;
   void paint_liquid_ink(BrushTrackingState* current);
 };

@@ -43,8 +43,8 @@ struct ih_data {
 int image_hose_item(StructuredCloneParams& params, int rank1, int rank2, int rank3, bool advance);
 
 // Stores one item for the dab centred on position (16.16). True when something was stored;
-// `changed` then holds the changed rectangle of the target. Rotated or scaled items need the
-// clip rotation, which is not built: they store nothing.
+// `changed` then holds the changed rectangle of the target. Rotated or scaled items are
+// resampled through the clip rotation.
 bool structured_clone_store(picture* target, int* position, int rank1, int rank2, int rank3, int angle, int scale,
                             Rect* changed, bool advance, StructuredCloneParams& params);
 // Composites count item pixels onto row y of the target from column x.

@@ -9,6 +9,7 @@
   X(mask_eraser)                         \
   X(vp_pen)                              \
   X(vp_pen_limit)                        \
+  X(vp_vector)                           \
   X(vp_pen_grain)                        \
   X(vp_clone)                            \
   X(vp_weaving)                          \

@@ -43,3 +43,20 @@ void pixel_well_postproc(int copy, Point where, pen_header* dab);
 // Reflects (x + dx, y + dy) across the line through the centre at `angle` from the vertical;
 // x and y receive the result less dx and dy. Layer positions are reflected in document space.
 void mirror_point(double& x, double& y, double dx, double dy, double angle, const double* centre);
+
+// Depth wells, the impasto twin: one field of depth words per stroke copy over the same well
+// rectangle. Filled at a stroke's first point (every copy, or copy k alone at p); before a dab
+// the well is expanded, raised by the dab's depth, smoothed along the motion since the copy's
+// previous dab and the depth under the dab is picked up; after it the well ploughs towards
+// what was picked up by the brush's "plow".
+extern bool pixel_well_depth_new[kStrokeCopies];
+extern Point pixel_well_depth_lastpt[kStrokeCopies];
+void pixel_well_depth_init(Point start, int sub_x, int sub_y);
+void pixel_well_depth_init(int copy, Point p);
+void pixel_well_depth_preproc(int copy, Point where, pen_header* dab);
+void pixel_well_depth_postproc(int copy, Point where, pen_header* dab);
+// The depth well's own arithmetic: count words of one well row raised (or dug, or moved towards
+// the flat level) by the dab's depth; the rows x columns area at origin blended towards the
+// average depth along the motion (dv, dh) by the brush's "smoothing".
+void process_depth_well_resat(uint32_t* row, short row_number, short unused, short count);
+void process_depth_well_smoothing(short copy, uint32_t* origin, short rows, short columns, short dv, short dh);

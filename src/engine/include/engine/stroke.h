@@ -7,6 +7,7 @@
 
 #include "core/qd_point.h"
 #include "core/rect.h"
+#include "engine/brush_definition.h"
 #include "engine/brush_records.h"
 #include "engine/pen_set.h"
 
@@ -75,6 +76,11 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
 void dab_max_rect(Rect* rect, short right, short bottom);
 // Stores a dab at a pixel and its wrap-around aliases, reporting each changed rectangle.
 void store_with_wrap(pen_header** dab, int* position, Point pixel, short count);
+// The sub-pixel choice for a 16.16 position (rake bristles): the pixel and the prebuilt dab of
+// the set for its fraction; without a set the integer pixel and no dab.
+void aa_brush_coerce(int* position, aa_pen* pen, Point* pixel, pen_header*** dab);
+// Dries the marker of a digital-wet picture after a marker stroke (methods 44 and 45).
+void EndStroke();
 
 // Plug-in stroke procedures; null unless a plug-in installed them.
 using FirstPointProc = void (*)(picture* pic, BrushTrackingState* state);
@@ -88,6 +94,29 @@ extern EndStrokeProc endproc;
 using RakePointProc = void (*)(int copy, BrushSavePnt* point, StrokeParams& params);
 extern RakePointProc rake_first_point;
 extern RakePointProc rake_next_point;
+// Deformable bitmap brushes: a classic dab bent by the deformable media along each stroke copy.
+// The media module fills the door; until then no deformable brush is made and classic dabs
+// paint as they are.
+struct DeformableBrushDoor {
+  // A new deformable brush for a stroke copy, its media set up from the definition ("dab-type",
+  // "oil-profile" and the "dm-" values), or null.
+  void* (*create)(int copy, const BrushDefinition& definition);
+  // The brush follows the point; `first` at the stroke's first point.
+  void (*update)(void* brush, const BrushSavePnt& point, bool first);
+  // Ends the media's stroke and deletes the brush.
+  void (*terminate)(void* brush);
+};
+void SetDeformableBrushDoor(const DeformableBrushDoor& door);
+extern void* pDeformableBitmapBrush[kStrokeCopies];
+// No plug-in stroke procedure, a classic dab and the deformable option in force.
+bool UseDeformableBitmapBrush();
+void InitializeDeformableBitmapBrush(int copy, BrushSavePnt* point);
+void UpdateDeformableBitmapBrush(int copy, BrushSavePnt* point);
+void TerminateDeformableBitmapBrush(int copy);
+// The brush controls' stroke preview: set around a preview stroke, read by the media.
+void BrushEngineSetDoingStrokePreview(bool previewing);
+bool GetDoingStrokePreview();
+
 // Brush objects (dab types painted by objects rather than prebuilt dabs): the copy's last point
 // and tracking state handed to its object, and the last point it painted to.
 extern BrushSavePnt last_bsp[kStrokeCopies];

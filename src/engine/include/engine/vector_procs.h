@@ -69,10 +69,20 @@ void pen_opacity_sse2_no_noise(const int C_red[4], const int C_green[4], const i
   X(grain_threshold_subtractive) \
   X(pen_remove_density)         \
   X(pen_increase_density)       \
+  X(grain_threshold_overwrite)  \
+  X(grain_bandpass_opacity)     \
+  X(grain_clone_bandpass_opacity) \
+  X(grain_bandpass_subtractive) \
+  X(bandpass_subtractive)       \
+  X(mask_colorize)              \
+  X(grain_colorize)             \
+  X(pen_alpha_blend)            \
   X(pen_opacity_SSE)            \
   X(clone_pen_opacity_SSE)      \
   X(grain_pen_opacity_SSE)      \
-  X(grain_clone_opacity_SSE)
+  X(grain_clone_opacity_SSE)    \
+  X(grain_bandpass_opacity_SSE) \
+  X(grain_clone_bandpass_opacity_SSE)
 
 // The one-byte twins of the colour procedures for channel, layer-mask and selection targets:
 // `dst` addresses the target byte of the span's first pixel, the next pixel's byte lying
@@ -90,6 +100,10 @@ void pen_opacity_sse2_no_noise(const int C_red[4], const int C_green[4], const i
   X(grain_threshold_overwrite_mask)      \
   X(grain_threshold_subtractive_mask)    \
   X(pen_zbuf_mask)
+
+// The "over" step of the alpha blend for one pixel: strength a, the paint's channel fractions,
+// and the pixel's opacity E and channel fractions, replaced by the result.
+void alpha_blend(float a, float CR, float CG, float CB, float& E, float& R, float& G, float& B);
 
 #define DECLARE_VECTOR_PROC(name) void name(VectorBrushMessage* message, BrushStateRec* state);
 VECTOR_PROCS(DECLARE_VECTOR_PROC)

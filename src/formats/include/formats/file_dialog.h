@@ -15,11 +15,14 @@ namespace Vimbo::Tessary::Framework {
 
 class IFrameworkObject;
 
-// Kinds of extra controls a file dialog may carry.
+// The extra controls a file dialog may carry, by the slot the dialog's layout gives them: a menu
+// of choices, and three boxes (a general one, the compression box and the alpha box). How each is
+// drawn, and hidden for types outside its list, is the dialog's business.
 enum class eControls : int {
+    kChoiceMenu = 200,
     kCheckBox = 215,
-    kPopupMenu = 220,
-    kSlider = 225,
+    kCompressionBox = 220,
+    kAlphaBox = 225,
 };
 
 struct CustomControl {
@@ -43,10 +46,18 @@ public:
     CommonFileDialog& operator=(const CommonFileDialog&) = delete;
     virtual ~CommonFileDialog() = default;
     // Runs the dialog; true when confirmed (default back end: no dialog can be shown, cancelled).
+    // After a confirmed run the location is the chosen folder ending with a separator.
     virtual bool doModal(IFrameworkObject const* parent);
     virtual bool isPickFolder() const { return false; }
 
     void addControl(CustomControl control) { customControls.push_back(std::move(control)); }
+    // A control offered for the listed types (or for one type; '****' is every type).
+    void addCustomControl(eControls kind, std::map<std::string, std::string> attributes, std::vector<uint32_t> types) {
+        addControl(CustomControl{kind, std::move(attributes), std::move(types)});
+    }
+    void addCustomControl(eControls kind, std::map<std::string, std::string> attributes, uint32_t type) {
+        addCustomControl(kind, std::move(attributes), std::vector<uint32_t>{type});
+    }
     const std::vector<CustomControl>& getControls() const { return customControls; }
     PopupMenuDefinition& popupMenu() { return popup; }
     // Offers a type once; a repeat is ignored.
@@ -79,6 +90,8 @@ private:
     DataBinding::DataSource<std::wstring>* locationSource = nullptr;
 };
 
+// The back end fills the chosen paths (full paths, the first is the file chosen); a confirmed
+// run then also names the first one's folder and file name as location and file name.
 class FileOpenDialog : public CommonFileDialog {
 public:
     bool doModal(IFrameworkObject const* parent) override;
@@ -102,7 +115,8 @@ public:
 };
 
 // The back end that runs the dialogs (defaults: none, every dialog answers as cancelled), and
-// the string-table lookup of titles (default: the key itself).
+// the string-table lookup of titles (default: the key itself). A save dialog's back end leaves
+// the chosen type as the default type, and the chosen name and folder as file name and location.
 struct FileDialogBackEnd {
     bool (*run_open)(FileOpenDialog& dialog) = nullptr;
     bool (*run_save)(FileSaveDialog& dialog) = nullptr;
@@ -111,6 +125,36 @@ struct FileDialogBackEnd {
 void SetFileDialogBackEnd(const FileDialogBackEnd& backEnd);
 
 }  // namespace Vimbo::Tessary::Framework
+
+namespace Vimbo::Tessary {
+
+// The remembered folder of one kind of file dialog: where it starts, the name of the data source
+// the dialog binds it to, and the folder chosen last (kept among the user's persisted values).
+class IFileDialogLocations {
+public:
+    virtual ~IFileDialogLocations() = default;
+    // The start folder, ending with a separator (the user's home folder until one is chosen).
+    virtual std::wstring get() = 0;
+    virtual const std::string& dataSource() const = 0;
+    virtual void set(const std::wstring& folder) = 0;
+};
+
+#define TESSARY_FILE_DIALOG_LOCATIONS(X) \
+    X(FileOpen)                          \
+    X(FileSaveAs)                        \
+    X(ImageHose)                         \
+    X(SketchbookOpen)                    \
+    X(SketchbookSaveAs)                  \
+    X(CloneSources)                      \
+    X(ReferenceImages)
+
+struct FileLocationMgr {
+#define TESSARY_FILE_DIALOG_LOCATION_DECLARE(name) static IFileDialogLocations& name();
+    TESSARY_FILE_DIALOG_LOCATIONS(TESSARY_FILE_DIALOG_LOCATION_DECLARE)
+#undef TESSARY_FILE_DIALOG_LOCATION_DECLARE
+};
+
+}  // namespace Vimbo::Tessary
 
 namespace Vimbo {
 // A four-character file type: `type`, or the type registered for the extension of `name`.

@@ -16,6 +16,7 @@
 class canvas;
 class cruiser;
 class picture;
+class text_cruiser;
 struct queue;
 
 // code, format, four-character file type, extension, feature, has reader, has writer
@@ -114,18 +115,29 @@ struct ForeignHost {
     void (*create_alpha_from_selection)(canvas* doc) = nullptr;
     // The paper colour of a new document (default white).
     uint32_t (*paper_color)() = nullptr;
-    // Colour management. A file's ICC profile (none: null and 0) handed to the document read from
-    // it, with the current document when placing: false refuses the file (default: accepted, the
-    // profile is not kept). The profile to embed when a document is written (default: none).
+    // Colour management. A file's ICC profile (none: null and 0) handed to the RGB document read
+    // from it, with the current document when placing: false refuses the file; `convert` asks for
+    // the document to be converted to the current document's profile once it is read (default:
+    // accepted as it is, the profile is not kept). The conversion itself (default: none). The
+    // profile to embed when a document is written (default: none).
     bool (*loading_profile)(canvas* doc, canvas* target, const uint8_t* data, size_t size,
-                            const std::string& file_name, bool placing, bool interactive) = nullptr;
+                            const std::string& file_name, bool placing, bool interactive, bool* convert) = nullptr;
+    void (*convert_to_profile)(canvas* doc, canvas* target) = nullptr;
     bool (*embedded_profile)(canvas* doc, std::vector<uint8_t>& profile) = nullptr;
+    // CMYK files: the conversion to the document's profile is prepared from the file's profile
+    // before any pixel is read (false: the user declined, the open ends without a message), and
+    // rows of ink words (cyan in the top byte, then magenta, yellow, black) become RGB pixels
+    // (defaults: ready at once; each ink darkens the paper in proportion, without a profile).
+    bool (*cmyk_prepare)(canvas* doc, const uint8_t* data, size_t size, bool placing, bool interactive) = nullptr;
+    void (*cmyk_to_rgb)(const uint32_t* cmyk, uint32_t* rgb, size_t count) = nullptr;
     // A transparent raster layer over the whole document, made after hiding the document's own
     // pixels, that receives an image with transparency (default: none; the image then goes into
     // the document's own pixels with its transparency in their top bytes). Whether the document's
     // own pixels are hidden (default: no).
     picture* (*create_layer_hide_canvas)(canvas* doc) = nullptr;
     bool (*document_hidden)(canvas* doc) = nullptr;
+    // Whether a text layer's shadow lies in front of its text (default: no, behind it).
+    bool (*text_shadow_in_front)(text_cruiser* text) = nullptr;
     // A caution alert with a string of list 1: the button chosen, 1 the first (default: 1).
     short (*caution_alert)(short number, short string_index) = nullptr;
 

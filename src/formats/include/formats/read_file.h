@@ -20,23 +20,18 @@ void remove_open_document(canvas* doc);
 extern short convert_paths_reply;
 extern bool has_selection;
 
-// The Open dialog as the framework runs it.
-struct FileOpenDialogModel {
-    TKVStringUTF8 title;
-    std::vector<uint32_t> types;  // '????' first
-    TKVStringUTF8 folder;
-    bool offerNumbered = false;
-    // The label of the "Open Numbered Files" box: which end of the sequence is being chosen.
-    TKVStringUTF8 numberedLabel;
-    // The answer: the chosen file, and every further file selected; whether the box was on.
-    TKVStringUTF8 chosen;
-    std::vector<TKVStringUTF8> more;
-    bool numbered = false;
-};
+struct GetFilePrivateData;
+// The private data of the Open dialog that `read_file` is running (the types it offers); null
+// outside that dialog.
+extern GetFilePrivateData* open_dialog_private_data;
 
+// The data sources of the Open dialog's "Open Numbered Files" box and of its label; they exist
+// while `read_file` runs the dialog.
+inline constexpr const char* kOpenNumberedFilesSource = "Datasources/Open Dialog/Open Numbered Files";
+inline constexpr const char* kOpenNumberedLabelSource = "Datasources/Open Dialog/Open Numbered Label";
+
+// The Open dialog itself runs through the file dialogs' back end (formats/file_dialog.h).
 struct ReadFileHost {
-    // Runs the Open dialog; false when cancelled (default: no dialog, cancelled).
-    bool (*run_open_dialog)(FileOpenDialogModel& dialog) = nullptr;
     // Brings an open document to the front (default: it becomes the current document).
     void (*bring_to_front)(canvas* doc) = nullptr;
     // The recent-documents list (defaults: none kept).

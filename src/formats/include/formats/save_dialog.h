@@ -47,31 +47,9 @@ struct TypeList {
 };
 const TypeList& getTypeList();
 
-// One option control of the save dialog: its kind, attributes and the types it is offered for.
-struct SaveDialogControl {
-    int kind = 0;
-    std::map<std::string, std::string> attributes;
-    std::vector<uint32_t> forTypes;
-};
-
-// The common save dialog as the framework runs it: filled before, its answer read after.
-struct FileSaveDialogModel {
-    std::vector<uint32_t> types;
-    uint32_t defaultType = 0;  // 0: none preselected
-    std::vector<SaveDialogControl> controls;
-    TKVStringUTF8 title;
-    TKVStringUTF8 fileName;
-    TKVStringUTF8 folder;
-    std::string folderSource;  // data source remembering the save folder
-};
-
+// The save dialog itself runs through the file dialogs' back end (formats/file_dialog.h); its
+// start folder is the remembered Save As folder.
 struct SaveDialogHost {
-    // Runs the dialog modally; true when confirmed, with `defaultType`, `fileName` and `folder`
-    // holding the choice (default: no dialog can be shown, answered as a cancel).
-    bool (*run)(FileSaveDialogModel& dialog) = nullptr;
-    // The remembered save folder (default: the user's home folder) and its update.
-    TKVStringUTF8 (*save_folder)() = nullptr;
-    void (*remember_save_folder)(TKVStringUTF8 const& folder) = nullptr;
     // A string-table text by "Category|Key" (default: the key itself).
     TKVStringUTF8 (*text)(std::string const& key) = nullptr;
     // The document's colour management: whether it is colour managed, whether it embeds its

@@ -75,6 +75,8 @@ struct ToolsHost {
     // The open semi-modal dialog's share of document events (false: not taken, or none open).
     bool (*semi_modal_open)() = kDoNothing;
     bool (*semi_modal_mouse_down)(const Document::DocEvent& event) = kDoNothing;
+    bool (*semi_modal_mouse_up)(const Document::DocEvent& event) = kDoNothing;
+    bool (*semi_modal_mouse_move)(const Document::DocEvent& event) = kDoNothing;
     bool (*semi_modal_key_down)(const Document::DocEvent& event, int keyCode) = kDoNothing;
     bool (*semi_modal_key_up)(const Document::DocEvent& event, int keyCode) = kDoNothing;
     bool (*full_playback)() = kDoNothing;

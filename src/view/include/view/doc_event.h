@@ -34,6 +34,8 @@ public:
     explicit DocEvent(EditArea* area);
     DocEvent(DocWindow* window, DocPoint point, bool isLocal, unsigned modifiers);
     DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned modifiers);
+    // The same, stamped `when` in ticks (0: the tick count now); the clock is read only when needed.
+    DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned modifiers, uint32_t when);
 
     // Positions the event: the point cut to 16 bits, made window-local unless it is, then
     // converted into the picture by the window's edit area.
@@ -57,7 +59,7 @@ public:
     bool from_script = false;
 
 private:
-    void Initialize(DocWindow* window);
+    void Initialize(DocWindow* window, uint32_t when = 0);
 };
 
 }  // namespace Vimbo::Tessary::Document

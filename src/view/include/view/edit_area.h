@@ -19,6 +19,7 @@ namespace Vimbo::Tessary::Document {
 
 class DocEvent;
 class EditArea;
+struct SpanTarget;
 
 // The outline of the brush that follows the pointer over an edit area. Ghost kinds derive from
 // this; the edit area owns at most one.
@@ -134,6 +135,8 @@ public:
     class span_iterator;
     // A walk over the window rectangle showing `pictureRect` (null: the whole picture).
     span_iterator begin(::Rect* pictureRect);
+    // The same walk drawing in place into `target` where it can (view/span_iterator.h).
+    span_iterator begin(::Rect* pictureRect, const SpanTarget* target);
     span_iterator end();
     // The shared display buffer of SpanBufferSize() pixels; null when no memory could be freed.
     static uint32_t* SpanBuffer();

@@ -34,22 +34,25 @@ inline ::Rect working_area(bool) { return ::Rect{0, 0, 1080, 1920}; }
 inline WindowStructure no_structure() { return {}; }
 // Asks the tile manager to free resident tiles for the span buffer.
 bool make_room(uint64_t bytes);
+void inval_marquee_bits(canvas* document);
 }  // namespace view_host_default
 
 struct ViewHost {
     // ---- Redrawing ----
-    // Marks the selection marquee of the document for redrawing.
-    void (*inval_marquee_bits)(canvas* document) = kDoNothing;
+    // Marks the selection marquee of the document for redrawing (its outline bitmap is rebuilt
+    // at the next draw).
+    void (*inval_marquee_bits)(canvas* document) = view_host_default::inval_marquee_bits;
     // Redraws the whole picture of the document at once.
     void (*draw_picture)(canvas* document) = kDoNothing;
     // Switches the fast display on or off.
     void (*use_optimized_display)(bool on) = kDoNothing;
     // The navigator hears that the view's frame moved.
     void (*navigator_frame_moved)() = kDoNothing;
-    // The zoom control updates the window and the navigator after a gesture.
-    void (*update_after_gesture)() = kDoNothing;
+    // The zoom control updates the window and the navigator after a gesture on the area.
+    void (*update_after_gesture)(EditArea* area) = kDoNothing;
 
     // ---- Document questions (default: none of these) ----
+    bool (*rulers_shown)(canvas* document) = kDoNothing;
     bool (*has_floating_selection)(canvas* document) = kDoNothing;
     bool (*perspective_grid_shown)() = kDoNothing;
     bool (*perspective_guides_visible)(canvas* document) = kDoNothing;
