@@ -174,7 +174,7 @@ protected:
     picture* Current(cruiser* item) {
         doc->set_selected_cruiser(item);
         item->selected = 1;
-        return static_cast<picture*>(item);
+        return dynamic_cast<picture*>(item);
     }
 };
 
