@@ -5,6 +5,7 @@
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
 #include "document/layer_host.h"
+#include "document/layer_selection.h"
 #include "document/selection_tokens.h"
 #include "document/undo.h"
 #include "document/undo_host.h"
@@ -49,6 +50,10 @@ void install_doors() {
     };
     layers.register_token_flags = [](short token, short extra) { register_token_flags(token, extra); };
     SetLayerHost(layers);
+
+    LayerStateHost state = GetLayerStateHost();
+    state.rec_short_parameter = [](short parameter, int16_t value) { rec_short_parameter_change(parameter, value); };
+    SetLayerStateHost(state);
 }
 
 }  // namespace
