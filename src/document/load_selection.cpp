@@ -244,8 +244,12 @@ void load_layer_channel(canvas* doc, mask_entry* e, short operation) {
     if (!l || (l->kind != kItemRaster && l->kind != kItemWatercolor) || !e->mask) return;
     const Rect area{static_cast<int16_t>(l->bounds.top - l->origin_v), static_cast<int16_t>(l->bounds.left - l->origin_h),
                     static_cast<int16_t>(l->bounds.bottom - l->origin_v), static_cast<int16_t>(l->bounds.right - l->origin_h)};
-    if (area.bottom - area.top == l->height && area.right - area.left == l->width)
+    if (area.bottom - area.top == l->height && area.right - area.left == l->width) {
+        // The load rewrites the layer's transparency: keep its pixels so Undo gives them back.
+        Rect saved = area;
+        save_floating_for_undo(doc, l, &saved, kTokenLoadSelection);
         walk_load(l, static_cast<user_mask*>(e->mask), area);
+    }
     inval_picture_rect(doc, nullptr);
     record_load(e, operation);
 }

@@ -169,6 +169,31 @@ TEST_F(LoadSelectionTest, LayerMaskReplacesWhateverTheOperation) {
     temp.next = temp.prev = nullptr;
 }
 
+// Loading a channel of the current layer rewrites the layer's transparency, not the selection;
+// Undo gives back every pixel of the layer.
+TEST_F(LoadSelectionTest, LayerChannelLoadChangesTheLayerAndIsUndone) {
+    layer* l = make_floating_picture(doc, Rect{0, 0, 300, 400}, 0x00102030u, true, 0, 0, false);
+    ASSERT_NE(l, nullptr);
+    insqueue(doc->children.prev, l);
+    doc->set_selected_cruiser(l);
+    ASSERT_EQ(doc->floating_picture(), l);
+    l->bounds = Rect{0, 0, l->height, l->width};
+    const int w = l->width, h = l->height;
+    user_mask* m = new_user_mask(doc, l, "Layer channel");
+    ASSERT_NE(m, nullptr);
+    std::string name = m->name;
+    mask_entry* e = new_mask(doc, l, kMaskEntryLayerChannel, name, m);
+    ASSERT_NE(e, nullptr);
+    for (int x = 0; x < w; x += 5) SetValue(m, x % h, x, static_cast<unsigned>((x * 7) % 256));
+    const auto selection = Read(doc->pd.get(), 400, 300);
+    const auto before = Read(l->pd.get(), w, h);
+    load_mask_to_selection(doc, e, kMaskReplace);
+    EXPECT_NE(Read(l->pd.get(), w, h), before);
+    EXPECT_EQ(Read(doc->pd.get(), 400, 300), selection);
+    undo(false);
+    EXPECT_EQ(Read(l->pd.get(), w, h), before);
+}
+
 TEST_F(LoadSelectionTest, LayerTransparencyLoadsAtItsPlaceAndOutsideDoesNothing) {
     layer* l = make_floating_picture(doc, Rect{10, 20, 30, 60}, 0x00000000u, true, 0, 0, false);
     ASSERT_NE(l, nullptr);
