@@ -88,6 +88,14 @@ int for_all_pen_spans(pen_header* dab, Point pixel, Rect* clip, void* data, PenR
   return 0;
 }
 
+unsigned char grain_load_pixel(short x, short y) {
+  const int rows = *glbTessary.sGrainRows, cols = *glbTessary.sGrainCols;
+  const unsigned char* body = *glbTessary.sGrainBody;
+  // No paper: the even grain `brush_get_grain` gives too.
+  if (rows <= 0 || cols <= 0 || !body) return static_cast<unsigned char>(*glbTessary.sGrainMedian);
+  return body[*glbTessary.sGrainTiledCols * wrap(y, rows) + wrap(x, cols)];
+}
+
 unsigned char* brush_get_grain(short column, short row, short count) {
   static thread_local std::vector<unsigned char> buffer;
   const int rows = *glbTessary.sGrainRows, cols = *glbTessary.sGrainCols;

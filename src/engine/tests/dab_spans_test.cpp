@@ -110,6 +110,23 @@ TEST_F(EngineTest, GrainComesFromThePaperOrTheHostForLongRuns) {
   host.sGrainBody = nullptr;
 }
 
+TEST_F(EngineTest, GrainPixelWrapsIntoThePaper) {
+  std::vector<unsigned char> paper(130 * 128);
+  for (size_t i = 0; i < paper.size(); ++i) paper[i] = static_cast<unsigned char>(i * 13 + 5);
+  host.sGrainBody = paper.data();
+  host.sGrainCols = 128;
+  host.sGrainRows = 128;
+  host.sGrainTiledCols = 130;
+  EXPECT_EQ(grain_load_pixel(-1, -1), paper[130 * 127 + 127]);
+  EXPECT_EQ(grain_load_pixel(128, 129), paper[130 * 1 + 0]);
+  EXPECT_EQ(grain_load_pixel(5, 7), paper[130 * 7 + 5]);
+  host.sGrainBody = nullptr;
+  const int16_t median = host.sGrainMedian;
+  host.sGrainMedian = 99;
+  EXPECT_EQ(grain_load_pixel(5, 7), 99);
+  host.sGrainMedian = median;
+}
+
 // A dab clipped by the tile and the picture edge: one column with width 6 at h = -5, none with
 // width 5, and spans that stop at the picture's last column.
 TEST_F(EngineTest, TileProcedureClipsToTileAndPicture) {

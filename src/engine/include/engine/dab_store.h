@@ -32,6 +32,8 @@ int for_all_pen_spans(pen_header* dab, Point pixel, Rect* clip, void* data, PenR
 
 // Paper grain of `count` pixels of the picture painted into, after the grain offsets.
 unsigned char* brush_get_grain(short column, short row, short count);
+// One paper grain byte at a column and row wrapped into the paper (mapped strokes read it).
+unsigned char grain_load_pixel(short x, short y);
 void update_grain_offsets();
 void update_clone_offsets(Point pixel, bool clone);
 extern int32_t clone_following_amount;
