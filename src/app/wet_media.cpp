@@ -2,6 +2,7 @@
 
 #include "brushes/live_stroke.h"
 #include "engine/digital_wet.h"
+#include "engine/stroke.h"
 #include "view/idle_table.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
@@ -31,4 +32,5 @@ void InstallWetMedia() {
     door.flush_wet_layer = wet_flush_layer;
     door.apply_digital_wet = digital_wet_stroke_end;
     SetLiveStrokeDoor(door);
+    SetWetAreaUniter(wet_unite_area);
 }

@@ -90,6 +90,15 @@ void set_stroke_modes() {
 
 bool picture_has_depth(picture* p) { return p && p->dd.valid(); }
 
+WetAreaUniter g_wet_area_uniter = nullptr;
+
+// Dab types 19 ("WaterColorCamelHair") to 23 ("WaterColorAirbrush") paint wet whatever the flag.
+constexpr int kFirstWatercolorDab = 19, kLastWatercolorDab = 23;
+
+bool wet_brush() {
+  return def().wet || (def().dab_type >= kFirstWatercolorDab && def().dab_type <= kLastWatercolorDab);
+}
+
 struct StoreContext {
   short count;
   Handle dab;
@@ -116,6 +125,7 @@ void sww_proc(picture* pic, Point pixel, int* position, void* context) {
     if (StoreProc store = current_store_proc()) store(dab, pixel, position, pic, &state());
   if (depth && impastostoreproc) impastostoreproc(dab, pixel, position, pic, &state());
   if (c->grow) {
+    if (g_wet_area_uniter && pic->kind == kItemWatercolor && wet_brush()) g_wet_area_uniter(pic, clipped);
     Rect& g = *c->grow;
     g = Rect{std::min(g.top, clipped.top), std::min(g.left, clipped.left), std::max(g.bottom, clipped.bottom),
              std::max(g.right, clipped.right)};
@@ -317,6 +327,8 @@ void aa_brush_coerce(int* position, aa_pen* pen, Point* pixel, pen_header*** dab
                : Point{static_cast<int16_t>(position[1] >> 16), static_cast<int16_t>(position[0] >> 16)};
   *dab = reinterpret_cast<pen_header**>(picked.dab);
 }
+
+void SetWetAreaUniter(WetAreaUniter unite) { g_wet_area_uniter = unite; }
 
 void EndStroke() {
   picture* p = drawing_picture();

@@ -503,6 +503,34 @@ TEST_F(StrokeTest, CloneDabsWithoutSourceOrTooLargeLayNothing) {
   glbFunc.stop_alert = saved_alert;
 }
 
+// A lone dab of a wet brush on a watercolour layer grows the layer's wet area through the
+// media's door by the clipped dab rectangle; a dry brush, or another kind of picture, does not.
+// (The watercolour dab types 19 to 23 count as wet too; their stores need the wet media.)
+TEST_F(StrokeTest, LoneWetDabGrowsTheWatercolourWetArea) {
+  static std::vector<std::pair<picture*, Rect>> united;
+  united.clear();
+  SetWetAreaUniter([](picture* p, const Rect& r) { united.emplace_back(p, r); });
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const auto kind = doc->kind;
+  int position[2] = {fix(5), fix(160)};  // the dab reaches past the left edge
+  Rect changed{};
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_TRUE(united.empty());  // not a watercolour layer
+  doc->kind = kItemWatercolor;
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  EXPECT_TRUE(united.empty());  // a dry brush
+  host.bdef.wet = 1;
+  dab_of_paint(position, &changed, 0x10000, 0, 0x10000, 0x10000, 0, 0, 0, false, nozzle);
+  ASSERT_EQ(united.size(), 1u);
+  EXPECT_EQ(united[0].first, static_cast<picture*>(doc));
+  EXPECT_EQ(united[0].second.left, 0);  // clipped to the picture
+  EXPECT_LE(united[0].second.top, 160 - 19);
+  EXPECT_GE(united[0].second.bottom, 160 + 19);
+  host.bdef.wet = 0;
+  doc->kind = kind;
+  SetWetAreaUniter(nullptr);
+}
+
 // One dab outside a stroke: painted at the position with the given fractions, its area given
 // back; without a pen set or a needed clone source nothing is laid.
 TEST_F(StrokeTest, DabOfPaintLaysOneDabAndReportsItsArea) {

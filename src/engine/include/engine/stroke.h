@@ -82,6 +82,12 @@ void aa_brush_coerce(int* position, aa_pen* pen, Point* pixel, pen_header*** dab
 // Dries the marker of a digital-wet picture after a marker stroke (methods 44 and 45).
 void EndStroke();
 
+// The watercolour media's wet area: a lone dab of a wet brush (its "wet" flag, or a watercolour
+// dab type) on a watercolour layer grows the layer's wet rectangle through this door (default:
+// none, the area is only given back to the caller).
+using WetAreaUniter = void (*)(picture* layer, const Rect& dab);
+void SetWetAreaUniter(WetAreaUniter unite);
+
 // Plug-in stroke procedures; null unless a plug-in installed them.
 using FirstPointProc = void (*)(picture* pic, BrushTrackingState* state);
 using NextPointProc = void (*)(BrushTrackingState* state);
