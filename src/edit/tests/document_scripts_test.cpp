@@ -14,6 +14,7 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "edit_test_support.h"
 
 namespace {
 
@@ -33,24 +34,7 @@ protected:
 
     // Script text through the document's parse handlers into tokens, and back through their
     // print handlers.
-    static std::string RoundTrip(const std::string& text) {
-        session_storage_type = kChannelMemory;
-        session_channel* ch = token_start(kChannelMemory, 0);
-        EXPECT_TRUE(text_to_session(ch, text)) << text;
-        token_end(ch);
-        std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(*ch->buffer),
-                                         reinterpret_cast<unsigned char*>(*ch->buffer) + ch->capacity);
-        session_term(ch);
-        session_free(ch);
-        session_storage_type = 0;
-        FILE* f = std::tmpfile();
-        session_to_text_file(bytes.data(), bytes.size(), f, false);
-        std::rewind(f);
-        std::string out;
-        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
-        std::fclose(f);
-        return out;
-    }
+    static std::string RoundTrip(const std::string& text) { return edit_test::Export(edit_test::Import(text)); }
 
     UndoHost saved_undo;
     LayerHost saved_layers;

@@ -16,8 +16,12 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "edit_test_support.h"
 
 namespace {
+
+using edit_test::Export;
+using edit_test::Import;
 
 int gDocument = 0;
 
@@ -34,27 +38,6 @@ protected:
         kill_all_sessions();
         SetScriptingHost(ScriptingHost{});
         play_magic_wand_options(32 << 16, 0, 3, 0);
-    }
-    static std::vector<unsigned char> Import(const std::string& text) {
-        session_storage_type = kChannelMemory;
-        session_channel* ch = token_start(kChannelMemory, 0);
-        EXPECT_TRUE(text_to_session(ch, text)) << text;
-        token_end(ch);
-        std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(*ch->buffer),
-                                         reinterpret_cast<unsigned char*>(*ch->buffer) + ch->capacity);
-        session_term(ch);
-        session_free(ch);
-        session_storage_type = 0;
-        return bytes;
-    }
-    static std::string Export(const std::vector<unsigned char>& bytes) {
-        FILE* f = std::tmpfile();
-        session_to_text_file(bytes.data(), bytes.size(), f, false);
-        std::rewind(f);
-        std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-        std::fclose(f);
-        return text;
     }
     static bool Play(const std::vector<unsigned char>& bytes) {
         TKVStringUTF8 name("mask");

@@ -38,6 +38,9 @@
 
 namespace {
 
+using edit_test::Export;
+using edit_test::Import;
+
 constexpr uint32_t kWall = 0x00000008u;  // near black
 constexpr uint32_t kFill = 0x00C01020u;
 std::vector<int> gAlerts;
@@ -433,29 +436,6 @@ TEST_F(BucketFill, DragLimitIsMirroredAboutTheClick) {
 }
 
 // ---- Tokens ----
-
-std::vector<unsigned char> Import(const std::string& text) {
-    session_storage_type = kChannelMemory;
-    session_channel* ch = token_start(kChannelMemory, 0);
-    EXPECT_TRUE(text_to_session(ch, text)) << text;
-    token_end(ch);
-    std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(*ch->buffer),
-                                     reinterpret_cast<unsigned char*>(*ch->buffer) + ch->capacity);
-    session_term(ch);
-    session_free(ch);
-    session_storage_type = 0;
-    return bytes;
-}
-
-std::string Export(const std::vector<unsigned char>& bytes) {
-    FILE* f = std::tmpfile();
-    session_to_text_file(bytes.data(), bytes.size(), f, false);
-    std::rewind(f);
-    std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-    std::fclose(f);
-    return text;
-}
 
 TEST_F(BucketFill, ClickTokensThroughTextAndPlayback) {
     InstallPaintBucketScriptHandlers();

@@ -15,8 +15,12 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "edit_test_support.h"
 
 namespace {
+
+using edit_test::Export;
+using edit_test::Import;
 
 std::vector<std::string> gPushed;
 int gDialogResult = -1;
@@ -50,33 +54,11 @@ protected:
         reset_bucket_options();
     }
 
-    // The text as session bytes (the script palette's import).
-    static std::vector<unsigned char> Import(const std::string& text) {
-        session_storage_type = kChannelMemory;
-        session_channel* ch = token_start(kChannelMemory, 0);
-        EXPECT_TRUE(text_to_session(ch, text)) << text;
-        token_end(ch);
-        std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(*ch->buffer),
-                                         reinterpret_cast<unsigned char*>(*ch->buffer) + ch->capacity);
-        session_term(ch);
-        session_free(ch);
-        session_storage_type = 0;
-        return bytes;
-    }
     static void Play(const std::string& text) {
         auto bytes = Import(text);
         TKVStringUTF8 name("options");
         EXPECT_TRUE(playback_session(bytes.data(), bytes.size(), name, false));
         EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
-    }
-    static std::string Export(const std::vector<unsigned char>& bytes) {
-        FILE* f = std::tmpfile();
-        session_to_text_file(bytes.data(), bytes.size(), f, false);
-        std::rewind(f);
-        std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-        std::fclose(f);
-        return text;
     }
 };
 

@@ -36,6 +36,9 @@
 // A named namespace: test files are compiled together in batches.
 namespace selection_channel_test {
 
+using edit_test::Export;
+using edit_test::Import;
+
 using Vimbo::Tessary::SaveLoadChannelDialog;
 using Vimbo::Tessary::DataBinding::DataSourceRegistry;
 using Vimbo::Tessary::DataBinding::ListDataSource;
@@ -179,29 +182,6 @@ protected:
     }
     int Channels() { return num_masks(doc); }
 
-    static std::vector<unsigned char> Import(const std::string& text, bool* ok = nullptr) {
-        session_storage_type = kChannelMemory;
-        session_channel* ch = token_start(kChannelMemory, 0);
-        const bool parsed = text_to_session(ch, text);
-        if (ok) *ok = parsed;
-        else EXPECT_TRUE(parsed) << text;
-        token_end(ch);
-        std::vector<unsigned char> bytes(reinterpret_cast<unsigned char*>(*ch->buffer),
-                                         reinterpret_cast<unsigned char*>(*ch->buffer) + ch->capacity);
-        session_term(ch);
-        session_free(ch);
-        session_storage_type = 0;
-        return bytes;
-    }
-    static std::string Export(const std::vector<unsigned char>& bytes) {
-        FILE* f = std::tmpfile();
-        session_to_text_file(bytes.data(), bytes.size(), f, false);
-        std::rewind(f);
-        std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(char(c));
-        std::fclose(f);
-        return text;
-    }
     static bool Play(const std::vector<unsigned char>& bytes) {
         TKVStringUTF8 name("selection");
         return playback_session(bytes.data(), bytes.size(), name, false) && last_playback_end() == PlaybackEnd::kScriptEnd;
