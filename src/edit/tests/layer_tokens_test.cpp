@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "document/composite_methods.h"
+#include "document/display_state.h"
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "document/layer_methods.h"
+#include "document/layer_selection.h"
+#include "document/undo_host.h"
 #include "document/layer_tree.h"
 #include "document/picture_factory.h"
 #include "document/undo.h"
@@ -44,6 +47,9 @@ protected:
         RIP_instance()->init();
         RIP_instance()->SetSystemPreferences(folder.c_str());
         RIP_instance()->SetPhysicalMemoryUsage(75);
+        saved_undo = GetUndoHost();
+        saved_layers = GetLayerHost();
+        saved_state = GetLayerStateHost();
         InstallDocumentScriptHandlers();
         LayerHost layers = GetLayerHost();
         layers.token_put = [](const void* data, short length, short type) {
@@ -71,7 +77,10 @@ protected:
         kill_all_sessions();
         canvas::main_buffer = nullptr;
         if (doc) dispose_picture(doc);
-        SetLayerHost(LayerHost{});
+        deinitializeDisplayCode();
+        SetUndoHost(saved_undo);
+        SetLayerHost(saved_layers);
+        SetLayerStateHost(saved_state);
         SetScriptingHost(ScriptingHost{});
         RIP_terminate();
         ResetEngine();
@@ -107,6 +116,9 @@ protected:
 
     std::string folder;
     canvas* doc = nullptr;
+    UndoHost saved_undo;
+    LayerHost saved_layers;
+    LayerStateHost saved_state;
 };
 
 TEST_F(LayerTokens, MethodAndMaskingLinesReadClampAndPrintBack) {
