@@ -61,6 +61,7 @@ void install_doors() {
 
 void InstallDocumentScriptHandlers() {
     install_doors();
+    InstallLayerTreeDoors();
     struct Slot {
         ScriptHandlerSlot slot;
         script_proc proc;
@@ -85,6 +86,9 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_compositing_method, proc_compositing_method},
         {ScriptHandlerSlot::proc_depth_compositing_method, proc_depth_compositing_method},
         {ScriptHandlerSlot::proc_floatwin_masking, proc_floatwin_masking},
+        {ScriptHandlerSlot::proc_float_select, proc_float_select},
+        {ScriptHandlerSlot::proc_floater_move, proc_floater_move},
+        {ScriptHandlerSlot::proc_floater_list_attributes, proc_floater_list_attributes},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
