@@ -1,0 +1,391 @@
+// The private clipboard on real documents: Copy, Cut and Copy Merged by selection and layer
+// kind, the enable rule, and the exchange with a system clipboard played by a fake.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "binding/data_source.h"
+#include "binding/data_source_registry.h"
+#include "binding/names.h"
+#include "document/display_state.h"
+#include "document/document_host.h"
+#include "document/items.h"
+#include "document/layer_creation.h"
+#include "document/layer_host.h"
+#include "document/picture_factory.h"
+#include "document/selection.h"
+#include "document/undo.h"
+#include "edit/clipboard.h"
+#include "edit/fill_region.h"
+#include "edit/pasteboard.h"
+#include "platform/kv_string.h"
+#include "raster/rip.h"
+#include "raster/swap_file.h"
+#include "raster/tile_manager.h"
+#include "edit_test_support.h"
+
+namespace {
+
+namespace clip_names = Vimbo::Tessary::DataBinding::DataSourceNames;
+std::vector<std::string> gClipMessages;
+std::vector<int> gClipAlerts;
+bool gClipPreserve = false;
+
+// A system clipboard in memory: items of flavours, promises answered through the keeper.
+class FakeBoard : public IPasteboard {
+public:
+    int changes_by_others = 0;
+    int clears = 0;
+    std::vector<std::string> promised;
+    std::vector<std::map<std::string, std::vector<uint8_t>>> items;
+
+    int synchronize() override {
+        const int r = changes_by_others ? kPasteboardModified : 0;
+        changes_by_others = 0;
+        return r;
+    }
+    int clear() override {
+        ++clears;
+        items.clear();
+        promised.clear();
+        return 0;
+    }
+    int promise(const std::vector<std::string>& flavours) override {
+        promised = flavours;
+        return 0;
+    }
+    int put_flavor(int item, const std::string& flavour, const std::vector<uint8_t>& data) override {
+        if (static_cast<int>(items.size()) < item) items.resize(static_cast<size_t>(item));
+        items[static_cast<size_t>(item - 1)][flavour] = data;
+        return 0;
+    }
+    int item_count() override { return static_cast<int>(items.size()); }
+    std::vector<std::string> flavors(int item) override {
+        std::vector<std::string> out;
+        for (auto& [k, v] : items[static_cast<size_t>(item - 1)]) out.push_back(k);
+        return out;
+    }
+    bool copy_flavor_data(int item, const std::string& flavour, std::vector<uint8_t>& out) override {
+        auto& m = items[static_cast<size_t>(item - 1)];
+        auto it = m.find(flavour);
+        if (it == m.end()) return false;
+        out = it->second;
+        return true;
+    }
+    void resolve_promises() override {
+        for (const std::string& f : std::vector<std::string>(promised)) MyPromiseKeeperCallback(this, kPromisedItem, f);
+    }
+    // Another program puts its own items.
+    void other_program_puts(std::vector<std::map<std::string, std::vector<uint8_t>>> from) {
+        items = std::move(from);
+        promised.clear();
+        changes_by_others = 1;
+    }
+};
+
+class Clipboard : public ::testing::Test {
+protected:
+    static long long fixed_memory() { return 512; }
+
+    void SetUp() override {
+        char templ[] = "/tmp/tessary-clip-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        folder = templ;
+        ResetEngine();
+        SetInstalledMemoryQuery(&Clipboard::fixed_memory);
+        RIP_instance()->init();
+        RIP_instance()->SetSystemPreferences(folder.c_str());
+        RIP_instance()->SetPhysicalMemoryUsage(75);
+        gClipMessages.clear();
+        gClipAlerts.clear();
+        gClipPreserve = false;
+        DocumentHost d;
+        d.stop_alert = [](short id) { gClipAlerts.push_back(id); };
+        SetDocumentHost(d);
+        ClipboardHost c;
+        c.message = [](const char* key, int) { gClipMessages.push_back(key); };
+        SetClipboardHost(c);
+        FillHost f;
+        f.preserve_transparency = [] { return gClipPreserve; };
+        SetFillHost(f);
+        SetPasteboard(&board);
+        private_scrap_write = false;
+    }
+    void TearDown() override {
+        get_scrap_holder()->clear();
+        SetPasteboard(nullptr);
+        canvas::main_buffer = nullptr;
+        if (doc) dispose_picture(doc);
+        SetClipboardHost(ClipboardHost{});
+        SetPasteboardHost(PasteboardHost{});
+        SetFillHost(FillHost{});
+        SetDocumentHost(DocumentHost{});
+        deinitializeDisplayCode();
+        RIP_terminate();
+        ResetEngine();
+        SetInstalledMemoryQuery(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static void ResetEngine() {
+        ITileManager::instance()->close_temp_file();
+        ITileManager::finalize();
+        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
+        HostInfoStorage::tempFileLocation[0] = 0;
+        showSwapFileError = false;
+    }
+    void Open(int16_t h, int16_t w) {
+        doc = make_picture(h, w, "d", kPaper, false, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_colour = 0x00FFFFFF;
+        canvas::main_buffer = doc;
+        update_undo_levels(32);
+    }
+    layer* AddLayer(uint32_t fill, int16_t kind = kItemRaster) {
+        layer* l = make_picture_scrap(doc->height, doc->width, fill, false);
+        EXPECT_NE(l, nullptr);
+        l->kind = kind;
+        l->bounds = Rect{0, 0, doc->height, doc->width};
+        insert_new_layer(doc, l, true);
+        doc->set_selected_cruiser(l);
+        l->selected = 1;
+        return l;
+    }
+    // A rectangle selection, its selection bytes written as the selection tools leave them.
+    void SelectRect(Rect r) {
+        for (int y = 0; y < doc->height; ++y)
+            for (int x = 0; x < doc->width; ++x) {
+                const bool in = y >= r.top && y < r.bottom && x >= r.left && x < r.right;
+                const uint32_t v = (At(doc, y, x) & 0x00FFFFFFu) | (in ? 0u : 0xFF000000u);
+                Set(doc, y, x, v);
+            }
+        doc->selection_rect = r;
+        rect_selection(doc) = 1;
+        selection_active(doc) = 1;
+    }
+    static uint32_t At(picture* p, int y, int x) { return p->pd->GetPixel(static_cast<short>(y), static_cast<short>(x)); }
+    static void Set(picture* p, int y, int x, uint32_t v) { p->pd->pb_put(static_cast<short>(y), static_cast<short>(x), 1, &v); }
+    static bool Enabled(const char* name) {
+        using namespace Vimbo::Tessary::DataBinding;
+        auto* s = dynamic_cast<DataSource<bool>*>(DataSourceRegistry::instance()->find(ByteString(name), false));
+        return s && s->getValue();
+    }
+    static layer* Held() { return dynamic_cast<layer*>(get_scrap_holder()->item); }
+
+    std::string folder;
+    canvas* doc = nullptr;
+    FakeBoard board;
+};
+
+TEST_F(Clipboard, CopyOfASelectionOnALayerAndOfTheDocument) {
+    Open(6, 8);
+    layer* l = AddLayer(0xFF000000u);
+    for (int x = 2; x < 5; ++x) Set(l, 2, x, 0x00112233u);
+    SelectRect(Rect{1, 2, 4, 6});
+    ASSERT_TRUE(copy());
+    layer* c = Held();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->width, 4);
+    EXPECT_EQ(c->height, 3);
+    EXPECT_EQ(c->origin_h, 2);
+    EXPECT_EQ(c->origin_v, 1);
+    EXPECT_EQ(c->bounds.right, 6);
+    EXPECT_EQ(At(c, 1, 0), 0x00112233u);
+    EXPECT_EQ(At(c, 0, 0) >> 24, 0xFFu);
+    EXPECT_EQ(get_scrap_holder()->source, doc);
+    // The system clipboard was emptied and promised both forms of the picture.
+    EXPECT_EQ(board.promised, (std::vector<std::string>{kUTTypePDF, kUTTypeTIFF}));
+    EXPECT_TRUE(private_scrap_write);
+
+    // A fully transparent selected area: nothing to copy, the clipboard keeps its picture.
+    SelectRect(Rect{4, 0, 6, 3});
+    EXPECT_FALSE(copy());
+    EXPECT_EQ(gClipMessages, (std::vector<std::string>{kNothingToCopyMessage}));
+    EXPECT_EQ(Held(), c);
+
+    // The document picture: its selection bytes come along as the copy's transparency.
+    doc->set_selected_cruiser(nullptr);
+    l->selected = 0;
+    SelectRect(Rect{0, 0, 2, 2});
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(Held()->width, 2);
+    EXPECT_EQ(At(Held(), 1, 1), 0x00FFFFFFu);
+    EXPECT_EQ(Held()->opacity, 0xFFFF);
+    EXPECT_EQ(Held()->item_protect, 1);
+}
+
+TEST_F(Clipboard, WholeItemCopiesAndWhatCutDoesByKind) {
+    Open(4, 4);
+    layer* l = AddLayer(0x00ABCDEFu);
+    update_cut_copy_paste_state();
+    EXPECT_TRUE(Enabled(clip_names::kEnableCopySource));
+    EXPECT_FALSE(Enabled(clip_names::kEnableCutSource));  // a raster layer without a selection
+    // No selection: the whole current layer is copied; Cut does nothing.
+    ASSERT_TRUE(copy());
+    ASSERT_NE(Held(), nullptr);
+    EXPECT_NE(Held(), l);
+    EXPECT_EQ(Held()->width, 4);
+    EXPECT_EQ(At(Held(), 3, 3), 0x00ABCDEFu);
+    EXPECT_TRUE(Enabled(clip_names::kEnablePasteSource));
+    cut();
+    EXPECT_EQ(At(l, 0, 0), 0x00ABCDEFu);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 0);
+
+    // Cut of a selection on the layer: transparent black, or the paper colour under kept
+    // transparency with preserve transparency on.
+    struct Case {
+        bool preserve;
+        uint32_t want;
+    } cases[] = {{false, 0xFF000000u}, {true, 0x00FFFFFFu}};
+    for (const Case& c : cases) {
+        gClipPreserve = c.preserve;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) Set(l, y, x, 0x00ABCDEFu);
+        SelectRect(Rect{0, 0, 2, 2});
+        cut();
+        EXPECT_EQ(At(l, 1, 1), c.want) << c.preserve;
+        EXPECT_EQ(At(l, 3, 3), 0x00ABCDEFu) << c.preserve;
+        EXPECT_EQ(At(Held(), 1, 1), 0x00ABCDEFu) << c.preserve;
+        EXPECT_FALSE(is_selection(doc)) << c.preserve;  // the selection is removed
+    }
+    EXPECT_EQ(countqueue(&doc->undo_queue), 2);
+
+    // Two selected items block Cut and Copy.
+    layer* second = AddLayer(0x00000000u);
+    l->selected = 1;
+    second->selected = 1;
+    update_cut_copy_paste_state();
+    EXPECT_FALSE(Enabled(clip_names::kEnableCopySource));
+    EXPECT_FALSE(Enabled(clip_names::kEnableCutSource));
+}
+
+TEST_F(Clipboard, CutOnTheDocumentAndCopyMerged) {
+    Open(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) Set(doc, y, x, 0xFF102030u);
+    SelectRect(Rect{1, 1, 3, 3});
+    cut();
+    EXPECT_EQ(At(doc, 1, 1) & 0x00FFFFFFu, 0x00FFFFFFu);  // paper colour
+    EXPECT_EQ(At(doc, 0, 0) & 0x00FFFFFFu, 0x00102030u);
+    EXPECT_EQ(At(Held(), 0, 0), 0x00102030u);
+
+    // Copy Merged: only a layer and no selection asks for a selection; a selection of
+    // partly selected pixels only is nothing to copy.
+    AddLayer(0xFF000000u);
+    EXPECT_FALSE(copy_merged());
+    EXPECT_EQ(gClipMessages, (std::vector<std::string>{kCannotCopyWithoutSelectionMessage}));
+    SelectRect(Rect{0, 0, 2, 2});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) Set(doc, y, x, (At(doc, y, x) & 0x00FFFFFFu) | 0x40000000u);
+    layer* before = Held();
+    EXPECT_FALSE(copy_merged());
+    EXPECT_EQ(gClipMessages.back(), kNothingToCopyMessage);
+    EXPECT_EQ(Held(), before);
+    SelectRect(Rect{0, 0, 2, 3});
+    ASSERT_TRUE(copy_merged());
+    EXPECT_EQ(Held()->width, 3);
+    EXPECT_EQ(Held()->origin_h, 0);
+}
+
+TEST_F(Clipboard, PromisesAreRenderedAndOtherProgramsPicturesComeIn) {
+    Open(2, 3);
+    layer* l = AddLayer(0x00FF0000u);
+    Set(l, 0, 0, 0xFF000000u);  // transparent
+    Set(l, 1, 2, 0x8000FF00u);  // half transparent green
+    ASSERT_TRUE(copy());
+    // Another program asks: the keeper renders the picture as TIFF and PDF.
+    board.resolve_promises();
+    EXPECT_FALSE(private_scrap_write);
+    ASSERT_EQ(board.items.size(), 1u);
+    const std::vector<uint8_t> tiff = board.items[0][kUTTypeTIFF];
+    ASSERT_GT(tiff.size(), 8u);
+    EXPECT_EQ(tiff[0], 'I');
+    const std::vector<uint8_t> pdf = board.items[0][kUTTypePDF];
+    ASSERT_GT(pdf.size(), 4u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 4), "%PDF");
+    std::vector<uint32_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decode_tiff(tiff, rgba, w, h));
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(rgba[1], 0xFF0000FFu);  // opaque red: bytes red, green, blue, alpha
+    EXPECT_EQ(rgba[0] >> 24, 0u);
+
+    // Read back: the PDF cannot be read here, so the TIFF of the same copy is taken; the
+    // premultiplied half-transparent green comes back straight.
+    update_private_scrap();
+    layer* in = Held();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(get_scrap_holder()->source, nullptr);
+    EXPECT_EQ(At(in, 0, 0), 0xFF000000u);
+    EXPECT_EQ(At(in, 0, 1), 0x00FF0000u);
+    EXPECT_EQ(At(in, 1, 2) >> 24, 0x80u);
+    EXPECT_NEAR(static_cast<int>((At(in, 1, 2) >> 8) & 0xFF), 255, 2);
+
+    // Our own promise still on the clipboard: nothing is read.
+    ASSERT_TRUE(copy());
+    layer* ours = Held();
+    update_private_scrap();
+    EXPECT_EQ(Held(), ours);
+    // Text: the last item offering it wins; another program's change empties the private clipboard.
+    const std::string a = "first", b = "second one";
+    board.other_program_puts({{{kUTTypeUTF8PlainText, {a.begin(), a.end()}}}, {{kUTTypeUTF8PlainText, {b.begin(), b.end()}}}});
+    EXPECT_EQ(read_text_scrap_size(), static_cast<long>(b.size()));
+    EXPECT_EQ(get_scrap_holder()->item, nullptr);
+    TKVStringUTF8 text;
+    ASSERT_TRUE(read_text_scrap(text));
+    EXPECT_STREQ(text.GetUTF8(), "second one");
+    PasteboardHost ph;
+    ph.text_feature_off = [] { return true; };
+    SetPasteboardHost(ph);
+    EXPECT_EQ(read_text_scrap_size(), 0);
+}
+
+TEST_F(Clipboard, PictureSizesAndBadDataFromOtherPrograms) {
+    auto tiff_of = [](int w, int h) {
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(encode_tiff_lzw(std::vector<uint32_t>(static_cast<size_t>(w) * h, 0xFF336699u), w, h, out));
+        return out;
+    };
+    // A large picture of one colour round-trips through the LZW coder (the table fills and
+    // starts over many times).
+    std::vector<uint32_t> noise(300 * 200);
+    uint32_t seed = 7;
+    for (uint32_t& v : noise) v = (seed = seed * 1103515245u + 12345u) >> 8 | 0xFF000000u;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encode_tiff_lzw(noise, 300, 200, bytes));
+    std::vector<uint32_t> back;
+    int w = 0, h = 0;
+    ASSERT_TRUE(decode_tiff(bytes, back, w, h));
+    EXPECT_EQ(back, noise);
+    ASSERT_TRUE(decode_tiff(tiff_of(1, 1), back, w, h));
+    EXPECT_EQ(back[0], 0xFF336699u);
+
+    // Cut short, or a strip pointing past the end: refused.
+    std::vector<uint8_t> cut_short = tiff_of(4, 4);
+    cut_short.resize(cut_short.size() / 2);
+    EXPECT_FALSE(decode_tiff(cut_short, back, w, h));
+    EXPECT_FALSE(decode_tiff({'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F}, back, w, h));
+
+    // Damaged data from another program: alert 64 and an empty private clipboard.
+    board.other_program_puts({{{kUTTypeTIFF, {'I', 'I', 42, 0, 8, 0, 0, 0}}}});
+    update_private_scrap();
+    EXPECT_EQ(get_scrap_holder()->item, nullptr);
+    EXPECT_EQ(gClipAlerts, (std::vector<int>{kAlertCannotReadPicture}));
+
+    int sx = 0, sy = 0, cw = 20, ch = 10, dx = -5, dy = 0;
+    clip_boxes(&sx, &sy, &cw, &ch, &dx, &dy, 100, 100, 100, 100);
+    EXPECT_EQ(sx, 5);
+    EXPECT_EQ(cw, 15);
+    EXPECT_EQ(dx, 0);
+    sx = 90, sy = 0, cw = 20, ch = 300, dx = 0, dy = 0;
+    clip_boxes(&sx, &sy, &cw, &ch, &dx, &dy, 100, 50, 100, 100);
+    EXPECT_EQ(cw, 10);
+    EXPECT_EQ(ch, 50);
+}
+
+}  // namespace
