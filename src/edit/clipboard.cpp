@@ -307,6 +307,10 @@ scrap_holder* get_scrap_holder() {
     return &g_scrap_holder;
 }
 
+cruiser* duplicate_clipboard_item(cruiser* item, const Rect* place) {
+    return (gHost.duplicate_cruiser ? gHost.duplicate_cruiser : duplicate_pixels)(item, place);
+}
+
 bool clipboard_text_editing(canvas* doc, short op) {
     if (!gHost.text_editing || !gHost.text_editing(doc)) return false;
     if (gHost.text_operation) gHost.text_operation(doc, op);
@@ -339,7 +343,7 @@ bool copy() {
     auto* pixels = dynamic_cast<picture*>(source);
     if (!selection || !pixels || (source != doc && !pixel_kind(source->kind))) {
         cruiser* current = doc->selected_cruiser;
-        made = current ? (gHost.duplicate_cruiser ? gHost.duplicate_cruiser : duplicate_pixels)(current, nullptr) : nullptr;
+        made = current ? duplicate_clipboard_item(current, nullptr) : nullptr;
         if (!made) {
             if (!test_abort()) alert(kAlertClipboardNoMemory);
             return false;

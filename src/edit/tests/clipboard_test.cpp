@@ -21,7 +21,9 @@
 #include "document/undo.h"
 #include "edit/clipboard.h"
 #include "edit/fill_region.h"
+#include "edit/paste.h"
 #include "edit/pasteboard.h"
+#include "document/undo_entry.h"
 #include "platform/kv_string.h"
 #include "raster/rip.h"
 #include "raster/swap_file.h"
@@ -386,6 +388,94 @@ TEST_F(Clipboard, PictureSizesAndBadDataFromOtherPrograms) {
     clip_boxes(&sx, &sy, &cw, &ch, &dx, &dy, 100, 50, 100, 100);
     EXPECT_EQ(cw, 10);
     EXPECT_EQ(ch, 50);
+}
+
+// A picture put straight into the private clipboard, as a copy from `from` would leave it.
+layer* HoldPicture(canvas* from, Rect bounds, uint32_t fill) {
+    get_scrap_holder()->clear();
+    layer* p = make_picture_scrap(static_cast<int16_t>(bounds.bottom - bounds.top), static_cast<int16_t>(bounds.right - bounds.left), fill, false);
+    p->bounds = bounds;
+    p->origin_h = bounds.left;
+    p->origin_v = bounds.top;
+    get_scrap_holder()->item = p;
+    get_scrap_holder()->source = from;
+    return p;
+}
+
+int32_t gClipCentreH = 0, gClipCentreV = 0;
+
+TEST_F(Clipboard, PastePlacesTheCopyCentredInPlaceOrWhereAsked) {
+    Open(300, 500);
+    EXPECT_FALSE(paste(false, 0, 0));  // nothing held
+    ClipboardHost c = GetClipboardHost();
+    c.view_centre = [](canvas*, int32_t* h, int32_t* v) {
+        *h = gClipCentreH;
+        *v = gClipCentreV;
+        return true;
+    };
+    SetClipboardHost(c);
+    gClipCentreH = 250 * 65536 + 32768;  // 250.5
+    gClipCentreV = 100 * 65536;
+    HoldPicture(doc, Rect{10, 20, 30, 120}, 0x00445566u);
+    struct Case {
+        const char* what;
+        bool in_place;
+        canvas* source;
+        bool positioned;
+        Rect want;
+    } cases[] = {
+        {"centred on the view", false, doc, false, Rect{90, 201, 110, 301}},
+        {"in place into its own document", true, doc, false, Rect{10, 20, 30, 120}},
+        {"in place into another document centres", true, nullptr, false, Rect{90, 201, 110, 301}},
+        {"where a script asks", false, doc, true, Rect{-5, 7, 15, 107}},
+    };
+    for (const Case& k : cases) {
+        get_scrap_holder()->source = k.source;
+        paste_in_register = k.in_place;
+        ASSERT_TRUE(paste(k.positioned, 7, -5)) << k.what;
+        paste_in_register = false;
+        cruiser* made = doc->selected_cruiser;
+        ASSERT_NE(made, nullptr) << k.what;
+        EXPECT_NE(made, get_scrap_holder()->item) << k.what;
+        EXPECT_EQ(made->bounds.left, k.want.left) << k.what;
+        EXPECT_EQ(made->bounds.top, k.want.top) << k.what;
+        EXPECT_EQ(made->bounds.right, k.want.right) << k.what;
+        EXPECT_TRUE(made->selected) << k.what;
+        auto* l = dynamic_cast<layer*>(made);
+        ASSERT_NE(l, nullptr);
+        // The pixels travel with the layer: its origin follows its bounds.
+        EXPECT_EQ(l->origin_h, k.want.left) << k.what;
+        EXPECT_EQ(At(l, 5, 5), 0x00445566u) << k.what;
+        undo_stack_entry* e = newest_undo_entry(doc);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->op_code, kTokenPaste);
+        EXPECT_EQ(e->neighbour, made) << k.what;
+    }
+}
+
+TEST_F(Clipboard, PasteIntoNewImageCompositesOverThePaper) {
+    Open(4, 4);
+    canvas* first = doc;
+    layer* held = HoldPicture(doc, Rect{0, 0, 3, 3}, 0x00102030u);
+    Set(held, 0, 0, 0xFF000000u);  // transparent corner
+    ClipboardHost c = GetClipboardHost();
+    c.paper_colour = [] { return 0x00F0E0D0u; };
+    SetClipboardHost(c);
+    ASSERT_TRUE(paste_into_new_picture());
+    canvas* made = canvas::main_buffer;
+    ASSERT_NE(made, first);
+    EXPECT_EQ(made->width, 3);
+    EXPECT_EQ(At(made, 0, 0), 0xFFF0E0D0u);  // outside the selection, paper colour
+    EXPECT_EQ(At(made, 1, 1), 0x00102030u);  // selected, the picture's colour
+    EXPECT_TRUE(made->changed);
+    canvas::main_buffer = first;
+    dispose_picture(made);
+    // A group is not a picture: nothing happens.
+    get_scrap_holder()->clear();
+    get_scrap_holder()->item = new cruiser_group();
+    get_scrap_holder()->item->kind = kItemGroup;
+    EXPECT_FALSE(paste_into_new_picture());
+    EXPECT_EQ(canvas::main_buffer, first);
 }
 
 }  // namespace

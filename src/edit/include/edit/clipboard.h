@@ -3,6 +3,7 @@
 // rule that enables Cut, Copy and Paste. The exchange with the system clipboard is in
 // edit/pasteboard.h; Paste and Clear in edit/paste.h.
 #include <cstdint>
+#include <string>
 
 #include "core/rect.h"
 
@@ -70,6 +71,22 @@ struct ClipboardHost {
     void (*menu_update)() = nullptr;
     // The system clipboard offers UTF-8 text of non-zero length (default: the pasteboard layer).
     long (*text_scrap_size)() = nullptr;
+
+    // ---- Paste ----
+    // The document point (16.16) at the middle of the document's view (default: the middle
+    // of the document).
+    bool (*view_centre)(canvas* doc, int32_t* h, int32_t* v) = nullptr;
+    // The document's impasto lighting made when an impasto picture comes in (default: nothing
+    // made; the impasto switch is still turned on).
+    void (*create_impasto)(canvas* doc) = nullptr;
+    // A new document's paper colour, its file path for a name, and its window (defaults:
+    // white, the name alone, no window).
+    uint32_t (*paper_colour)() = nullptr;
+    std::string (*new_document_path)(const std::string& name) = nullptr;
+    void (*make_edit_window)(canvas* doc) = nullptr;
+    // Localized names: the new document's ("Untitled"), and a layer pasted onto a layer.
+    const char* (*untitled_name)() = nullptr;
+    const char* (*pasted_onto_layer_name)() = nullptr;
 };
 void SetClipboardHost(const ClipboardHost& host);
 const ClipboardHost& GetClipboardHost();
@@ -84,6 +101,9 @@ void update_cut_copy_paste_state();
 // The rectangle of a picture (its own coordinates) filled with `colour` through the document's
 // selection bytes at the picture's place: `whole_words` replaces the top bytes too.
 void fill_picture_rect_mask(picture* p, Rect r, uint32_t colour, bool whole_words);
+
+// A whole copy of an item through the host (default: pixel items only), moved to `place`.
+cruiser* duplicate_clipboard_item(cruiser* item, const Rect* place);
 
 // Shared by the clipboard files: the text-editing case, and the host's menu refresh.
 bool clipboard_text_editing(canvas* doc, short op);
