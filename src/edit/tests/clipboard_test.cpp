@@ -23,6 +23,11 @@
 #include "edit/fill_region.h"
 #include "edit/paste.h"
 #include "edit/pasteboard.h"
+#include "document/channels.h"
+#include "document/load_selection.h"
+#include "document/layer_host.h"
+#include "scripting/recording.h"
+#include "scripting/tokens.h"
 #include "document/undo_entry.h"
 #include "platform/kv_string.h"
 #include "raster/rip.h"
@@ -476,6 +481,103 @@ TEST_F(Clipboard, PasteIntoNewImageCompositesOverThePaper) {
     get_scrap_holder()->item->kind = kItemGroup;
     EXPECT_FALSE(paste_into_new_picture());
     EXPECT_EQ(canvas::main_buffer, first);
+}
+
+// The token numbers an action records (after the recording's own opening tokens).
+template <class Fn>
+std::vector<int> ClipRecorded(Fn action) {
+    session_channel* rec = start_recording_session(false);
+    EXPECT_NE(rec, nullptr);
+    const int start = get_session_offset(rec);
+    action();
+    const int end = get_session_offset(rec);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(*rec->buffer);
+    std::vector<int> tokens;
+    for (int at = start; at + 8 <= end;) {
+        tokens.push_back(bytes[at] << 8 | bytes[at + 1]);
+        const int length = bytes[at + 4] << 24 | bytes[at + 5] << 16 | bytes[at + 6] << 8 | bytes[at + 7];
+        if (length < 8) break;
+        at += length;
+    }
+    token_end(rec);
+    session_term(rec);
+    session_free(rec);
+    return tokens;
+}
+
+int gClipTool = -1;
+int gClipShapePoints = 0;
+
+TEST_F(Clipboard, ClearByTargetWithItsUndoAndToken) {
+    Open(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) Set(doc, y, x, 0xFF102030u);
+    // The document: the paper colour, no token.
+    SelectRect(Rect{0, 0, 2, 2});
+    EXPECT_EQ(ClipRecorded([&] { clear(doc, true); }), std::vector<int>{});
+    EXPECT_EQ(At(doc, 1, 1), 0x00FFFFFFu);
+    EXPECT_EQ(At(doc, 3, 3), 0xFF102030u);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+
+    // A raster layer: transparent, or the paper colour under kept transparency; token 41.
+    layer* l = AddLayer(0x40ABCDEFu);
+    struct Case {
+        bool preserve;
+        uint32_t want;
+    } cases[] = {{false, 0xFF000000u}, {true, 0x40FFFFFFu}};
+    for (const Case& c : cases) {
+        gClipPreserve = c.preserve;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) Set(l, y, x, 0x40ABCDEFu);
+        EXPECT_EQ(ClipRecorded([&] { clear(doc, true); }), std::vector<int>{kTokenClear}) << c.preserve;
+        EXPECT_EQ(At(l, 0, 1), c.want) << c.preserve;
+        EXPECT_EQ(At(l, 2, 2), 0x40ABCDEFu) << c.preserve;
+    }
+    gClipPreserve = false;
+    // Without recording: no undo entry, no token.
+    const int depth = countqueue(&doc->undo_queue);
+    Set(l, 0, 0, 0x00ABCDEFu);
+    EXPECT_EQ(ClipRecorded([&] { clear(doc, false); }), std::vector<int>{});
+    EXPECT_EQ(At(l, 0, 0), 0xFF000000u);
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth);
+
+    // A channel as the current entry: the whole channel, whatever the selection, no token.
+    std::string sel_name = "Selection";
+    select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, sel_name, nullptr), true);
+    user_mask* m = new_user_mask(doc, doc, "Alpha");
+    ASSERT_NE(m, nullptr);
+    std::string n = m->name;
+    doc->current_mask = new_mask(doc, doc, kMaskEntryChannel, n, m);
+    uint32_t zero = 0;
+    put_mask_span(m, 3, 3, 1, &zero, 0);
+    EXPECT_EQ(ClipRecorded([&] { clear(doc, true); }), std::vector<int>{});
+    EXPECT_EQ(m->db->GetMaskPixel(3, 3) >> 24, 255u);
+    doc->current_mask = nullptr;
+}
+
+TEST_F(Clipboard, ClearOnShapesActsByTheTool) {
+    Open(4, 4);
+    AddLayer(0x00000000u, kItemShape);
+    const LayerHost saved = GetLayerHost();
+    LayerHost lh = saved;
+    lh.current_tool_number = [] { return static_cast<int16_t>(gClipTool); };
+    SetLayerHost(lh);
+    ClearHost ch;
+    ch.delete_last_shapes_point = [](canvas*) { return ++gClipShapePoints, true; };
+    ch.kill_control_points = [](bool) { gClipShapePoints += 100; };
+    SetClearHost(ch);
+    gClipTool = 11;  // the pen: the last point drawn
+    EXPECT_EQ(ClipRecorded([&] { clear(doc, true); }), std::vector<int>{kTokenClear});
+    EXPECT_EQ(gClipShapePoints, 1);
+    gClipTool = 16;  // direct selection: the selected control points
+    clear(doc, true);
+    EXPECT_EQ(gClipShapePoints, 101);
+    SetClearHost(ClearHost{});
+    SetLayerHost(saved);
+    gClipTool = -1;
+    // Nothing current and no selection: nothing to clear, the token is still written.
+    doc->set_selected_cruiser(nullptr);
+    EXPECT_EQ(ClipRecorded([&] { clear(doc, true); }), std::vector<int>{kTokenClear});
 }
 
 }  // namespace
