@@ -1,6 +1,7 @@
 #include "app/edit_commands.h"
 
 #include "app/command_registry.h"
+#include "app/document_commands.h"
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
@@ -8,7 +9,9 @@
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
 #include "edit/paint_bucket_options.h"
+#include "edit/paste.h"
 #include "edit/pasteboard.h"
+#include "scripting/scripting_host.h"
 
 // Without the Fill dialog the effect runs as the dialog opens: the current colour and fill
 // source at full amount.
@@ -25,17 +28,39 @@ void CMDFill(CMDParams const&) {
 void CMDCopy(CMDParams const&) { copy(); }
 void CMDCut(CMDParams const&) { cut(); }
 void CMDCopyMerged(CMDParams const&) { copy_merged(); }
+void CMDPaste(CMDParams const&) { paste(false, 0, 0); }
+void CMDPasteInPlace(CMDParams const&) {
+    paste_in_register = true;
+    paste(false, 0, 0);
+    paste_in_register = false;
+}
+void CMDPasteInNewImage(CMDParams const&) { paste_into_new_picture(); }
+void CMDClear(CMDParams const&) { clear(canvas::main_buffer, true); }
 
 void install_edit_commands() {
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
     install_command_handler("CMDCut", CMDCut);
     install_command_handler("CMDCopyMerged", CMDCopyMerged);
+    install_command_handler("CMDPaste", CMDPaste);
+    install_command_handler("CMDPasteInPlace", CMDPasteInPlace);
+    install_command_handler("CMDPasteInNewImage", CMDPasteInNewImage);
+    install_command_handler("CMDClear", CMDClear);
     InstallFillScriptHandlers();
+    InstallClipboardScriptHandlers();
+    ScriptingHost scripting = scripting_host();
+    scripting.clipboard_empty = [] { return get_scrap_holder()->item == nullptr; };
+    SetScriptingHost(scripting);
     ClipboardHost clipboard = GetClipboardHost();
     clipboard.message = [](const char* key, int argument) {
         using namespace Vimbo::Tessary::Framework;
         if (QuorvelBridge::sInstance) Quorvel<IMessageBox>().ConfirmMessage(key, argument);
+    };
+    clipboard.paper_colour = new_picture_paper_color;
+    clipboard.make_edit_window = [](canvas* doc) {
+        const DocumentCommandHost& documents = GetDocumentCommandHost();
+        if (documents.make_edit_window) documents.make_edit_window(doc, nullptr);
+        else canvas::main_buffer = doc;
     };
     SetClipboardHost(clipboard);
     // At quit the promised pictures are delivered and the system clipboard emptied.

@@ -27,6 +27,9 @@
 #include "document/load_selection.h"
 #include "document/layer_host.h"
 #include "scripting/recording.h"
+#include "scripting/playback.h"
+#include "scripting/registry.h"
+#include "scripting/scripting_host.h"
 #include "scripting/tokens.h"
 #include "document/undo_entry.h"
 #include "platform/kv_string.h"
@@ -578,6 +581,72 @@ TEST_F(Clipboard, ClearOnShapesActsByTheTool) {
     // Nothing current and no selection: nothing to clear, the token is still written.
     doc->set_selected_cruiser(nullptr);
     EXPECT_EQ(ClipRecorded([&] { clear(doc, true); }), std::vector<int>{kTokenClear});
+}
+
+class ClipboardTokens : public Clipboard {
+protected:
+    void SetUp() override {
+        Clipboard::SetUp();
+        ScriptingHost h;
+        h.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
+        h.is_selection = [](void* d, bool* marquee) { return is_selection(static_cast<canvas*>(d), marquee); };
+        h.is_floating = [](void* d) { return is_floating(static_cast<canvas*>(d)); };
+        h.clipboard_empty = [] { return get_scrap_holder()->item == nullptr; };
+        SetScriptingHost(h);
+        InstallClipboardScriptHandlers();
+        ASSERT_TRUE(initialize_scripts());
+    }
+    void TearDown() override {
+        kill_all_sessions();
+        SetScriptingHost(ScriptingHost{});
+        Clipboard::TearDown();
+    }
+    static bool Play(const std::vector<unsigned char>& bytes) {
+        TKVStringUTF8 name("clip");
+        return playback_session(bytes.data(), bytes.size(), name, false) && last_playback_end() == PlaybackEnd::kScriptEnd;
+    }
+};
+
+TEST_F(ClipboardTokens, TextFormsOfTheClipboardTokens) {
+    const std::string plain = "cut\ncopy\nclear\npaste_into_new_picture\npaste\n";
+    EXPECT_EQ(edit_test::Export(edit_test::Import(plain)), plain);
+    const auto bytes = edit_test::Import("paste left 40000 top -5\n");
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ(bytes[7], 12);
+    EXPECT_EQ(bytes[8] << 8 | bytes[9], 32000);
+    EXPECT_EQ(static_cast<int16_t>(bytes[10] << 8 | bytes[11]), -5);
+    EXPECT_EQ(edit_test::Export(bytes), "paste left 32000 top -5\n");
+    // A further word: refused after "cut", a plain paste after "paste".
+    bool parsed = true;
+    edit_test::Import("cut now\n", &parsed);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(edit_test::Export(edit_test::Import("paste here\n")), "paste\n");
+}
+
+TEST_F(ClipboardTokens, PlaybackRunsTheOperationsAndRecordsThemAgain) {
+    Open(50, 60);
+    HoldPicture(doc, Rect{0, 0, 10, 10}, 0x00336699u);
+    std::vector<int> recorded = ClipRecorded([&] { EXPECT_TRUE(Play(edit_test::Import("paste left 12 top 34\n"))); });
+    EXPECT_EQ(recorded, std::vector<int>{kTokenPaste});
+    ASSERT_NE(doc->selected_cruiser, nullptr);
+    EXPECT_EQ(doc->selected_cruiser->bounds.left, 12);
+    EXPECT_EQ(doc->selected_cruiser->bounds.top, 34);
+
+    // Copy with neither a selection nor a current layer is skipped; so is a paste of nothing.
+    doc->set_selected_cruiser(nullptr);
+    get_scrap_holder()->clear();
+    recorded = ClipRecorded([&] { Play(edit_test::Import("copy\npaste\n")); });
+    EXPECT_EQ(recorded, std::vector<int>{});
+    EXPECT_EQ(get_scrap_holder()->item, nullptr);
+
+    // A recorded Copy Merged is not reproduced: playback stops at its reserved number.
+    SelectRect(Rect{0, 0, 5, 5});
+    std::vector<unsigned char> merged = {0x01, 0x57, 0, 0, 0, 0, 0, 8};  // 343
+    const auto copy_token = edit_test::Import("copy\n");
+    merged.insert(merged.end(), copy_token.begin(), copy_token.end());
+    TKVStringUTF8 name("merged");
+    playback_session(merged.data(), merged.size(), name, false);
+    EXPECT_EQ(get_scrap_holder()->item, nullptr);
 }
 
 }  // namespace

@@ -105,6 +105,16 @@ void fill_picture_rect_mask(picture* p, Rect r, uint32_t colour, bool whole_word
 // A whole copy of an item through the host (default: pixel items only), moved to `place`.
 cruiser* duplicate_clipboard_item(cruiser* item, const Rect* place);
 
+// The clipboard's script handlers and their installation into the registry.
+struct session_channel;
+struct token_header;
+bool proc_cut(short mode, session_channel* channel, token_header* header, char** text, bool);
+bool proc_copy(short mode, session_channel* channel, token_header* header, char** text, bool);
+bool proc_paste(short mode, session_channel* channel, token_header* header, char** text, bool);
+bool proc_paste_into_picture(short mode, session_channel* channel, token_header* header, char** text, bool);
+bool proc_clear(short mode, session_channel* channel, token_header* header, char** text, bool);
+void InstallClipboardScriptHandlers();
+
 // Shared by the clipboard files: the text-editing case, and the host's menu refresh.
 bool clipboard_text_editing(canvas* doc, short op);
 void clipboard_menu_update();
