@@ -8,6 +8,7 @@
 #include "app/brush_engine_host.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
+#include "app/edit_commands.h"
 #include "app/features.h"
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
@@ -243,6 +244,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_layer_mask_commands();
     install_selection_channel_commands();
     install_layer_commands();
+    install_edit_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
