@@ -201,14 +201,15 @@ struct tile_reader {
 
 tile_reader g_reader;
 
-// Which pixels match, one bit each in the bitset's layout, worked out a tile's width of a row at
-// a time when a search first reaches it (`member_done` says which parts are known).
+// Which pixels match, one bit each in the bitset's layout, worked out a whole tile at a time when
+// a search first reaches the tile (`member_done` says which tiles are known): the tile's pixels
+// are read in order, and the rows around a run are known when the search turns to them.
 uint8_t* member_bits = nullptr;
 uint8_t* member_done = nullptr;
 int member_across = 0;
 
-// The bitset's and the member bits' blocks of the last search, kept for the next search of a
-// picture of the same size: a new block's pages are faulted in one by one as the search first
+// The bitset's and the member bits' blocks of the last search (each with the bitset's slack),
+// kept for the next search of a picture of the same size: a new block's pages are faulted in one by one as the search first
 // writes them, which costs as much as a good part of the search on some machines.
 struct spare_blocks {
     uint8_t* bits = nullptr;
@@ -237,7 +238,7 @@ struct spare_blocks {
     }
 };
 spare_blocks g_spare;
-size_t g_bitset_bytes = 0;  // the size of `bitset` and `member_bits`
+size_t g_bitset_bytes = 0;  // the size of `bitset` and `member_bits`, without their slack
 constexpr size_t kLargestSpare = size_t{64} << 20;
 
 
@@ -328,19 +329,21 @@ bool zerobitset() {
     build_vis_mask_xlate();
     bitrowbytes = static_cast<int16_t>((pb_picture->width + 7) / 8);
     const size_t bytes = static_cast<size_t>(bitrowbytes) * static_cast<size_t>(pb_picture->height);
-    if (!CallMemoryPrep(bytes)) return false;
+    const size_t block = bytes + kBitsetSlack;
+    if (!CallMemoryPrep(block)) return false;
     if ((bitset = g_spare.take(&spare_blocks::bits, bytes)))
-        std::memset(bitset, 0, bytes);
+        std::memset(bitset, 0, block);
     else
-        bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(bytes)));
+        bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(block)));
     if (!bitset) return false;
     g_bitset_bytes = bytes;
     member_across = (pb_picture->width + kTileSide - 1) / kTileSide;
-    const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height);
+    const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>((pb_picture->height + kTileSide - 1) / kTileSide);
     initqueue(&stack_header);
-    if (CallMemoryPrep(bytes + parts)) {
+    if (CallMemoryPrep(block + parts)) {
         member_bits = g_spare.take(&spare_blocks::members, bytes);
-        if (!member_bits) member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(bytes)));
+        if (!member_bits) member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(block)));
+        if (member_bits) std::memset(member_bits + bytes, 0, kBitsetSlack);
         member_done = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(parts)));
     }
     g_spare.drop();
@@ -580,56 +583,74 @@ constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1,
 template <class Source, class Test>
 class finder {
 public:
-    finder(Source& source, Test test) : source_(source), test_(test), width_(pb_picture->width) {
-        std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height));
+    finder(Source& source, Test test) : source_(source), test_(test), width_(pb_picture->width), height_(pb_picture->height) {
+        std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>((height_ + kTileSide - 1) / kTileSide));
     }
     // The first column of [x, end) that matches, or that does not; else end.
-    int next_match(int x, int y, int end) { return scan<true>(x, y, end); }
-    int next_mismatch(int x, int y, int end) { return scan<false>(x, y, end); }
+    int next_match(int x, int y, int end) { return x + same_run<false, false>(x, y, end); }
+    int next_mismatch(int x, int y, int end) { return x + same_run<true, false>(x, y, end); }
+    // The first column of [x, end) that matches and is not marked in the bitset, else end.
+    int next_open(int x, int y, int end) { return x + same_run<false, true>(x, y, end); }
     bool matches(int x, int y) { return tbit(known(x / kTileSide, y), static_cast<int16_t>(x)); }
     // The lowest c in [least, x] with every column of [c, x) matching.
     int run_start(int x, int y, int least) {
+        const uint8_t* row = member_bits + static_cast<size_t>(y) * bitrowbytes;
         while (x > least) {
-            const int tc = (x - 1) / kTileSide;
-            const uint8_t* row = known(tc, y);
-            const int stop = std::max(least, tc * kTileSide);
-            for (int c = x - 1; c >= stop;) {
-                if ((c & 7) == 7 && c - 7 >= stop) {
-                    const auto outside = static_cast<uint8_t>(~row[c >> 3]);
-                    if (!outside) {
-                        c -= 8;
-                        continue;
-                    }
-                    return c - std::countr_zero(outside) + 1;
-                }
-                if (!tbit(row, static_cast<int16_t>(c))) return c + 1;
-                --c;
-            }
-            x = stop;
+            // Eight bytes ending with the one that holds column x - 1 (column x - 1 in bit 0),
+            // unless they would start before the block.
+            const int last = (x - 1) >> 3;
+            if (static_cast<size_t>(y) * bitrowbytes + last < 7) return run_start_by_bits(x, y, least);
+            const int skip = 7 - ((x - 1) & 7), n = std::min(64 - skip, x - least);
+            cover(x - n, x, y);
+            uint64_t w;
+            std::memcpy(&w, row + last - 7, sizeof w);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+            const int ones = std::countr_one(w >> skip);
+            if (ones < n) return x - ones;
+            x -= n;
         }
         return x;
     }
 
 private:
-    template <bool Want>
-    int scan(int x, int y, int end) {
+    // How many columns from x on (at most end - x) are members (Member) or not, and, with
+    // Unmarked, marked in the bitset too: the scan stops at the first unmarked member.
+    template <bool Member, bool Unmarked>
+    int same_run(int x, int y, int end) {
+        const size_t at = static_cast<size_t>(y) * bitrowbytes;
+        const int start = x;
         while (x < end) {
-            const int tc = x / kTileSide, stop = std::min(end, (tc + 1) * kTileSide);
-            const int found = first_bit<Want>(known(tc, y), x, stop);
-            if (found < stop) return found;
-            x = stop;
+            const int n = std::min(64 - (x & 7), end - x);
+            cover(x, x + n, y);
+            uint64_t w = bits_from(member_bits + at, x);
+            if constexpr (Unmarked) w &= ~bits_from(bitset + at, x);
+            if constexpr (!Member) w = ~w;
+            const int same = std::countl_one(w);
+            if (same < n) return x + same - start;
+            x += n;
         }
-        return end;
+        return end - start;
     }
-    // The member bits of row y with tile column tc worked out.
+    // Works out the member bits of row y over columns [a, b), fewer than a tile's width.
+    void cover(int a, int b, int y) {
+        const int first = a / kTileSide, last = (b - 1) / kTileSide;
+        known(first, y);
+        if (last != first) known(last, y);
+    }
+    int run_start_by_bits(int x, int y, int least) {
+        while (x > least && matches(x - 1, y)) --x;
+        return x;
+    }
+    // The member bits of row y with the tile at tile column tc worked out.
     const uint8_t* known(int tc, int y) {
-        uint8_t* row = member_bits + static_cast<size_t>(y) * bitrowbytes;
-        uint8_t& done = member_done[static_cast<size_t>(y) * member_across + tc];
+        const int tr = y / kTileSide;
+        uint8_t& done = member_done[static_cast<size_t>(tr) * member_across + tc];
         if (!done) {
-            work_out(tc, y, row);
+            for (int r = tr * kTileSide, end = std::min(r + kTileSide, height_); r < end; ++r)
+                work_out(tc, r, member_bits + static_cast<size_t>(r) * bitrowbytes);
             done = 1;
         }
-        return row;
+        return member_bits + static_cast<size_t>(y) * bitrowbytes;
     }
     void work_out(int tc, int y, uint8_t* row) {
         const int first = tc * kTileSide, n = std::min(kTileSide, width_ - first);
@@ -658,7 +679,7 @@ private:
     }
     Source& source_;
     Test test_;
-    int width_;
+    int width_, height_;
 };
 
 channel_reader g_channel_rows;
@@ -728,28 +749,6 @@ void set_bits(int a, int b, int y) {
     row[bb] |= last;
 }
 
-// The first column of [x, end) whose bit is clear, else end.
-int marked_until(int x, int y, int end) {
-    const uint8_t* row = bit_row(y);
-    while (x < end) {
-        if ((x & 7) == 0 && x + 8 <= end && row[x >> 3] == 0xFF) {
-            x += 8;
-            continue;
-        }
-        if (!tbit(row, static_cast<int16_t>(x))) return x;
-        ++x;
-    }
-    return end;
-}
-
-void mark_run(int a, int b, int y) {
-    set_bits(a, b, y);
-    totrect.top = std::min<int16_t>(totrect.top, static_cast<int16_t>(y));
-    totrect.left = std::min<int16_t>(totrect.left, static_cast<int16_t>(a));
-    totrect.bottom = std::max<int16_t>(totrect.bottom, static_cast<int16_t>(y + 1));
-    totrect.right = std::max<int16_t>(totrect.right, static_cast<int16_t>(b + 1));
-}
-
 // ---- The span fill ----
 //
 // Rows are scanned a run at a time. An entry names a stretch of a row lying next to a marked run
@@ -763,7 +762,16 @@ constexpr int kRunsPerCheck = 1024;
 template <class Finder>
 class span_fill {
 public:
-    span_fill(Finder& f, const Rect& limit, bool (*check)()) : f_(f), lim_(limit), check_(check) {}
+    span_fill(Finder& f, const Rect& limit, bool (*check)())
+        : f_(f), lim_(limit), check_(check), top_(totrect.top), left_(totrect.left), bottom_(totrect.bottom),
+          right_(totrect.right) {}
+    // The marked runs' bounds join totrect when the search ends, however it ends.
+    ~span_fill() {
+        totrect = Rect{static_cast<int16_t>(top_), static_cast<int16_t>(left_), static_cast<int16_t>(bottom_),
+                       static_cast<int16_t>(right_)};
+    }
+    span_fill(const span_fill&) = delete;
+    span_fill& operator=(const span_fill&) = delete;
 
     // Marks the run [a, b] of row y and queues both rows beside it. False when the search must stop.
     bool start(int a, int b, int y, bool mark) {
@@ -774,10 +782,12 @@ public:
     bool run() {
         span_entry e;
         while (pop(&e))
-            if (!scan(e)) {
-                empty_stack();
-                return false;
-            }
+            // The stretch beyond the first run found goes on at once, without the stack.
+            for (bool more = true; more;)
+                if (!scan(e, more)) {
+                    empty_stack();
+                    return false;
+                }
         return true;
     }
 
@@ -786,21 +796,32 @@ private:
         if (row < lim_.top || row >= lim_.bottom) return true;
         return push(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(row), static_cast<int16_t>(dir));
     }
-    bool scan(const span_entry& e) {
-        const int y = e.row, dir = e.dir;
-        for (int x = e.left;;) {
-            x = f_.next_match(x, y, e.right + 1);
-            if (x > e.right) return true;
-            if (tbit(bit_row(y), static_cast<int16_t>(x))) {
-                x = marked_until(x, y, lim_.right);
-                continue;
-            }
-            const int a = x == e.left ? f_.run_start(x, y, lim_.left) : x;
+    void mark_run(int a, int b, int y) {
+        set_bits(a, b, y);
+        top_ = std::min(top_, y), bottom_ = std::max(bottom_, y + 1);
+        left_ = std::min(left_, a), right_ = std::max(right_, b + 1);
+    }
+    // Scans the stretch of `e` and replaces `e` with the stretch to scan next (`more`), if any.
+    bool scan(span_entry& e, bool& more) {
+        const int y = e.row, dir = e.dir, left = e.left, right = e.right, next = y + dir;
+        const bool onward = next >= lim_.top && next < lim_.bottom;
+        more = false;
+        for (int x = left;;) {
+            x = f_.next_open(x, y, right + 1);
+            if (x > right) return true;
+            // An open pixel right of the stretch's start begins its run: the one before it does
+            // not match, as a marked run is always marked whole.
+            const int a = x == left ? f_.run_start(x, y, lim_.left) : x;
             const int b = f_.next_mismatch(x + 1, y, lim_.right) - 1;
             mark_run(a, b, y);
-            if (!queue_row(a, b, y + dir, dir)) return false;
-            if (a < e.left && !queue_row(a, e.left - 1, y - dir, -dir)) return false;
-            if (b > e.right && !queue_row(e.right + 1, b, y - dir, -dir)) return false;
+            if (onward && !more) {
+                e = span_entry{static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(next), static_cast<int16_t>(dir)};
+                more = true;
+            } else if (!queue_row(a, b, next, dir)) {
+                return false;
+            }
+            if (a < left && !queue_row(a, left - 1, y - dir, -dir)) return false;
+            if (b > right && !queue_row(right + 1, b, y - dir, -dir)) return false;
             if (++runs_ % kRunsPerCheck == 0 && !check_()) return false;
             x = b + 2;  // b + 1 does not match
         }
@@ -810,6 +831,7 @@ private:
     Rect lim_;
     bool (*check_)();
     uint32_t runs_ = 0;
+    int top_, left_, bottom_, right_;
 };
 
 bool not_cancelled() { return !test_abort(); }
