@@ -577,24 +577,38 @@ struct channel_reader {
 constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
 
 
+// Bytes of a bit row that one tile's width covers.
+constexpr int kTileBitBytes = kTileSide / 8;
+static_assert(kTileSide % 8 == 0);
+
+// How the scans of a finder read the bits: the member bits as they are, or the open bits of a
+// span search (below).
+enum class scan_bits { members, open };
+
 // What the searches ask of a row, for one source of values and one rule, answered from the
 // member bits. The searches are instantiated per finder, so nothing is called through a pointer
 // per pixel or per run.
+//
+// A span search reads the open bits: while it runs, the bitset holds the members not yet marked
+// (each tile's member bits are copied in when the tile is worked out, and marking a run clears
+// its bits), so finding the next unmarked member reads one row of bits. settle_marks turns the
+// open bits into the marks when the search ends.
 template <class Source, class Test>
 class finder {
 public:
-    finder(Source& source, Test test) : source_(source), test_(test), width_(pb_picture->width), height_(pb_picture->height) {
+    finder(Source& source, Test test, scan_bits form)
+        : source_(source), test_(test), width_(pb_picture->width), height_(pb_picture->height),
+          rows_(form == scan_bits::open ? bitset : member_bits), open_(form == scan_bits::open) {
         std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>((height_ + kTileSide - 1) / kTileSide));
     }
-    // The first column of [x, end) that matches, or that does not; else end.
-    int next_match(int x, int y, int end) { return x + same_run<false, false>(x, y, end); }
-    int next_mismatch(int x, int y, int end) { return x + same_run<true, false>(x, y, end); }
-    // The first column of [x, end) that matches and is not marked in the bitset, else end.
-    int next_open(int x, int y, int end) { return x + same_run<false, true>(x, y, end); }
+    // The first column of [x, end) that matches, or that does not; else end. (With open bits: that
+    // matches and is not marked, or that does not.)
+    int next_match(int x, int y, int end) { return x + same_run<false>(x, y, end); }
+    int next_mismatch(int x, int y, int end) { return x + same_run<true>(x, y, end); }
     bool matches(int x, int y) { return tbit(known(x / kTileSide, y), static_cast<int16_t>(x)); }
     // The lowest c in [least, x] with every column of [c, x) matching.
     int run_start(int x, int y, int least) {
-        const uint8_t* row = member_bits + static_cast<size_t>(y) * bitrowbytes;
+        const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
         while (x > least) {
             // Eight bytes ending with the one that holds column x - 1 (column x - 1 in bit 0),
             // unless they would start before the block.
@@ -613,18 +627,15 @@ public:
     }
 
 private:
-    // How many columns from x on (at most end - x) are members (Member) or not, and, with
-    // Unmarked, marked in the bitset too: the scan stops at the first unmarked member.
-    template <bool Member, bool Unmarked>
+    // How many columns from x on (at most end - x) match (Match) or do not.
+    template <bool Match>
     int same_run(int x, int y, int end) {
-        const size_t at = static_cast<size_t>(y) * bitrowbytes;
+        const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
         const int start = x;
         while (x < end) {
             const int n = std::min(64 - (x & 7), end - x);
             cover(x, x + n, y);
-            uint64_t w = bits_from(member_bits + at, x);
-            if constexpr (Unmarked) w &= ~bits_from(bitset + at, x);
-            if constexpr (!Member) w = ~w;
+            const uint64_t w = Match ? bits_from(row, x) : ~bits_from(row, x);
             const int same = std::countl_one(w);
             if (same < n) return x + same - start;
             x += n;
@@ -641,16 +652,21 @@ private:
         while (x > least && matches(x - 1, y)) --x;
         return x;
     }
-    // The member bits of row y with the tile at tile column tc worked out.
+    // The scanned bits of row y with the tile at tile column tc worked out.
     const uint8_t* known(int tc, int y) {
         const int tr = y / kTileSide;
-        uint8_t& done = member_done[static_cast<size_t>(tr) * member_across + tc];
-        if (!done) {
-            for (int r = tr * kTileSide, end = std::min(r + kTileSide, height_); r < end; ++r)
-                work_out(tc, r, member_bits + static_cast<size_t>(r) * bitrowbytes);
-            done = 1;
+        if (!member_done[static_cast<size_t>(tr) * member_across + tc]) work_out_tile(tc, tr);
+        return rows_ + static_cast<size_t>(y) * bitrowbytes;
+    }
+    [[gnu::noinline]] void work_out_tile(int tc, int tr) {
+        const size_t first = static_cast<size_t>(tc) * kTileBitBytes;
+        const size_t bytes = std::min<size_t>(kTileBitBytes, static_cast<size_t>(bitrowbytes) - first);
+        for (int r = tr * kTileSide, end = std::min(r + kTileSide, height_); r < end; ++r) {
+            uint8_t* row = member_bits + static_cast<size_t>(r) * bitrowbytes;
+            work_out(tc, r, row);
+            if (open_) std::memcpy(bitset + static_cast<size_t>(r) * bitrowbytes + first, row + first, bytes);
         }
-        return member_bits + static_cast<size_t>(y) * bitrowbytes;
+        member_done[static_cast<size_t>(tr) * member_across + tc] = 1;
     }
     void work_out(int tc, int y, uint8_t* row) {
         const int first = tc * kTileSide, n = std::min(kTileSide, width_ - first);
@@ -680,7 +696,26 @@ private:
     Source& source_;
     Test test_;
     int width_, height_;
+    const uint8_t* rows_;
+    bool open_;
 };
+
+// Ends a span search: the bitset's open bits of every tile worked out become the marks (the
+// members that are no longer open).
+void settle_marks() {
+    if (!bitset || !pb_picture) return;
+    const int down = (pb_picture->height + kTileSide - 1) / kTileSide;
+    for (int tr = 0; tr < down; ++tr)
+        for (int tc = 0; tc < member_across; ++tc) {
+            if (!member_done[static_cast<size_t>(tr) * member_across + tc]) continue;
+            const size_t first = static_cast<size_t>(tc) * kTileBitBytes;
+            const size_t bytes = std::min<size_t>(kTileBitBytes, static_cast<size_t>(bitrowbytes) - first);
+            for (int r = tr * kTileSide, end = std::min(r + kTileSide, static_cast<int>(pb_picture->height)); r < end; ++r) {
+                const size_t at = static_cast<size_t>(r) * bitrowbytes + first;
+                for (size_t i = 0; i < bytes; ++i) bitset[at + i] = static_cast<uint8_t>(member_bits[at + i] & ~bitset[at + i]);
+            }
+        }
+}
 
 channel_reader g_channel_rows;
 
@@ -701,7 +736,7 @@ void with_value_form(Body&& body) {
 template <class Body>
 void with_finder(Body&& body) {
     auto run = [&](auto& source, auto test) {
-        finder<std::remove_reference_t<decltype(source)>, decltype(test)> f(source, test);
+        finder<std::remove_reference_t<decltype(source)>, decltype(test)> f(source, test, scan_bits::open);
         body(f);
     };
     if (fill_to_user_mask) {
@@ -749,13 +784,27 @@ void set_bits(int a, int b, int y) {
     row[bb] |= last;
 }
 
+// Clears the bits of columns [a, b] of row y.
+void clear_bits(int a, int b, int y) {
+    uint8_t* row = bit_row(y);
+    const int ba = a >> 3, bb = b >> 3;
+    const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
+    if (ba == bb) {
+        row[ba] &= static_cast<uint8_t>(~(first & last));
+        return;
+    }
+    row[ba] &= static_cast<uint8_t>(~first);
+    if (bb > ba + 1) std::memset(row + ba + 1, 0, static_cast<size_t>(bb - ba - 1));
+    row[bb] &= static_cast<uint8_t>(~last);
+}
+
 // ---- The span fill ----
 //
-// Rows are scanned a run at a time. An entry names a stretch of a row lying next to a marked run
-// one row back; every unmarked run of the row that touches the stretch is marked, and its
-// stretches go on the stack: the next row on, and the row back wherever the run reaches past the
-// stretch. Runs are always marked whole, so a marked pixel stands for its whole run and is
-// skipped with it.
+// Rows are scanned a run at a time over the open bits (the finder's open form), and a run is
+// marked by clearing its bits. An entry names a stretch of a row lying next to a marked run one
+// row back; every unmarked run of the row that touches the stretch is marked, and its stretches
+// go on the stack: the next row on, and the row back wherever the run reaches past the stretch.
+// Runs are always marked whole, so an open pixel's whole run is open.
 
 constexpr int kRunsPerCheck = 1024;
 
@@ -797,7 +846,7 @@ private:
         return push(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(row), static_cast<int16_t>(dir));
     }
     void mark_run(int a, int b, int y) {
-        set_bits(a, b, y);
+        clear_bits(a, b, y);
         top_ = std::min(top_, y), bottom_ = std::max(bottom_, y + 1);
         left_ = std::min(left_, a), right_ = std::max(right_, b + 1);
     }
@@ -807,10 +856,10 @@ private:
         const bool onward = next >= lim_.top && next < lim_.bottom;
         more = false;
         for (int x = left;;) {
-            x = f_.next_open(x, y, right + 1);
+            x = f_.next_match(x, y, right + 1);
             if (x > right) return true;
-            // An open pixel right of the stretch's start begins its run: the one before it does
-            // not match, as a marked run is always marked whole.
+            // An open pixel right of the stretch's start begins its run: the one before it is no
+            // member, as a marked run is always marked whole.
             const int a = x == left ? f_.run_start(x, y, lim_.left) : x;
             const int b = f_.next_mismatch(x + 1, y, lim_.right) - 1;
             mark_run(a, b, y);
@@ -869,6 +918,7 @@ void seed_fill_search(int16_t x, int16_t y) {
         if (fill.start(a, b, y, found)) fill.run();
         empty_stack();
     });
+    settle_marks();
     g_reader.release();
 }
 
@@ -937,6 +987,7 @@ int flood_search(int16_t x, int16_t y) {
         complete = fill.start(a, b, y, true) && fill.run();
         empty_stack();
     });
+    settle_marks();
     g_reader.release();
     return complete ? 0 : -1;
 }
@@ -957,7 +1008,7 @@ void find_colors_in_rt() {
     const int left = std::max(totrect.left, p.left), right = std::min(totrect.right, p.right);
     if (left >= right) return;
     with_value_form([&](auto value) {
-        finder f(g_reader, in_colour_set<decltype(value)>{value, c_in_set});
+        finder f(g_reader, in_colour_set<decltype(value)>{value, c_in_set}, scan_bits::members);
         for (int y = top; y < bottom; ++y)
             for (int x = f.next_match(left, y, right); x < right; x = f.next_match(x, y, right)) {
                 const int end = f.next_mismatch(x + 1, y, right);

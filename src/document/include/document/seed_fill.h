@@ -122,8 +122,9 @@ uint32_t over_white(uint32_t v);
 // The same for a value read from `pb_picture`.
 uint32_t to_search_value(uint32_t v);
 bool inside(int16_t x, int16_t y);
-// Marks the 4-connected region of the seed within `rt_limit`. A seed that does not match still
-// lets the run ending just left of it and the pixels above and below it start the region.
+// Marks the 4-connected region of the seed within `rt_limit`, in a bitset fresh from zerobitset
+// (both searches use the bitset as their working map while they run). A seed that does not match
+// still lets the run ending just left of it and the pixels above and below it start the region.
 void seed_fill_search(int16_t x, int16_t y);
 // Seed preparation of the bucket's colour search (clamps the seed, chooses the rule).
 void prepare_seed(int16_t x, int16_t y);
