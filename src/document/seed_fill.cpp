@@ -577,6 +577,9 @@ struct channel_reader {
 constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
 
 
+// The tile column or row of a picture column or row (not negative).
+inline int tile_of(int v) { return static_cast<int>(static_cast<unsigned>(v) / kTileSide); }
+
 // Bytes of a bit row that one tile's width covers.
 constexpr int kTileBitBytes = kTileSide / 8;
 static_assert(kTileSide % 8 == 0);
@@ -605,7 +608,30 @@ public:
     // matches and is not marked, or that does not.)
     int next_match(int x, int y, int end) { return x + same_run<false>(x, y, end); }
     int next_mismatch(int x, int y, int end) { return x + same_run<true>(x, y, end); }
-    bool matches(int x, int y) { return tbit(known(x / kTileSide, y), static_cast<int16_t>(x)); }
+    bool matches(int x, int y) { return tbit(known(tile_of(x), y), static_cast<int16_t>(x)); }
+    // The first matching column x of [from, end) and the end of its run (the first column after x
+    // that does not match, at most `limit`, which is at least end): false when there is none.
+    // Both come from one read of the row while the run ends near where it starts.
+    bool next_run(int from, int y, int end, int limit, int& x, int& stop) {
+        const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
+        for (int c = from; c < end;) {
+            const int n = std::min(64 - (c & 7), end - c);
+            cover(c, c + n, y);
+            const uint64_t w = bits_from(row, c);
+            const int z = std::countl_zero(w);
+            if (z >= n) {
+                c += n;
+                continue;
+            }
+            x = c + z;
+            const int k = std::min(64 - (c & 7) - z, limit - x);  // columns of the read from x on
+            cover(x, x + k, y);
+            const int ones = std::countl_one(w << z);
+            stop = ones < k ? x + ones : x + k + same_run<true>(x + k, y, limit);
+            return true;
+        }
+        return false;
+    }
     // The lowest c in [least, x] with every column of [c, x) matching.
     int run_start(int x, int y, int least) {
         const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
@@ -644,9 +670,10 @@ private:
     }
     // Works out the member bits of row y over columns [a, b), fewer than a tile's width.
     void cover(int a, int b, int y) {
-        const int first = a / kTileSide, last = (b - 1) / kTileSide;
-        known(first, y);
-        if (last != first) known(last, y);
+        const int tr = tile_of(y), first = tile_of(a), last = tile_of(b - 1);
+        const uint8_t* done = member_done + static_cast<size_t>(tr) * member_across;
+        if (!done[first]) work_out_tile(first, tr);
+        if (!done[last]) work_out_tile(last, tr);
     }
     int run_start_by_bits(int x, int y, int least) {
         while (x > least && matches(x - 1, y)) --x;
@@ -654,7 +681,7 @@ private:
     }
     // The scanned bits of row y with the tile at tile column tc worked out.
     const uint8_t* known(int tc, int y) {
-        const int tr = y / kTileSide;
+        const int tr = tile_of(y);
         if (!member_done[static_cast<size_t>(tr) * member_across + tc]) work_out_tile(tc, tr);
         return rows_ + static_cast<size_t>(y) * bitrowbytes;
     }
@@ -855,13 +882,11 @@ private:
         const int y = e.row, dir = e.dir, left = e.left, right = e.right, next = y + dir;
         const bool onward = next >= lim_.top && next < lim_.bottom;
         more = false;
-        for (int x = left;;) {
-            x = f_.next_match(x, y, right + 1);
-            if (x > right) return true;
+        for (int from = left, x, stop; from <= right && f_.next_run(from, y, right + 1, lim_.right, x, stop);) {
             // An open pixel right of the stretch's start begins its run: the one before it is no
             // member, as a marked run is always marked whole.
             const int a = x == left ? f_.run_start(x, y, lim_.left) : x;
-            const int b = f_.next_mismatch(x + 1, y, lim_.right) - 1;
+            const int b = stop - 1;
             mark_run(a, b, y);
             if (onward && !more) {
                 e = span_entry{static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(next), static_cast<int16_t>(dir)};
@@ -872,8 +897,9 @@ private:
             if (a < left && !queue_row(a, left - 1, y - dir, -dir)) return false;
             if (b > right && !queue_row(right + 1, b, y - dir, -dir)) return false;
             if (++runs_ % kRunsPerCheck == 0 && !check_()) return false;
-            x = b + 2;  // b + 1 does not match
+            from = b + 2;  // b + 1 does not match
         }
+        return true;
     }
 
     Finder& f_;
