@@ -670,10 +670,14 @@ private:
     }
     // Works out the member bits of row y over columns [a, b), fewer than a tile's width.
     void cover(int a, int b, int y) {
-        const int tr = tile_of(y), first = tile_of(a), last = tile_of(b - 1);
-        const uint8_t* done = member_done + static_cast<size_t>(tr) * member_across;
-        if (!done[first]) work_out_tile(first, tr);
-        if (!done[last]) work_out_tile(last, tr);
+        if (y != done_row_) {
+            done_row_ = y;
+            done_tr_ = tile_of(y);
+            done_ = member_done + static_cast<size_t>(done_tr_) * member_across;
+        }
+        const int first = tile_of(a), last = tile_of(b - 1);
+        if (!done_[first]) work_out_tile(first, done_tr_);
+        if (!done_[last]) work_out_tile(last, done_tr_);
     }
     int run_start_by_bits(int x, int y, int least) {
         while (x > least && matches(x - 1, y)) --x;
@@ -725,6 +729,9 @@ private:
     int width_, height_;
     const uint8_t* rows_;
     bool open_;
+    // The tile row of the row `cover` last asked for, and its tiles' flags.
+    int done_row_ = -1, done_tr_ = 0;
+    const uint8_t* done_ = nullptr;
 };
 
 // Ends a span search: the bitset's open bits of every tile worked out become the marks (the
@@ -811,10 +818,20 @@ void set_bits(int a, int b, int y) {
     row[bb] |= last;
 }
 
-// Clears the bits of columns [a, b] of row y.
-void clear_bits(int a, int b, int y) {
+// Clears the bits of columns [a, b] of row y: one read and write of eight bytes when the run
+// lies within them (the bitset's slack allows it at the end of the last row).
+inline void clear_bits(int a, int b, int y) {
     uint8_t* row = bit_row(y);
     const int ba = a >> 3, bb = b >> 3;
+    if (b - (ba << 3) < 64) {
+        const uint64_t run = (~uint64_t{0} >> (a & 7)) & (~uint64_t{0} << (63 - (b - (ba << 3))));
+        uint64_t w;
+        std::memcpy(&w, row + ba, sizeof w);
+        if constexpr (std::endian::native == std::endian::little) w &= ~__builtin_bswap64(run);
+        else w &= ~run;
+        std::memcpy(row + ba, &w, sizeof w);
+        return;
+    }
     const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
     if (ba == bb) {
         row[ba] &= static_cast<uint8_t>(~(first & last));
