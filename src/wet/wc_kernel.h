@@ -123,7 +123,10 @@ inline VI vindex(VF t) {
     return __builtin_convertvector(s, VI);
 }
 inline VF lookup(const float* table, VI index) {
-#if WC_KERNEL_GATHER
+#if WC_KERNEL_GATHER && WET_LANES == 16
+    return reinterpret_cast<VF>(
+        _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xFFFF, reinterpret_cast<__m512i>(index), table, 4));
+#elif WC_KERNEL_GATHER
     return reinterpret_cast<VF>(_mm256_i32gather_ps(table, reinterpret_cast<__m256i>(index), 4));
 #else
     VF out;
@@ -308,7 +311,7 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float&
     // Per lane: the largest water of the wet cells and the first and last cells written wet.
     VF lane_max = splat(-1.0f);
     VI lane_first = VI{} + (kTileSide + 1), lane_last = VI{} - 1;
-    const VI lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const VI lane = lane_numbers();
     for (int j = 1; j <= n; j += kLanes) {
         const int count = std::min(kLanes, n - j + 1);
         const VI column = lane + j;
