@@ -11,6 +11,7 @@
 #include "app/features.h"
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
+#include "app/colour_select_commands.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -241,6 +242,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_document_commands();
     install_layer_mask_commands();
     install_selection_channel_commands();
+    install_colour_select_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -1,6 +1,7 @@
 #include "edit/document_scripts.h"
 
 #include "document/draw_mode.h"
+#include "edit/colour_select.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -81,6 +82,7 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_floatwin_feather, proc_floatwin_feather},
         {ScriptHandlerSlot::proc_floatwin_linewidth, proc_floatwin_linewidth},
         {ScriptHandlerSlot::proc_shape_fill, proc_shape_fill},
+        {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
