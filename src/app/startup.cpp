@@ -13,6 +13,7 @@
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
 #include "app/layer_commands.h"
+#include "app/colour_select_commands.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -245,6 +246,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_selection_channel_commands();
     install_layer_commands();
     install_edit_commands();
+    install_colour_select_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

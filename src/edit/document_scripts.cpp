@@ -2,6 +2,7 @@
 #include "edit/layer_tokens.h"
 
 #include "document/draw_mode.h"
+#include "edit/colour_select.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -89,6 +90,7 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_select, proc_float_select},
         {ScriptHandlerSlot::proc_floater_move, proc_floater_move},
         {ScriptHandlerSlot::proc_floater_list_attributes, proc_floater_list_attributes},
+        {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
