@@ -133,7 +133,9 @@ TEST_F(MappedStrokeTest, JointsByTurn) {
   // The outer quarter is round and whole: no seam where the two half fans meet.
   for (int y = 91; y <= 100; ++y)
     for (int x = 150; x <= 159; ++x)
-      if (distance({float(x), float(y)}, {150, 100}) < 9.8f) EXPECT_TRUE(painted(x, y)) << x << "," << y;
+      if (distance({float(x), float(y)}, {150, 100}) < 9.8f) {
+        EXPECT_TRUE(painted(x, y)) << x << "," << y;
+      }
   EXPECT_TRUE(painted(155, 95));    // inside the outer fan
   EXPECT_FALSE(painted(158, 92));   // where a mitre would reach, beyond the radius
   EXPECT_TRUE(painted(145, 105));   // inner side
