@@ -705,6 +705,72 @@ TEST_F(VectorProcTest, MarkerInkNeverBuildsUp) {
   EXPECT_EQ(gated.dst[1], pixel(2, 2, 2, 2));
 }
 
+// Impasto depth: raising and digging by coverage and depth, levelling to the flat depth, shares
+// by grain, luminance and saturation, smoothing towards the average, and the well's pull.
+TEST_F(VectorProcTest, DepthProceduresRaiseDigLevelAndShare) {
+  auto run = [&](VectorProc proc, uint32_t depth_word, uint8_t flags, uint8_t grain = 255, uint32_t clone = 0,
+                 uint16_t mode = MASK_NONE, uint8_t coverage = 255) {
+    Span s(1, 0, coverage);
+    std::vector<uint32_t> depth = {depth_word};
+    s.message.depth = depth.data();
+    s.message.mode = mode;
+    s.grain[0] = grain;
+    s.clone[0] = clone;
+    s.mask[0] = 0;
+    state->z_drawing_mask = flags;
+    proc(&s, state);
+    return depth[0];
+  };
+  state->depth_8_8 = 0x0100;  // depth 1.0
+  state->smoothing = 0;
+  struct Case {
+    VectorProc proc;
+    uint32_t before;
+    uint8_t flags, grain;
+    uint32_t clone, after;
+  } cases[] = {
+      {vp_pen, 0xABCD0000u | 1000, 2, 255, 0, 0xABCD0000u | 1511},  // (65,535 x 256) >> 15 = 511
+      {vp_pen, 1000, 10, 255, 0, 489},
+      {vp_pen, 300, 10, 255, 0, 0},
+      {vp_pen, 65300, 2, 255, 0, 65535},
+      {vp_pen_limit, 32700, 2, 255, 0, 32768},
+      {vp_pen_limit, 33000, 2, 255, 0, 32768},
+      {vp_pen_limit, 20000, 10, 255, 0, 20511},  // the dig bit is not used
+      {vp_pen_grain, 1000, 2, 0, 0, 1000},       // grain 0: no share
+      {vp_pen_grain, 1000, 6, 0, 0, 1000 + 509},  // inverted: (255 x 65,535) >> 15
+      {vp_clone, 1000, 2, 255, 0x00FFFFFF, 1511},
+      {vp_clone, 1000, 6, 255, 0x00FFFFFF, 1000},
+      {vp_weaving, 1000, 2, 255, 0x00808080, 1000},  // grey: no saturation
+      {vp_weaving, 1000, 2, 255, 0x00FF0000, 1000 + ((255 * 65535) >> 12)},
+      {vp_vector, 1000, 2, 255, 40000, 39999},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run(c.proc, c.before, c.flags, c.grain, c.clone), c.after) << (&c - cases);
+  // Repeated levelling settles exactly at the flat depth, never crossing it.
+  uint32_t low = 30000, high = 36000;
+  for (int k = 0; k < 20; ++k) {
+    low = run(vp_pen_limit, low, 2);
+    high = run(vp_pen_limit, high, 2);
+    ASSERT_LE(low, 32768u);
+    ASSERT_GE(high, 32768u);
+  }
+  EXPECT_EQ(low, 32768u);
+  EXPECT_EQ(high, 32768u);
+  // Masked out, or not covered: unchanged.
+  EXPECT_EQ(run(vp_pen, 1000, 2, 255, 0, MASK_NORMAL), 1000u);
+  EXPECT_EQ(run(vp_pen, 1000, 2, 255, 0, MASK_NONE, 0), 1000u);
+  EXPECT_EQ(run(vp_pen, 1000, 2, 255, 0, MASK_INVERTED), 1509u);  // weight 65,279
+  EXPECT_EQ(run(vp_vector, 1000, 2, 255, 40000, MASK_NONE, 128), (32896u * 40000 + (65535 - 32896u) * 1000) >> 16);
+  // Smoothing moves the depth towards the average under the dab first.
+  state->smoothing = 0x10000;
+  state->smoothing_8_8 = 0x0100;
+  state->depth_8_8 = 0;
+  z_average = 3000;
+  EXPECT_EQ(run(vp_pen, 1000, 2), 2999u);
+  EXPECT_EQ(run(vp_vector, 1000, 2, 255, 1000), 999u);  // the well's pull has no smoothing
+  z_average = 0;
+}
+
 TEST_F(VectorProcTest, ColorizeMapsTheMaskOrTheGrainThroughTheTable) {
   state->cur_color = pixel(0, 255, 0, 0);
   state->bkg_color = pixel(0, 0, 0, 255);
