@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/composite_host.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "raster/rip.h"
@@ -141,6 +142,8 @@ void alternate(benchmark::State& state, double megapixels, Ours&& ours, Theirs&&
 
 void BM_FullRedrawVsPixman(benchmark::State& state) {
     const int32_t zoom = static_cast<int32_t>(state.range(0));
+    // Threads of the 100 % row path: 1, or 0 for one per processor; pixman stays on one.
+    view_direct_threads = static_cast<int>(state.range(1));
     Shown shown(zoom);
     auto ours = [&] {
         shown.cache.InvalidateAll();
@@ -191,7 +194,13 @@ void BM_FullRedrawVsPixman(benchmark::State& state) {
     }
     alternate(state, double(kViewW) * kViewH / 1e6, ours, theirs, kHavePixman);
 }
-BENCHMARK(BM_FullRedrawVsPixman)->Arg(0x10000)->Arg(0x8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FullRedrawVsPixman)
+    ->ArgNames({"zoom", "threads"})
+    ->Args({0x10000, 1})
+    ->Args({0x10000, 0})
+    ->Args({0x8000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- (b) scrolling ----
 
