@@ -2,9 +2,11 @@
 //
 // (a) A full redraw: the cache of a 1920 x 1080 edit area over a 4096 x 4096 two-layer document
 //     (opaque noise under a layer of noise with random transparency over its middle half) is
-//     invalidated and brought up to date through the span iterator, at 100 % and at 50 %,
-//     against pixman compositing the same two pictures (premultiplied a8r8g8b8, OVER, through
-//     the same scale with its bilinear filter) into a 1920 x 1080 buffer.
+//     invalidated and brought up to date through the span iterator, at 100 % (on one thread and
+//     on one per processor) and at 50 %, against pixman compositing the same two pictures
+//     (premultiplied a8r8g8b8, OVER; at 100 % a plain offset, else the same scale with its
+//     bilinear filter) into a 1920 x 1080 buffer on one thread. The two pictures are compared
+//     first, so that the ratio is never taken of different work.
 // (b) Scrolling the cache by 5 rows in place against memmove of the same bytes.
 // Each side is warmed, then timed in blocks of its own, alternating; counters are medians in
 // megapixels (of the view) per second and the ratio ours / peer.
