@@ -899,10 +899,16 @@ private:
         const int y = e.row, dir = e.dir, left = e.left, right = e.right, next = y + dir;
         const bool onward = next >= lim_.top && next < lim_.bottom;
         more = false;
-        for (int from = left, x, stop; from <= right && f_.next_run(from, y, right + 1, lim_.right, x, stop);) {
-            // An open pixel right of the stretch's start begins its run: the one before it is no
-            // member, as a marked run is always marked whole.
-            const int a = x == left ? f_.run_start(x, y, lim_.left) : x;
+        // The first read takes in the column before the stretch too: a run holding it reaches into
+        // the stretch only when it goes on past it, and then its start lies further left. An open
+        // pixel further right begins its run: the one before it is no member, as a marked run is
+        // always marked whole.
+        for (int from = left > lim_.left ? left - 1 : left, x, stop; from <= right && f_.next_run(from, y, right + 1, lim_.right, x, stop);) {
+            if (x < left && stop <= left) {
+                from = left + 1;  // left is not open
+                continue;
+            }
+            const int a = x < left ? f_.run_start(x, y, lim_.left) : x;
             const int b = stop - 1;
             mark_run(a, b, y);
             if (onward && !more) {

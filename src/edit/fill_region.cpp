@@ -195,8 +195,15 @@ static_assert(kTileSide % 8 == 0, "a byte of the bitset never straddles two tile
 // become `colour` with the bits `keep` of the old word kept.
 inline void paint_eight(uint32_t* p, unsigned byte, uint32_t colour, uint32_t keep) {
 #if defined(__SSE2__)
-    const __m128i select = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
     const __m128i c = _mm_set1_epi32(static_cast<int>(colour)), k = _mm_set1_epi32(static_cast<int>(keep));
+    if (byte == 0xFF) {
+        for (int half = 0; half < 2; ++half) {
+            auto* q = reinterpret_cast<__m128i*>(p + 4 * half);
+            _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), c));
+        }
+        return;
+    }
+    const __m128i select = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
     for (int half = 0; half < 2; ++half, byte <<= 4) {
         auto* q = reinterpret_cast<__m128i*>(p + 4 * half);
         const __m128i m = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(byte)), select), select);
