@@ -1,6 +1,7 @@
 #include "document/seed_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -9,6 +10,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TESSARY_SEED_FILL_AVX2 1
 #endif
 
 #include "core/flood.h"
@@ -452,14 +457,56 @@ struct near_colour {
         return sum <= most;
     }
 };
+// Bits of eight values (bit k for value k) in the bitset's order (value 0 the highest bit).
+constexpr auto kReversed8 = [] {
+    std::array<uint8_t, 256> r{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b & (1 << k)) r[static_cast<size_t>(b)] = static_cast<uint8_t>(r[static_cast<size_t>(b)] | (0x80 >> k));
+    return r;
+}();
+
+#if TESSARY_SEED_FILL_AVX2
+// The member bytes of the two document rules eight stored values at a time, where the processor
+// has AVX2 (asked once): n is a multiple of 8. With `most` below zero the rule is the exact colour
+// `seed`, else the channel differences from it summing to at most `most`.
+__attribute__((target("avx2"))) void colour_bytes_avx2(const uint32_t* v, int n, uint8_t* out, uint32_t seed, int most) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int>(seed)), rgb = _mm256_set1_epi32(static_cast<int>(kLow24));
+    const __m256i low = _mm256_set1_epi32(0xFF), limit = _mm256_set1_epi32(most);
+    for (int i = 0; i < n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        unsigned in;
+        if (most < 0) {
+            in = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(x, rgb), s))));
+        } else {
+            const __m256i d = _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(x, s), _mm256_subs_epu8(s, x)), rgb);
+            const __m256i sum = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_and_si256(d, low), _mm256_and_si256(_mm256_srli_epi32(d, 8), low)), _mm256_srli_epi32(d, 16));
+            in = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(sum, limit)))) & 0xFFu;
+        }
+        out[i >> 3] = kReversed8[in];
+    }
+}
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 #if defined(__SSE2__)
 // Four stored values at once for the two rules the bucket searches documents with: a bit per
-// value that matches.
+// value that matches; and whole bytes of eight, where the processor can (false where not).
 template <>
 struct same_colour<stored_value> {
     stored_value value;
     uint32_t seed;
     bool operator()(uint32_t p) const { return (p & kLow24) == seed; }
+    bool bytes(const uint32_t* p, int n, uint8_t* out) const {
+#if TESSARY_SEED_FILL_AVX2
+        if (has_avx2()) return colour_bytes_avx2(p, n, out, seed, -1), true;
+#endif
+        return false;
+    }
     unsigned block(const uint32_t* p) const {
         const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(kLow24));
         return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seed))))));
@@ -473,6 +520,12 @@ struct near_colour<stored_value> {
         const int sum = std::abs(static_cast<int>((p >> 16) & 0xFF) - r) + std::abs(static_cast<int>((p >> 8) & 0xFF) - g) +
                         std::abs(static_cast<int>(p & 0xFF) - b);
         return sum <= most;
+    }
+    bool bytes(const uint32_t* p, int n, uint8_t* out) const {
+#if TESSARY_SEED_FILL_AVX2
+        if (has_avx2() && most >= 0) return colour_bytes_avx2(p, n, out, static_cast<uint32_t>(r << 16 | g << 8 | b), most), true;
+#endif
+        return false;
     }
     unsigned block(const uint32_t* p) const {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -489,6 +542,8 @@ struct near_colour<stored_value> {
 
 template <class T>
 concept four_at_once = requires(const T& t, const uint32_t* p) { t.block(p); };
+template <class T>
+concept eight_at_once = requires(const T& t, const uint32_t* p, uint8_t* out) { t.bytes(p, 8, out); };
 
 // The set's answer goes through a pointer: the last two values asked keep their answers, as
 // neighbouring pixels mostly repeat a value or two.
@@ -709,6 +764,8 @@ private:
         }
         const uint32_t* v = s.values;
         int i = 0;
+        if constexpr (eight_at_once<Test>)
+            if (test_.bytes(v, n & ~7, out)) i = n & ~7;
         for (; i + 8 <= n; i += 8) {
             if constexpr (four_at_once<Test>) {
                 out[i >> 3] = static_cast<uint8_t>(kReversed4[test_.block(v + i)] << 4 | kReversed4[test_.block(v + i + 4)]);
