@@ -861,42 +861,26 @@ void with_finder(Body&& body) {
 
 uint8_t* bit_row(int y) { return bitset + static_cast<size_t>(y) * bitrowbytes; }
 
-// Sets the bits of columns [a, b] of row y.
-void set_bits(int a, int b, int y) {
-    uint8_t* row = bit_row(y);
-    const int ba = a >> 3, bb = b >> 3;
-    const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
-    if (ba == bb) {
-        row[ba] |= first & last;
-        return;
-    }
-    row[ba] |= first;
-    if (bb > ba + 1) std::memset(row + ba + 1, 0xFF, static_cast<size_t>(bb - ba - 1));
-    row[bb] |= last;
-}
-
-// Clears the bits of columns [a, b] of row y: one read and write of eight bytes when the run
-// lies within them (the bitset's slack allows it at the end of the last row).
-inline void clear_bits(int a, int b, int y) {
+// Sets (Set) or clears the bits of columns [a, b] of row y: one read and write of eight bytes
+// when the run lies within them (the bitset's slack allows it at the end of the last row).
+template <bool Set>
+inline void put_bits(int a, int b, int y) {
     uint8_t* row = bit_row(y);
     const int ba = a >> 3, bb = b >> 3;
     if (b - (ba << 3) < 64) {
-        const uint64_t run = (~uint64_t{0} >> (a & 7)) & (~uint64_t{0} << (63 - (b - (ba << 3))));
+        uint64_t run = (~uint64_t{0} >> (a & 7)) & (~uint64_t{0} << (63 - (b - (ba << 3))));
+        if constexpr (std::endian::native == std::endian::little) run = __builtin_bswap64(run);
         uint64_t w;
         std::memcpy(&w, row + ba, sizeof w);
-        if constexpr (std::endian::native == std::endian::little) w &= ~__builtin_bswap64(run);
-        else w &= ~run;
+        w = Set ? w | run : w & ~run;
         std::memcpy(row + ba, &w, sizeof w);
         return;
     }
+    // At least eight whole bytes between the first and the last.
     const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
-    if (ba == bb) {
-        row[ba] &= static_cast<uint8_t>(~(first & last));
-        return;
-    }
-    row[ba] &= static_cast<uint8_t>(~first);
-    if (bb > ba + 1) std::memset(row + ba + 1, 0, static_cast<size_t>(bb - ba - 1));
-    row[bb] &= static_cast<uint8_t>(~last);
+    row[ba] = static_cast<uint8_t>(Set ? row[ba] | first : row[ba] & ~first);
+    std::memset(row + ba + 1, Set ? 0xFF : 0, static_cast<size_t>(bb - ba - 1));
+    row[bb] = static_cast<uint8_t>(Set ? row[bb] | last : row[bb] & ~last);
 }
 
 // ---- The span fill ----
@@ -947,7 +931,7 @@ private:
         return push(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(row), static_cast<int16_t>(dir));
     }
     void mark_run(int a, int b, int y) {
-        clear_bits(a, b, y);
+        put_bits<false>(a, b, y);
         top_ = std::min(top_, y), bottom_ = std::max(bottom_, y + 1);
         left_ = std::min(left_, a), right_ = std::max(right_, b + 1);
     }
@@ -1118,7 +1102,7 @@ void find_colors_in_rt() {
         for (int y = top; y < bottom; ++y)
             for (int x = f.next_match(left, y, right); x < right; x = f.next_match(x, y, right)) {
                 const int end = f.next_mismatch(x + 1, y, right);
-                set_bits(x, end - 1, y);
+                put_bits<true>(x, end - 1, y);
                 x = end;
             }
     });
