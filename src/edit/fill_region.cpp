@@ -243,10 +243,11 @@ void paint_tile_part(IPictureDatabase* db, const Rect& area, uint32_t colour, ui
     if (tile) tile->users.fetch_sub(1, std::memory_order_release);
 }
 
-// Paints `colour` into every marked pixel of `totrect`, tile by tile.
+// Paints `colour` into every marked pixel of `totrect` (inside the picture), tile by tile.
 template <class Fallback>
 void paint_marked_flat(IPictureDatabase* db, uint32_t colour, uint32_t keep, Fallback&& fallback) {
-    const Rect& r = totrect;
+    const Rect r{std::max<int16_t>(totrect.top, 0), std::max<int16_t>(totrect.left, 0),
+                 std::min<int16_t>(totrect.bottom, pb_picture->height), std::min<int16_t>(totrect.right, pb_picture->width)};
     if (empty(r)) return;
     for (int ty = r.top / kTileSide * kTileSide; ty < r.bottom; ty += kTileSide)
         for (int tx = r.left / kTileSide * kTileSide; tx < r.right; tx += kTileSide) {
