@@ -466,9 +466,15 @@ constexpr auto kReversed8 = [] {
     return r;
 }();
 
+bool g_wide_vectors = true;  // seed_fill_allow_wide_vectors
+
 #if TESSARY_SEED_FILL_AVX2
-// The member bytes of the two document rules eight stored values at a time, where the processor
-// has AVX2 (asked once): n is a multiple of 8. With `most` below zero the rule is the exact colour
+// Whether the eight-at-a-time road may be taken: allowed, and the processor has AVX2 (asked once).
+bool wide_vectors() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && g_wide_vectors;
+}
+// The member bytes of the two document rules eight stored values at a time: n is a multiple of 8. With `most` below zero the rule is the exact colour
 // `seed`, else the channel differences from it summing to at most `most`.
 __attribute__((target("avx2"))) void colour_bytes_avx2(const uint32_t* v, int n, uint8_t* out, uint32_t seed, int most) {
     const __m256i s = _mm256_set1_epi32(static_cast<int>(seed)), rgb = _mm256_set1_epi32(static_cast<int>(kLow24));
@@ -487,10 +493,6 @@ __attribute__((target("avx2"))) void colour_bytes_avx2(const uint32_t* v, int n,
         out[i >> 3] = kReversed8[in];
     }
 }
-bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 #if defined(__SSE2__)
@@ -503,7 +505,7 @@ struct same_colour<stored_value> {
     bool operator()(uint32_t p) const { return (p & kLow24) == seed; }
     bool bytes(const uint32_t* p, int n, uint8_t* out) const {
 #if TESSARY_SEED_FILL_AVX2
-        if (has_avx2()) return colour_bytes_avx2(p, n, out, seed, -1), true;
+        if (wide_vectors()) return colour_bytes_avx2(p, n, out, seed, -1), true;
 #endif
         return false;
     }
@@ -523,7 +525,7 @@ struct near_colour<stored_value> {
     }
     bool bytes(const uint32_t* p, int n, uint8_t* out) const {
 #if TESSARY_SEED_FILL_AVX2
-        if (has_avx2() && most >= 0) return colour_bytes_avx2(p, n, out, static_cast<uint32_t>(r << 16 | g << 8 | b), most), true;
+        if (wide_vectors() && most >= 0) return colour_bytes_avx2(p, n, out, static_cast<uint32_t>(r << 16 | g << 8 | b), most), true;
 #endif
         return false;
     }
@@ -625,12 +627,6 @@ struct channel_reader {
         return row_segment{values, f, f + kTileSide, 0};
     }
 };
-
-// What the searches ask of a row, for one source of values and one rule. The searches are
-// instantiated per finder, so nothing is called through a pointer per pixel or per run.
-// Bits of four values (bit k for value k) in the bitset's order (value 0 the highest bit).
-constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
-
 
 // The tile column or row of a picture column or row (not negative).
 inline int tile_of(int v) { return static_cast<int>(static_cast<unsigned>(v) / kTileSide); }
@@ -768,7 +764,7 @@ private:
             if (test_.bytes(v, n & ~7, out)) i = n & ~7;
         for (; i + 8 <= n; i += 8) {
             if constexpr (four_at_once<Test>) {
-                out[i >> 3] = static_cast<uint8_t>(kReversed4[test_.block(v + i)] << 4 | kReversed4[test_.block(v + i + 4)]);
+                out[i >> 3] = kReversed8[test_.block(v + i) | test_.block(v + i + 4) << 4];
             } else {
                 unsigned byte = 0;
                 for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(test_(v[i + k])) << (7 - k);
@@ -1083,6 +1079,8 @@ int flood_search(int16_t x, int16_t y) {
 }
 
 // ---- The magic wand's helpers ----
+
+void seed_fill_allow_wide_vectors(bool allow) { g_wide_vectors = allow; }
 
 void wand_setup() {
     fill_visible_layer = true;
