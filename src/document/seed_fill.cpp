@@ -96,7 +96,7 @@ span_chunk* new_chunk() {
 }
 
 // False when the stack could not grow (seed_fill_out_of_memory is then set).
-bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
+inline bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
     if (!top_chunk) return false;
     if (top_count == kSpanChunkEntries) {
         span_chunk* c = new_chunk();
@@ -112,7 +112,7 @@ bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
     return true;
 }
 
-bool pop(span_entry* out) {
+inline bool pop(span_entry* out) {
     if (!top_chunk || top_count == 0) return false;
     *out = top_chunk->entries[--top_count];
     --num_elements_in_stack;
@@ -676,7 +676,7 @@ public:
             }
             x = c + z;
             const int k = std::min(64 - (c & 7) - z, limit - x);  // columns of the read from x on
-            cover(x, x + k, y);
+            if (x + k > c + n) cover(x, x + k, y);  // the read reaches past what was covered
             const int ones = std::countl_one(w << z);
             stop = ones < k ? x + ones : x + k + same_run<true>(x + k, y, limit);
             return true;
