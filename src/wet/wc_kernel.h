@@ -1,8 +1,9 @@
 #pragma once
 // The row pass of a lattice watercolour step: the cell update of water and pigment over the
-// processed rows of a batch of locked tiles. Included by the scalar translation unit and by its
-// AVX2 twin; everything here has internal linkage so each keeps its own code, and both are built
-// without floating-point contraction, so the two agree bit for bit.
+// processed rows of a batch of locked tiles. Included by three twins (four cells a block for any
+// x86-64 processor, eight with AVX2, sixteen with AVX-512); everything here has internal linkage
+// so each keeps its own code, and all are built without floating-point contraction, so they
+// agree bit for bit.
 #include <immintrin.h>
 #include <omp.h>
 
@@ -364,9 +365,11 @@ void water_and_intake(const RowView& w, WCTileView& v, int row_offset, int x0, i
     }
 }
 
-// The cell update over one processed row, eight cells at a time. Written without branches on
-// cell values: each road of the update is computed and each lane takes its own, with every value
-// formed by the same operations in the same order as one cell at a time.
+// The cell update over one processed row, a block of lanes at a time. Written without branches
+// on one cell's values: each road of the update is computed and each lane takes its own, with
+// every value formed by the same operations in the same order as one cell at a time; a road
+// switched off for the step, or taken by no lane of a block, is skipped (the lanes would keep
+// what they hold).
 template <int Q>
 void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float& max_water) {
     constexpr int Words = Q == 9 ? 3 : 2;
