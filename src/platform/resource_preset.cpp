@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "host/memory.h"
 #include "platform/reverse_lookup.h"
@@ -50,11 +51,12 @@ bool save_resource(unsigned int type, const TKVStringUTF8& name, int size, void 
     if (size < 0) return false;
     Handle h = NewHandle(size);
     if (!h) return false;
+    // Freed however the store answers, also when it cannot be opened.
+    const std::unique_ptr<char*, void (*)(Handle)> held(h, [](Handle p) { DisposeHandle(p); });
     if (size > 0) std::memset(*h, 0, static_cast<size_t>(size));
     if (pack) pack(h);
     if (OstBasedPresets::instance()->DoesPresetExist(type, name)) OstBasedPresets::instance()->DeletePreset(type, name);
     OstBasedPresets::instance()->AddUniquIdPreset(h, type, name);
-    DisposeHandle(h);
     return true;
 }
 
@@ -69,8 +71,8 @@ void restore_resource(unsigned int type, const TKVStringUTF8& name, void (*unpac
     }
     Handle h = OstBasedPresets::instance()->GetByOstAndName(type, stored);
     if (!h) return;
+    const std::unique_ptr<char*, void (*)(Handle)> held(h, [](Handle p) { DisposeHandle(p); });
     if (unpack) unpack(h);
-    DisposeHandle(h);
 }
 
 bool remove_resource(unsigned int type, const TKVStringUTF8& name) {
