@@ -12,6 +12,7 @@
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
 #include "app/colour_select_commands.h"
+#include "app/frisket_tool_commands.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -243,6 +244,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_layer_mask_commands();
     install_selection_channel_commands();
     install_colour_select_commands();
+    install_frisket_tool_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
