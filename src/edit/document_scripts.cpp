@@ -1,6 +1,7 @@
 #include "edit/document_scripts.h"
 
 #include "document/draw_mode.h"
+#include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
@@ -83,6 +84,10 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_floatwin_linewidth, proc_floatwin_linewidth},
         {ScriptHandlerSlot::proc_shape_fill, proc_shape_fill},
         {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
+        {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
+        {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
+        {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
+        {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
