@@ -1,4 +1,5 @@
 #include "edit/document_scripts.h"
+#include "edit/layer_tokens.h"
 
 #include "document/draw_mode.h"
 #include "edit/channel_tokens.h"
@@ -62,6 +63,7 @@ void install_doors() {
 
 void InstallDocumentScriptHandlers() {
     install_doors();
+    InstallLayerTreeDoors();
     struct Slot {
         ScriptHandlerSlot slot;
         script_proc proc;
@@ -83,6 +85,12 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_floatwin_feather, proc_floatwin_feather},
         {ScriptHandlerSlot::proc_floatwin_linewidth, proc_floatwin_linewidth},
         {ScriptHandlerSlot::proc_shape_fill, proc_shape_fill},
+        {ScriptHandlerSlot::proc_compositing_method, proc_compositing_method},
+        {ScriptHandlerSlot::proc_depth_compositing_method, proc_depth_compositing_method},
+        {ScriptHandlerSlot::proc_floatwin_masking, proc_floatwin_masking},
+        {ScriptHandlerSlot::proc_float_select, proc_float_select},
+        {ScriptHandlerSlot::proc_floater_move, proc_floater_move},
+        {ScriptHandlerSlot::proc_floater_list_attributes, proc_floater_list_attributes},
         {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
         {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
         {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
