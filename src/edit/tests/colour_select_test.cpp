@@ -20,6 +20,7 @@
 #include "document/undo.h"
 #include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
+#include "edit/frisket_tokens.h"
 #include "host/memory.h"
 #include "platform/kv_string.h"
 #include "raster/rip.h"
@@ -56,6 +57,7 @@ const std::pair<ScriptHandlerSlot, script_proc> kChannelSlots[] = {
     {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
     {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
     {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
+    {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
 };
 
 int32_t Weight(const int32_t* table, int i) { return table[i & 4095]; }
@@ -356,6 +358,22 @@ TEST_F(ColourSelect, ChannelTokensReadPrintAndPlay) {
     EXPECT_EQ(num_masks(doc), before + 2);
     ASSERT_TRUE(Play("delete_mask mask_type 2 index 1\n"));
     EXPECT_EQ(num_masks(doc), before + 1);
+}
+
+TEST_F(ColourSelect, MaskMoveTokenReadsPrintsAndPlays) {
+    const std::vector<unsigned char> bytes = Import("translate_selection dx 3 dy -2\n");
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes[0] << 8 | bytes[1], 291);
+    EXPECT_EQ(bytes[7], 12);
+    EXPECT_EQ(Export(bytes), "translate_selection dx 3 dy -2\n");
+    // The red half's selection moves right and up; a move off the picture changes nothing.
+    ASSERT_TRUE(Play(kSelectRed));
+    EXPECT_EQ(Sel(8, 41), 255u);  // blue, not selected
+    ASSERT_TRUE(Play("translate_selection dx 3 dy -2\n"));
+    EXPECT_EQ(Sel(8, 41), 0u);    // was (10, 38), red
+    EXPECT_EQ(Sel(8, 43), 255u);  // was (10, 40), blue
+    ASSERT_TRUE(Play("translate_selection dx 30000 dy 0\n"));
+    EXPECT_EQ(Sel(8, 41), 0u);
 }
 
 }  // namespace colour_select_test
