@@ -25,6 +25,12 @@ protected:
         for (auto& t : g_selection_log.tokens) n += t.first == token;
         return n;
     }
+    // The list's entry of a named channel (commands rebuild the list, so entries are found again).
+    mask_entry* Entry(const std::string& name) {
+        for (int i = 0; i < num_masks(doc); ++i)
+            if (get_nth_mask(doc, i)->name == name) return get_nth_mask(doc, i);
+        return nullptr;
+    }
     // A channel of a small grid: values (x + 10 y) over a w x h rectangle from (0, 0).
     static void FillGrid(user_mask* m, int h, int w) {
         for (int y = 0; y < h; ++y)
@@ -65,13 +71,14 @@ TEST_F(ChannelCommands, NewChannelIsCurrentShownRecordedAndUndone) {
 }
 
 TEST_F(ChannelCommands, DeletingTheLastEntryMakesThePreviousCurrentAndUndoPutsItBack) {
-    mask_entry* a = NewChannel("A");
+    NewChannel("A");
     mask_entry* b = NewChannel("B");
     user_mask* bm = static_cast<user_mask*>(b->mask);
     SetValue(bm, 3, 3, 77);
     select_mask(doc, b, true);
     do_delete_mask();
-    EXPECT_EQ(doc->current_mask, a);
+    ASSERT_NE(doc->current_mask, nullptr);
+    EXPECT_EQ(doc->current_mask->name, "A");
     EXPECT_EQ(countqueue(&doc->channels), 1);
     EXPECT_EQ(LastToken(kTokenDeleteMask), (std::vector<int16_t>{kMaskEntryChannel, 2}));
     undo(false);
@@ -100,7 +107,7 @@ TEST_F(ChannelCommands, DuplicateCopiesValuesAndLookIntoANewOrAnExistingChannel)
     mask_entry* b = NewChannel("B");
     user_mask* bm = static_cast<user_mask*>(b->mask);
     SetValue(bm, 5, 6, 9);
-    select_mask(doc, a, true);
+    select_mask(doc, Entry("A"), true);
     do_duplicate_mask(false, b);
     EXPECT_EQ(Value(bm, 5, 6), 42u);
     EXPECT_EQ(LastToken(kTokenCopyMask), (std::vector<int16_t>{kMaskEntryChannel, 1, kMaskEntryChannel, 2}));
@@ -108,8 +115,8 @@ TEST_F(ChannelCommands, DuplicateCopiesValuesAndLookIntoANewOrAnExistingChannel)
     EXPECT_EQ(Value(bm, 5, 6), 9u);
     // Nothing into itself, nothing from the selection entry.
     const int recorded = Recorded(kTokenCopyMask);
-    select_mask(doc, a, true);
-    do_duplicate_mask(false, a);
+    select_mask(doc, Entry("A"), true);
+    do_duplicate_mask(false, Entry("A"));
     EXPECT_EQ(Recorded(kTokenCopyMask), recorded);
     select_mask(doc, get_nth_mask(doc, 0), true);
     ASSERT_EQ(doc->current_mask->type, kMaskEntrySelection);
