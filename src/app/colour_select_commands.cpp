@@ -1,13 +1,20 @@
 #include "app/colour_select_commands.h"
 
 #include "app/command_registry.h"
+#include "document/channel_commands.h"
 #include "edit/colour_select.h"
 
 void CMDColorSelect(CMDParams const&) { show_colour_select(false, true); }
 
 void CMDColorMask(CMDParams const&) { show_colour_select(false, false); }
 
+void CMDNewMask(CMDParams const&) { do_new_mask(); }
+
+void CMDDeleteMask(CMDParams const&) { do_delete_mask(); }
+
 void install_colour_select_commands() {
     install_command_handler("CMDColorSelect", CMDColorSelect);
     install_command_handler("CMDColorMask", CMDColorMask);
+    install_command_handler("CMDNewMask", CMDNewMask);
+    install_command_handler("CMDDeleteMask", CMDDeleteMask);
 }

@@ -11,6 +11,7 @@
 #include "app/document_commands.h"
 #include "app/edit_commands.h"
 #include "app/features.h"
+#include "app/frisket_tool_commands.h"
 #include "app/layer_commands.h"
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
@@ -247,6 +248,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_layer_commands();
     install_edit_commands();
     install_colour_select_commands();
+    install_frisket_tool_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -356,20 +356,21 @@ void kind_32(undo_stack_entry* e) {
 }
 
 void kind_33_34(undo_stack_entry* e) {
-    canvas* doc = e->canvas;
-    if (!doc->channels.next) initqueue(&doc->channels);
+    // The channel's owner: the document, or the layer of a layer channel.
+    ::picture* owner = e->picture ? e->picture : e->canvas;
+    if (!owner->channels.next) initqueue(&owner->channels);
     if (e->kind == 33) {
         user_mask* channel = e->channel_anchor;
         if (!channel) return;
         queue* pred = static_cast<queue*>(channel)->prev;
         remqueue(channel);
         e->detached_channel = channel;
-        e->channel_anchor = pred == &doc->channels ? nullptr : static_cast<user_mask*>(pred);
+        e->channel_anchor = pred == &owner->channels ? nullptr : static_cast<user_mask*>(pred);
         e->kind = 34;
     } else {
         user_mask* channel = e->detached_channel;
         if (!channel) return;
-        insqueue(e->channel_anchor ? static_cast<queue*>(e->channel_anchor) : &doc->channels, channel);
+        insqueue(e->channel_anchor ? static_cast<queue*>(e->channel_anchor) : &owner->channels, channel);
         e->channel_anchor = channel;
         e->detached_channel = nullptr;
         e->kind = 33;

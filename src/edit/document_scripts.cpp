@@ -2,7 +2,9 @@
 #include "edit/layer_tokens.h"
 
 #include "document/draw_mode.h"
+#include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
+#include "edit/frisket_tokens.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -56,6 +58,8 @@ void install_doors() {
     LayerStateHost state = GetLayerStateHost();
     state.rec_short_parameter = [](short parameter, int16_t value) { rec_short_parameter_change(parameter, value); };
     SetLayerStateHost(state);
+
+    install_frisket_recording();
 }
 
 }  // namespace
@@ -91,6 +95,11 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_floater_move, proc_floater_move},
         {ScriptHandlerSlot::proc_floater_list_attributes, proc_floater_list_attributes},
         {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
+        {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
+        {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
+        {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
+        {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
+        {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }

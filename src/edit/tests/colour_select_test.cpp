@@ -18,7 +18,9 @@
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "document/undo.h"
+#include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
+#include "edit/frisket_tokens.h"
 #include "host/memory.h"
 #include "platform/kv_string.h"
 #include "raster/rip.h"
@@ -48,6 +50,15 @@ struct HostLog {
     uint32_t current = kRed, set_colour = 0;
 };
 HostLog gHost;
+
+// The channel commands' handlers share the fixture (both need a document and scripts).
+const std::pair<ScriptHandlerSlot, script_proc> kChannelSlots[] = {
+    {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
+    {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
+    {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
+    {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
+    {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
+};
 
 int32_t Weight(const int32_t* table, int i) { return table[i & 4095]; }
 
@@ -129,6 +140,7 @@ protected:
         s.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
         SetScriptingHost(s);
         install_script_handler(ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs);
+        for (auto [slot, proc] : kChannelSlots) install_script_handler(slot, proc);
         ASSERT_TRUE(initialize_scripts());
         doc = make_picture(60, 80, "d", kPaper, false, false);
         ASSERT_NE(doc, nullptr);
@@ -145,6 +157,7 @@ protected:
         canvas::main_buffer = nullptr;
         if (doc) dispose_picture(doc);
         install_script_handler(ScriptHandlerSlot::proc_colour_mask_cs, nullptr);
+        for (auto [slot, proc] : kChannelSlots) install_script_handler(slot, nullptr);
         SetColourSelectHost(ColourSelectHost{});
         SetScriptingHost(ScriptingHost{});
         deinitializeDisplayCode();
@@ -324,6 +337,43 @@ TEST_F(ColourSelect, TokenTextFormsReadBack) {
     bool parsed = true;
     Import("colour_select hueR 1 hueF 0.1\n", &parsed);
     EXPECT_FALSE(parsed);
+}
+
+TEST_F(ColourSelect, ChannelTokensReadPrintAndPlay) {
+    const std::vector<unsigned char> copy = Import("copy_mask src_mask_type 2 index 1 dest_mask_type 2 index 0\n");
+    ASSERT_EQ(copy.size() >= 16u, true);
+    EXPECT_EQ(copy[0] << 8 | copy[1], 273);
+    EXPECT_EQ(copy[7], 16);
+    EXPECT_EQ(std::vector<int>(copy.begin() + 8, copy.begin() + 16), (std::vector<int>{0, 2, 0, 1, 0, 2, 0, 0}));
+    EXPECT_EQ(Export(copy), "copy_mask src_mask_type 2 index 1 dest_mask_type 2 index 0\n");
+    EXPECT_EQ(Export(Import("new_mask mask_type 7 index 1\n")), "new_mask mask_type 3 index 1\n");
+    EXPECT_EQ(Export(Import("copy_mask_to_floater\n")), "copy_mask_to_floater\n");
+
+    const int before = num_masks(doc);
+    ASSERT_TRUE(Play("new_mask mask_type 2 index 1\n"));
+    EXPECT_EQ(num_masks(doc), before + 1);
+    ASSERT_TRUE(Play("copy_mask src_mask_type 2 index 5 dest_mask_type 2 index 0\n"));  // no such source: skipped
+    EXPECT_EQ(num_masks(doc), before + 1);
+    ASSERT_TRUE(Play("copy_mask src_mask_type 2 index 1 dest_mask_type 2 index 0\n"));
+    EXPECT_EQ(num_masks(doc), before + 2);
+    ASSERT_TRUE(Play("delete_mask mask_type 2 index 1\n"));
+    EXPECT_EQ(num_masks(doc), before + 1);
+}
+
+TEST_F(ColourSelect, MaskMoveTokenReadsPrintsAndPlays) {
+    const std::vector<unsigned char> bytes = Import("translate_selection dx 3 dy -2\n");
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes[0] << 8 | bytes[1], 291);
+    EXPECT_EQ(bytes[7], 12);
+    EXPECT_EQ(Export(bytes), "translate_selection dx 3 dy -2\n");
+    // The red half's selection moves right and up; a move off the picture changes nothing.
+    ASSERT_TRUE(Play(kSelectRed));
+    EXPECT_EQ(Sel(8, 41), 255u);  // blue, not selected
+    ASSERT_TRUE(Play("translate_selection dx 3 dy -2\n"));
+    EXPECT_EQ(Sel(8, 41), 0u);    // was (10, 38), red
+    EXPECT_EQ(Sel(8, 43), 255u);  // was (10, 40), blue
+    ASSERT_TRUE(Play("translate_selection dx 30000 dy 0\n"));
+    EXPECT_EQ(Sel(8, 41), 0u);
 }
 
 }  // namespace colour_select_test
