@@ -89,6 +89,16 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_select, proc_float_select},
         {ScriptHandlerSlot::proc_floater_move, proc_floater_move},
         {ScriptHandlerSlot::proc_floater_list_attributes, proc_floater_list_attributes},
+        {ScriptHandlerSlot::proc_drop, proc_drop},
+        {ScriptHandlerSlot::proc_floatwin_dropall, proc_floatwin_dropall},
+        {ScriptHandlerSlot::proc_floatwin_restore_frisket, proc_floatwin_restore_frisket},
+        {ScriptHandlerSlot::proc_drop_with_mask, proc_drop_with_mask},
+        {ScriptHandlerSlot::proc_float_open_close_group, proc_float_open_close_group},
+        {ScriptHandlerSlot::proc_float_group, proc_float_group},
+        {ScriptHandlerSlot::proc_float_front_back, proc_float_front_back},
+        {ScriptHandlerSlot::proc_float_forward_backward, proc_float_forward_backward},
+        {ScriptHandlerSlot::proc_trim, proc_trim},
+        {ScriptHandlerSlot::proc_collapse, proc_collapse},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
