@@ -2,6 +2,7 @@
 #include "edit/layer_tokens.h"
 
 #include "document/draw_mode.h"
+#include "edit/colour_select.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -99,6 +100,7 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_forward_backward, proc_float_forward_backward},
         {ScriptHandlerSlot::proc_trim, proc_trim},
         {ScriptHandlerSlot::proc_collapse, proc_collapse},
+        {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
