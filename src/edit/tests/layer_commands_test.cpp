@@ -218,4 +218,15 @@ TEST_F(LayerCommands, TrimSkipsShapesAndCollapseKeepsTheUpperName) {
     EXPECT_EQ(newest_undo_entry(doc), newest);
 }
 
+TEST_F(LayerCommands, ASingleSelectedGroupCollapsesWithoutTakingAChildsName) {
+    cruiser_group* g = make_empty_cruiser_group();
+    insqueue(doc->children.prev, g);
+    Bare("E", &g->children);
+    Current(g);
+    collapse_btn_proc(0, 0, true, 0xFFFF, true, std::string(), false);
+    EXPECT_EQ(Tree(), "ABCDmerged");
+    EXPECT_EQ(doc->selected_cruiser->name, "merged");
+    EXPECT_TRUE(gLayerTokens.empty());  // not asked to record
+}
+
 }  // namespace layer_commands_test
