@@ -316,7 +316,7 @@ cruiser* find_next_floater(cruiser* item) {
     queue* head = &group->children;
     if (link_of(item)->prev != head) return static_cast<cruiser*>(base_cruiser::FromQueue(link_of(item)->prev));
     if (link_of(item)->next != head) return static_cast<cruiser*>(base_cruiser::FromQueue(link_of(item)->next));
-    return static_cast<picture*>(group) == doc ? nullptr : group;
+    return static_cast<cruiser*>(group) == static_cast<cruiser*>(doc) ? nullptr : group;
 }
 
 void kill_floater(cruiser* item) {

@@ -8,6 +8,7 @@
 
 class canvas;
 class cruiser;
+class cruiser_group;
 
 // Undo of a move: entry kind 5, operation code 150.
 inline constexpr short kUndoMoveKind = 5, kUndoMoveCode = 150;
@@ -31,3 +32,49 @@ bool do_floater_move(cruiser* item, cruiser* destination);
 // Shows or hides an item (the Layers panel's eye), redrawing its area and marking the document
 // changed.
 void set_item_visibility(canvas* doc, cruiser* item, bool visible);
+
+// ---- Stacking order and the commands around grouping and collapsing ----
+
+inline constexpr short kUndoFrontBackCode = 94, kUndoForwardBackwardCode = 95;
+inline constexpr short kUndoTrimKind = 21, kUndoTrimCode = 134;
+inline constexpr short kAlertNoUndoEntry = 249;
+inline constexpr short kUndoCollapseKind = 13, kUndoCollapseCode = 136;
+inline constexpr short kTokenOpenCloseGroup = 92, kTokenGroupItems = 93, kTokenFrontBack = 94;
+inline constexpr short kTokenForwardBackward = 95, kTokenTrim = 134, kTokenCollapse = 136;
+
+class TKVStringUTF8;
+
+// The steps that belong to modules not built into the document. Every door has a default that
+// does nothing (trim, canvas size, collapse) or answers that nothing needs committing.
+struct LayerOrderHost {
+    // Trims the layer to its pixels into the open undo entry.
+    void (*trim_proc)(canvas* doc, cruiser* item) = [](canvas*, cruiser*) {};
+    // Canvas Size in its interactive form, applied to the current layer.
+    void (*canvas_size_interactive)() = [] {};
+    // Collapses a group into one raster layer with the given options (the new layer is current).
+    bool (*collapse_group)(cruiser_group* group, short a, short b, bool c, unsigned short d, bool e) =
+        [](cruiser_group*, short, short, bool, unsigned short, bool) { return false; };
+    // Whether an item holds layers that must be committed before collapsing, and the question
+    // that asks the user (true: go on).
+    bool (*group_needs_commit)(cruiser* item) = [](cruiser*) { return false; };
+    bool (*commit_all_dialog)(cruiser* item) = [](cruiser*) { return true; };
+    // Whether the user interface has a current edit area (Trim needs one).
+    bool (*has_edit_area)() = [] { return true; };
+};
+void SetLayerOrderHost(const LayerOrderHost& host);
+const LayerOrderHost& GetLayerOrderHost();
+
+void front_btn_proc();
+void back_btn_proc();
+// One step forward or back past every sibling the layer does not overlap and one it does.
+void forwards_one(cruiser* item);
+void back_one(cruiser* item);
+void forwards_btn_proc();
+void backwards_btn_proc();
+void trim_btn_proc();
+void expand_btn_proc();
+void collapse_btn_proc(short a, short b, bool c, unsigned short d, bool e, const std::string& group_name, bool record);
+void group_btn_proc(bool undo_open, const std::string& name);
+void ungroup_btn_proc();
+// Token 92's playback: opens or closes the current group in the list.
+void open_close_current_group(bool open);

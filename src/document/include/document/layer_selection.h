@@ -115,6 +115,8 @@ void display_marquee_changeproc(short, bool on);
 void reset_show_hide_flt_marquee(std::wstring& caption);
 
 // Services of later modules. Every door has a default (core/door.h).
+void delete_empty_text_floater(canvas* doc);
+
 struct LayerStateHost {
     void (*update_underpainting_controls)() = kDoNothing;
     void (*update_auto_painting_ui)() = kDoNothing;
@@ -134,7 +136,7 @@ struct LayerStateHost {
     // Tells the Layers panel that an item's row shows a new name.
     void (*layer_row_renamed)(canvas* doc, cruiser* item) = kDoNothing;
     // Removes the document's current text layer when it holds no text.
-    void (*delete_empty_text_floater)(canvas* doc) = kDoNothing;
+    void (*delete_empty_text_floater)(canvas* doc) = ::delete_empty_text_floater;
 };
 void SetLayerStateHost(const LayerStateHost& host);
 const LayerStateHost& GetLayerStateHost();

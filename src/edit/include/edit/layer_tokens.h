@@ -17,3 +17,19 @@ bool proc_floater_list_attributes(short mode, session_channel* channel, token_he
                                   bool alternate);
 // Gives playback's index paths the main document's layer tree.
 void InstallLayerTreeDoors();
+
+// The layer commands' tokens without payload (89, 100, 101, 92, 93, 94, 95, 134, 136) and the
+// Drop with Mask switch (short parameter 66).
+bool proc_drop(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_floatwin_dropall(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_floatwin_restore_frisket(short mode, session_channel* channel, token_header* header, char** text,
+                                   bool alternate);
+bool proc_float_open_close_group(short mode, session_channel* channel, token_header* header, char** text,
+                                 bool alternate);
+bool proc_float_group(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_float_front_back(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_float_forward_backward(short mode, session_channel* channel, token_header* header, char** text,
+                                 bool alternate);
+bool proc_trim(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_collapse(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_drop_with_mask(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
