@@ -71,9 +71,8 @@ void trackCurrentArea(const DocEvent& event, EditArea* area) {
         tool()->EraseGhost(area, true);
         return;
     }
-    Point wp{static_cast<int16_t>(y), static_cast<int16_t>(x)};
     int p[2];
-    area->window_point_to_picture_fixed(&wp, p);
+    event.PictureFixed(p);  // the conversion made with the event's picture point
     if (p[0] != gLastMouse[0] || p[1] != gLastMouse[1]) {
         gLastMouse[0] = p[0];
         gLastMouse[1] = p[1];

@@ -45,6 +45,7 @@ DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m, uin
 }
 
 void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
+    fixed_area = nullptr;
     if (!window) return;
     Point p{static_cast<int16_t>(point.y), static_cast<int16_t>(point.x)};
     if (!isLocal) window->GlobalToLocal(&p);
@@ -52,8 +53,23 @@ void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
     EditArea* area = window->GetEditArea();
     if (!area) return;
     Point picture{};
-    area->window_point_to_picture_point(&p, &picture);
+    area->window_point_to_picture_both(p, picture_fixed, &picture);
     picture_point = DocPoint{picture.h, picture.v};
+    fixed_of = window_point;
+    fixed_area = area;
+}
+
+void DocEvent::PictureFixed(int out[2]) const {
+    EditArea* area = GetArea();
+    if (area && area == fixed_area && window_point.x == fixed_of.x && window_point.y == fixed_of.y) {
+        out[0] = picture_fixed[0];
+        out[1] = picture_fixed[1];
+        return;
+    }
+    out[0] = out[1] = 0;
+    if (!area) return;
+    Point p{static_cast<int16_t>(window_point.y), static_cast<int16_t>(window_point.x)};
+    area->window_point_to_picture_fixed(&p, out);
 }
 
 void DocEvent::Export(EventRecord& record, bool local) const {
