@@ -57,7 +57,7 @@ void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
 // A pen sample's global position in whole pixels: the rounding its point record already made,
 // except for an infinite position, which the record counts as 0 and the document event rounds
 // to the 32-bit limit as for the mouse.
-Document::DocPoint globalPointOf(const TabletSample& s, const host::HostEvent& record) {
+[[gnu::hot]] Document::DocPoint globalPointOf(const TabletSample& s, const host::HostEvent& record) {
     if (std::isfinite(s.x) && std::isfinite(s.y)) return {record.point.absX, record.point.absY};
     return {RoundedInt32(s.x), RoundedInt32(s.y)};
 }
@@ -67,7 +67,7 @@ const char* const kBarProperty = "tessaryScrollBar";
 
 }  // namespace
 
-uint32_t DocModifiersOfQt(unsigned m) {
+[[gnu::hot]] uint32_t DocModifiersOfQt(unsigned m) {
     uint32_t out = 0;
     if (m & Qt::ShiftModifier) out |= Document::kDocShift;
     if (m & Qt::ControlModifier) out |= Document::kDocCommand;
@@ -90,12 +90,12 @@ Document::DocEvent EditAreaView::docEventAt(double x, double y, unsigned qtModif
     return docEventAt(Document::DocPoint{RoundedInt32(x), RoundedInt32(y)}, qtModifiers, ticks);
 }
 
-Document::DocEvent EditAreaView::docEventAt(Document::DocPoint global, unsigned qtModifiers, uint32_t ticks) const {
+[[gnu::hot]] Document::DocEvent EditAreaView::docEventAt(Document::DocPoint global, unsigned qtModifiers, uint32_t ticks) const {
     return Document::DocEvent(static_cast<Document::EditArea*>(editArea), global, false, DocModifiersOfQt(qtModifiers), ticks);
 }
 
 // The document window the view fills is the key window.
-bool EditAreaView::windowIsKey() const {
+[[gnu::hot]] bool EditAreaView::windowIsKey() const {
     const Document::DocWindow* w = editArea ? editArea->getWindow() : nullptr;
     return w && w->isActive();
 }
@@ -114,11 +114,11 @@ int pixelOf(double v) {
 }
 }  // namespace
 
-bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
+[[gnu::hot]] bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
     return tracking && tracking->delivers(kind, pixelOf(local.x()), pixelOf(local.y()), isAppActive());
 }
 
-void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
+[[gnu::hot]] void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
     if (!editArea) return;
     const Tools::ToolsHost& tools = Tools::GetToolsHost();
     switch (kind) {
@@ -212,7 +212,10 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
     GetDocumentViewHost().handle_mouse_wheel(at, e.modifiers, notches);
 }
 
-void EditAreaView::tabletEvent(QTabletEvent* ev) {
+// Every pen sample passes through this and the functions it calls, across the desktop, view,
+// tools and host modules; those are marked hot so the linker keeps them together, where they
+// crowd the toolkit's own delivery code out of the instruction cache less.
+[[gnu::hot]] void EditAreaView::tabletEvent(QTabletEvent* ev) {
     ev->accept();
     const bool hovering = ev->type() == QEvent::TabletMove && !(ev->buttons() & Qt::LeftButton);
     if (hovering) {
@@ -232,7 +235,7 @@ void EditAreaView::tabletEvent(QTabletEvent* ev) {
 
 // The view's own record is filled in place; a pen event arriving while a handler still reads
 // it (a handler that runs the event loop) gets a record of its own.
-Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
+[[gnu::hot]] Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
     if (readingPenRecord) {
         const host::HostEvent own = HostEventOfSample(sample);
         host::DispatchEvent(own);
@@ -329,7 +332,7 @@ void EditAreaView::resizeEvent(QResizeEvent* ev) {
     updateTrackingAreas();
 }
 
-bool EditAreaView::event(QEvent* ev) {
+[[gnu::hot]] bool EditAreaView::event(QEvent* ev) {
     if (windowEnabled && !*windowEnabled && IsInputEvent(ev)) return true;
     if (ev->type() == QEvent::WindowActivate && editArea) editArea->windowBecameActive();
     if (ev->type() == QEvent::WindowDeactivate && editArea) editArea->windowBecameInactive();
@@ -493,7 +496,7 @@ void ShowScroller(QScrollBar* scroller, bool visible) {
     if (scroller) scroller->setVisible(visible);
 }
 
-TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
+[[gnu::hot]] TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
     TabletSample s;
     switch (ev.type()) {
     case QEvent::TabletPress: s.phase = TabletPhase::Press; break;

@@ -75,7 +75,7 @@ host::HostEvent HostEventOfSample(const TabletSample& s) {
     return e;
 }
 
-void FillTabletPointEvent(const TabletSample& s, host::HostEvent& e) {
+[[gnu::hot]] void FillTabletPointEvent(const TabletSample& s, host::HostEvent& e) {
     e.eventClass = host::kEventClassMouse;
     e.kind = hostKindOf(s.phase);
     placeOf(s, e);

@@ -389,7 +389,7 @@ namespace {
 // product sum or result leaves the 32-bit range. Then it equals the wide form the pixel
 // conversion uses, so the pixel follows from the 16.16 result. The bound is taken in whole
 // numbers on the magnitudes, with a margin far above the rounding of the double products.
-bool conversionStaysExact(const COffsetAffine2D& m, const CFixedPoint2& f) {
+[[gnu::hot]] bool conversionStaysExact(const COffsetAffine2D& m, const CFixedPoint2& f) {
     constexpr uint64_t kLimit = 0x7FFFFFFFu - 4096u;
     const auto magnitude = [](int64_t v) { return static_cast<uint64_t>(v < 0 ? -v : v); };
     const uint64_t u = magnitude(int64_t{f.x} - m.srcX), w = magnitude(int64_t{f.y} - m.srcY);
@@ -402,7 +402,7 @@ bool conversionStaysExact(const COffsetAffine2D& m, const CFixedPoint2& f) {
 
 }  // namespace
 
-void EditArea::window_point_to_picture_both(Point in, int fixed[2], Point* pixel) const {
+[[gnu::hot]] void EditArea::window_point_to_picture_both(Point in, int fixed[2], Point* pixel) const {
     const COffsetAffine2D& m = document.transforms.to_picture;
     const CFixedPoint2 f(static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(in.h)) << 16),
                          static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(in.v)) << 16));
