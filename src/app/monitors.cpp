@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/progress.h"
 #include "view/view_host.h"
 
 Monitors* Monitors::sInstance = nullptr;
@@ -165,5 +166,11 @@ void InstallMonitorsIntoView() {
     using Vimbo::Tessary::Document::ViewHost;
     ViewHost host = Vimbo::Tessary::Document::GetViewHost();
     host.primary_monitor = [] { return static_cast<int>(Monitors::instance()->getPrimary()); };
+    // No progress reports while the view draws its overlay.
+    host.suppress_progress = [](bool on) {
+        const bool was = wk_suppress_progress;
+        wk_suppress_progress = on;
+        return was;
+    };
     Vimbo::Tessary::Document::SetViewHost(host);
 }

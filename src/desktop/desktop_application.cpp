@@ -34,6 +34,7 @@
 #include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
+#include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
 #include "tools/view_doors.h"
 #include "view/idle_table.h"
@@ -315,6 +316,7 @@ void resetKeyWindow() {
 
 void installDoors() {
     InstallDesktopScreensAndWindows();
+    InstallSystemClipboard();
     Vimbo::Tessary::Tools::InstallToolsIntoView();
     IdleRunLoop loop;
     loop.postIdle = postIdle;

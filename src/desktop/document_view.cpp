@@ -367,7 +367,8 @@ void EditAreaView::paintEvent(QPaintEvent* ev) {
     cache.UpdateCache(ctx);
     const ::Rect& corner = editArea->drawsWholeView() ? *editArea->view_rect : *editArea->edit_rect;
     if (cache.image) ctx.DrawImage(cache.image, Neutral::QNPoint(corner.left, corner.top), false);
-    Tools::CToolSelector::g_Tool.DrawOverlay(ctx, editArea);
+    editArea->drawOverlay(ctx);
+    editArea->postDrawPicture(ctx);
     drawMarkedText(ctx);
     drawGuidesAndGhosts(ctx);
     ctx.SetBrush(nullptr);

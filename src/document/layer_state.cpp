@@ -6,6 +6,7 @@
 #include "document/channels.h"
 #include "document/composite_methods.h"
 #include "document/current_layer.h"
+#include "document/document_host.h"
 #include "document/draw_mode.h"
 #include "document/items.h"
 #include "document/layer_controls.h"
@@ -18,6 +19,8 @@
 #include "platform/string_table.h"
 
 bool display_item_marquee = false;
+
+bool document_host_default::display_item_marquee() { return ::display_item_marquee; }
 
 namespace {
 

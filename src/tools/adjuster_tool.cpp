@@ -7,6 +7,7 @@
 #include "document/floater_drag.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "document/layer_selection.h"
 #include "document/layer_tree.h"
 #include "document/undo.h"
 #include "document/undo_records.h"
@@ -27,7 +28,6 @@ using Document::kDocShift;
 using Neutral::QNBrush;
 using Neutral::QNPen;
 
-bool display_item_marquee = true;
 bool display_shape_marquee = true;
 
 namespace {
@@ -291,7 +291,7 @@ void CBaseAdjusterTool::display_floater_selection_indicators(QNDrawingContext& c
                 if (selectedCount > 1) continue;
                 for (int i = 0; i < 4; ++i) area.picture_fixed_to_window_point(reference + 2 * i, &c[i]);
             } else {
-                if (!display_item_marquee) continue;
+                if (!::display_item_marquee) continue;
                 boundsCorners(area, item->bounds, c);
                 handles = item->kind == kItemText;
             }

@@ -18,6 +18,10 @@ void InstallToolsIntoView() {
     host.dropper_pick = [](const Document::DocEvent& event, bool multiColour) {
         CDropperTool::dropper_down(event, multiColour, true);
     };
+    host.draw_tool_overlay = [](Neutral::QNDrawingContext& ctx, Document::EditArea* area) {
+        CToolSelector::g_Tool.DrawOverlay(ctx, area);
+    };
+    host.skip_animating_selection = [] { return g_bSkipAnimatingSelection; };
     Document::SetViewHost(host);
 }
 

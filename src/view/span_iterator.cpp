@@ -125,11 +125,14 @@ void EditArea::span_iterator::initBuffers() {
     const int height = window.bottom - window.top;
     const bool second = tracing || impasto;
     rowsPerSpan = int64_t{height} * width <= kSpanBufferPixels ? height : kSpanBufferPixels / width;
-    if (second) rowsPerSpan = std::max(1, rowsPerSpan / 2);
+    // A second buffer (tracing rows or depth) takes the rest of the span buffer; the rows are
+    // halved unless twice the window's rows already fit.
+    if (second && (rowsPerSpan != height || 2 * height >= kSpanBufferPixels / width))
+        rowsPerSpan = std::max(1, rowsPerSpan >> 1);
     uint32_t* rest = buffer + static_cast<std::size_t>(rowsPerSpan) * width;
     tracingBuffer = tracing ? rest : nullptr;
     depthBuffer = impasto ? rest : nullptr;
-    depthBufferSize = impasto ? rowsPerSpan * width : 0;
+    depthBufferSize = impasto ? kSpanBufferPixels - width * rowsPerSpan : 0;
     const int32_t identity[4] = {0x10000, 0, 0, 0x10000};
     depthTransforms.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 0x10000, identity);
 }
@@ -143,6 +146,13 @@ void EditArea::span_iterator::step() {
     out = inPlace ? target.pixels + static_cast<std::ptrdiff_t>(currentTop - target.top) * width : buffer;
     ::Rect drawn = span;
     if (document.Image(out, drawn, document.transforms, aborted, &document, highQuality)) aborted = true;
+    if (impasto && area->applyImpasto(out, depthBuffer, static_cast<unsigned long>(depthBufferSize), span,
+                                      spanPicture, pictureBounds, update, depthTransforms, highQuality))
+        aborted = true;
+    if (tracing && tracingSource &&
+        area->applyTracingPaper(out, tracingBuffer, tracingSource, span, static_cast<unsigned long>(span.bottom - span.top),
+                                static_cast<unsigned long>(width), highQuality))
+        aborted = true;
     if (!autoPainting) host.render_grid(area, out, span);
     host.render_text_selection(area, out, span);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/items.h"
+#include "document/layer_selection.h"
 #include "document/undo_entry.h"
 #include "host/ticks.h"
 #include "tools/adjuster_tool.h"
@@ -492,9 +493,16 @@ TEST_F(Adjuster, BracketsNeedSidesOfThirtyTwoPixels) {
     cruiser_group group;
     insqueue(group.children.prev, &raster);
     insqueue(group.children.prev, &vector);
+    // Brackets follow the document's Show Layer Indicators option; shapes have their own switch.
+    ::display_item_marquee = false;
+    adjuster.display_floater_selection_indicators(context, *area, &group);
+    EXPECT_EQ(context.polys, 4);
+    EXPECT_EQ(context.rects, 8);
+    ::display_item_marquee = true;
     adjuster.display_floater_selection_indicators(context, *area, &group);
     EXPECT_EQ(context.polys, 12);
-    EXPECT_EQ(context.rects, 8);
+    EXPECT_EQ(context.rects, 16);
+    ::display_item_marquee = false;
     remqueue(&raster);
     remqueue(&vector);
 }

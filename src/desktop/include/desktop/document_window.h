@@ -163,7 +163,8 @@ public:
     void invalidate() const override;
     void invalidate(const Rect& r) const override { invalidateWindow(r); }
     void invalidateWindow(const Rect& r) const;
-    void invalidateOverlay(const Neutral::QNRect& r) const;
+    using Document::EditArea::invalidateOverlay;
+    void invalidateOverlay(const Neutral::QNRect& r) const override;
     void setVisible(bool visible) override;
     int GetMonitorIndex() const override;
     void move_window_real(::Rect area, int dh, int dv) override;

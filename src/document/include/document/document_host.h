@@ -29,6 +29,8 @@ void free_frisket_queue(queue* q);
 void copy_frisket_queue(queue* dst, queue* src);
 void translate_frisket_queue(queue* q, int32_t dx, int32_t dy);
 inline bool accept_state_change(int) { return true; }
+// The Show Layer Indicators option (layer_state.cpp).
+bool display_item_marquee();
 }  // namespace document_host_default
 
 struct DocumentHost {
@@ -47,8 +49,8 @@ struct DocumentHost {
     // The pattern currently taken from the library, which becomes the clone source when the
     // clone source goes (default: none).
     picture* (*current_library_pattern)() = kDoNothing;
-    // Whether an item's marquee is shown (default: no).
-    bool (*display_item_marquee)() = kDoNothing;
+    // Whether an item's marquee is shown (default: the Show Layer Indicators option).
+    bool (*display_item_marquee)() = document_host_default::display_item_marquee;
     // The floating-selection class of an item (9: a floating selection not yet dropped) and its
     // drop into its layer (defaults: never a floating selection; nothing dropped).
     int (*get_cruiser_type)(cruiser* item) = GetCruiserType;

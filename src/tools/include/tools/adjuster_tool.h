@@ -38,8 +38,8 @@ inline constexpr float kBracketThickness = 3.0f;
 inline constexpr float kBracketMinimumSide = 32.0f;
 inline constexpr int kHandleHalf = 3;
 
-// Indicators around selected raster and other items, and around selected shapes.
-extern bool display_item_marquee;
+// Indicators around selected shapes (those around other items follow the document's Show Layer
+// Indicators option, `::display_item_marquee`).
 extern bool display_shape_marquee;
 
 class CBaseAdjusterTool : public CTool {

@@ -3,6 +3,7 @@
 // transform (zoom, rotation, pan) whose state lives in the canvas, so it survives a rebuilt edit
 // area, and it is the one place where window and picture pixels are converted. It also keeps the
 // registry from windows to edit areas and the one current edit area.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,12 @@
 #include "view/view_tree.h"
 
 class canvas;
+class picture;
+
+namespace Vimbo::Neutral {
+class QNDrawingContext;
+class QNRect;
+}  // namespace Vimbo::Neutral
 
 namespace Vimbo::Tessary::Document {
 
@@ -29,6 +36,11 @@ public:
     virtual ~CBrushGhost() = default;
     CBrushGhost(const CBrushGhost&) = delete;
     CBrushGhost& operator=(const CBrushGhost&) = delete;
+
+    // Redraws the ghost where it is; follows a brush change; draws it into the overlay.
+    virtual void invalidate() {}
+    virtual void update() {}
+    virtual void draw(Neutral::QNDrawingContext&) {}
 
     uint8_t visible = 0;      // only 1 counts as visible
     uint8_t windowReady = 0;  // the drawing surface matches the current brush
@@ -145,10 +157,38 @@ public:
     static uint32_t* SpanBuffer();
     static constexpr int SpanBufferSize() { return kSpanBufferPixels; }
     static SpanPixMap& SpanPix();
-    // The view modes of the drawing buffers (off until those layers exist).
-    bool isTracing() const { return false; }
-    bool isImpasto() const { return false; }
+    // The view modes of the drawing buffers: tracing paper (the clone source shown through the
+    // picture) and impasto lighting (never both: tracing paper wins).
+    bool isTracing() const;
+    bool isImpasto() const;
     bool isLayerMaskDisplayed() const;
+    // Composites `source` into the tracing rows of the span and blends them over the span's
+    // pixels at the document's tracing opacity; true when the compositing was interrupted.
+    bool applyTracingPaper(uint32_t* pixels, uint32_t* tracing, picture* source, ::Rect& spanRect, unsigned long rows,
+                           unsigned long width, bool highQuality);
+    // Lights the span's pixels from the impasto depth of the visible layers, composited band by
+    // band into `depth` (`depthSize` pixels) in picture pixels; each band repeats the rows above
+    // it that the lighting reads. `spanPictureRect` receives the span's picture rectangle. True
+    // when the depth compositing was interrupted.
+    bool applyImpasto(uint32_t* pixels, uint32_t* depth, unsigned long depthSize, ::Rect& spanRect,
+                      ::Rect& spanPictureRect, ::Rect& pictureBounds, ::Rect updateRect,
+                      CanvasTransforms& depthTransforms, bool highQuality);
+
+    // ---- Around and over the picture ----
+    // Fills the parts of `bounds` outside `pictureRect` with the window background colour.
+    void draw_gray_area(Neutral::QNRect& bounds, Neutral::QNRect& pictureRect, Neutral::QNDrawingContext& ctx);
+    // The selection marquee and path hot spots (current area only), the tool overlay, the
+    // shapes' control points and the brush ghost, over the finished picture.
+    void drawOverlay(Neutral::QNDrawingContext& ctx);
+    // Invalidates the overlay over the area's bounds, leaving the rulers out unless `full`.
+    void invalidateOverlay(bool full);
+    virtual void invalidateOverlay(const Neutral::QNRect&) const {}
+    // The current area's brush ghost redraws itself or follows the brush (nothing without one).
+    static void invalidateBrushGhost();
+    static void updateBrushGhost();
+    void preDrawPicture() {}
+    // A modal delegate draws its own overlay after the picture.
+    void postDrawPicture(Neutral::QNDrawingContext& ctx);
     // Whether an overlay drawing across the whole view forces every redraw to cover `view_rect`.
     bool drawsWholeView() const;
 
@@ -187,6 +227,10 @@ private:
     static EditArea* sCurrent;
     static std::map<DocWindow*, EditArea*> sMap;
 };
+
+// Tracing paper over `count` picture pixels: each byte becomes p (1 - t) + q t, rounded; at
+// exactly one half both pixels are halved and added (each byte's low bit dropped).
+void BlendTracingPaper(uint32_t* pixels, const uint32_t* tracing, std::size_t count, float opacity);
 
 // Lets the document find and invalidate the edit area of its window.
 void InstallViewIntoDocument();

@@ -11,6 +11,10 @@
 
 class canvas;
 
+namespace Vimbo::Neutral {
+class QNDrawingContext;
+}
+
 namespace Vimbo::Tessary::Document {
 
 class DocEvent;
@@ -133,6 +137,20 @@ struct ViewHost {
     // the colour engine's in-place conversion of `rows` rows of pixels.
     void* (*proof_transform)(canvas* document, int monitor) = kDoNothing;
     void (*apply_transform)(void* transform, uint32_t* pixels, int64_t rowBytes, int rows) = kDoNothing;
+
+    // ---- The overlay over the finished picture (default: nothing drawn) ----
+    // Marching ants stand still while this answers true.
+    bool (*skip_animating_selection)() = kDoNothing;
+    // The selection paths' hot spots, the current tool's overlay, the shapes' control points
+    // (drawn when the current tool shows them) and a modal delegate's overlay.
+    void (*draw_frisket_hotspots)(EditArea* area, Neutral::QNDrawingContext& ctx) = kDoNothing;
+    void (*draw_tool_overlay)(Neutral::QNDrawingContext& ctx, EditArea* area) = kDoNothing;
+    bool (*shows_control_points)(int toolId) = kDoNothing;
+    void (*shapes_update)(EditArea* area, Neutral::QNDrawingContext& ctx) = kDoNothing;
+    void (*draw_delegate_overlay)(void* delegate, Neutral::QNDrawingContext& ctx, EditArea* area) = kDoNothing;
+    // Switches progress reports off (true) or back (false) while the overlay draws; answers the
+    // previous state.
+    bool (*suppress_progress)(bool on) = kDoNothing;
 };
 
 void SetViewHost(const ViewHost& host);

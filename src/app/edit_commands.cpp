@@ -1,0 +1,72 @@
+#include "app/edit_commands.h"
+
+#include "app/command_registry.h"
+#include "app/document_commands.h"
+#include "app/prefs.h"
+#include "app/quorvel_bridge.h"
+#include "app/shutdown.h"
+#include "document/items.h"
+#include "edit/clipboard.h"
+#include "edit/fill_operation.h"
+#include "edit/paint_bucket_options.h"
+#include "edit/paste.h"
+#include "edit/pasteboard.h"
+#include "scripting/scripting_host.h"
+
+// Without the Fill dialog the effect runs as the dialog opens: the current colour and fill
+// source at full amount.
+void CMDFill(CMDParams const&) {
+    if (!canvas::main_buffer) return;
+    FillEffectArguments args;
+    args.fill_source = FillWith::get_fill_with_value();
+    args.amount = 1.0f;
+    const BucketHost& bucket = GetBucketHost();
+    args.fill_colour = bucket.current_colour ? bucket.current_colour() : 0u;
+    EffectsManager::scriptEffect("Fill", args, kTokenEditFill);
+}
+
+void CMDCopy(CMDParams const&) { copy(); }
+void CMDCut(CMDParams const&) { cut(); }
+void CMDCopyMerged(CMDParams const&) { copy_merged(); }
+void CMDPaste(CMDParams const&) { paste(false, 0, 0); }
+void CMDPasteInPlace(CMDParams const&) {
+    paste_in_register = true;
+    paste(false, 0, 0);
+    paste_in_register = false;
+}
+void CMDPasteInNewImage(CMDParams const&) { paste_into_new_picture(); }
+void CMDClear(CMDParams const&) { clear(canvas::main_buffer, true); }
+
+void install_edit_commands() {
+    install_command_handler("CMDFill", CMDFill);
+    install_command_handler("CMDCopy", CMDCopy);
+    install_command_handler("CMDCut", CMDCut);
+    install_command_handler("CMDCopyMerged", CMDCopyMerged);
+    install_command_handler("CMDPaste", CMDPaste);
+    install_command_handler("CMDPasteInPlace", CMDPasteInPlace);
+    install_command_handler("CMDPasteInNewImage", CMDPasteInNewImage);
+    install_command_handler("CMDClear", CMDClear);
+    InstallFillScriptHandlers();
+    InstallClipboardScriptHandlers();
+    ScriptingHost scripting = scripting_host();
+    scripting.clipboard_empty = [] { return get_scrap_holder()->item == nullptr; };
+    SetScriptingHost(scripting);
+    ClipboardHost clipboard = GetClipboardHost();
+    clipboard.message = [](const char* key, int argument) {
+        using namespace Vimbo::Tessary::Framework;
+        if (QuorvelBridge::sInstance) Quorvel<IMessageBox>().ConfirmMessage(key, argument);
+    };
+    clipboard.paper_colour = new_picture_paper_color;
+    clipboard.make_edit_window = [](canvas* doc) {
+        const DocumentCommandHost& documents = GetDocumentCommandHost();
+        if (documents.make_edit_window) documents.make_edit_window(doc, nullptr);
+        else canvas::main_buffer = doc;
+    };
+    SetClipboardHost(clipboard);
+    // At quit the promised pictures are delivered and the system clipboard emptied.
+    SetQuitStep(14, [] {
+        finalize_mac_scrap();
+        return true;
+    });
+    update_cut_copy_paste_state();
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Edit menu: Fill, Cut, Copy, Copy Merged, Paste, Paste In Place, Paste into New Image and
+// Clear over the front document, and the doors of the edit operations the shell serves.
+struct CMDParams;
+
+void CMDFill(CMDParams const& params);
+void CMDCopy(CMDParams const& params);
+void CMDCut(CMDParams const& params);
+void CMDCopyMerged(CMDParams const& params);
+void CMDPaste(CMDParams const& params);
+void CMDPasteInPlace(CMDParams const& params);
+void CMDPasteInNewImage(CMDParams const& params);
+void CMDClear(CMDParams const& params);
+
+// Installs the commands, their script handlers and the shell's services for them (start-up).
+void install_edit_commands();
