@@ -36,6 +36,7 @@ constexpr int kRounds = 5;
 long long plenty_of_memory() { return 8192; }
 
 int gCounted = 0;
+int gBareAccepted = 0;
 
 struct CountingTool : Tools::CTool {
     void OnMouseMove(const Document::DocEvent&) override { ++gCounted; }
@@ -52,7 +53,10 @@ double threadSeconds(F&& run) {
 }
 
 struct BareWidget : QWidget {
-    void tabletEvent(QTabletEvent* e) override { e->accept(); }
+    void tabletEvent(QTabletEvent* e) override {
+        e->accept();
+        ++gBareAccepted;
+    }
 };
 
 // The widget's origin is found once, so each side times the event's delivery and nothing else.
@@ -87,6 +91,9 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     QWidget* view = static_cast<Document::Cocoa::EditArea*>(window->GetEditArea())->view();
     BareWidget bare;
     bare.resize(1040, 784);
+    // Pen hovers reach a widget's handler only with tablet tracking on, as the view has it;
+    // without it the toolkit drops them before the handler and the peer would accept nothing.
+    bare.setAttribute(Qt::WA_TabletTracking, true);
     // The document window stays the key window, so moves reach the tool as they would in use.
     bare.setAttribute(Qt::WA_ShowWithoutActivating);
     bare.show();
@@ -99,9 +106,11 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> a, b, cpuA, cpuB;
         gCounted = 0;
+        gBareAccepted = 0;
         // Wall-clock rates, then the same in the thread's own CPU time (steadier on a busy machine).
         bench::alternate(kRounds, kEvents, [&] { send(view, kEvents); }, [&] { send(&bare, kEvents); }, a, b);
         const int counted = gCounted;
+        const int accepted = gBareAccepted;
         for (int round = 0; round < kRounds; ++round) {
             cpuA.push_back(kEvents / threadSeconds([&] { send(view, kEvents); }));
             cpuB.push_back(kEvents / threadSeconds([&] { send(&bare, kEvents); }));
@@ -112,6 +121,8 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
         state.counters["cpu_overhead"] = bench::median(cpuB) / bench::median(cpuA) - 1.0;
         // Each event reaches the tool twice (cursor tracking and the move); fewer means a short cut.
         state.counters["tool_calls/event"] = counted / double(kEvents * (kRounds + 1));
+        // The peer's handler takes every event (1); fewer means the toolkit dropped them unseen.
+        state.counters["bare_accepts/event"] = accepted / double(kEvents * (kRounds + 1));
     }
     benchmark::DoNotOptimize(gCounted);
     window->Dispose();

@@ -54,12 +54,20 @@ void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
     host::DispatchEvent(e);
 }
 
+// A pen sample's global position in whole pixels: the rounding its point record already made,
+// except for an infinite position, which the record counts as 0 and the document event rounds
+// to the 32-bit limit as for the mouse.
+[[gnu::hot]] Document::DocPoint globalPointOf(const TabletSample& s, const host::HostEvent& record) {
+    if (std::isfinite(s.x) && std::isfinite(s.y)) return {record.point.absX, record.point.absY};
+    return {RoundedInt32(s.x), RoundedInt32(s.y)};
+}
+
 // The scroll bar a toolkit scroller serves.
 const char* const kBarProperty = "tessaryScrollBar";
 
 }  // namespace
 
-uint32_t DocModifiersOfQt(unsigned m) {
+[[gnu::hot]] uint32_t DocModifiersOfQt(unsigned m) {
     uint32_t out = 0;
     if (m & Qt::ShiftModifier) out |= Document::kDocShift;
     if (m & Qt::ControlModifier) out |= Document::kDocCommand;
@@ -79,11 +87,18 @@ EditAreaView::EditAreaView(QWidget* parent, Document::Cocoa::EditArea* area) : Q
 EditAreaView::~EditAreaView() = default;
 
 Document::DocEvent EditAreaView::docEventAt(double x, double y, unsigned qtModifiers, uint32_t ticks) const {
-    const Document::DocPoint global{RoundedInt32(x), RoundedInt32(y)};
+    return docEventAt(Document::DocPoint{RoundedInt32(x), RoundedInt32(y)}, qtModifiers, ticks);
+}
+
+[[gnu::hot]] Document::DocEvent EditAreaView::docEventAt(Document::DocPoint global, unsigned qtModifiers, uint32_t ticks) const {
     return Document::DocEvent(static_cast<Document::EditArea*>(editArea), global, false, DocModifiersOfQt(qtModifiers), ticks);
 }
 
-bool EditAreaView::windowIsKey() const { return window() && window()->isActiveWindow(); }
+// The document window the view fills is the key window.
+[[gnu::hot]] bool EditAreaView::windowIsKey() const {
+    const Document::DocWindow* w = editArea ? editArea->getWindow() : nullptr;
+    return w && w->isActive();
+}
 
 void EditAreaView::createTrackingAreas() {
     tracking = std::make_unique<TrackingArea>(TrackingArea{0, 0, width(), height(), kEditViewTracking});
@@ -99,11 +114,11 @@ int pixelOf(double v) {
 }
 }  // namespace
 
-bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
+[[gnu::hot]] bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
     return tracking && tracking->delivers(kind, pixelOf(local.x()), pixelOf(local.y()), isAppActive());
 }
 
-void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
+[[gnu::hot]] void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
     if (!editArea) return;
     const Tools::ToolsHost& tools = Tools::GetToolsHost();
     switch (kind) {
@@ -197,7 +212,10 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
     GetDocumentViewHost().handle_mouse_wheel(at, e.modifiers, notches);
 }
 
-void EditAreaView::tabletEvent(QTabletEvent* ev) {
+// Every pen sample passes through this and the functions it calls, across the desktop, view,
+// tools and host modules; those are marked hot so the linker keeps them together, where they
+// crowd the toolkit's own delivery code out of the instruction cache less.
+[[gnu::hot]] void EditAreaView::tabletEvent(QTabletEvent* ev) {
     ev->accept();
     const bool hovering = ev->type() == QEvent::TabletMove && !(ev->buttons() & Qt::LeftButton);
     if (hovering) {
@@ -206,13 +224,28 @@ void EditAreaView::tabletEvent(QTabletEvent* ev) {
     }
     const TabletSample sample = TabletSampleOfQt(*ev);
     // The tablet layer reads the pen data before the document hears of the event.
-    host::DispatchEvent(HostEventOfSample(sample));
-    const Document::DocEvent e = docEventAt(sample.x, sample.y, ev->modifiers().toInt(), TicksOfEventTime(sample.time));
+    const Document::DocPoint global = dispatchPen(sample);
+    const Document::DocEvent e = docEventAt(global, ev->modifiers().toInt(), TicksOfEventTime(sample.time));
     switch (ev->type()) {
     case QEvent::TabletPress: pointerEvent(Pointer::Down, e, ev->button() == Qt::RightButton); break;
     case QEvent::TabletRelease: pointerEvent(Pointer::Up, e, false); break;
     default: pointerEvent(hovering ? Pointer::Move : Pointer::Drag, e, false); break;
     }
+}
+
+// The view's own record is filled in place; a pen event arriving while a handler still reads
+// it (a handler that runs the event loop) gets a record of its own.
+[[gnu::hot]] Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
+    if (readingPenRecord) {
+        const host::HostEvent own = HostEventOfSample(sample);
+        host::DispatchEvent(own);
+        return globalPointOf(sample, own);
+    }
+    FillTabletPointEvent(sample, penRecord);
+    readingPenRecord = true;
+    host::DispatchEvent(penRecord);
+    readingPenRecord = false;
+    return globalPointOf(sample, penRecord);
 }
 
 void EditAreaView::keyPressEvent(QKeyEvent* ev) {
@@ -299,7 +332,7 @@ void EditAreaView::resizeEvent(QResizeEvent* ev) {
     updateTrackingAreas();
 }
 
-bool EditAreaView::event(QEvent* ev) {
+[[gnu::hot]] bool EditAreaView::event(QEvent* ev) {
     if (windowEnabled && !*windowEnabled && IsInputEvent(ev)) return true;
     if (ev->type() == QEvent::WindowActivate && editArea) editArea->windowBecameActive();
     if (ev->type() == QEvent::WindowDeactivate && editArea) editArea->windowBecameInactive();
@@ -464,7 +497,7 @@ void ShowScroller(QScrollBar* scroller, bool visible) {
     if (scroller) scroller->setVisible(visible);
 }
 
-TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
+[[gnu::hot]] TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
     TabletSample s;
     switch (ev.type()) {
     case QEvent::TabletPress: s.phase = TabletPhase::Press; break;

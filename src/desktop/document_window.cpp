@@ -203,7 +203,7 @@ void DocWindow::Activate(bool active) {
     if (active) BringWindowToFront();
 }
 
-bool DocWindow::isActive() const { return native && native->isActiveWindow(); }
+[[gnu::hot]] bool DocWindow::isActive() const { return native && native->isActiveWindow(); }
 
 void DocWindow::Enable(bool enable) {
     if (native) native->setEnabledFlag(enable);
@@ -229,7 +229,7 @@ void DocWindow::disposeNativeWindow() {
     gone->deleteLater();
 }
 
-void DocWindow::GlobalToLocal(Point* p) const {
+[[gnu::hot]] void DocWindow::GlobalToLocal(Point* p) const {
     if (!p || !native) return;
     const QPoint local = QPoint(p->h, p->v) - native->globalOrigin();
     p->h = static_cast<int16_t>(local.x());

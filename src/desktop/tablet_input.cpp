@@ -2,21 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 
 namespace Vimbo::Tessary::Desktop {
 
 namespace {
-
-constexpr double kFullPressure = 65535.0;
-constexpr double kSignedFull = 32767.0;
-constexpr double kRotationPerDegree = 64.0;
-
-// NaN and infinities count as 0; everything else is clamped into [lo, hi] and rounded.
-double clampRound(double v, double lo, double hi) {
-    if (!std::isfinite(v)) return 0.0;
-    return RoundHalfAway(std::clamp(v, lo, hi));
-}
 
 uint32_t hostKindOf(TabletPhase phase) {
     switch (phase) {
@@ -27,25 +18,16 @@ uint32_t hostKindOf(TabletPhase phase) {
     }
 }
 
+// The position and time every record carries: values that are not numbers count as 0.
+void placeOf(const TabletSample& s, host::HostEvent& e) {
+    e.hasLocation = true;
+    e.x = std::isfinite(s.x) ? s.x : 0.0;
+    e.y = std::isfinite(s.y) ? s.y : 0.0;
+    e.time = std::isfinite(s.time) && s.time >= 0 ? s.time : 0.0;
+    e.hasTabletType = true;
+}
+
 }  // namespace
-
-uint16_t ScalePressure(double pressure) { return static_cast<uint16_t>(clampRound(pressure * kFullPressure, 0, kFullPressure)); }
-
-int16_t ScaleTilt(double degrees) {
-    return static_cast<int16_t>(clampRound(degrees * kTiltScale, -kSignedFull, kSignedFull));
-}
-
-uint16_t ScaleRotation(double degrees) {
-    if (!std::isfinite(degrees)) return 0;
-    double turn = degrees >= 0 && degrees < 360.0 ? degrees : std::fmod(degrees, 360.0);
-    if (turn < 0) turn += 360.0;
-    const auto units = static_cast<long>(RoundHalfAway(turn * kRotationPerDegree));
-    return static_cast<uint16_t>(units % kRotationUnits);
-}
-
-int16_t ScaleTangentialPressure(double value) {
-    return static_cast<int16_t>(clampRound(value * kSignedFull, -kSignedFull, kSignedFull));
-}
 
 uint8_t PointerTypeOf(PointerKind kind) {
     switch (kind) {
@@ -71,19 +53,10 @@ bool IsWacomDevice(const std::string& name) {
     return lower.find("wacom") != std::string::npos;
 }
 
-uint32_t TicksOfEventTime(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return 0;
-    const double ticks = seconds * 60.0 + 0.5;
-    return ticks >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ticks);
-}
-
 host::HostEvent HostEventOfSample(const TabletSample& s) {
     host::HostEvent e;
-    e.x = std::isfinite(s.x) ? s.x : 0.0;
-    e.y = std::isfinite(s.y) ? s.y : 0.0;
-    e.time = std::isfinite(s.time) && s.time >= 0 ? s.time : 0.0;
-    e.hasTabletType = true;
     if (s.phase == TabletPhase::EnterProximity || s.phase == TabletPhase::LeaveProximity) {
+        placeOf(s, e);
         e.eventClass = host::kEventClassTablet;
         e.kind = host::kEventTabletProximity;
         e.tabletType = host::kEventTabletProximity;
@@ -98,14 +71,22 @@ host::HostEvent HostEventOfSample(const TabletSample& s) {
         p.enterProximity = s.phase == TabletPhase::EnterProximity ? 1 : 0;
         return e;
     }
+    FillTabletPointEvent(s, e);
+    return e;
+}
+
+[[gnu::hot]] void FillTabletPointEvent(const TabletSample& s, host::HostEvent& e) {
     e.eventClass = host::kEventClassMouse;
     e.kind = hostKindOf(s.phase);
+    placeOf(s, e);
     e.tabletType = host::kEventTabletPoint;
     e.hasPoint = true;
+    e.hasProximity = false;
     host::TabletPointRec& r = e.point;
-    r.absX = RoundedInt32(e.x);
-    r.absY = RoundedInt32(e.y);
-    r.absZ = static_cast<int32_t>(clampRound(s.z, -kSignedFull, kSignedFull));
+    // The position is a finite number by now: rounded and held to 32 bits as RoundedInt32 does.
+    r.absX = static_cast<int32_t>(ClampRoundInt(e.x, -INT32_MAX, INT32_MAX));
+    r.absY = static_cast<int32_t>(ClampRoundInt(e.y, -INT32_MAX, INT32_MAX));
+    r.absZ = static_cast<int32_t>(ClampRoundInt(s.z, -kSignedFull, kSignedFull));
     r.buttons = s.buttons;
     r.pressure = ScalePressure(s.pressure);
     r.tiltX = ScaleTilt(s.xTilt);
@@ -113,7 +94,7 @@ host::HostEvent HostEventOfSample(const TabletSample& s) {
     r.rotation = ScaleRotation(s.rotation);
     r.tangentialPressure = ScaleTangentialPressure(s.tangentialPressure);
     r.deviceID = 1;
-    return e;
+    r.vendor1 = r.vendor2 = r.vendor3 = 0;
 }
 
 }  // namespace Vimbo::Tessary::Desktop

@@ -53,7 +53,7 @@ void RemoveEventHandler(EventHandlerRef ref) {
     }
 }
 
-void DispatchEvent(HostEvent const& event) {
+[[gnu::hot]] void DispatchEvent(HostEvent const& event) {
     // The button state follows the presses and releases the system delivers.
     if (event.eventClass == kEventClassMouse && event.kind == kEventMouseDown) g_button = true;
     if (event.eventClass == kEventClassMouse && event.kind == kEventMouseUp) g_button = false;

@@ -35,7 +35,7 @@ CTool* tool() { return CToolSelector::g_Tool.current(); }
 bool busy() { return tool() && tool()->m_bActionActive; }
 
 // Stores and answers the replacement for the event: kept while the tool is busy.
-uint8_t decideReplacement(const DocEvent& event) {
+[[gnu::hot]] uint8_t decideReplacement(const DocEvent& event) {
     CTool* t = tool();
     if (t->m_bActionActive) return t->m_nReplacementTool;
     t->m_nReplacementTool = CTool::CheckSystemWideReplacement(event);
@@ -43,10 +43,10 @@ uint8_t decideReplacement(const DocEvent& event) {
     return t->m_nReplacementTool;
 }
 
-bool rulersShown(const DocEvent& event) { return GetToolsHost().rulers_shown(event.GetCanvas()); }
+[[gnu::hot]] bool rulersShown(const DocEvent& event) { return GetToolsHost().rulers_shown(event.GetCanvas()); }
 
 // The window's bounds without the scroll bars (unless full screen) and the rulers (when shown).
-Rect imageArea(const DocEvent& event, bool adjust) {
+[[gnu::hot]] Rect imageArea(const DocEvent& event, bool adjust) {
     Document::DocWindow* window = event.getWindow();
     const auto b = window->getBounds();
     Rect r{static_cast<int16_t>(b.y), static_cast<int16_t>(b.x), static_cast<int16_t>(b.y + b.height),
@@ -62,7 +62,7 @@ Rect imageArea(const DocEvent& event, bool adjust) {
     return r;
 }
 
-void trackCurrentArea(const DocEvent& event, EditArea* area) {
+[[gnu::hot]] void trackCurrentArea(const DocEvent& event, EditArea* area) {
     if (!event.getWindow()->isActive()) return;
     const Rect r = imageArea(event, true);
     const int x = event.window_point.x, y = event.window_point.y;
@@ -71,9 +71,8 @@ void trackCurrentArea(const DocEvent& event, EditArea* area) {
         tool()->EraseGhost(area, true);
         return;
     }
-    Point wp{static_cast<int16_t>(y), static_cast<int16_t>(x)};
     int p[2];
-    area->window_point_to_picture_fixed(&wp, p);
+    event.PictureFixed(p);  // the conversion made with the event's picture point
     if (p[0] != gLastMouse[0] || p[1] != gLastMouse[1]) {
         gLastMouse[0] = p[0];
         gLastMouse[1] = p[1];
@@ -117,7 +116,7 @@ void EDI__mouse_down_event(const DocEvent& event) {
     }
 }
 
-void EDI__null_event(const DocEvent& event) {
+[[gnu::hot]] void EDI__null_event(const DocEvent& event) {
     if (!tool()) return;
     if (tool()->m_nReplacementTool) tool()->OnReplacementMouseMove(event);
     else tool()->OnMouseMove(event);
@@ -140,7 +139,7 @@ void EDI__mouse_up_event(const DocEvent& event) {
     CToolSelector::g_Tool.ValidateTool();
 }
 
-void EDI__track_cursor(const DocEvent& event) {
+[[gnu::hot]] void EDI__track_cursor(const DocEvent& event) {
     if (!tool() || !event.getWindow()) return;
     EditArea* area = event.GetArea();
     if (area && area == EditArea::GetCurrent()) trackCurrentArea(event, area);

@@ -17,7 +17,7 @@ DocWindow* currentWindow() {
 
 }  // namespace
 
-void DocEvent::Initialize(DocWindow* w, uint32_t stamp) {
+[[gnu::hot]] void DocEvent::Initialize(DocWindow* w, uint32_t stamp) {
     modifiers = 0;
     from_script = false;
     when = stamp != 0 ? stamp : static_cast<uint32_t>(TickCount());
@@ -38,13 +38,14 @@ DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m) : D
     modifiers = m;
 }
 
-DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m, uint32_t stamp) {
+[[gnu::hot]] DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m, uint32_t stamp) {
     Initialize(area ? area->getWindow() : nullptr, stamp);
     if (window) SetFromWindowPoint(point, isLocal);
     modifiers = m;
 }
 
-void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
+[[gnu::hot]] void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
+    fixed_area = nullptr;
     if (!window) return;
     Point p{static_cast<int16_t>(point.y), static_cast<int16_t>(point.x)};
     if (!isLocal) window->GlobalToLocal(&p);
@@ -52,8 +53,23 @@ void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
     EditArea* area = window->GetEditArea();
     if (!area) return;
     Point picture{};
-    area->window_point_to_picture_point(&p, &picture);
+    area->window_point_to_picture_both(p, picture_fixed, &picture);
     picture_point = DocPoint{picture.h, picture.v};
+    fixed_of = window_point;
+    fixed_area = area;
+}
+
+[[gnu::hot]] void DocEvent::PictureFixed(int out[2]) const {
+    EditArea* area = GetArea();
+    if (area && area == fixed_area && window_point.x == fixed_of.x && window_point.y == fixed_of.y) {
+        out[0] = picture_fixed[0];
+        out[1] = picture_fixed[1];
+        return;
+    }
+    out[0] = out[1] = 0;
+    if (!area) return;
+    Point p{static_cast<int16_t>(window_point.y), static_cast<int16_t>(window_point.x)};
+    area->window_point_to_picture_fixed(&p, out);
 }
 
 void DocEvent::Export(EventRecord& record, bool local) const {
@@ -66,10 +82,10 @@ void DocEvent::Export(EventRecord& record, bool local) const {
     record.modifiers = static_cast<uint16_t>(modifiers);
 }
 
-bool DocEvent::IsValid() const { return window && window->GetEditArea() && window->GetWindowRef(); }
-EditArea* DocEvent::GetArea() const { return window ? window->GetEditArea() : nullptr; }
+[[gnu::hot]] bool DocEvent::IsValid() const { return window && window->GetEditArea() && window->GetWindowRef(); }
+[[gnu::hot]] EditArea* DocEvent::GetArea() const { return window ? window->GetEditArea() : nullptr; }
 
-canvas* DocEvent::GetCanvas() const {
+[[gnu::hot]] canvas* DocEvent::GetCanvas() const {
     EditArea* area = GetArea();
     return area ? &area->GetCanvas() : nullptr;
 }

@@ -383,6 +383,37 @@ void EditArea::ResetCenterOffset() {
 void EditArea::window_point_to_picture_point(Point* in, Point* out) const { document._window_point_to_picture_point(in, out); }
 void EditArea::window_point_to_picture_fixed(Point* in, int* out) const { document._window_point_to_picture_fixed(in, out); }
 void EditArea::window_fixed_to_picture_fixed(int* in, int* out) const { document._window_fixed_to_picture_fixed(in, out); }
+
+namespace {
+
+// Whether the view's 32-bit conversion of the 16.16 point `f` stays exact: no difference,
+// product sum or result leaves the 32-bit range. Then it equals the wide form the pixel
+// conversion uses, so the pixel follows from the 16.16 result. The bound is taken in whole
+// numbers on the magnitudes, with a margin far above the rounding of the double products.
+[[gnu::hot]] bool conversionStaysExact(const COffsetAffine2D& m, const CFixedPoint2& f) {
+    constexpr uint64_t kLimit = 0x7FFFFFFFu - 4096u;
+    const auto magnitude = [](int64_t v) { return static_cast<uint64_t>(v < 0 ? -v : v); };
+    const uint64_t u = magnitude(int64_t{f.x} - m.srcX), w = magnitude(int64_t{f.y} - m.srcY);
+    if (u > kLimit || w > kLimit) return false;
+    // Each product is below 2^62, so the sums stay below 2^63.
+    const uint64_t reachX = (magnitude(m.a) * u + magnitude(m.c) * w) >> 16;
+    const uint64_t reachY = (magnitude(m.b) * u + magnitude(m.d) * w) >> 16;
+    return reachX + magnitude(m.destX) < kLimit && reachY + magnitude(m.destY) < kLimit;
+}
+
+}  // namespace
+
+[[gnu::hot]] void EditArea::window_point_to_picture_both(Point in, int fixed[2], Point* pixel) const {
+    const COffsetAffine2D& m = document.transforms.to_picture;
+    const CFixedPoint2 f(static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(in.h)) << 16),
+                         static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(in.v)) << 16));
+    CFixedPoint2 p;
+    m.Transform(f, p);
+    fixed[0] = p.x;
+    fixed[1] = p.y;
+    if (conversionStaysExact(m, f)) *pixel = Point{fixed_to_pixel(p.y), fixed_to_pixel(p.x)};
+    else document._window_point_to_picture_point(&in, pixel);
+}
 void EditArea::window_fixed_to_picture_fixed_vector(int* in, int* out) const {
     document._window_fixed_to_picture_fixed_vector(in, out);
 }

@@ -13,6 +13,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -71,6 +73,41 @@ TEST(TabletScaling, PinnedValuesAndClamping) {
     EXPECT_EQ(TicksOfEventTime(-1), 0u);
 }
 
+// The scalings round without the maths library; each must give what clamping and rounding
+// half away from zero give, at the ties, just beside them, at the limits and beyond.
+TEST(TabletScaling, FastRoundingMatchesTheMathsLibrary) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const auto reference = [](double v, double lo, double hi) -> int64_t {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int64_t>(std::round(std::clamp(v, lo, hi)));
+    };
+    std::vector<double> values = {0.0, -0.0, kNaN, kInf, -kInf, 1e300, -1e300, 4.5e15, -4.5e15, 2147483647.5, -2147483648.5};
+    for (double base : {0.0, 0.5, 1.5, 2.5, 32766.5, 32767.5, 65534.5, 65535.5, 1e6 + 0.5, 2147483646.5}) {
+        for (double sign : {1.0, -1.0}) {
+            const double v = sign * base;
+            values.insert(values.end(), {v, std::nextafter(v, kInf), std::nextafter(v, -kInf)});
+        }
+    }
+    for (int i = -2000; i <= 2000; ++i) values.push_back(i * 0.3125 + i * 1e-7);
+    for (double v : values) {
+        EXPECT_EQ(ClampRoundInt(v, -32767, 32767), reference(v, -32767, 32767)) << v;
+        EXPECT_EQ(ClampRoundInt(v, 0, 65535), reference(v, 0, 65535)) << v;
+        EXPECT_EQ(ClampRoundInt(v, -INT32_MAX, INT32_MAX), reference(v, -INT32_MAX, INT32_MAX)) << v;
+        if (std::isfinite(v) && std::fabs(v) < 4e18) EXPECT_EQ(RoundHalfAwayInt(v), static_cast<int64_t>(std::round(v))) << v;
+        EXPECT_EQ(ScalePressure(v / 65535.0), reference(v / 65535.0 * 65535, 0, 65535)) << v;
+        EXPECT_EQ(ScaleTilt(v), reference(v * kTiltScale, -32767, 32767)) << v;
+        EXPECT_EQ(ScaleTangentialPressure(v), static_cast<int16_t>(reference(v * 32767, -32767, 32767))) << v;
+        // Rotation: the wrapped turn in 1/64 degree, a whole turn being 0.
+        if (std::isfinite(v)) {
+            double turn = std::fmod(v, 360.0);
+            if (turn < 0) turn += 360.0;
+            EXPECT_EQ(ScaleRotation(v), static_cast<uint16_t>(static_cast<int64_t>(std::round(turn * 64)) % kRotationUnits)) << v;
+        } else {
+            EXPECT_EQ(ScaleRotation(v), 0) << v;
+        }
+    }
+}
+
 TEST(TabletScaling, RecordsCarryDeviceAndCapabilities) {
     TabletSample s;
     s.phase = TabletPhase::EnterProximity;
@@ -107,6 +144,36 @@ TEST(TabletScaling, RecordsCarryDeviceAndCapabilities) {
         EXPECT_TRUE(e.hasPoint);
         EXPECT_EQ(e.x, 0.0);
         EXPECT_EQ(e.point.pressure, 16384);
+    }
+
+    // A record the view fills in place, sample after sample, reads as a fresh one each time.
+    const auto sameRecord = [](const host::HostEvent& a, const host::HostEvent& b) {
+        const host::TabletPointRec &p = a.point, &q = b.point;
+        return a.eventClass == b.eventClass && a.kind == b.kind && a.hasLocation == b.hasLocation && a.x == b.x &&
+               a.y == b.y && a.time == b.time && a.hasTabletType == b.hasTabletType && a.tabletType == b.tabletType &&
+               a.hasPoint == b.hasPoint && a.hasProximity == b.hasProximity && p.absX == q.absX && p.absY == q.absY &&
+               p.absZ == q.absZ && p.buttons == q.buttons && p.pressure == q.pressure && p.tiltX == q.tiltX &&
+               p.tiltY == q.tiltY && p.rotation == q.rotation && p.tangentialPressure == q.tangentialPressure &&
+               p.deviceID == q.deviceID && p.vendor1 == q.vendor1 && p.vendor2 == q.vendor2 && p.vendor3 == q.vendor3 &&
+               a.proximity.capabilityMask == b.proximity.capabilityMask && a.proximity.uniqueID == b.proximity.uniqueID;
+    };
+    host::HostEvent reused;
+    const double kInf = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 40; ++i) {
+        TabletSample t;
+        t.phase = kinds[i % 4].phase;
+        t.x = i == 7 ? kNaN : i == 9 ? -kInf : 10.5 * i - 100;
+        t.y = 1e10 - i;
+        t.time = i == 3 ? -1 : i * 0.0167;
+        t.pressure = i / 39.0;
+        t.xTilt = i * 3 - 60;
+        t.yTilt = i == 5 ? kNaN : -i;
+        t.rotation = i * 97.5 - 400;
+        t.tangentialPressure = i / 20.0 - 1;
+        t.z = i * 1000.0;
+        t.buttons = static_cast<uint16_t>(i & 3);
+        FillTabletPointEvent(t, reused);
+        EXPECT_TRUE(sameRecord(reused, HostEventOfSample(t))) << i;
     }
 }
 

@@ -1,6 +1,7 @@
 // The view tree, the edit area's transform, registry and click rules, and the document event.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -185,6 +186,49 @@ TEST(EditAreaTransform, RoundTripsStayWithinAPixel) {
     }
 }
 
+// The one conversion the document event makes gives the same 16.16 position and pixel as the
+// two separate conversions, for ordinary views (zooms, turns, scrolls) and for matrices and
+// points where the 32-bit form wraps or saturates.
+TEST(EditAreaTransform, OneConversionGivesBothPositions) {
+    Picture p(3000, 2000, 800, 600);
+    const auto agrees = [&p](const char* what) {
+        for (int16_t y : {-32768, -20000, -1, 0, 1, 299, 599, 20000, 32767})
+            for (int16_t x : {-32768, -16384, -1, 0, 7, 399, 799, 16384, 32767}) {
+                Point w{y, x}, pixel, both;
+                int fixed[2], bothFixed[2];
+                p.area->window_point_to_picture_fixed(&w, fixed);
+                p.area->window_point_to_picture_point(&w, &pixel);
+                p.area->window_point_to_picture_both(w, bothFixed, &both);
+                EXPECT_EQ(bothFixed[0], fixed[0]) << what << " " << x << "," << y;
+                EXPECT_EQ(bothFixed[1], fixed[1]) << what << " " << x << "," << y;
+                EXPECT_EQ(both.h, pixel.h) << what << " " << x << "," << y;
+                EXPECT_EQ(both.v, pixel.v) << what << " " << x << "," << y;
+            }
+    };
+    for (int32_t scale : {655, 3277, 21845, 65536, 65537, 262144, 1048576}) {
+        for (int turn = 0; turn < 8; ++turn) {
+            p.zoom(scale, turn * M_PI / 4 + (turn & 1) * 0.1);
+            agrees("zoom");
+            p.area->move_window(1234, -567, false);
+            agrees("scrolled");
+            p.area->move_window(-1234, 567, false);
+        }
+    }
+    // Raw matrices: entries and offsets up to the 32-bit limits, from a fixed sequence.
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>(seed);
+    };
+    const int32_t kEntries[] = {0, 1, -1, 65536, -65536, 0x40000000, INT32_MIN, INT32_MAX};
+    for (int round = 0; round < 200; ++round) {
+        int32_t m[8];
+        for (int32_t& v : m) v = (round & 1) ? next() : kEntries[static_cast<uint32_t>(next()) % 8] >> (static_cast<uint32_t>(next()) % 20);
+        p.doc.transforms.to_picture.Init(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+        agrees("matrix");
+    }
+}
+
 TEST(EditAreaTransform, HostileSizesGiveEmptyResults) {
     for (auto [w, h, vw, vh] : {std::tuple{1, 1, 0, 0}, {32767, 1, 400, 300}, {1, 1, 32767, 32767}, {32767, 32767, 1, 1}}) {
         Picture p(static_cast<int16_t>(w), static_cast<int16_t>(h), vw, vh);
@@ -314,6 +358,24 @@ TEST(DocEventTest, ConstructionPositionsAndExport) {
     EXPECT_EQ(stamped.modifiers, kDocShift);
     EXPECT_EQ(DocEvent(p.area, DocPoint{}, true, 0, 0).when, 4242u);
     SetTickCountSource(nullptr);
+
+    // The 16.16 picture position found with the picture point; a moved event converts anew.
+    p.zoom(98304, 0.3);
+    DocEvent turned(&p.window, DocPoint{321, 123}, true, 0);
+    int fixed[2], expected[2];
+    Point w{123, 321};
+    p.area->window_point_to_picture_fixed(&w, expected);
+    turned.PictureFixed(fixed);
+    EXPECT_EQ(fixed[0], expected[0]);
+    EXPECT_EQ(fixed[1], expected[1]);
+    turned.window_point = DocPoint{10, 20};
+    Point moved{20, 10};
+    p.area->window_point_to_picture_fixed(&moved, expected);
+    turned.PictureFixed(fixed);
+    EXPECT_EQ(fixed[0], expected[0]);
+    EXPECT_EQ(fixed[1], expected[1]);
+    none.PictureFixed(fixed);
+    EXPECT_EQ(fixed[0], 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/rect.h"
 #include "desktop/window_rules.h"
+#include "host/tablet_events.h"
 #include "platform/screen_rect.h"
 #include "view/doc_event.h"
 
@@ -28,6 +29,8 @@ class ScrollBar;
 }  // namespace Vimbo::Tessary::Document::Cocoa
 
 namespace Vimbo::Tessary::Desktop {
+
+struct TabletSample;
 
 // Classic document modifiers of the toolkit's: Ctrl is command, Alt option, Meta control.
 uint32_t DocModifiersOfQt(unsigned qtModifiers);
@@ -50,6 +53,8 @@ public:
     bool doCommandForKey(int qtKey, unsigned qtModifiers);
     // The document event of a global position (pixels), with a tick stamp (0: the tick count).
     Document::DocEvent docEventAt(double globalX, double globalY, unsigned qtModifiers, uint32_t ticks) const;
+    // The same for a global position already rounded to whole pixels.
+    Document::DocEvent docEventAt(Document::DocPoint global, unsigned qtModifiers, uint32_t ticks) const;
     // The tracking area over the view's bounds: made anew when the frame changes or the view
     // moves into a window; null while the view has none.
     void createTrackingAreas();
@@ -76,6 +81,8 @@ private:
     enum class Pointer : uint8_t { Down, Up, Drag, Move };
     void pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton);
     bool windowIsKey() const;
+    // Hands a pen sample's record to the tablet layer; its global position in whole pixels.
+    Document::DocPoint dispatchPen(const TabletSample& sample);
     bool tracks(TrackingOption kind, QPointF local) const;
     void drawMarkedText(Neutral::QNDrawingContext& ctx);
     void drawGuidesAndGhosts(Neutral::QNDrawingContext& ctx);
@@ -84,6 +91,9 @@ private:
     std::unique_ptr<Neutral::QNFont> font;
     std::unique_ptr<TrackingArea> tracking;
     int64_t wheelGathered = 0;  // wheel movement short of a notch
+    // The tablet layer's record of the last pen sample, and whether its handlers are reading it.
+    host::HostEvent penRecord;
+    bool readingPenRecord = false;
 };
 
 // The pointer, key and input-method events a disabled document window swallows.
@@ -106,7 +116,6 @@ void SetScrollerValue(QScrollBar* scroller, float value);
 void ShowScroller(QScrollBar* scroller, bool visible);
 
 // The sample of a toolkit tablet event (position, pressure, tilt, rotation, device).
-struct TabletSample;
 TabletSample TabletSampleOfQt(const QTabletEvent& event);
 
 }  // namespace Vimbo::Tessary::Desktop

@@ -3,6 +3,7 @@
 // 0 to 1, tilt and rotation in degrees, tangential pressure -1 to 1) are scaled here, without
 // the window system, into the classic tablet point and proximity records, so the tablet layer's
 // own shifts give its units: pressure >> 4, tilt >> 9 (units of 5/7 degree), wheel >> 3.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -61,18 +62,56 @@ inline int32_t RoundedInt32(double v) {
     return static_cast<int32_t>(RoundHalfAway(v));
 }
 
-uint16_t ScalePressure(double pressure);
-int16_t ScaleTilt(double degrees);
-uint16_t ScaleRotation(double degrees);
-int16_t ScaleTangentialPressure(double value);
+// Rounds half away from zero to an integer (|v| below 2^62), the same value as RoundHalfAway
+// without the round trip through a double.
+inline int64_t RoundHalfAwayInt(double v) {
+    const int64_t whole = static_cast<int64_t>(v);
+    const double part = v - static_cast<double>(whole);
+    return whole + (part >= 0.5 ? 1 : 0) - (part <= -0.5 ? 1 : 0);
+}
+// NaN and infinities count as 0; everything else is clamped into [lo, hi] and rounded.
+inline int64_t ClampRoundInt(double v, int32_t lo, int32_t hi) {
+    if (!(v - v == 0.0)) return 0;  // not a finite number
+    const double low = lo, high = hi;
+    return RoundHalfAwayInt(v < low ? low : (v > high ? high : v));
+}
+
+// The scaled pen values of the classic tablet point record (see the top of this file). They
+// run several times per pen sample, so they are inline.
+inline constexpr int32_t kFullPressure = 65535;
+inline constexpr int32_t kSignedFull = 32767;
+inline constexpr double kRotationPerDegree = 64.0;
+inline uint16_t ScalePressure(double pressure) { return static_cast<uint16_t>(ClampRoundInt(pressure * kFullPressure, 0, kFullPressure)); }
+inline int16_t ScaleTilt(double degrees) { return static_cast<int16_t>(ClampRoundInt(degrees * kTiltScale, -kSignedFull, kSignedFull)); }
+inline int16_t ScaleTangentialPressure(double value) {
+    return static_cast<int16_t>(ClampRoundInt(value * kSignedFull, -kSignedFull, kSignedFull));
+}
+// Degrees to 1/64 degree in 0 ... 23039 (a whole turn wraps to 0); NaN and infinities give 0.
+inline uint16_t ScaleRotation(double degrees) {
+    if (!std::isfinite(degrees)) return 0;
+    double turn = degrees >= 0 && degrees < 360.0 ? degrees : std::fmod(degrees, 360.0);
+    if (turn < 0) turn += 360.0;
+    // The turn lies in [0, 360]: its units in [0, 23040], a whole turn being 0.
+    const int64_t units = RoundHalfAwayInt(turn * kRotationPerDegree);
+    return static_cast<uint16_t>(units >= kRotationUnits ? 0 : units);
+}
+
 uint8_t PointerTypeOf(PointerKind kind);
 uint32_t CapabilityMaskOf(uint32_t capabilities);
 bool IsWacomDevice(const std::string& name);
 // The tick stamp of an event time: (unsigned)(seconds x 60 + 0.5); 0 for a time that is not a
 // finite non-negative number.
-uint32_t TicksOfEventTime(double seconds);
+inline uint32_t TicksOfEventTime(double seconds) {
+    if (!(seconds >= 0) || !std::isfinite(seconds)) return 0;
+    const double ticks = seconds * 60.0 + 0.5;
+    return ticks >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ticks);
+}
 
 // The host event the tablet layer reads for a sample.
 host::HostEvent HostEventOfSample(const TabletSample& sample);
+// The same for a press, release, move or hover, written into `record` in place: every field of
+// that form is set; the proximity record, which that form does not carry, is left as it was.
+// A record that only ever receives these equals HostEventOfSample's for each sample.
+void FillTabletPointEvent(const TabletSample& sample, host::HostEvent& record);
 
 }  // namespace Vimbo::Tessary::Desktop

@@ -50,6 +50,10 @@ public:
     DocWindow* getWindow() const { return window; }
     // A mouse-down with exactly control held goes to the context menu.
     bool IsContextClick() const { return modifiers == kDocControl; }
+    // The window point in 16.16 picture units through the window's edit area: the value found
+    // with picture_point when the event was positioned, else converted now (the window point or
+    // the edit area changed since, or the event was never positioned); 0, 0 without an area.
+    void PictureFixed(int out[2]) const;
 
     DocWindow* window = nullptr;
     DocPoint picture_point;
@@ -59,6 +63,12 @@ public:
     bool from_script = false;
 
 private:
+    // The 16.16 picture position found with picture_point, and the window point and edit area
+    // it belongs to.
+    int32_t picture_fixed[2] = {0, 0};
+    DocPoint fixed_of{INT32_MIN, INT32_MIN};
+    EditArea* fixed_area = nullptr;
+
     void Initialize(DocWindow* window, uint32_t when = 0);
 };
 

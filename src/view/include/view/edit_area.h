@@ -127,6 +127,9 @@ public:
     // ---- Conversions (through the canvas's transforms) ----
     void window_point_to_picture_point(Point* in, Point* out) const;
     void window_point_to_picture_fixed(Point* in, int* out) const;
+    // Both of the above from one conversion: `fixed` as window_point_to_picture_fixed gives it,
+    // `pixel` as window_point_to_picture_point does.
+    void window_point_to_picture_both(Point in, int fixed[2], Point* pixel) const;
     void window_fixed_to_picture_fixed(int* in, int* out) const;
     void window_fixed_to_picture_fixed_vector(int* in, int* out) const;
     void picture_point_to_window_point(Point* in, Point* out) const;
