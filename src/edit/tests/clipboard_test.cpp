@@ -1,5 +1,6 @@
 // The private clipboard on real documents: Copy, Cut and Copy Merged by selection and layer
 // kind, the enable rule, and the exchange with a system clipboard played by a fake.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -647,6 +648,46 @@ TEST_F(ClipboardTokens, PlaybackRunsTheOperationsAndRecordsThemAgain) {
     TKVStringUTF8 name("merged");
     playback_session(merged.data(), merged.size(), name, false);
     EXPECT_EQ(get_scrap_holder()->item, nullptr);
+}
+
+// Our TIFF read by the system's libtiff when it is installed (another program's view of it).
+TEST(ClipboardTiff, OurTiffReadsInTheSystemLibrary) {
+    void* lib = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) lib = dlopen("libtiff.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) GTEST_SKIP() << "no libtiff here";
+    using Open = void* (*)(const char*, const char*);
+    using ReadRGBA = int (*)(void*, uint32_t, uint32_t, uint32_t*, int, int);
+    using GetField = int (*)(void*, uint32_t, ...);
+    using Close = void (*)(void*);
+    auto open = reinterpret_cast<Open>(dlsym(lib, "TIFFOpen"));
+    auto read = reinterpret_cast<ReadRGBA>(dlsym(lib, "TIFFReadRGBAImageOriented"));
+    auto get = reinterpret_cast<GetField>(dlsym(lib, "TIFFGetField"));
+    auto close = reinterpret_cast<Close>(dlsym(lib, "TIFFClose"));
+    ASSERT_TRUE(open && read && get && close);
+    const int w = 70, h = 40;
+    std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
+    for (int i = 0; i < w * h; ++i) rgba[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encode_tiff_lzw(rgba, w, h, bytes));
+    char path[] = "/tmp/tessary-clip-tiff-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* f = fdopen(fd, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    void* tif = open(path, "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t tw = 0, th = 0;
+    get(tif, 256, &tw);
+    get(tif, 257, &th);
+    EXPECT_EQ(tw, static_cast<uint32_t>(w));
+    EXPECT_EQ(th, static_cast<uint32_t>(h));
+    std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
+    EXPECT_EQ(read(tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(), 1 /* top-left */, 0), 1);
+    close(tif);
+    std::remove(path);
+    EXPECT_EQ(raster, rgba);  // both: red in the low byte, alpha on top
+    dlclose(lib);
 }
 
 }  // namespace
