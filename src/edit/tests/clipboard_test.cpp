@@ -34,6 +34,7 @@
 #include "scripting/tokens.h"
 #include "document/undo_entry.h"
 #include "platform/kv_string.h"
+#include "raster/database_handle.h"
 #include "raster/rip.h"
 #include "raster/swap_file.h"
 #include "raster/tile_manager.h"
@@ -409,6 +410,37 @@ layer* HoldPicture(canvas* from, Rect bounds, uint32_t fill) {
     get_scrap_holder()->item = p;
     get_scrap_holder()->source = from;
     return p;
+}
+
+bool ClipMakeDepth(picture* p) {
+    return picture_database::new_database(p->dd, p, p->width, p->height, 32768u, tile_data_integer, false, 0.0, 0.0) &&
+           p->dd.valid();
+}
+
+TEST_F(Clipboard, ImpastoDepthCountsAsContentAndTurnsImpastoOnWhenPasted) {
+    Open(4, 4);
+    const LayerHost saved = GetLayerHost();
+    LayerHost lh = saved;
+    lh.create_impasto_db = ClipMakeDepth;
+    SetLayerHost(lh);
+    layer* l = AddLayer(0xFF000000u);  // fully transparent colour
+    ASSERT_TRUE(ClipMakeDepth(l));
+    l->depth_method = 2;
+    SelectRect(Rect{0, 0, 2, 2});
+    EXPECT_FALSE(copy());  // transparent and flat: nothing to copy
+    uint32_t raised = 40000;
+    l->dd->pb_put(1, 1, 1, &raised);
+    ASSERT_TRUE(copy());
+    layer* c = Held();
+    ASSERT_TRUE(c->dd.valid());
+    EXPECT_EQ(c->dd->GetPixel(1, 1) & 0xFFFF, 40000u);
+    EXPECT_EQ(c->dd->GetPixel(0, 0) & 0xFFFF, 32768u);
+    EXPECT_EQ(c->depth_method, 2);
+    // Pasted into a document without impasto, the depth turns its impasto on.
+    doc->impasto_on = false;
+    ASSERT_TRUE(paste(true, 0, 0));
+    EXPECT_TRUE(doc->impasto_on);
+    SetLayerHost(saved);
 }
 
 int32_t gClipCentreH = 0, gClipCentreV = 0;
