@@ -5,7 +5,6 @@
 #include <QMimeData>
 
 #include <map>
-#include <memory>
 
 #include "edit/pasteboard.h"
 
@@ -126,14 +125,15 @@ private:
 }  // namespace
 
 IPasteboard* InstallSystemClipboard() {
-    static std::unique_ptr<QtPasteboard> board;
+    // Kept for the whole run: the clipboard's signals and promised contents refer to it.
+    static QtPasteboard* board = nullptr;
     if (!board) {
-        board = std::make_unique<QtPasteboard>();
+        board = new QtPasteboard;
         // Coming back to the front, the program takes in what other programs copied meanwhile.
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive && GetPasteboard()) update_private_scrap();
         });
     }
-    SetPasteboard(board.get());
-    return board.get();
+    SetPasteboard(board);
+    return board;
 }
