@@ -3,7 +3,9 @@
 // megapixels of the picture per second. When OpenCV's image processing library is installed the
 // same maze goes through its floodFill (4-connected, the same tolerance, the fill written into the
 // image) in the same run: both sides are warmed, then timed in blocks of their own, alternating;
-// the medians of both and their ratio (OpenCV time / ours, aim at least 1) are reported.
+// the medians of both and their ratio (OpenCV time / ours, aim at least 1) are reported, by the
+// wall clock and by the thread's CPU time (`ratio_cpu`, steadier on a busy machine), with our
+// search's and painting's CPU times apart.
 //
 // The counters give megapixels of the whole picture per second; `filled` is the share of it the
 // region covers. Each fill starts from the unfilled maze: the maze is copied back before each timed fill, outside
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "core/flood.h"
@@ -95,11 +98,29 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The CPU time of this thread in seconds: steadier than the wall clock on a busy machine.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Thread CPU seconds of our last fill's search (with the bitset's set-up) and painting.
+struct Phases {
+    std::vector<double> search, paint, whole;
+    void report(benchmark::State& state) const {
+        state.counters["ours_search_cpu_ms"] = median(search) * 1e3;
+        state.counters["ours_paint_cpu_ms"] = median(paint) * 1e3;
+    }
+};
+Phases g_phases;
+
 // Our search and flat fill from the seed, as the bucket runs them (without undo).
 double ours() {
     Fixture& f = fixture();
     f.reset();
     const auto t0 = Clock::now();
+    const double c0 = thread_seconds();
     pb_buffer = f.doc;
     pb_picture = f.doc;
     fill_to_user_mask = false;
@@ -110,20 +131,28 @@ double ours() {
     zerobitset();
     prepare_seed(kCell / 2, kCell / 2);
     flood_search(kCell / 2, kCell / 2);
+    const double c1 = thread_seconds();
     fill_pix = kFillColour;
     f.doc->undo_suspended = true;
     fillbitset();
     f.doc->undo_suspended = false;
     disposebitset();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double c2 = thread_seconds();
+    g_phases.search.push_back(c1 - c0);
+    g_phases.paint.push_back(c2 - c1);
+    g_phases.whole.push_back(c2 - c0);
+    return elapsed;
 }
 
 void BM_BucketSearchAndFill(benchmark::State& state) {
     ours();
+    g_phases = {};
     std::vector<double> t;
     for (auto _ : state)
         for (int i = 0; i < kBlocks; ++i) t.push_back(ours());
     state.counters["ours_Mpx_s"] = double(kSide) * kSide / 1e6 / median(t);
+    g_phases.report(state);
     size_t filled = 0;
     std::vector<uint32_t> row(kSide);
     for (int y = 0; y < kSide; ++y) {
@@ -137,14 +166,18 @@ BENCHMARK(BM_BucketSearchAndFill)->Iterations(1)->Unit(benchmark::kMillisecond)-
 #if TESSARY_HAVE_OPENCV
 // OpenCV on the same maze as a 3-channel image, the tolerance as its per-channel difference
 // from the seed (fixed range).
+std::vector<double> g_opencv_cpu;
 double opencv(cv::Mat& image, const cv::Mat& original) {
     original.copyTo(image);
     const auto t0 = Clock::now();
+    const double c0 = thread_seconds();
     const cv::Scalar tol(kTolerance, kTolerance, kTolerance);
     cv::floodFill(image, cv::Point(kCell / 2, kCell / 2),
                   cv::Scalar(kFillColour & 0xFF, (kFillColour >> 8) & 0xFF, kFillColour >> 16), nullptr, tol, tol,
                   4 | cv::FLOODFILL_FIXED_RANGE);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    g_opencv_cpu.push_back(thread_seconds() - c0);
+    return elapsed;
 }
 
 void BM_BucketVsOpenCvFloodFill(benchmark::State& state) {
@@ -157,6 +190,8 @@ void BM_BucketVsOpenCvFloodFill(benchmark::State& state) {
         }
     ours();
     opencv(image, original);
+    g_phases = {};
+    g_opencv_cpu.clear();
     std::vector<double> a, b;
     for (auto _ : state) {
         for (int i = 0; i < kBlocks; ++i) a.push_back(ours());
@@ -168,6 +203,8 @@ void BM_BucketVsOpenCvFloodFill(benchmark::State& state) {
     state.counters["ours_Mpx_s"] = mp / median(a);
     state.counters["opencv_Mpx_s"] = mp / median(b);
     state.counters["ratio"] = median(b) / median(a);
+    state.counters["ratio_cpu"] = median(g_opencv_cpu) / median(g_phases.whole);
+    g_phases.report(state);
 }
 BENCHMARK(BM_BucketVsOpenCvFloodFill)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

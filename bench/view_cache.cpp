@@ -10,6 +10,7 @@
 // megapixels (of the view) per second and the ratio ours / peer.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -37,10 +38,13 @@ using namespace Vimbo::Neutral;
 using Vimbo::Neutral::DisplayCache::QNDisplayCache;
 using URect = Vimbo::Tessary::Utility::Rect;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 constexpr int kSide = 4096;
 constexpr int kViewW = 1920, kViewH = 1080;
 constexpr int kScrollRows = 5;
+// Mean channel difference between the two sides' pictures above which they draw different things
+// (rounding differs by a unit or two; the filters below 100 % by more).
+constexpr double kMostDifference = 8.0;
 
 long long plenty_of_memory() { return 32768; }
 
@@ -104,6 +108,22 @@ struct Shown {
     }
 };
 
+// The mean difference of the colour channels of the cache image and a buffer of the view's size.
+double mean_difference(QNImage& image, const std::vector<uint32_t>& other) {
+    QNImageData32 data;
+    int token = 0;
+    if (!image.Lock(&data, false, &token)) return 255.0;
+    double sum = 0;
+    for (int y = 0; y < kViewH; ++y)
+        for (int x = 0; x < kViewW; ++x) {
+            const uint32_t a = data.row(y)[x], b = other[size_t(y) * kViewW + x];
+            for (int shift = 0; shift < 24; shift += 8)
+                sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        }
+    image.Unlock(&data, &token);
+    return sum / (3.0 * kViewW * kViewH);
+}
+
 template <class Ours, class Theirs>
 void alternate(benchmark::State& state, double megapixels, Ours&& ours, Theirs&& theirs, bool havePeer) {
     for (auto _ : state) {
@@ -130,20 +150,26 @@ void BM_FullRedrawVsPixman(benchmark::State& state) {
     std::vector<uint32_t> target(size_t{kViewW} * kViewH);
     auto theirs = [&] {
 #ifdef TESSARY_HAVE_PIXMAN
-        // The window's top-left in picture pixels, as the view transform places it.
+        // Destination pixel p reads the source at corner + p / zoom: the window's top-left in
+        // picture pixels (as the view transform places it). At 100 % pixman gets its fastest
+        // form, the corner as the source offset and no transform; else the scale, then the corner.
         Point corner{0, 0}, picturePoint;
         shown.area->window_point_to_picture_point(&corner, &picturePoint);
+        const bool identity = zoom == 0x10000;
         pixman_transform_t t;
-        const pixman_fixed_t scale = pixman_double_to_fixed(65536.0 / zoom);
-        pixman_transform_init_scale(&t, scale, scale);
-        pixman_transform_translate(nullptr, &t, pixman_int_to_fixed(picturePoint.h), pixman_int_to_fixed(picturePoint.v));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(65536.0 / zoom), pixman_double_to_fixed(65536.0 / zoom));
+        t.matrix[0][2] = pixman_int_to_fixed(picturePoint.h);
+        t.matrix[1][2] = pixman_int_to_fixed(picturePoint.v);
+        const int sx = identity ? picturePoint.h : 0, sy = identity ? picturePoint.v : 0;
         pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewW, kViewH, target.data(), kViewW * 4);
         Document& doc = document();
         for (std::vector<uint32_t>* plane : {&doc.base, &doc.top}) {
             pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, plane->data(), kSide * 4);
-            pixman_image_set_transform(s, &t);
-            pixman_image_set_filter(s, zoom == 0x10000 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_composite32(plane == &doc.base ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0,
+            if (!identity) {
+                pixman_image_set_transform(s, &t);
+                pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            }
+            pixman_image_composite32(plane == &doc.base ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, s, nullptr, d, sx, sy, 0, 0, 0,
                                      0, kViewW, kViewH);
             pixman_image_unref(s);
         }
@@ -151,6 +177,18 @@ void BM_FullRedrawVsPixman(benchmark::State& state) {
         benchmark::DoNotOptimize(target.data());
 #endif
     };
+    if (kHavePixman) {
+        // Both sides must draw the same picture (up to rounding and, below 100 %, the filters),
+        // or the ratio compares different work.
+        ours();
+        theirs();
+        const double difference = mean_difference(*shown.cache.image, target);
+        state.counters["mean_channel_difference"] = difference;
+        if (difference > kMostDifference) {
+            state.SkipWithError("pixman does not draw the picture the view shows");
+            return;
+        }
+    }
     alternate(state, double(kViewW) * kViewH / 1e6, ours, theirs, kHavePixman);
 }
 BENCHMARK(BM_FullRedrawVsPixman)->Arg(0x10000)->Arg(0x8000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -6,10 +6,12 @@
 #include "app/alerts.h"
 #include "app/app_events.h"
 #include "app/brush_engine_host.h"
+#include "app/colour_select_commands.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/edit_commands.h"
 #include "app/features.h"
+#include "app/layer_commands.h"
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
 #include "app/prefs.h"
@@ -242,7 +244,9 @@ bool Vimbo::Tessary::loadTessary() {
     install_document_commands();
     install_layer_mask_commands();
     install_selection_channel_commands();
+    install_layer_commands();
     install_edit_commands();
+    install_colour_select_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

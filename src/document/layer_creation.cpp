@@ -10,6 +10,7 @@
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "document/layer_tree.h"
+#include "layer_rasters.h"
 #include "document/picture_factory.h"
 #include "document/script_tokens.h"
 #include "document/undo.h"
@@ -267,48 +268,68 @@ bool copy_rows(IPictureDatabase* from, const picture* src, IPictureDatabase* to,
 
 }  // namespace
 
+bool copy_picture_rasters(const picture* from, picture* to, const Rect& b) {
+    const int w = b.right - b.left, rows = b.bottom - b.top;
+    if (w <= 0 || rows <= 0) return true;
+    // The auxiliary rasters in the order they are copied: second, fourth, fifth, third.
+    picture_database picture::*const aux[4] = {&picture::wd, &picture::fd, &picture::td, &picture::dd};
+    int rasters = 1;
+    for (auto slot : aux)
+        if ((from->*slot).valid()) ++rasters;
+    std::vector<unsigned> row;
+    try {
+        row.resize(static_cast<size_t>(w));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const LayerHost& host = GetLayerHost();
+    std::string title;
+    host.index_string(kNameList, kProgressTitle, title);
+    host.wk_start(title);
+    RowCopy progress{row, 0, rows * rasters};
+    bool ok = copy_rows(from->pd.get(), from, to->pd.get(), to, b, progress);
+    for (auto slot : aux) {
+        if (!ok) break;
+        const picture_database& source = from->*slot;
+        if (!source.valid()) continue;
+        picture_database& own = to->*slot;
+        if (!own.valid()) {
+            if (own.ref) dispose_handle(own);
+            picture_database::new_database(own, to, to->width, to->height, source);
+            own.flag = source.flag;
+        }
+        if (own.valid()) ok = copy_rows(source.get(), from, own.get(), to, b, progress);
+    }
+    host.wk_done();
+    return ok;
+}
+
+void copy_marquee_and_paths(const picture* from, picture* to) {
+    // Both pictures show the same bounds, so their pixel positions differ by their origins.
+    const int dh = from->origin_h - to->origin_h, dv = from->origin_v - to->origin_v;
+    to->marquee_rect = from->marquee_rect;
+    if (from->marquee_rect.top < from->marquee_rect.bottom && from->marquee_rect.left < from->marquee_rect.right) {
+        Rect& m = to->marquee_rect;
+        m = Rect{static_cast<int16_t>(m.top + dv), static_cast<int16_t>(m.left + dh), static_cast<int16_t>(m.bottom + dv),
+                 static_cast<int16_t>(m.right + dh)};
+    }
+    const DocumentHost& dhost = GetDocumentHost();
+    dhost.copy_frisket_queue(&to->friskets, const_cast<queue*>(&from->friskets));
+    dhost.translate_frisket_queue(&to->friskets, dh * 65536, dv * 65536);
+}
+
 picture* create_layer_from_canvas(canvas* doc) {
     if (!doc || !doc->pd.valid()) return nullptr;
     const Rect b = doc->bounds;
     const int w = b.right - b.left, rows = b.bottom - b.top;
     if (w <= 0 || rows <= 0) return nullptr;
-    // The auxiliary rasters in the order they are copied: second, fourth, fifth, third.
-    picture_database picture::*const aux[4] = {&picture::wd, &picture::fd, &picture::td, &picture::dd};
-    int rasters = 1;
-    for (auto slot : aux)
-        if ((doc->*slot).valid()) ++rasters;
-    std::vector<unsigned> row;
-    try {
-        row.resize(static_cast<size_t>(w));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
     layer* l = make_floating_picture(canvas::main_buffer, b, doc->pd->background, false, kLayerMargin, kLayerMargin, true);
     if (!l) return nullptr;
     l->kind = doc->kind;
     l->bounds = b;
     l->origin_h = static_cast<int16_t>(b.left - l->content_h);
     l->origin_v = static_cast<int16_t>(b.top - l->content_v);
-    const LayerHost& host = GetLayerHost();
-    std::string title;
-    host.index_string(kNameList, kProgressTitle, title);
-    host.wk_start(title);
-    RowCopy progress{row, 0, rows * rasters};
-    bool ok = copy_rows(doc->pd.get(), doc, l->pd.get(), l, b, progress);
-    for (auto slot : aux) {
-        if (!ok) break;
-        picture_database& source = doc->*slot;
-        if (!source.valid()) continue;
-        picture_database& own = l->*slot;
-        if (!own.valid()) {
-            if (own.ref) dispose_handle(own);
-            picture_database::new_database(own, l, l->width, l->height, source);
-            own.flag = source.flag;
-        }
-        if (own.valid()) ok = copy_rows(source.get(), doc, own.get(), l, b, progress);
-    }
-    host.wk_done();
-    if (!ok) {
+    if (!copy_picture_rasters(doc, l, b)) {
         dispose_picture_scrap(l);
         return nullptr;
     }
@@ -319,16 +340,7 @@ picture* create_layer_from_canvas(canvas* doc) {
     l->image_protect = doc->image_protect;
     l->image_inverted = doc->image_inverted;
     l->mask_present = doc->mask_present;
-    const int dh = l->origin_h - doc->origin_h, dv = l->origin_v - doc->origin_v;
-    l->marquee_rect = doc->marquee_rect;
-    if (doc->marquee_rect.top < doc->marquee_rect.bottom && doc->marquee_rect.left < doc->marquee_rect.right) {
-        Rect& m = l->marquee_rect;
-        m = Rect{static_cast<int16_t>(m.top - dv), static_cast<int16_t>(m.left - dh), static_cast<int16_t>(m.bottom - dv),
-                 static_cast<int16_t>(m.right - dh)};
-    }
-    const DocumentHost& dhost = GetDocumentHost();
-    dhost.copy_frisket_queue(&l->friskets, &doc->friskets);
-    dhost.translate_frisket_queue(&l->friskets, -dh * 65536, -dv * 65536);
+    copy_marquee_and_paths(doc, l);
     l->reference_kind = 0;
     if (!doc->note.empty()) l->note = doc->note;
     l->bounds = doc->bounds;

@@ -359,6 +359,8 @@ mask_entry* new_channel_for_save(canvas* doc, const std::string& name) {
         delete_user_mask(doc, m);
         return nullptr;
     }
+    // The record takes the channel out again when undone.
+    if (undo_stack_entry* u = newest_undo_entry(doc)) u->channel_anchor = m;
     return e;
 }
 

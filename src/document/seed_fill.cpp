@@ -201,14 +201,15 @@ struct tile_reader {
 
 tile_reader g_reader;
 
-// Which pixels match, one bit each in the bitset's layout, worked out a tile's width of a row at
-// a time when a search first reaches it (`member_done` says which parts are known).
+// Which pixels match, one bit each in the bitset's layout, worked out a whole tile at a time when
+// a search first reaches the tile (`member_done` says which tiles are known): the tile's pixels
+// are read in order, and the rows around a run are known when the search turns to them.
 uint8_t* member_bits = nullptr;
 uint8_t* member_done = nullptr;
 int member_across = 0;
 
-// The bitset's and the member bits' blocks of the last search, kept for the next search of a
-// picture of the same size: a new block's pages are faulted in one by one as the search first
+// The bitset's and the member bits' blocks of the last search (each with the bitset's slack),
+// kept for the next search of a picture of the same size: a new block's pages are faulted in one by one as the search first
 // writes them, which costs as much as a good part of the search on some machines.
 struct spare_blocks {
     uint8_t* bits = nullptr;
@@ -237,7 +238,7 @@ struct spare_blocks {
     }
 };
 spare_blocks g_spare;
-size_t g_bitset_bytes = 0;  // the size of `bitset` and `member_bits`
+size_t g_bitset_bytes = 0;  // the size of `bitset` and `member_bits`, without their slack
 constexpr size_t kLargestSpare = size_t{64} << 20;
 
 
@@ -328,19 +329,21 @@ bool zerobitset() {
     build_vis_mask_xlate();
     bitrowbytes = static_cast<int16_t>((pb_picture->width + 7) / 8);
     const size_t bytes = static_cast<size_t>(bitrowbytes) * static_cast<size_t>(pb_picture->height);
-    if (!CallMemoryPrep(bytes)) return false;
+    const size_t block = bytes + kBitsetSlack;
+    if (!CallMemoryPrep(block)) return false;
     if ((bitset = g_spare.take(&spare_blocks::bits, bytes)))
-        std::memset(bitset, 0, bytes);
+        std::memset(bitset, 0, block);
     else
-        bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(bytes)));
+        bitset = reinterpret_cast<uint8_t*>(NewPtrClear(static_cast<Size>(block)));
     if (!bitset) return false;
     g_bitset_bytes = bytes;
     member_across = (pb_picture->width + kTileSide - 1) / kTileSide;
-    const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height);
+    const size_t parts = static_cast<size_t>(member_across) * static_cast<size_t>((pb_picture->height + kTileSide - 1) / kTileSide);
     initqueue(&stack_header);
-    if (CallMemoryPrep(bytes + parts)) {
+    if (CallMemoryPrep(block + parts)) {
         member_bits = g_spare.take(&spare_blocks::members, bytes);
-        if (!member_bits) member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(bytes)));
+        if (!member_bits) member_bits = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(block)));
+        if (member_bits) std::memset(member_bits + bytes, 0, kBitsetSlack);
         member_done = reinterpret_cast<uint8_t*>(NewPtr(static_cast<Size>(parts)));
     }
     g_spare.drop();
@@ -574,62 +577,127 @@ struct channel_reader {
 constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
 
 
+// The tile column or row of a picture column or row (not negative).
+inline int tile_of(int v) { return static_cast<int>(static_cast<unsigned>(v) / kTileSide); }
+
+// Bytes of a bit row that one tile's width covers.
+constexpr int kTileBitBytes = kTileSide / 8;
+static_assert(kTileSide % 8 == 0);
+
+// How the scans of a finder read the bits: the member bits as they are, or the open bits of a
+// span search (below).
+enum class scan_bits { members, open };
+
 // What the searches ask of a row, for one source of values and one rule, answered from the
 // member bits. The searches are instantiated per finder, so nothing is called through a pointer
 // per pixel or per run.
+//
+// A span search reads the open bits: while it runs, the bitset holds the members not yet marked
+// (each tile's member bits are copied in when the tile is worked out, and marking a run clears
+// its bits), so finding the next unmarked member reads one row of bits. settle_marks turns the
+// open bits into the marks when the search ends.
 template <class Source, class Test>
 class finder {
 public:
-    finder(Source& source, Test test) : source_(source), test_(test), width_(pb_picture->width) {
-        std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>(pb_picture->height));
+    finder(Source& source, Test test, scan_bits form)
+        : source_(source), test_(test), width_(pb_picture->width), height_(pb_picture->height),
+          rows_(form == scan_bits::open ? bitset : member_bits), open_(form == scan_bits::open) {
+        std::memset(member_done, 0, static_cast<size_t>(member_across) * static_cast<size_t>((height_ + kTileSide - 1) / kTileSide));
     }
-    // The first column of [x, end) that matches, or that does not; else end.
-    int next_match(int x, int y, int end) { return scan<true>(x, y, end); }
-    int next_mismatch(int x, int y, int end) { return scan<false>(x, y, end); }
-    bool matches(int x, int y) { return tbit(known(x / kTileSide, y), static_cast<int16_t>(x)); }
+    // The first column of [x, end) that matches, or that does not; else end. (With open bits: that
+    // matches and is not marked, or that does not.)
+    int next_match(int x, int y, int end) { return x + same_run<false>(x, y, end); }
+    int next_mismatch(int x, int y, int end) { return x + same_run<true>(x, y, end); }
+    bool matches(int x, int y) { return tbit(known(tile_of(x), y), static_cast<int16_t>(x)); }
+    // The first matching column x of [from, end) and the end of its run (the first column after x
+    // that does not match, at most `limit`, which is at least end): false when there is none.
+    // Both come from one read of the row while the run ends near where it starts.
+    bool next_run(int from, int y, int end, int limit, int& x, int& stop) {
+        const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
+        for (int c = from; c < end;) {
+            const int n = std::min(64 - (c & 7), end - c);
+            cover(c, c + n, y);
+            const uint64_t w = bits_from(row, c);
+            const int z = std::countl_zero(w);
+            if (z >= n) {
+                c += n;
+                continue;
+            }
+            x = c + z;
+            const int k = std::min(64 - (c & 7) - z, limit - x);  // columns of the read from x on
+            cover(x, x + k, y);
+            const int ones = std::countl_one(w << z);
+            stop = ones < k ? x + ones : x + k + same_run<true>(x + k, y, limit);
+            return true;
+        }
+        return false;
+    }
     // The lowest c in [least, x] with every column of [c, x) matching.
     int run_start(int x, int y, int least) {
+        const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
         while (x > least) {
-            const int tc = (x - 1) / kTileSide;
-            const uint8_t* row = known(tc, y);
-            const int stop = std::max(least, tc * kTileSide);
-            for (int c = x - 1; c >= stop;) {
-                if ((c & 7) == 7 && c - 7 >= stop) {
-                    const auto outside = static_cast<uint8_t>(~row[c >> 3]);
-                    if (!outside) {
-                        c -= 8;
-                        continue;
-                    }
-                    return c - std::countr_zero(outside) + 1;
-                }
-                if (!tbit(row, static_cast<int16_t>(c))) return c + 1;
-                --c;
-            }
-            x = stop;
+            // Eight bytes ending with the one that holds column x - 1 (column x - 1 in bit 0),
+            // unless they would start before the block.
+            const int last = (x - 1) >> 3;
+            if (static_cast<size_t>(y) * bitrowbytes + last < 7) return run_start_by_bits(x, y, least);
+            const int skip = 7 - ((x - 1) & 7), n = std::min(64 - skip, x - least);
+            cover(x - n, x, y);
+            uint64_t w;
+            std::memcpy(&w, row + last - 7, sizeof w);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+            const int ones = std::countr_one(w >> skip);
+            if (ones < n) return x - ones;
+            x -= n;
         }
         return x;
     }
 
 private:
-    template <bool Want>
-    int scan(int x, int y, int end) {
+    // How many columns from x on (at most end - x) match (Match) or do not.
+    template <bool Match>
+    int same_run(int x, int y, int end) {
+        const uint8_t* row = rows_ + static_cast<size_t>(y) * bitrowbytes;
+        const int start = x;
         while (x < end) {
-            const int tc = x / kTileSide, stop = std::min(end, (tc + 1) * kTileSide);
-            const int found = first_bit<Want>(known(tc, y), x, stop);
-            if (found < stop) return found;
-            x = stop;
+            const int n = std::min(64 - (x & 7), end - x);
+            cover(x, x + n, y);
+            const uint64_t w = Match ? bits_from(row, x) : ~bits_from(row, x);
+            const int same = std::countl_one(w);
+            if (same < n) return x + same - start;
+            x += n;
         }
-        return end;
+        return end - start;
     }
-    // The member bits of row y with tile column tc worked out.
-    const uint8_t* known(int tc, int y) {
-        uint8_t* row = member_bits + static_cast<size_t>(y) * bitrowbytes;
-        uint8_t& done = member_done[static_cast<size_t>(y) * member_across + tc];
-        if (!done) {
-            work_out(tc, y, row);
-            done = 1;
+    // Works out the member bits of row y over columns [a, b), fewer than a tile's width.
+    void cover(int a, int b, int y) {
+        if (y != done_row_) {
+            done_row_ = y;
+            done_tr_ = tile_of(y);
+            done_ = member_done + static_cast<size_t>(done_tr_) * member_across;
         }
-        return row;
+        const int first = tile_of(a), last = tile_of(b - 1);
+        if (!done_[first]) work_out_tile(first, done_tr_);
+        if (!done_[last]) work_out_tile(last, done_tr_);
+    }
+    int run_start_by_bits(int x, int y, int least) {
+        while (x > least && matches(x - 1, y)) --x;
+        return x;
+    }
+    // The scanned bits of row y with the tile at tile column tc worked out.
+    const uint8_t* known(int tc, int y) {
+        const int tr = tile_of(y);
+        if (!member_done[static_cast<size_t>(tr) * member_across + tc]) work_out_tile(tc, tr);
+        return rows_ + static_cast<size_t>(y) * bitrowbytes;
+    }
+    [[gnu::noinline]] void work_out_tile(int tc, int tr) {
+        const size_t first = static_cast<size_t>(tc) * kTileBitBytes;
+        const size_t bytes = std::min<size_t>(kTileBitBytes, static_cast<size_t>(bitrowbytes) - first);
+        for (int r = tr * kTileSide, end = std::min(r + kTileSide, height_); r < end; ++r) {
+            uint8_t* row = member_bits + static_cast<size_t>(r) * bitrowbytes;
+            work_out(tc, r, row);
+            if (open_) std::memcpy(bitset + static_cast<size_t>(r) * bitrowbytes + first, row + first, bytes);
+        }
+        member_done[static_cast<size_t>(tr) * member_across + tc] = 1;
     }
     void work_out(int tc, int y, uint8_t* row) {
         const int first = tc * kTileSide, n = std::min(kTileSide, width_ - first);
@@ -658,8 +726,30 @@ private:
     }
     Source& source_;
     Test test_;
-    int width_;
+    int width_, height_;
+    const uint8_t* rows_;
+    bool open_;
+    // The tile row of the row `cover` last asked for, and its tiles' flags.
+    int done_row_ = -1, done_tr_ = 0;
+    const uint8_t* done_ = nullptr;
 };
+
+// Ends a span search: the bitset's open bits of every tile worked out become the marks (the
+// members that are no longer open).
+void settle_marks() {
+    if (!bitset || !pb_picture) return;
+    const int down = (pb_picture->height + kTileSide - 1) / kTileSide;
+    for (int tr = 0; tr < down; ++tr)
+        for (int tc = 0; tc < member_across; ++tc) {
+            if (!member_done[static_cast<size_t>(tr) * member_across + tc]) continue;
+            const size_t first = static_cast<size_t>(tc) * kTileBitBytes;
+            const size_t bytes = std::min<size_t>(kTileBitBytes, static_cast<size_t>(bitrowbytes) - first);
+            for (int r = tr * kTileSide, end = std::min(r + kTileSide, static_cast<int>(pb_picture->height)); r < end; ++r) {
+                const size_t at = static_cast<size_t>(r) * bitrowbytes + first;
+                for (size_t i = 0; i < bytes; ++i) bitset[at + i] = static_cast<uint8_t>(member_bits[at + i] & ~bitset[at + i]);
+            }
+        }
+}
 
 channel_reader g_channel_rows;
 
@@ -680,7 +770,7 @@ void with_value_form(Body&& body) {
 template <class Body>
 void with_finder(Body&& body) {
     auto run = [&](auto& source, auto test) {
-        finder<std::remove_reference_t<decltype(source)>, decltype(test)> f(source, test);
+        finder<std::remove_reference_t<decltype(source)>, decltype(test)> f(source, test, scan_bits::open);
         body(f);
     };
     if (fill_to_user_mask) {
@@ -728,42 +818,53 @@ void set_bits(int a, int b, int y) {
     row[bb] |= last;
 }
 
-// The first column of [x, end) whose bit is clear, else end.
-int marked_until(int x, int y, int end) {
-    const uint8_t* row = bit_row(y);
-    while (x < end) {
-        if ((x & 7) == 0 && x + 8 <= end && row[x >> 3] == 0xFF) {
-            x += 8;
-            continue;
-        }
-        if (!tbit(row, static_cast<int16_t>(x))) return x;
-        ++x;
+// Clears the bits of columns [a, b] of row y: one read and write of eight bytes when the run
+// lies within them (the bitset's slack allows it at the end of the last row).
+inline void clear_bits(int a, int b, int y) {
+    uint8_t* row = bit_row(y);
+    const int ba = a >> 3, bb = b >> 3;
+    if (b - (ba << 3) < 64) {
+        const uint64_t run = (~uint64_t{0} >> (a & 7)) & (~uint64_t{0} << (63 - (b - (ba << 3))));
+        uint64_t w;
+        std::memcpy(&w, row + ba, sizeof w);
+        if constexpr (std::endian::native == std::endian::little) w &= ~__builtin_bswap64(run);
+        else w &= ~run;
+        std::memcpy(row + ba, &w, sizeof w);
+        return;
     }
-    return end;
-}
-
-void mark_run(int a, int b, int y) {
-    set_bits(a, b, y);
-    totrect.top = std::min<int16_t>(totrect.top, static_cast<int16_t>(y));
-    totrect.left = std::min<int16_t>(totrect.left, static_cast<int16_t>(a));
-    totrect.bottom = std::max<int16_t>(totrect.bottom, static_cast<int16_t>(y + 1));
-    totrect.right = std::max<int16_t>(totrect.right, static_cast<int16_t>(b + 1));
+    const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
+    if (ba == bb) {
+        row[ba] &= static_cast<uint8_t>(~(first & last));
+        return;
+    }
+    row[ba] &= static_cast<uint8_t>(~first);
+    if (bb > ba + 1) std::memset(row + ba + 1, 0, static_cast<size_t>(bb - ba - 1));
+    row[bb] &= static_cast<uint8_t>(~last);
 }
 
 // ---- The span fill ----
 //
-// Rows are scanned a run at a time. An entry names a stretch of a row lying next to a marked run
-// one row back; every unmarked run of the row that touches the stretch is marked, and its
-// stretches go on the stack: the next row on, and the row back wherever the run reaches past the
-// stretch. Runs are always marked whole, so a marked pixel stands for its whole run and is
-// skipped with it.
+// Rows are scanned a run at a time over the open bits (the finder's open form), and a run is
+// marked by clearing its bits. An entry names a stretch of a row lying next to a marked run one
+// row back; every unmarked run of the row that touches the stretch is marked, and its stretches
+// go on the stack: the next row on, and the row back wherever the run reaches past the stretch.
+// Runs are always marked whole, so an open pixel's whole run is open.
 
 constexpr int kRunsPerCheck = 1024;
 
 template <class Finder>
 class span_fill {
 public:
-    span_fill(Finder& f, const Rect& limit, bool (*check)()) : f_(f), lim_(limit), check_(check) {}
+    span_fill(Finder& f, const Rect& limit, bool (*check)())
+        : f_(f), lim_(limit), check_(check), top_(totrect.top), left_(totrect.left), bottom_(totrect.bottom),
+          right_(totrect.right) {}
+    // The marked runs' bounds join totrect when the search ends, however it ends.
+    ~span_fill() {
+        totrect = Rect{static_cast<int16_t>(top_), static_cast<int16_t>(left_), static_cast<int16_t>(bottom_),
+                       static_cast<int16_t>(right_)};
+    }
+    span_fill(const span_fill&) = delete;
+    span_fill& operator=(const span_fill&) = delete;
 
     // Marks the run [a, b] of row y and queues both rows beside it. False when the search must stop.
     bool start(int a, int b, int y, bool mark) {
@@ -774,10 +875,12 @@ public:
     bool run() {
         span_entry e;
         while (pop(&e))
-            if (!scan(e)) {
-                empty_stack();
-                return false;
-            }
+            // The stretch beyond the first run found goes on at once, without the stack.
+            for (bool more = true; more;)
+                if (!scan(e, more)) {
+                    empty_stack();
+                    return false;
+                }
         return true;
     }
 
@@ -786,30 +889,41 @@ private:
         if (row < lim_.top || row >= lim_.bottom) return true;
         return push(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(row), static_cast<int16_t>(dir));
     }
-    bool scan(const span_entry& e) {
-        const int y = e.row, dir = e.dir;
-        for (int x = e.left;;) {
-            x = f_.next_match(x, y, e.right + 1);
-            if (x > e.right) return true;
-            if (tbit(bit_row(y), static_cast<int16_t>(x))) {
-                x = marked_until(x, y, lim_.right);
-                continue;
-            }
-            const int a = x == e.left ? f_.run_start(x, y, lim_.left) : x;
-            const int b = f_.next_mismatch(x + 1, y, lim_.right) - 1;
+    void mark_run(int a, int b, int y) {
+        clear_bits(a, b, y);
+        top_ = std::min(top_, y), bottom_ = std::max(bottom_, y + 1);
+        left_ = std::min(left_, a), right_ = std::max(right_, b + 1);
+    }
+    // Scans the stretch of `e` and replaces `e` with the stretch to scan next (`more`), if any.
+    bool scan(span_entry& e, bool& more) {
+        const int y = e.row, dir = e.dir, left = e.left, right = e.right, next = y + dir;
+        const bool onward = next >= lim_.top && next < lim_.bottom;
+        more = false;
+        for (int from = left, x, stop; from <= right && f_.next_run(from, y, right + 1, lim_.right, x, stop);) {
+            // An open pixel right of the stretch's start begins its run: the one before it is no
+            // member, as a marked run is always marked whole.
+            const int a = x == left ? f_.run_start(x, y, lim_.left) : x;
+            const int b = stop - 1;
             mark_run(a, b, y);
-            if (!queue_row(a, b, y + dir, dir)) return false;
-            if (a < e.left && !queue_row(a, e.left - 1, y - dir, -dir)) return false;
-            if (b > e.right && !queue_row(e.right + 1, b, y - dir, -dir)) return false;
+            if (onward && !more) {
+                e = span_entry{static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(next), static_cast<int16_t>(dir)};
+                more = true;
+            } else if (!queue_row(a, b, next, dir)) {
+                return false;
+            }
+            if (a < left && !queue_row(a, left - 1, y - dir, -dir)) return false;
+            if (b > right && !queue_row(right + 1, b, y - dir, -dir)) return false;
             if (++runs_ % kRunsPerCheck == 0 && !check_()) return false;
-            x = b + 2;  // b + 1 does not match
+            from = b + 2;  // b + 1 does not match
         }
+        return true;
     }
 
     Finder& f_;
     Rect lim_;
     bool (*check_)();
     uint32_t runs_ = 0;
+    int top_, left_, bottom_, right_;
 };
 
 bool not_cancelled() { return !test_abort(); }
@@ -847,6 +961,7 @@ void seed_fill_search(int16_t x, int16_t y) {
         if (fill.start(a, b, y, found)) fill.run();
         empty_stack();
     });
+    settle_marks();
     g_reader.release();
 }
 
@@ -915,6 +1030,7 @@ int flood_search(int16_t x, int16_t y) {
         complete = fill.start(a, b, y, true) && fill.run();
         empty_stack();
     });
+    settle_marks();
     g_reader.release();
     return complete ? 0 : -1;
 }
@@ -935,7 +1051,7 @@ void find_colors_in_rt() {
     const int left = std::max(totrect.left, p.left), right = std::min(totrect.right, p.right);
     if (left >= right) return;
     with_value_form([&](auto value) {
-        finder f(g_reader, in_colour_set<decltype(value)>{value, c_in_set});
+        finder f(g_reader, in_colour_set<decltype(value)>{value, c_in_set}, scan_bits::members);
         for (int y = top; y < bottom; ++y)
             for (int x = f.next_match(left, y, right); x < right; x = f.next_match(x, y, right)) {
                 const int end = f.next_mismatch(x + 1, y, right);

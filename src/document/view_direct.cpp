@@ -70,28 +70,31 @@ struct PlaneTiles {
     }
 };
 
-// One window row of a plane: each tile part copied (the base) or combined (a layer) into `out`
-// (the window row); a missing base tile leaves the background.
-void draw_plane_row(const DirectPlane& plane, const PlaneTiles& tiles, int v, uint32_t* out, int window_left,
-                    const uint32_t* background) {
-    const int ly = v + plane.dy, ty = ly - tiles.tile_row * kTileSide;
+// Rows v0 .. v1 - 1 of a plane: each tile part copied (the base) or combined (a layer) into the
+// window rows from `rows` on; a missing base tile leaves the background. Tile by tile, so that
+// the rows read from a tile follow each other in memory.
+void draw_plane_rows(const DirectPlane& plane, const PlaneTiles& tiles, int v0, int v1, uint32_t* rows, int W,
+                     int window_left, const uint32_t* background) {
     for (int i = 0; i < tiles.cols; ++i) {
         const int c = tiles.col0 + i;
         const int h0 = std::max<int>(plane.window.left, c * kTileSide - plane.dx);
         const int h1 = std::min<int>(plane.window.right, (c + 1) * kTileSide - plane.dx);
         if (h0 >= h1) continue;
-        uint32_t* dst = out + (h0 - window_left);
         const int n = h1 - h0;
         const uint32_t* tile = tiles.px[i];
-        if (!tile) {
-            if (!plane.item && background) std::fill(dst, dst + n, *background);
-            continue;
+        for (int v = v0; v < v1; ++v) {
+            uint32_t* dst = rows + static_cast<ptrdiff_t>(v - v0) * W + (h0 - window_left);
+            if (!tile) {
+                if (!plane.item && background) std::fill(dst, dst + n, *background);
+                continue;
+            }
+            const int ty = v + plane.dy - tiles.tile_row * kTileSide;
+            const uint32_t* src = tile + static_cast<ptrdiff_t>(ty) * kTileSide + (h0 + plane.dx - c * kTileSide);
+            if (!plane.item)
+                std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+            else  // the combine procedures only read their source
+                CombineViewSpan(dst, const_cast<uint32_t*>(src), n, h0, v);
         }
-        const uint32_t* src = tile + static_cast<ptrdiff_t>(ty) * kTileSide + (h0 + plane.dx - c * kTileSide);
-        if (!plane.item)
-            std::memcpy(dst, src, static_cast<size_t>(n) * 4);
-        else  // the combine procedures only read their source
-            CombineViewSpan(dst, const_cast<uint32_t*>(src), n, h0, v);
     }
 }
 
@@ -151,8 +154,7 @@ void draw_direct(const Pass& p, const std::vector<DirectPlane>& planes, const ui
             const DirectPlane& plane = planes[i];
             if (v < plane.window.top || v >= plane.window.bottom) continue;
             if (plane.item) float_combine_setup(plane.item, false, false);
-            for (int r = v; r < end; ++r)
-                draw_plane_row(plane, tiles[i], r, rows + static_cast<ptrdiff_t>(r - v) * W, p.window.left, background);
+            draw_plane_rows(plane, tiles[i], v, end, rows, W, p.window.left, background);
         }
         v = end;
     }

@@ -1,6 +1,8 @@
 #include "edit/document_scripts.h"
+#include "edit/layer_tokens.h"
 
 #include "document/draw_mode.h"
+#include "edit/colour_select.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -60,6 +62,7 @@ void install_doors() {
 
 void InstallDocumentScriptHandlers() {
     install_doors();
+    InstallLayerTreeDoors();
     struct Slot {
         ScriptHandlerSlot slot;
         script_proc proc;
@@ -81,6 +84,13 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_floatwin_feather, proc_floatwin_feather},
         {ScriptHandlerSlot::proc_floatwin_linewidth, proc_floatwin_linewidth},
         {ScriptHandlerSlot::proc_shape_fill, proc_shape_fill},
+        {ScriptHandlerSlot::proc_compositing_method, proc_compositing_method},
+        {ScriptHandlerSlot::proc_depth_compositing_method, proc_depth_compositing_method},
+        {ScriptHandlerSlot::proc_floatwin_masking, proc_floatwin_masking},
+        {ScriptHandlerSlot::proc_float_select, proc_float_select},
+        {ScriptHandlerSlot::proc_floater_move, proc_floater_move},
+        {ScriptHandlerSlot::proc_floater_list_attributes, proc_floater_list_attributes},
+        {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }

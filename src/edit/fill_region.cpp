@@ -16,6 +16,10 @@
 #include "raster/picture_database.h"
 #include "raster/tile.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint32_t fill_pix = 0;
 
 namespace {
@@ -66,6 +70,15 @@ public:
         }
         return true;
     }
+    // Whether every row is the fill colour.
+    bool flat() const {
+        switch (FillWith::gValue) {
+            case 1: return false;
+            case 2: return !gHost.ramp_scan;
+            case 3: return !gHost.weave_get;
+            default: return true;
+        }
+    }
     void end() {
         if (weaving_ && gHost.weave_end) gHost.weave_end();
         weaving_ = false;
@@ -99,35 +112,24 @@ SourceOffsets document_offsets(const picture* p) {
 
 // ---- Runs of marked pixels ----
 
-// Calls run(y, left, right) for every run of marked pixels of `totrect` (right exclusive),
-// skipping clear bytes whole.
+// Calls run(y, left, right) for every run of marked pixels of `area` (right exclusive), eight
+// bytes of the bitset at a time.
 template <class Run>
-void walk_runs(Run&& run) {
-    for (int y = totrect.top; y < totrect.bottom; ++y) {
+void walk_runs(const Rect& area, Run&& run) {
+    for (int y = area.top; y < area.bottom; ++y) {
         const uint8_t* bits = bitset + static_cast<size_t>(y) * bitrowbytes;
-        int x = totrect.left;
-        while (x < totrect.right) {
-            if ((x & 7) == 0 && bits[x >> 3] == 0) {
-                x += 8;
-                continue;
-            }
-            if (!tbit(bits, to_short(x))) {
-                ++x;
-                continue;
-            }
-            int end = x + 1;
-            while (end < totrect.right) {
-                if ((end & 7) == 0 && end + 8 <= totrect.right && bits[end >> 3] == 0xFF) {
-                    end += 8;
-                    continue;
-                }
-                if (!tbit(bits, to_short(end))) break;
-                ++end;
-            }
+        for (int x = area.left; x < area.right;) {
+            x += run_length<false>(bits, x, area.right);
+            if (x >= area.right) break;
+            const int end = x + run_length<true>(bits, x, area.right);
             run(y, x, end);
             x = end;
         }
     }
+}
+template <class Run>
+void walk_runs(Run&& run) {
+    walk_runs(totrect, run);
 }
 
 // Writes runs straight into the tiles of one band of tile rows, each tile loaded for writing
@@ -181,6 +183,72 @@ private:
     int band_ = -1;
     ITile* tiles_[kMaxBandTiles] = {};
 };
+
+// ---- A flat fill, tile by tile ----
+//
+// A fill of one colour goes over the marked bits a tile at a time, eight pixels per byte of the
+// bitset, straight into the tile's words; a tile is loaded only when it holds a marked pixel.
+
+static_assert(kTileSide % 8 == 0, "a byte of the bitset never straddles two tiles");
+
+// Paints the pixels of `p[0..7]` that the bits of `byte` mark (the top bit for p[0]): the words
+// become `colour` with the bits `keep` of the old word kept.
+inline void paint_eight(uint32_t* p, unsigned byte, uint32_t colour, uint32_t keep) {
+#if defined(__SSE2__)
+    const __m128i select = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour)), k = _mm_set1_epi32(static_cast<int>(keep));
+    for (int half = 0; half < 2; ++half, byte <<= 4) {
+        auto* q = reinterpret_cast<__m128i*>(p + 4 * half);
+        const __m128i m = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(byte)), select), select);
+        const __m128i old = _mm_loadu_si128(q);
+        const __m128i painted = _mm_or_si128(_mm_and_si128(old, k), c);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(m, painted), _mm_andnot_si128(m, old)));
+    }
+#else
+    for (int i = 0; i < 8; ++i)
+        if (byte & (0x80u >> i)) p[i] = (p[i] & keep) | colour;
+#endif
+}
+
+// Paints `colour` (keeping the bits `keep` of each old word) into the marked pixels of `area`,
+// which lies inside one tile; `fallback(area)` paints a tile that cannot be had.
+template <class Fallback>
+void paint_tile_part(IPictureDatabase* db, const Rect& area, uint32_t colour, uint32_t keep, Fallback&& fallback) {
+    const int tc = area.left / kTileSide, tr = area.top / kTileSide;
+    const int first = area.left >> 3, last = (area.right - 1) >> 3;
+    const auto first_mask = static_cast<unsigned>(0xFF >> (area.left & 7));
+    const auto last_mask = static_cast<unsigned>(0xFF << (7 - ((area.right - 1) & 7))) & 0xFFu;
+    ITile* tile = nullptr;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint8_t* bits = bitset + static_cast<size_t>(y) * bitrowbytes;
+        for (int b = first; b <= last; ++b) {
+            unsigned byte = bits[b];
+            if (b == first) byte &= first_mask;
+            if (b == last) byte &= last_mask;
+            if (!byte) continue;
+            if (!tile) {
+                tile = db->load_tile(static_cast<short>(tc), static_cast<short>(tr), TileLoad::Writing(TileLoad::Pin::Yes));
+                if (!tile) return fallback(Rect{static_cast<int16_t>(y), area.left, area.bottom, area.right});
+            }
+            paint_eight(tile->data + (y - tr * kTileSide) * kTileSide + (b * 8 - tc * kTileSide), byte, colour, keep);
+        }
+    }
+    if (tile) tile->users.fetch_sub(1, std::memory_order_release);
+}
+
+// Paints `colour` into every marked pixel of `totrect`, tile by tile.
+template <class Fallback>
+void paint_marked_flat(IPictureDatabase* db, uint32_t colour, uint32_t keep, Fallback&& fallback) {
+    const Rect& r = totrect;
+    if (empty(r)) return;
+    for (int ty = r.top / kTileSide * kTileSide; ty < r.bottom; ty += kTileSide)
+        for (int tx = r.left / kTileSide * kTileSide; tx < r.right; tx += kTileSide) {
+            const Rect part{static_cast<int16_t>(std::max<int>(ty, r.top)), static_cast<int16_t>(std::max<int>(tx, r.left)),
+                            static_cast<int16_t>(std::min<int>(ty + kTileSide, r.bottom)),
+                            static_cast<int16_t>(std::min<int>(tx + kTileSide, r.right))};
+            paint_tile_part(db, part, colour, keep, fallback);
+        }
+}
 
 // The undo entry of a bitset fill over `totrect`.
 bool open_bitset_undo(bool channel_target) {
@@ -278,7 +346,7 @@ bool fillbitset() {
     const bool opaque = !fill_to_user_mask && search_visibility_mask;
     IPictureDatabase* db = pb_picture->pd.get();
     band_writer band(db);
-    walk_runs([&](int y, int left, int right) {
+    auto paint_run = [&](int y, int left, int right) {
         const int n = right - left;
         uint32_t* row = src.get();
         source.row(row, y, left, n, {});
@@ -291,7 +359,11 @@ bool fillbitset() {
         } else if (!band.put(y, left, n, row, false)) {
             db->pb_put_nomask(to_short(y), to_short(left), to_short(n), row);
         }
-    });
+    };
+    if (!fill_to_user_mask && source.flat())
+        paint_marked_flat(db, fill_pix & kLow24, opaque ? 0u : kTop, [&](const Rect& part) { walk_runs(part, paint_run); });
+    else
+        walk_runs(paint_run);
     source.end();
     return true;
 }

@@ -13,75 +13,9 @@
 #include "engine/host_tables.h"
 #include "raster/picture_database.h"
 #include "raster/tile.h"
+#include "tile_access.h"
 
-namespace {
-
-TKVPixelBucket tile_bucket(void* data, int width, int height, int bytes_per_pixel) {
-  TKVPixelBucket b{};
-  b.baseAddress = static_cast<char*>(data);
-  b.width = width;
-  b.height = height;
-  b.bytesPerPixel = bytes_per_pixel;
-  b.depth = b.storedDepth = static_cast<uint32_t>(8 * bytes_per_pixel);
-  b.rowBytes = width * bytes_per_pixel;
-  b.topDown = 1;
-  b.valid = 1;
-  return b;
-}
-
-// The picture database number (0 colour, 1 mask, 2 depth, 3 wet, 4 marker) of a tile slot.
-int database_number(picture* p, IPictureDatabase* db) {
-  if (!p || !db) return -1;
-  picture_database* handles[5] = {&p->pd, &p->wd, &p->dd, &p->fd, &p->td};
-  for (int k = 0; k < 5; ++k)
-    if (handles[k]->valid() && handles[k]->get() == db) return k;
-  return -1;
-}
-
-IPictureDatabase* companion(undo_stack_entry* e, int k) {
-  if (!e || k < 0 || k > 4) return nullptr;
-  picture_database& h = k == 0 ? e->undo_tiles : e->saved_aux[k - 1];
-  return h.valid() ? h.get() : nullptr;
-}
-
-canvas* drawing_buffer() { return glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr; }
-
-// Has the host copy slot k's tile for undo (or only load it for writing) and takes up the tile
-// that then sits in the slot. False when the host reports a failure.
-bool save_slot(tileinfo* t, int k, bool save, IPictureDatabase* undo) {
-  IPictureDatabase* db = t->databases[k];
-  if (!db) return true;
-  if (glbFunc.touch_tile(db, t->col, t->row, save, undo) != 0) return false;
-  ITile* now = db->slot(t->col, t->row)->RGetTile(false);
-  if (now != t->tiles[k]) {
-    if (t->tiles[k]) t->tiles[k]->flags &= ~kTileLocked;
-    if (now) now->flags |= kTileLocked;
-    t->tiles[k] = now;
-  }
-  return true;
-}
-
-bool save_for_kind(contextinfo* c, tileinfo* t, bool channel, CAntiAliasedLine& line) {
-  const bool undo_on = glbTessary.main_drawing_undo && *glbTessary.main_drawing_undo;
-  canvas* doc = drawing_buffer();
-  const bool save = undo_on && !(doc && doc->undo_suspended);
-  switch (c->type) {
-    case kLineDepth: {
-      undo_stack_entry* e = line.fCanvas ? glbFunc.get_latest_undo(line.fCanvas) : nullptr;
-      return save_slot(t, 2, save, companion(e, database_number(c->pic, t->databases[2])));
-    }
-    case kLineWatercolor: {
-      undo_stack_entry* e = doc ? glbFunc.get_latest_undo(doc) : nullptr;
-      for (int k : {0, 2, 1})
-        if (!save_slot(t, k, save, companion(e, database_number(c->pic, t->databases[k])))) return false;
-      return true;
-    }
-    default:
-      return save_slot(t, 0, channel ? undo_on : save, nullptr);
-  }
-}
-
-}  // namespace
+using tile_access::tile_bucket;
 
 // Shared body of both tile procedures once the tile is ready for writing.
 struct LineTileAccess {
@@ -142,7 +76,7 @@ struct LineTileAccess {
 void CAntiAliasedLine::LineToTileProc(contextinfo* c, tileinfo* t) {
   auto* seg = static_cast<LineSegmentRec*>(c->data);
   const bool channel = c->type == kLineMask && c->state && c->state->mask_param == 1;
-  if (!save_for_kind(c, t, channel, *seg->line)) return;
+  if (!tile_access::save_for_walk(c, t, seg->line->fCanvas, channel)) return;
   LineTileAccess::draw(c, t);
 }
 

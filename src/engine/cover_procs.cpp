@@ -61,6 +61,18 @@ void pen_opacity(VectorBrushMessage* m, BrushStateRec* st) {
   beRandomHelper->end_airrand_quick(thread, noise);
 }
 
+// Erasing on the canvas, or on a layer that keeps its transparency: the pen's weight towards the
+// paper colour, the top byte (selection or transparency) left as it is.
+void pen_eraser(VectorBrushMessage* m, BrushStateRec* st) {
+  const int mode = span_mode(m);
+  if (!mode) return;
+  const bool canvas = painting_on_canvas();
+  const uint32_t paper = st->paper_color & 0x00FFFFFFu;
+  cover_span(
+      m, Form::Plain, [&](int i) { return pen_weight(m, st, i, mode, canvas); }, [&](int) { return paper; }, keep_top,
+      constant_rounding);
+}
+
 void clone_pen_opacity(VectorBrushMessage* m, BrushStateRec* st) {
   int mode = span_mode(m);
   if (!mode) return;

@@ -217,9 +217,10 @@ void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic
 // The clone store fills the clone buffer and makes the undo copies; this method changes no pixel.
 void drop_clone_tile(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}
 
-// The one-byte eraser is the engine's own; a media module may replace it.
+// The erasers are the engine's own; a media module may replace them.
 MediaSpanProcs media_span_procs = [] {
   MediaSpanProcs procs;
+  procs.pen_eraser = pen_eraser;
   procs.mask_eraser = mask_eraser;
   return procs;
 }();

@@ -311,8 +311,9 @@ bool well_source(const Rect& well_rect, WellSource& src) {
   return true;
 }
 
-// Mixes the well rows of the dab towards the clone source's rows under D'. Columns outside
-// the source repeat the nearest fetched pixel; rows are clamped to the source.
+// Mixes the well rows of the dab towards the clone source's rows under D' (a document source
+// composited). A pattern source is read across the whole of D', wrapping; otherwise rows are
+// clamped to the source and the columns outside it repeat the nearest fetched pixel.
 void resaturate_from_source(const WellSource& src, const Rect& Dp, int first, int last, uint32_t* org, int stride,
                             float amount) {
   int rows = 0, columns = 0;
@@ -320,12 +321,16 @@ void resaturate_from_source(const WellSource& src, const Rect& Dp, int first, in
   if (glbFunc.composite_start) glbFunc.composite_start();
   const int width = Dp.right - Dp.left;
   for (int y = Dp.top; y < Dp.bottom; ++y) {
-    const int sy = std::clamp(y, 0, rows - 1);
-    uint32_t* inside = tempbuf + (first - Dp.left);
-    glbFunc.zubGetPictureRow(src.pic, static_cast<int16_t>(sy), static_cast<int16_t>(first),
-                             static_cast<int16_t>(last - first), inside);
-    std::fill(tempbuf, inside, inside[0]);
-    std::fill(inside + (last - first), tempbuf + width, inside[last - first - 1]);
+    if (src.pattern) {
+      clone_get_composited(static_cast<short>(y), static_cast<short>(Dp.left), static_cast<short>(width), tempbuf);
+    } else {
+      const int sy = std::clamp(y, 0, rows - 1);
+      uint32_t* inside = tempbuf + (first - Dp.left);
+      clone_get_composited(static_cast<short>(sy), static_cast<short>(first), static_cast<short>(last - first),
+                           inside);
+      std::fill(tempbuf, inside, inside[0]);
+      std::fill(inside + (last - first), tempbuf + width, inside[last - first - 1]);
+    }
     mix_row(org + (y - Dp.top) * stride, tempbuf, amount, width);
   }
 }

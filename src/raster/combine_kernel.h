@@ -4,6 +4,8 @@
 // forms: both pixels in single-precision premultiplied colour, the whole word rewritten.
 #include <cstdint>
 
+#include <immintrin.h>
+
 #include "core/mix_channel.h"
 #include "raster/raster_color.h"
 
@@ -18,6 +20,10 @@
 
 namespace combine_kernel {
 
+// Whether the integer loops take their AVX2 form; set at start-up from the processor, and
+// switched off by tests to compare the two forms.
+extern bool use_avx2;
+
 inline uint32_t mix_keep_top(uint32_t d, int br, int bg, int bb, int g) {
     const int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
     const int r = mix_channel(dr, br, g), gg = mix_channel(dg, bg, g), b = mix_channel(db, bb, g);
@@ -25,14 +31,76 @@ inline uint32_t mix_keep_top(uint32_t d, int br, int bg, int bb, int g) {
            static_cast<uint32_t>(b);
 }
 
+// ---- AVX2 form of the channel mix ----
+// Eight pixels at a time, the channels in 16-bit lanes: blue and red in the even bytes, green and
+// the top byte in the odd ones. x + (((y - x) * g + 16383) >> 15) is computed exactly: mulhrs
+// gives ((y - x) * g + 16384) >> 15, which is one too many where the product's low 15 bits are
+// 16384 (the tie `mix_channel` rounds down); the doubled weight's low product finds those lanes.
+// The top byte's lane has weight 0, so it stays. Needs 0 <= g <= 32767, as every weight gives.
+
+namespace avx2 {
+
+__attribute__((target("avx2"), always_inline)) inline __m256i mix_lanes(__m256i x, __m256i y, __m256i g) {
+    const __m256i delta = _mm256_sub_epi16(y, x);
+    const __m256i rounded = _mm256_mulhrs_epi16(delta, g);
+    const __m256i tie = _mm256_cmpeq_epi16(_mm256_mullo_epi16(delta, _mm256_add_epi16(g, g)),
+                                           _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
+    return _mm256_add_epi16(x, _mm256_add_epi16(rounded, tie));
+}
+
+// The colour bytes of d moved toward those of b by g (one 32-bit weight per pixel); d's top byte
+// stays.
+__attribute__((target("avx2"), always_inline)) inline __m256i mix_keep_top8(__m256i d, __m256i b, __m256i g) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i g_pair = _mm256_or_si256(g, _mm256_slli_epi32(g, 16));
+    const __m256i even = mix_lanes(_mm256_and_si256(d, low), _mm256_and_si256(b, low), g_pair);
+    const __m256i odd = mix_lanes(_mm256_srli_epi16(d, 8), _mm256_srli_epi16(b, 8), g);
+    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i load8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Pixels per block: the weights (and blend colours) of a block are worked out first, in a loop
+// the compiler vectorises from the scalar formula, then mixed eight at a time.
+constexpr int kBlock = 64;
+
+}  // namespace avx2
+
 // Blend colour = source colour; `weight(t_s, t_d)` gives W from the two top bytes.
 template <class Weight>
-inline void run(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Weight weight) {
+inline void run_scalar(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Weight weight) {
     for (int i = 0; i < count; ++i) {
         const uint32_t s = src[i], d = dst[i];
         const int g = static_cast<int>(weight(s >> 24, d >> 24) >> 1);
         dst[i] = mix_keep_top(d, (s >> 16) & 0xFF, (s >> 8) & 0xFF, s & 0xFF, g);
     }
+}
+
+template <class Weight>
+__attribute__((target("avx2"))) void run_avx2(uint32_t* __restrict dst, const uint32_t* __restrict src, int count,
+                                              Weight weight) {
+    alignas(32) uint32_t g[avx2::kBlock];
+    int i = 0;
+    for (int n; count - i >= 8; i += n) {
+        n = (count - i < avx2::kBlock ? count - i : avx2::kBlock) & ~7;
+        for (int k = 0; k < n; ++k) g[k] = weight(src[i + k] >> 24, dst[i + k] >> 24) >> 1;
+        for (int k = 0; k < n; k += 8) {
+            const __m256i d = avx2::load8(dst + i + k), s = avx2::load8(src + i + k);
+            const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(g + k));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k), avx2::mix_keep_top8(d, s, w));
+        }
+    }
+    run_scalar(dst + i, src + i, count - i, weight);
+}
+
+template <class Weight>
+inline void run(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Weight weight) {
+    if (use_avx2)
+        run_avx2(dst, src, count, weight);
+    else
+        run_scalar(dst, src, count, weight);
 }
 
 // ---- The weight W of each pair of masking modes (t_s, t_d: the two top bytes) ----
@@ -101,13 +169,9 @@ PerChannel<F> per_channel(F f) {
 template <class Blend>
 concept BranchFreeBlend = Blend::kBranchFree;
 
-// The integer procedure of the mixing methods: `blend(s, d, b)` sets the blend colour b and
-// returns false where the method leaves the pixel alone. Except for branch-free blends, a weight
-// that mixes nothing in skips the blend, which is where the costly colour conversions save time
-// (mixing at such a weight leaves the destination anyway).
 template <class Blend, class Weight>
-inline void run_mix(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Blend blend,
-                    Weight weight) {
+inline void run_mix_scalar(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Blend blend,
+                           Weight weight) {
     for (int i = 0; i < count; ++i) {
         const uint32_t s = src[i], d = dst[i];
         const int g = static_cast<int>(weight(s >> 24, d >> 24) >> 1);
@@ -122,6 +186,49 @@ inline void run_mix(uint32_t* __restrict dst, const uint32_t* __restrict src, in
         if (!blend(s, d, b)) continue;
         dst[i] = mix_keep_top(d, red(b), green(b), blue(b), g);
     }
+}
+
+// The blend colours and weights of a block first (a pixel the method leaves alone mixes toward
+// itself at weight 0, which leaves it), then the mix eight pixels at a time.
+template <class Blend, class Weight>
+__attribute__((target("avx2"))) void run_mix_avx2(uint32_t* __restrict dst, const uint32_t* __restrict src, int count,
+                                                  Blend blend, Weight weight) {
+    alignas(32) uint32_t g[avx2::kBlock];
+    alignas(32) uint32_t b[avx2::kBlock];
+    int i = 0;
+    for (int n; count - i >= 8; i += n) {
+        n = (count - i < avx2::kBlock ? count - i : avx2::kBlock) & ~7;
+        for (int k = 0; k < n; ++k) {
+            const uint32_t s = src[i + k], d = dst[i + k];
+            g[k] = weight(s >> 24, d >> 24) >> 1;
+            if constexpr (BranchFreeBlend<Blend>) {
+                blend(s, d, b[k]);
+            } else if (g[k] == 0 || !blend(s, d, b[k])) {
+                b[k] = d;
+                g[k] = 0;
+            }
+        }
+        for (int k = 0; k < n; k += 8) {
+            const __m256i d = avx2::load8(dst + i + k);
+            const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(b + k));
+            const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(g + k));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k), avx2::mix_keep_top8(d, c, w));
+        }
+    }
+    run_mix_scalar(dst + i, src + i, count - i, blend, weight);
+}
+
+// The integer procedure of the mixing methods: `blend(s, d, b)` sets the blend colour b and
+// returns false where the method leaves the pixel alone. Except for branch-free blends, a weight
+// that mixes nothing in skips the blend, which is where the costly colour conversions save time
+// (mixing at such a weight leaves the destination anyway).
+template <class Blend, class Weight>
+inline void run_mix(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Blend blend,
+                    Weight weight) {
+    if (use_avx2)
+        run_mix_avx2(dst, src, count, blend, weight);
+    else
+        run_mix_scalar(dst, src, count, blend, weight);
 }
 
 // ---- Premultiplied forms ----

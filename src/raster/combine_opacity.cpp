@@ -124,3 +124,12 @@ RIP_HOT void RIP_fc_max_viewmask_flat(unsigned int* dst, unsigned int* src, shor
 }
 
 void RIP_fc_zero_opacity(unsigned int*, unsigned int*, short) {}
+
+namespace combine_kernel {
+
+bool use_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace combine_kernel

@@ -1,11 +1,13 @@
 // The edit area's drawing around the span walk: tracing paper laid over each span, the grey
 // area around the picture, and the overlay drawn over the finished picture.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/selection.h"
+#include "document/view_tile.h"
 #include "view/edit_area.h"
 #include "view/marquee_overlay.h"
 #include "view/qn_drawing.h"
@@ -18,10 +20,17 @@ namespace {
 
 constexpr uint32_t kHalfMask = 0x7f7f7f7fu;
 constexpr uint32_t kOpaque = 0xFF000000u;
+// Rows above a tile's valid rectangle that the tile rasteriser still samples.
+constexpr int kSampleMargin = 2;
 
 // One byte of picture and tracing pixel at opacity t, rounded.
 uint32_t blendByte(uint32_t p, uint32_t q, float t) {
     return static_cast<uint32_t>(static_cast<int>(static_cast<float>(p) * (1.0f - t) + static_cast<float>(q) * t + 0.5f));
+}
+
+// The common part of two rectangles (empty when top >= bottom or left >= right).
+::Rect sectRect(const ::Rect& a, const ::Rect& b) {
+    return ::Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
 }
 
 }  // namespace
@@ -54,6 +63,52 @@ bool EditArea::applyTracingPaper(uint32_t* pixels, uint32_t* tracing, picture* s
     ::Rect drawn = spanRect;
     const bool interrupted = document.Image(tracing, drawn, document.transforms, false, source, highQuality);
     BlendTracingPaper(pixels, tracing, static_cast<std::size_t>(rows) * width, document.clone_prefs.tracing_amount);
+    return interrupted;
+}
+
+bool EditArea::applyImpasto(uint32_t* pixels, uint32_t* depth, unsigned long depthSize, ::Rect& spanRect,
+                            ::Rect& spanPictureRect, ::Rect& /*pictureBounds*/, ::Rect updateRect,
+                            CanvasTransforms& depthTransforms, bool highQuality) {
+    if (!pixels || !depth || !document.impasto_emap) return false;
+    // The lighting reads the depth one pixel (two with high quality) above and left of each pixel.
+    const int border = highQuality ? 2 : 1;
+    ::Rect window = spanRect;
+    window_rect_to_picture_rect(&window, &spanPictureRect);
+    spanPictureRect = sectRect(spanPictureRect, updateRect);
+    if (spanPictureRect.top >= spanPictureRect.bottom || spanPictureRect.left >= spanPictureRect.right) return false;
+    spanPictureRect.top = static_cast<int16_t>(spanPictureRect.top - border);
+    spanPictureRect.left = static_cast<int16_t>(spanPictureRect.left - border);
+    const int width = spanPictureRect.right - spanPictureRect.left;
+    const int height = spanPictureRect.bottom - spanPictureRect.top;
+    const int rows = static_cast<int>(std::min<unsigned long>(static_cast<unsigned long>(height + border), depthSize / width));
+    if (rows <= border) return false;  // not even one row past the border fits
+    bool interrupted = false;
+    for (int top = spanPictureRect.top;; top += rows - border) {
+        ::Rect band{static_cast<int16_t>(top), spanPictureRect.left,
+                    static_cast<int16_t>(std::min<int>(top + rows, spanPictureRect.bottom)), spanPictureRect.right};
+        if (document.ImageDepth(depth, band, depthTransforms, false, &document, highQuality)) interrupted = true;
+        ::Rect inner{static_cast<int16_t>(band.top + border), static_cast<int16_t>(band.left + border), band.bottom,
+                     band.right};
+        ::Rect lit;
+        picture_rect_to_window_rect(&inner, &lit);
+        lit = sectRect(lit, spanRect);
+        if (lit.top < lit.bottom && lit.left < lit.right) {
+            Point corner{lit.top, lit.left};
+            int start[2];
+            window_point_to_picture_fixed(&corner, start);
+            // Lighting is done in place, and the window rows of neighbouring bands overlap where
+            // the view magnifies or turns: each pixel is lit by the one band whose rows below the
+            // border hold its sample. The lighting keeps samples from two rows above the valid
+            // rectangle's top, so that top sits two rows below the border.
+            const ::Rect valid{static_cast<int16_t>(border + kSampleMargin), 0, static_cast<int16_t>(band.bottom - band.top),
+                               static_cast<int16_t>(width)};
+            RasterizeTile(kRasterImpasto, document.transforms.to_picture, lit, start[0], start[1], depth, nullptr,
+                          nullptr, nullptr, band, static_cast<int16_t>(width), valid, pixels, spanRect, nullptr,
+                          document.impasto_emap, nullptr, nullptr, nullptr, nullptr, *view_scale, highQuality, nullptr,
+                          nullptr, nullptr, nullptr);
+        }
+        if (band.bottom >= spanPictureRect.bottom) break;
+    }
     return interrupted;
 }
 

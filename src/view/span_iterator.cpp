@@ -146,6 +146,9 @@ void EditArea::span_iterator::step() {
     out = inPlace ? target.pixels + static_cast<std::ptrdiff_t>(currentTop - target.top) * width : buffer;
     ::Rect drawn = span;
     if (document.Image(out, drawn, document.transforms, aborted, &document, highQuality)) aborted = true;
+    if (impasto && area->applyImpasto(out, depthBuffer, static_cast<unsigned long>(depthBufferSize), span,
+                                      spanPicture, pictureBounds, update, depthTransforms, highQuality))
+        aborted = true;
     if (tracing && tracingSource &&
         area->applyTracingPaper(out, tracingBuffer, tracingSource, span, static_cast<unsigned long>(span.bottom - span.top),
                                 static_cast<unsigned long>(width), highQuality))

@@ -27,13 +27,16 @@ using lbm_common::db_of;
 
 LatticeKernel g_kernel = LatticeKernel::Automatic;
 
-bool avx2_chosen() {
-    if (g_kernel != LatticeKernel::Automatic) return g_kernel == LatticeKernel::Avx2;
-    static const bool has = [] {
+LatticeKernel chosen_kernel() {
+    if (g_kernel != LatticeKernel::Automatic) return g_kernel;
+    static const LatticeKernel widest = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+            return LatticeKernel::Avx512;
+        return __builtin_cpu_supports("avx2") ? LatticeKernel::Avx2 : LatticeKernel::Scalar;
     }();
-    return has;
+    return widest;
 }
 
 // How many tiles one parallel region may take.
@@ -43,9 +46,17 @@ int batch_limit() { return lattice_batch_limit(kWorkingSetTiles, kMaxBatchTiles)
 
 void set_lattice_kernel(LatticeKernel k) { g_kernel = k; }
 
-WCRowsProc lattice_rows_proc() { return avx2_chosen() ? wc_rows_avx2 : wc_rows_scalar; }
+WCRowsProc lattice_rows_proc() {
+    switch (chosen_kernel()) {
+        case LatticeKernel::Avx512: return wc_rows_avx512;
+        case LatticeKernel::Avx2: return wc_rows_avx2;
+        default: return wc_rows_scalar;
+    }
+}
 
-WCRenderRow lattice_render_row_proc() { return avx2_chosen() ? wc_render_row_avx2 : wc_render_row_scalar; }
+WCRenderRow lattice_render_row_proc() {
+    return chosen_kernel() == LatticeKernel::Scalar ? wc_render_row_scalar : wc_render_row_avx2;
+}
 
 namespace {
 

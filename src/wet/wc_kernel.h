@@ -21,7 +21,8 @@ constexpr float kWetLimit = 0.001f;
 constexpr float kTiny = 1e-6f;
 constexpr float kThird = 0.11111111f;
 constexpr int kPad = kTileSide + 2;
-// The window has room for a whole block of lanes past the last cell.
+// The window has room for a whole block of lanes past the last cell. WC_KERNEL_GATHER is set by
+// the twins built for AVX2 or AVX-512: table lookups as gathers, and their own mask tests.
 #ifndef WC_KERNEL_GATHER
 #define WC_KERNEL_GATHER 0
 #endif
@@ -123,12 +124,38 @@ inline VI vindex(VF t) {
     return __builtin_convertvector(s, VI);
 }
 inline VF lookup(const float* table, VI index) {
-#if WC_KERNEL_GATHER
+#if WC_KERNEL_GATHER && WET_LANES == 16
+    return reinterpret_cast<VF>(
+        _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xFFFF, reinterpret_cast<__m512i>(index), table, 4));
+#elif WC_KERNEL_GATHER
     return reinterpret_cast<VF>(_mm256_i32gather_ps(table, reinterpret_cast<__m256i>(index), 4));
 #else
     VF out;
     for (int l = 0; l < kLanes; ++l) out[l] = table[index[l]];
     return out;
+#endif
+}
+
+// A mask kept as lanes of all ones or zeros in a vector register. GCC 12 otherwise keeps some
+// long-lived AVX-512 masks as mask registers and combines them with others bit by bit (a hundred
+// scalar instructions for one `&`).
+inline VI held(VI m) {
+#if WC_KERNEL_GATHER && WET_LANES == 16
+    asm("" : "+v"(m));
+#endif
+    return m;
+}
+
+// Whether any lane of a mask is set.
+inline bool any_lane(VI m) {
+#if WC_KERNEL_GATHER && WET_LANES == 16
+    return _mm512_test_epi32_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) != 0;
+#elif WC_KERNEL_GATHER
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(m)) != 0;
+#else
+    int32_t all = 0;
+    for (int l = 0; l < kLanes; ++l) all |= m[l];
+    return all != 0;
 #endif
 }
 
@@ -166,7 +193,12 @@ void gather_row(const WCStepParams& p, const WCTileView& v, RowSlot& w, int r, i
         }
         const uint32_t* grain = v.paper[pos] + e;
         const uint32_t* flow = v.flow[pos] + e;
-        for (int t = 0; t < count; ++t) {
+        int t = 0;
+        for (; t + kLanes <= count; t += kLanes) {
+            vstore(to_grain + t, lookup(p.grain_lut, reinterpret_cast<VI>(vload(grain + t) & 0xFFu)), kLanes);
+            vstore(to_flow + t, lookup(p.flow_lut, reinterpret_cast<VI>(vload(flow + t) & 0xFFu)), kLanes);
+        }
+        for (; t < count; ++t) {
             to_grain[t] = p.grain_lut[grain[t] & 0xFF];
             to_flow[t] = p.flow_lut[flow[t] & 0xFF];
         }
@@ -271,6 +303,11 @@ void water_and_intake(const RowView& w, WCTileView& v, int row_offset, int x0, i
     }
     float* fresh = v.sus_water + row_offset + x0 - 1;
     for (int j = 1; j <= n; ++j) {
+        // Most blocks of a row have no fresh water at all.
+        if ((j - 1) % kLanes == 0 && !any_lane(vload_n<VF>(fresh + j, std::min(kLanes, n - j + 1)) > kTiny)) {
+            j += kLanes - 1;
+            continue;
+        }
         if (!(fresh[j] > kTiny)) continue;
         float c[3] = {w.c[0][j], w.c[1][j], w.c[2][j]};
         intake(w.rho[j], c, fresh[j], v.sus_dye[row_offset + x0 - 1 + j]);
@@ -294,25 +331,25 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float&
     water_and_intake<Q>(w, v, row_offset, x0, n);
 
     const int base = row_offset + x0 - 1;  // cell j of the window is element base + j
-    // Switches of the step, as lane masks.
-    auto mask = [](bool b) { return VI{} + (b ? -1 : 0); };
-    const VI wind_on = mask(p.wind_strength > 0.0f);
-    const VI absorb_on = mask(paper_on && p.absorption > 0.0f);
-    const VI permeable = mask(paper_on && p.paper_permeability > 0.0f);
-    const VI weight_on = mask(p.pigment_weight < 1.0f);
-    const VI granulate = mask(paper_on && p.granulation > 0.0f);
-    const VI pickup_on = mask(p.pickup > 0.0f);
-    const VI paper_mask = mask(paper_on);
+    // Switches of the step: a road switched off is not computed at all.
+    const bool wind_on = p.wind_strength > 0.0f;
+    const bool absorb_on = paper_on && p.absorption > 0.0f;
+    const bool permeable = paper_on && p.paper_permeability > 0.0f;
+    const bool weight_on = p.pigment_weight < 1.0f;
+    const bool granulate = paper_on && p.granulation > 0.0f;
+    const bool pickup_on = p.pickup > 0.0f;
+    float wind_less[8];  // each direction's wind factor less one
+    for (int i = 0; i < 8; ++i) wind_less[i] = p.wind_factor[i] - 1.0f;
     const VF zero = splat(0.0f);
 
     // Per lane: the largest water of the wet cells and the first and last cells written wet.
     VF lane_max = splat(-1.0f);
     VI lane_first = VI{} + (kTileSide + 1), lane_last = VI{} - 1;
-    const VI lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    const VI lane = lane_numbers();
     for (int j = 1; j <= n; j += kLanes) {
         const int count = std::min(kLanes, n - j + 1);
         const VI column = lane + j;
-        const VI inside = column <= n;
+        const VI inside = held(column <= n);
         VF f[9], in[9], pr[9], feq[9];
         for (int i = 0; i < Q; ++i) f[i] = vload(&w.f[1][i][j]);
         VF inflow = zero;
@@ -325,23 +362,29 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float&
         }
         const VF rho_in = vload(&w.rho[j]);
         VF c[3] = {vload(&w.c[0][j]), vload(&w.c[1][j]), vload(&w.c[2][j])};
-        const VI wet = rho_in > kWetLimit;
-        const VI live = wet | (inflow > kWetLimit);
+        const VI wet = held(rho_in > kWetLimit);
+        const VI live = held(wet | (inflow > kWetLimit));
         lane_max = sel(wet & inside & (lane_max < rho_in), rho_in, lane_max);
 
         // A wet cell: scaled to full, evaporated, blown, advected from upwind, equilibrium.
+        // Roads that few cells take are skipped where no lane of the block takes them.
         const VI over = rho_in > 1.0f;
-        const VF inv = 1.0f / rho_in;
-        for (int i = 0; i < Q; ++i) f[i] = sel(over, f[i] * inv, f[i]);
-        const VF full = sel(over, splat(1.0f), rho_in);
+        VF full = rho_in;
+        if (any_lane(over)) {
+            const VF inv = 1.0f / rho_in;
+            for (int i = 0; i < Q; ++i) f[i] = sel(over, f[i] * inv, f[i]);
+            full = sel(over, splat(1.0f), rho_in);
+        }
         const VF ev = vmax(splat(0.01f), full * p.evaporation);
         const VF rest = full - vmin(full, ev);
         const VI rest_index = vindex(rest);
         const VF visc = lookup(p.viscosity_lut, rest_index);
         VF fw[9];
-        fw[0] = f[0];
-        const VF s = visc * p.wind_strength;
-        for (int i = 1; i < Q; ++i) fw[i] = sel(wind_on, f[i] * (1.0f + s * (p.wind_factor[i - 1] - 1.0f)), f[i]);
+        for (int i = 0; i < Q; ++i) fw[i] = f[i];
+        if (wind_on) {
+            const VF s = visc * p.wind_strength;
+            for (int i = 1; i < Q; ++i) fw[i] = f[i] * (1.0f + s * wind_less[i - 1]);
+        }
         VF ux, uy;
         if (Q == 9) {
             ux = fw[1] - fw[3] + fw[5] - fw[6] - fw[7] + fw[8];
@@ -369,48 +412,59 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float&
             feq[i] = sel(moving, e, zero);
         }
         // Wet only through inflow: the mean pigment of the 3 x 3 block.
-        for (int k = 0; k < 3; ++k) {
-            VF sum = c[k];
-            sum += vload(&w.pig[0][k][j - 1]);
-            sum += vload(&w.pig[0][k][j]);
-            sum += vload(&w.pig[0][k][j + 1]);
-            sum += vload(&w.pig[1][k][j - 1]);
-            sum += vload(&w.pig[1][k][j + 1]);
-            sum += vload(&w.pig[2][k][j - 1]);
-            sum += vload(&w.pig[2][k][j]);
-            sum += vload(&w.pig[2][k][j + 1]);
-            c[k] = sel(wet, flowed[k], sum * kThird);
-        }
+        for (int k = 0; k < 3; ++k) c[k] = flowed[k];
+        if (any_lane(~wet & inside))
+            for (int k = 0; k < 3; ++k) {
+                VF sum = vload(&w.c[k][j]);
+                sum += vload(&w.pig[0][k][j - 1]);
+                sum += vload(&w.pig[0][k][j]);
+                sum += vload(&w.pig[0][k][j + 1]);
+                sum += vload(&w.pig[1][k][j - 1]);
+                sum += vload(&w.pig[1][k][j + 1]);
+                sum += vload(&w.pig[2][k][j - 1]);
+                sum += vload(&w.pig[2][k][j]);
+                sum += vload(&w.pig[2][k][j + 1]);
+                c[k] = sel(wet, flowed[k], sum * kThird);
+            }
         const VF rho = sel(wet, full, zero);
         const VF r = sel(wet, rest, zero);
         const VI nidx = sel(wet, rest_index, VI{});
 
         // The paper: grain contrast, absorption and permeability.
         VF g[9];
-        g[0] = zero;
-        const VF own = vload(&w.grain[1][j]);
-        for (int i = 1; i < Q; ++i) g[i] = sel(paper_mask, vabs(own - vload(&w.grain[1 + kCy[i]][j - kCx[i]])), zero);
-        const VI absorbs = absorb_on & (inflow > kTiny) & (inflow < p.absorption_limit);
-        const VF a = lookup(p.absorption_lut, vindex(inflow)) * p.absorption;
-        for (int i = 1; i < Q; ++i) {
-            const VF loss = g[i] * g[i] * a;
-            in[i] = sel(absorbs, in[i] - loss, in[i]);
-            pr[i] = sel(absorbs, pr[i] - loss, pr[i]);
+        for (int i = 0; i < Q; ++i) g[i] = zero;
+        if (paper_on) {
+            const VF own = vload(&w.grain[1][j]);
+            for (int i = 1; i < Q; ++i) g[i] = vabs(own - vload(&w.grain[1 + kCy[i]][j - kCx[i]]));
         }
-        const VF here = vload(&w.flow[1][j]);
-        for (int i = 1; i < Q; ++i) {
-            const VF t = p.paper_permeability * vabs(here - vload(&w.flow[1 - kCy[i]][j + kCx[i]]));
-            in[i] = sel(permeable, in[i] * (1.0f - t) + pr[i] * t, in[i]);
+        const VI absorbs = (inflow > kTiny) & (inflow < p.absorption_limit);
+        if (absorb_on && any_lane(absorbs)) {
+            const VF a = lookup(p.absorption_lut, vindex(inflow)) * p.absorption;
+            for (int i = 1; i < Q; ++i) {
+                const VF loss = g[i] * g[i] * a;
+                in[i] = sel(absorbs, in[i] - loss, in[i]);
+                pr[i] = sel(absorbs, pr[i] - loss, pr[i]);
+            }
+        }
+        if (permeable) {
+            const VF here = vload(&w.flow[1][j]);
+            for (int i = 1; i < Q; ++i) {
+                const VF t = p.paper_permeability * vabs(here - vload(&w.flow[1 - kCy[i]][j + kCx[i]]));
+                in[i] = in[i] * (1.0f - t) + pr[i] * t;
+            }
         }
         in[0] = vmin(f[0], r);
 
         // Pigment: deposit amount, pickup and deposit.
         const VF amount0 = rho * p.fixture;
-        const VF heavy = sel(rho < p.pigment_weight, amount0 * lookup(p.pigment_weight_lut, vindex(rho)), zero);
-        VF weighed = sel(weight_on, heavy, amount0);
-        VF gs = zero;
-        for (int i = 1; i < Q; ++i) gs += g[i];
-        weighed = sel(granulate, weighed + (Q == 9 ? 0.125f : 0.25f) * rho * gs * p.granulation, weighed);
+        VF weighed = amount0;
+        if (weight_on)
+            weighed = sel(rho < p.pigment_weight, amount0 * lookup(p.pigment_weight_lut, vindex(rho)), zero);
+        if (granulate) {
+            VF gs = zero;
+            for (int i = 1; i < Q; ++i) gs += g[i];
+            weighed = weighed + (Q == 9 ? 0.125f : 0.25f) * rho * gs * p.granulation;
+        }
         const VF deposit_amount = sel(amount0 > kTiny, weighed, amount0);
 
         const VU deposit_rb = vload_n<VU>(v.dep_rb + base + j, count);
@@ -419,24 +473,33 @@ void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float&
         const VU paper_word = vload_n<VU>(v.paper_dye + base + j, count);
         VF paper[3] = {vfield(paper_word, kHighShift, kUnit10, kMax10), vfield(paper_word, kMiddleShift, kUnit10, kMax10),
                        vfield(paper_word, 0, kUnit10, kMax10)};
-        const VI something = (paper[0] > 0.0f) | (paper[1] > 0.0f) | (paper[2] > 0.0f) | (dep[0] > 0.0f) |
-                             (dep[1] > 0.0f) | (dep[2] > 0.0f);
-        const VF amount = rho * lookup(p.pickup_lut, nidx) * p.pickup;
-        const VI picks = live & pickup_on & (rho > kTiny) & something & (amount > 0.0f);
-        for (int k = 0; k < 3; ++k) {
-            const VF taken = c[k] + amount * paper[k] + amount * dep[k];
-            paper[k] = sel(picks, paper[k] - amount * paper[k], paper[k]);
-            dep[k] = sel(picks, dep[k] - amount * dep[k], dep[k]);
-            c[k] = sel(picks, taken, c[k]);
+        VI picks = VI{};
+        if (pickup_on) {
+            const VI something = (paper[0] > 0.0f) | (paper[1] > 0.0f) | (paper[2] > 0.0f) | (dep[0] > 0.0f) |
+                                 (dep[1] > 0.0f) | (dep[2] > 0.0f);
+            const VF amount = rho * lookup(p.pickup_lut, nidx) * p.pickup;
+            picks = sel((rho > kTiny) & (amount > 0.0f), live & something, VI{});
+            for (int k = 0; k < 3; ++k) {
+                const VF taken = c[k] + amount * paper[k] + amount * dep[k];
+                paper[k] = sel(picks, paper[k] - amount * paper[k], paper[k]);
+                dep[k] = sel(picks, dep[k] - amount * dep[k], dep[k]);
+                c[k] = sel(picks, taken, c[k]);
+            }
         }
-        const VI settles = live & ((c[0] > kTiny) | (c[1] > kTiny) | (c[2] > kTiny)) & (deposit_amount > kTiny);
+        const VI carries = (c[0] > kTiny) | (c[1] > kTiny) | (c[2] > kTiny);
+        const VI settles = sel(deposit_amount > kTiny, live & carries, VI{});
         for (int k = 0; k < 3; ++k) {
             const VF laid = dep[k] + deposit_amount * c[k];
             c[k] = sel(settles, c[k] - deposit_amount * c[k], c[k]);
             dep[k] = sel(settles, laid, dep[k]);
         }
         const VI changed = picks | settles;
-        vstore(v.paper_dye + base + j, sel(picks, vword10(paper[0], paper[1], paper[2]), paper_word), count);
+        // The paper's dye is stored only where it changed: most blocks leave it as it was, and an
+        // unchanged block then leaves its memory clean.
+        if (any_lane(picks & inside)) {
+            const VU paper_out = sel(picks, vword10(paper[0], paper[1], paper[2]), paper_word);
+            if (any_lane((paper_out != paper_word) & inside)) vstore(v.paper_dye + base + j, paper_out, count);
+        }
         vstore(v.dep_rb + base + j, sel(changed, vword16(dep[0], dep[2]), deposit_rb), count);
         vstore(v.dep_g + base + j, sel(changed, dep[1], deposit_g), count);
 

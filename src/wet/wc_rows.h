@@ -55,9 +55,10 @@ struct WCTileView {
 using WCRowsProc = float (*)(const WCStepParams& p, WCTileView* views, int count);
 float wc_rows_scalar(const WCStepParams& p, WCTileView* views, int count);
 float wc_rows_avx2(const WCStepParams& p, WCTileView* views, int count);
+float wc_rows_avx512(const WCStepParams& p, WCTileView* views, int count);
 
-// The twins used by the steps and the render: AVX2 where the processor has it, chosen once;
-// tests pin either.
-enum class LatticeKernel : uint8_t { Automatic, Scalar, Avx2 };
+// The twins used by the steps and the render: the widest the processor has (AVX-512, then AVX2;
+// the render has no AVX-512 twin and takes its AVX2 one there), chosen once; tests pin any.
+enum class LatticeKernel : uint8_t { Automatic, Scalar, Avx2, Avx512 };
 void set_lattice_kernel(LatticeKernel k);
 WCRowsProc lattice_rows_proc();

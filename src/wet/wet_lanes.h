@@ -1,18 +1,22 @@
 #pragma once
-// Eight cells or pixels side by side with the compiler's vector types. Every lane operation is
-// the IEEE operation of one element, so lanes give the values of one element at a time; a
-// build without AVX2 runs each as two halves. Internal linkage: every file that includes this
-// (the AVX2 twin after its target switch) keeps its own code.
+// Eight cells or pixels side by side with the compiler's vector types (sixteen where the
+// including file defines WET_LANES 16 for its AVX-512 build). Every lane operation is the IEEE
+// operation of one element, so lanes give the values of one element at a time; a build without
+// AVX2 runs each as two halves. Internal linkage: every file that includes this (the wide twins
+// after their target switch) keeps its own code.
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr int kLanes = 8;
+#ifndef WET_LANES
+#define WET_LANES 8
+#endif
+constexpr int kLanes = WET_LANES;
 
-typedef float VF __attribute__((vector_size(32)));
-typedef int32_t VI __attribute__((vector_size(32)));
-typedef uint32_t VU __attribute__((vector_size(32)));
+typedef float VF __attribute__((vector_size(4 * kLanes)));
+typedef int32_t VI __attribute__((vector_size(4 * kLanes)));
+typedef uint32_t VU __attribute__((vector_size(4 * kLanes)));
 
 inline VF vload(const float* p) {
     VF v;
@@ -50,5 +54,11 @@ inline VF vmin(VF a, VF b) { return sel(b < a, b, a); }  // std::min(a, b)
 inline VF vmax(VF a, VF b) { return sel(a < b, b, a); }  // std::max(a, b)
 inline VF vabs(VF a) { return reinterpret_cast<VF>(reinterpret_cast<VU>(a) & 0x7FFFFFFFu); }
 inline VF to_float(VU bits) { return __builtin_convertvector(reinterpret_cast<VI>(bits), VF); }
+// 0, 1, 2, ... in the lanes.
+inline VI lane_numbers() {
+    VI v;
+    for (int l = 0; l < kLanes; ++l) v[l] = l;
+    return v;
+}
 inline VF vfield(VU word, int shift, float unit, uint32_t mask) { return to_float((word >> shift) & mask) * unit; }
 }  // namespace

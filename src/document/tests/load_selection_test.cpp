@@ -139,6 +139,8 @@ TEST_F(LoadSelectionTest, SaveIntoAChannelIsUndoneAndNamesAreRecorded) {
     save_mask_from_selection(doc, nullptr, kMaskReplace, "New");
     EXPECT_EQ(countqueue(&doc->channels), channels + 1);
     EXPECT_EQ(static_cast<user_mask*>(doc->channels.prev)->name, "New");
+    undo(false);
+    EXPECT_EQ(countqueue(&doc->channels), channels);
 }
 
 TEST_F(LoadSelectionTest, LayerMaskReplacesWhateverTheOperation) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,62 @@ TEST_F(BucketFill, LayerFillsKeepOrMakeTransparency) {
     EXPECT_EQ(Pixel(art, 1, 1), 0x007F4020u);
     EXPECT_EQ(Pixel(art, 0, 0), 0x00FF8040u);
     EXPECT_EQ(Pixel(art, 1, 2), 0x00000000u);
+}
+
+// The flat fill paints a tile and a byte of the bitset at a time: exactly the marked pixels
+// inside `totrect`, across tile edges and part bytes, from every source road (one colour, a
+// gradient without its service, a clone source run by run), keeping the old transparency unless
+// a layer was searched by its transparency.
+TEST_F(BucketFill, FlatFillPaintsExactlyTheMarkedPixelsOfItsRectangle) {
+    const int h = 300, w = 500;  // 2 x 3 tiles, the last column 20 pixels wide
+    Open(h, w);
+    layer* l = NewLayer(0x80000000u);
+    FillHost host;
+    host.clone_get = [](short, short, short n, uint32_t* words) { std::fill(words, words + n, gColour); };
+    SetFillHost(host);
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 12; ++trial) {
+        picture* p = trial % 2 ? static_cast<picture*>(l) : doc;
+        const bool by_transparency = trial % 4 == 3;
+        std::vector<uint32_t> before(static_cast<size_t>(h) * w);
+        for (auto& v : before) v = static_cast<uint32_t>(rng());
+        for (int y = 0; y < h; ++y) p->pd->pb_put(static_cast<short>(y), 0, static_cast<short>(w), &before[static_cast<size_t>(y) * w]);
+        pb_picture = p;
+        pb_buffer = doc;
+        fill_to_user_mask = false;
+        search_visibility_mask = by_transparency;
+        ASSERT_TRUE(zerobitset());
+        // Marks over the whole picture (whole bytes, scattered bits, gaps); only totrect's count.
+        for (int i = 0; i < bitrowbytes * h; ++i) {
+            const unsigned kind = static_cast<unsigned>(rng() % 3);
+            bitset[i] = static_cast<uint8_t>(kind == 0 ? 0xFF : kind == 1 ? rng() : 0);
+        }
+        const int top = static_cast<int>(rng() % h), left = static_cast<int>(rng() % w);
+        totrect = Rect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(top + 1 + static_cast<int>(rng() % (h - top))),
+                       static_cast<int16_t>(left + 1 + static_cast<int>(rng() % (w - left)))};
+        if (trial == 0) totrect = Rect{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
+        fill_pix = 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFFu);
+        gColour = fill_pix;
+        FillWith::gValue = static_cast<int16_t>(trial % 3);  // colour, clone source, gradient
+        const Rect r = totrect;
+        std::vector<uint8_t> marks(bitset, bitset + static_cast<size_t>(bitrowbytes) * h);
+        ASSERT_TRUE(fillbitset());
+        const uint32_t keep = by_transparency ? 0u : 0xFF000000u;
+        std::vector<uint32_t> row(w);
+        for (int y = 0; y < h; ++y) {
+            p->pd->pb_get(static_cast<short>(y), 0, static_cast<short>(w), row.data());
+            for (int x = 0; x < w; ++x) {
+                const uint32_t old = before[static_cast<size_t>(y) * w + x];
+                const bool painted = y >= r.top && y < r.bottom && x >= r.left && x < r.right &&
+                                     tbit(marks.data() + static_cast<size_t>(y) * bitrowbytes, static_cast<int16_t>(x));
+                const uint32_t want = painted ? (old & keep) | (fill_pix & 0xFFFFFFu) : old;
+                if (row[x] != want)
+                    FAIL() << "trial " << trial << " pixel (" << x << ", " << y << "): " << std::hex << row[x] << " not " << want;
+            }
+        }
+        disposebitset();
+    }
+    search_visibility_mask = false;
 }
 
 TEST_F(BucketFill, AntialiasGivesTheRimAPartialCoverage) {

@@ -11,6 +11,7 @@
 
 #include "binding/data_source_registry.h"
 #include "document/channels.h"
+#include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_host.h"
@@ -125,6 +126,7 @@ protected:
         SetScriptingHost(ScriptingHost{});
         Strings::SetResourceFolder(TKVStringUTF8(""));
         Strings::Table::finalize();
+        deinitializeDisplayCode();
         RIP_terminate();
         ResetEngine();
         SetInstalledMemoryQuery(nullptr);

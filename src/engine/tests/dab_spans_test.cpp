@@ -192,14 +192,13 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
       {22, kDabCircular, wet_store, grain_wet_tile, vector_nop},  // its span procedure is not installed
       {23, kDabCircular, wet_store, grain_wet_tile, pen_subtractive},  // installed by the media module
       {41, kDabCircular, digital_wet_store, grain_digital_wet_tile, vector_nop},
-      {15, kDabCircular, pen_store, regular_tile, pen_increase_density},  // the document: colour is erased
+      {15, kDabCircular, pen_store, regular_tile, pen_eraser},  // the document: covered with its paper
       {2, kDabEraser, eraser_store, eraser_tile, vector_nop},
   };
   const bool mmx = g_BrushEngine_MMX, sse = g_BrushEngine_SSE;
   SelectBrushEngineProcessorOptions(false, false);
   const MediaSpanProcs saved_media = media_span_procs;
   media_span_procs.wet_remove_density = pen_subtractive;  // stand-ins for the media modules' procedures
-  media_span_procs.pen_eraser = pen_increase_density;
   auto check = [&](const Case& c) {
     host.bdef.pen_type = static_cast<int16_t>(c.pen_type);
     host.bdef.dab_type = c.dab_type;

@@ -703,6 +703,41 @@ TEST_F(StrokeTest, DepthWellLoadsRaisesSmoothsAndPloughs) {
   doc->dd.release();
 }
 
+// With two mirror lines the four depth wells are filled at the same chained reflections as the
+// pixel wells.
+TEST_F(StrokeTest, DepthWellsOfMirroredCopies) {
+  picture_database::new_database(doc->dd, doc, W, H, 0x8000, tile_data_integer, false, 0.0, 0.0);
+  ASSERT_TRUE(doc->dd.valid());
+  BrushDefinition& d = host.bdef;
+  d.plow = 0.5f;
+  d.z_drawing_mask = 3;
+  d.z_drawing_type = 1;
+  ASSERT_TRUE(use_pixel_well_depth());
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  const std::pair<int, int> points[] = {{90, 120}, {110, 120}, {110, 80}, {90, 80}};
+  for (size_t k = 0; k < 4; ++k) {
+    uint32_t v = static_cast<uint32_t>(1000 * (k + 1));
+    doc->dd->pb_put(static_cast<short>(points[k].second), static_cast<short>(points[k].first), 1,
+                    reinterpret_cast<unsigned*>(&v));
+  }
+  doc->mirror_count = 2;
+  doc->mirror_angles[0] = 0.0;
+  doc->mirror_angles[1] = M_PI / 2;
+  doc->mirror_center[0] = 100;
+  doc->mirror_center[1] = 100;
+  for (bool& fresh : pixel_well_depth_new) fresh = false;
+  pixel_well_depth_init(Point{120, 90}, 0, 0);
+  const Rect w = host.wellbuf_rect;
+  const int at_hot_spot = (0 - w.top) * (w.right - w.left) + (0 - w.left);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[k])[at_hot_spot] & 0xFFFF, 1000u * (k + 1)) << k;
+    EXPECT_TRUE(pixel_well_depth_new[k]);
+  }
+  EXPECT_FALSE(pixel_well_depth_new[4]);
+  doc->mirror_count = 0;
+  doc->dd.release();
+}
+
 // The depth well's arithmetic: the dab's depth raises, digs or flattens; smoothing moves each
 // word towards the average along the motion, keeping its upper bits.
 TEST_F(StrokeTest, DepthWellResaturationAndSmoothing) {

@@ -592,6 +592,35 @@ TEST_F(VectorProcTest, ThresholdOverwriteByGrainAndCoverage) {
 
 // The colorize methods map a byte under the brush through the table from the background colour
 // (entry 0) to the current colour (entry 255).
+// The eraser covers with the paper colour at the pen's weight and never changes a top byte.
+TEST_F(VectorProcTest, EraserCoversWithThePaperAndKeepsTheTopByte) {
+  struct Case {
+    bool canvas;
+    uint16_t mode;
+    uint32_t paper, before, after;
+  } cases[] = {
+      {true, MASK_NONE, pixel(0, 0x12, 0x34, 0x56), pixel(77, 0, 128, 255), pixel(77, 0x12, 0x34, 0x56)},
+      {true, MASK_NONE, pixel(200, 0x12, 0x34, 0x56), pixel(77, 0, 128, 255), pixel(77, 0x12, 0x34, 0x56)},
+      {true, MASK_NORMAL, pixel(0, 0x12, 0x34, 0x56), pixel(0, 0, 128, 255), pixel(0, 0, 128, 255)},
+      {true, MASK_INVERTED, pixel(0, 0x12, 0x34, 0x56), pixel(0, 0, 128, 255), pixel(0, 0x12, 0x34, 0x56)},
+      {false, MASK_NONE, pixel(0, 0xFF, 0xFF, 0xFF), pixel(255, 0, 0, 0), pixel(255, 0xFF, 0xFF, 0xFF)},
+      {false, MASK_NORMAL, pixel(0, 0xFF, 0xFF, 0xFF), pixel(255, 0, 0, 0), pixel(255, 0, 0, 0)},  // mask row 0
+  };
+  for (const Case& c : cases) {
+    c.canvas ? on_canvas() : on_layer();
+    state->paper_color = c.paper;
+    state->alter_transparency = 1;  // no transparency-aware form
+    Span s(1, c.before);
+    s.mask[0] = 0;
+    s.message.mode = c.mode;
+    pen_eraser(&s, state);
+    EXPECT_EQ(s.dst[0], c.after) << c.canvas << " " << c.mode << " " << std::hex << c.paper;
+  }
+  Span none(1, pixel(5, 5, 5, 5), 0);  // no coverage: untouched
+  pen_eraser(&none, state);
+  EXPECT_EQ(none.dst[0], pixel(5, 5, 5, 5));
+}
+
 TEST_F(VectorProcTest, ColorizeMapsTheMaskOrTheGrainThroughTheTable) {
   state->cur_color = pixel(0, 255, 0, 0);
   state->bkg_color = pixel(0, 0, 0, 255);

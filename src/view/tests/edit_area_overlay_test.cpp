@@ -2,11 +2,15 @@
 // buffer's share of the span buffer, the grey area, and what the overlay draws and invalidates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "../../document/tests/selection_fixture.h"
 #include "document/marquee.h"
+#include "morvane/depth.h"
+#include "raster/picture_database.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
@@ -167,6 +171,53 @@ TEST_F(EditAreaOverlayTest, TracingPaperOfThePictureItselfKeepsItAtHalfOpacity) 
     doc->clone_prefs = CloneSourcePrefs{};
     ASSERT_EQ(traced.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(traced[i], plain[i] & 0xFEFEFEFEu) << i;
+}
+
+TEST_F(EditAreaOverlayTest, ImpastoLightingIsTheSameInBandsOfAnySize) {
+    // A rough depth over the whole picture, lit at 100 % and at 150 %, with and without high
+    // quality: a depth buffer of a few rows (many bands, each repeating the rows the lighting
+    // reads above it) gives the pixels of one band holding the whole span.
+    picture_database::new_database(doc->dd, doc, 400, 300, Morvane::kEmptyDepth, tile_data_pixels, true, 0.0, 0.0);
+    std::mt19937 random(5);
+    std::vector<unsigned> row(400);
+    for (short y = 0; y < 300; ++y) {
+        for (unsigned& d : row) d = 0xFF000000u | static_cast<unsigned>(Morvane::kSurfaceHeight + (random() % 4096) * 16);
+        doc->dd->pb_put(y, 0, 400, row.data());
+    }
+    CEmap lighting;
+    doc->impasto_on = true;
+    doc->impasto_emap = &lighting;
+    for (double angle : {0.0, 0.3}) for (int32_t scale : {0x10000, 0x18000}) {
+        *area->view_scale = scale;
+        RotationFromAngle(angle, area->view_angle, area->view_rotation);
+        area->set_view_transform_canvas();
+        for (bool highQuality : {false, true}) {
+            ::Rect span{20, 10, 60, 330};
+            const int width = span.right - span.left;
+            std::vector<uint32_t> base(static_cast<std::size_t>(40) * width);
+            for (std::size_t i = 0; i < base.size(); ++i) base[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+            std::vector<uint32_t> depth(kSpanBufferPixels);
+            CanvasTransforms identity;
+            const int32_t unit[4] = {0x10000, 0, 0, 0x10000};
+            identity.Init(CFixedPoint2(0, 0), CFixedPoint2(0, 0), 0x10000, unit);
+            ::Rect bounds{0, 0, 300, 400}, update = bounds, spanPicture, bandsPicture;
+            std::vector<uint32_t> whole = base, bands = base;
+            area->applyImpasto(whole.data(), depth.data(), depth.size(), span, spanPicture, bounds, update, identity,
+                               highQuality);
+            area->applyImpasto(bands.data(), depth.data(), 5 * 400, span, bandsPicture, bounds, update, identity,
+                               highQuality);
+            EXPECT_NE(whole, base) << angle << " " << scale << " " << highQuality;  // the depth lit the pixels
+            ASSERT_EQ(bands, whole) << angle << " " << scale << " " << highQuality;
+            const int border = highQuality ? 2 : 1;
+            ::Rect mapped;
+            area->window_rect_to_picture_rect(&span, &mapped);
+            // The span's picture rectangle, within the update rectangle, moved out by the border.
+            EXPECT_EQ(spanPicture.top, std::max<int>(mapped.top, update.top) - border);
+            EXPECT_EQ(spanPicture.left, std::max<int>(mapped.left, update.left) - border);
+        }
+    }
+    doc->impasto_on = false;
+    doc->impasto_emap = nullptr;
 }
 
 TEST_F(EditAreaOverlayTest, OverlayDrawsTheAntsOnlyInTheCurrentAreaWithASelection) {

@@ -228,6 +228,28 @@ TEST_F(LatticeFlow, ThreadsAndTwinsAgreeBitForBit) {
     for (size_t i = 1; i < results.size(); ++i) EXPECT_TRUE(results[i] == results[0]) << "run " << i;
 }
 
+// The AVX-512 twin (sixteen cells a block) leaves the scalar twin's cells on both lattices, also
+// where the canvas's last tile ends inside a block and the span restriction cuts rows short.
+TEST_F(LatticeFlow, WidestTwinAgreesWithScalar) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512vl") ||
+        !__builtin_cpu_supports("avx512dq") || !__builtin_cpu_supports("avx512bw"))
+        GTEST_SKIP() << "no AVX-512";
+    Make(700);
+    for (bool d2q9 : {true, false}) {
+        std::vector<uint64_t> hashes;
+        for (LatticeKernel k : {LatticeKernel::Scalar, LatticeKernel::Avx512}) {
+            set_lattice_kernel(k);
+            Restart();
+            Blob(240, 240);
+            Blob(687, 300);
+            EXPECT_GT(Run(40, d2q9), 10);
+            hashes.push_back(Hash());
+        }
+        EXPECT_EQ(hashes[0], hashes[1]) << (d2q9 ? "D2Q9" : "D2Q5");
+    }
+}
+
 // The cells a run leaves, pinned: a change to the row pass that alters any value of the
 // simulation or of the layer's wet databases shows here. Every path of the cell update is used:
 // intake of fresh water, wind, absorption, permeability, granulation, pigment weight and pickup,

@@ -5,8 +5,10 @@
 // and the wand set its options before they search.
 //
 // Bitset layout: the bit of (x, y) is 0x80 >> (x % 8) of byte y * bitrowbytes + x / 8.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/rect.h"
 
@@ -67,6 +69,30 @@ inline constexpr int kSpanChunkBytes = 16 + kSpanChunkEntries * 8;
 // ---- Bit rows ----
 inline bool tbit(const uint8_t* row, int16_t x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 inline void sbit(uint8_t* row, int16_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
+// The bitset's block has this many bytes after its last row, so a row can be read eight bytes
+// at a time up to its last byte (what lies past the row is masked off by the reader).
+inline constexpr int kBitsetSlack = 8;
+// The bits of `row` from column x on, column x in the top bit: at least 57 columns (64 - x % 8).
+// Reads the eight bytes from x / 8.
+inline uint64_t bits_from(const uint8_t* row, int x) {
+    uint64_t w;
+    std::memcpy(&w, row + (x >> 3), sizeof w);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w << (x & 7);
+}
+// The length of the run of bits equal to `Want` from column x of `row` on, at most end - x.
+template <bool Want>
+inline int run_length(const uint8_t* row, int x, int end) {
+    const int start = x;
+    while (x < end) {
+        const int n = std::min(64 - (x & 7), end - x);
+        const uint64_t w = Want ? bits_from(row, x) : ~bits_from(row, x);
+        const int ones = std::countl_one(w);
+        if (ones < n) return x + ones - start;
+        x += n;
+    }
+    return end - start;
+}
 // The first column of [x, end) whose bit in `row` is `Want`, else end.
 template <bool Want>
 inline int first_bit(const uint8_t* row, int x, int end) {
@@ -96,8 +122,9 @@ uint32_t over_white(uint32_t v);
 // The same for a value read from `pb_picture`.
 uint32_t to_search_value(uint32_t v);
 bool inside(int16_t x, int16_t y);
-// Marks the 4-connected region of the seed within `rt_limit`. A seed that does not match still
-// lets the run ending just left of it and the pixels above and below it start the region.
+// Marks the 4-connected region of the seed within `rt_limit`, in a bitset fresh from zerobitset
+// (both searches use the bitset as their working map while they run). A seed that does not match
+// still lets the run ending just left of it and the pixels above and below it start the region.
 void seed_fill_search(int16_t x, int16_t y);
 // Seed preparation of the bucket's colour search (clamps the seed, chooses the rule).
 void prepare_seed(int16_t x, int16_t y);

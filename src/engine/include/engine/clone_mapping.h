@@ -33,6 +33,15 @@ void get_affine_clone_span(short x, short y, short count, unsigned* out);
 void get_bilinear_clone_span(short x, short y, short count, unsigned* out);
 void get_perspective_clone_span(short x, short y, short count, unsigned* out);
 
+// Clone source pixels for a run of destination pixels at (row, column): the source's own pixels
+// (the paper colour of a document source, else all bits, where it has none), the same with
+// black where it has none, and the composited document for a document source (the run already
+// offset by the caller; positions off the source are left alone). Transformed clone types
+// resample the source over the document's paper. Nothing is written without a clone source.
+void clone_get(short row, short column, short count, unsigned* pixels);
+void clone_get_lum(short row, short column, short count, unsigned* pixels);
+void clone_get_composited(short row, short column, short count, unsigned* pixels);
+
 void affine_warpproc(VectorBrushMessage* message, BrushStateRec* state);
 void bilinear_warpproc(VectorBrushMessage* message, BrushStateRec* state);
 void perspective_warpproc(VectorBrushMessage* message, BrushStateRec* state);

@@ -61,6 +61,7 @@ void pen_opacity_sse2_no_noise(const int C_red[4], const int C_green[4], const i
   X(clone_flat_overwrite)       \
   X(pen_opacity)                \
   X(clone_pen_opacity)          \
+  X(pen_eraser)                 \
   X(grain_flat_opacity)         \
   X(grain_pen_opacity)          \
   X(grain_clone_opacity)        \

@@ -163,6 +163,13 @@ public:
     // pixels at the document's tracing opacity; true when the compositing was interrupted.
     bool applyTracingPaper(uint32_t* pixels, uint32_t* tracing, picture* source, ::Rect& spanRect, unsigned long rows,
                            unsigned long width, bool highQuality);
+    // Lights the span's pixels from the impasto depth of the visible layers, composited band by
+    // band into `depth` (`depthSize` pixels) in picture pixels; each band repeats the rows above
+    // it that the lighting reads. `spanPictureRect` receives the span's picture rectangle. True
+    // when the depth compositing was interrupted.
+    bool applyImpasto(uint32_t* pixels, uint32_t* depth, unsigned long depthSize, ::Rect& spanRect,
+                      ::Rect& spanPictureRect, ::Rect& pictureBounds, ::Rect updateRect,
+                      CanvasTransforms& depthTransforms, bool highQuality);
 
     // ---- Around and over the picture ----
     // Fills the parts of `bounds` outside `pictureRect` with the window background colour.

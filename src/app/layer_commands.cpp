@@ -1,0 +1,44 @@
+#include "app/layer_commands.h"
+
+#include <new>
+
+#include "document/layer_duplicate.h"
+#include "document/picture_factory.h"
+#include "engine/liquid_ink.h"
+#include "wet/water_color_layer.h"
+
+namespace {
+
+constexpr uint32_t kClearInk = 0xFF000000u;
+
+layer* create_watercolor(canvas* doc, Rect area) { return water_color_layer::Create(doc, &area); }
+
+layer* create_liquid_ink(canvas*, Rect area) {
+    const int16_t rows = static_cast<int16_t>(area.bottom - area.top), width = static_cast<int16_t>(area.right - area.left);
+    auto* l = new (std::nothrow) liquid_ink_layer();
+    if (!l) return nullptr;
+    if (!make_picture_scrap(l, rows, width, kClearInk, true) || !l->CreateInkDatabases()) {
+        l->Dispose();
+        return nullptr;
+    }
+    return l;
+}
+
+void copy_wet_fields(const layer* from, layer* to) {
+    auto* f = dynamic_cast<const water_color_layer*>(from);
+    auto* t = dynamic_cast<water_color_layer*>(to);
+    if (!f || !t) return;
+    t->all_dry = f->all_dry;
+    t->is_oil_layer = f->is_oil_layer;
+    t->flow_type = f->flow_type;
+}
+
+}  // namespace
+
+void install_layer_commands() {
+    LayerCopyHost copies = GetLayerCopyHost();
+    copies.create_watercolor_layer = create_watercolor;
+    copies.create_liquid_ink_layer = create_liquid_ink;
+    copies.copy_wet_fields = copy_wet_fields;
+    SetLayerCopyHost(copies);
+}

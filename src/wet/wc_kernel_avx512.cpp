@@ -1,0 +1,25 @@
+// The AVX-512 twin of the row pass: sixteen cells side by side, with the mask registers for the
+// selections and twice the vector registers of AVX2, chosen only on processors that have it.
+// Everything defined in headers with shared linkage is included before the target switch, so no
+// out-of-line copy of a shared inline function is ever built for AVX-512; only this file's own
+// code is.
+#include <immintrin.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "wc_rows.h"
+#include "wet/lattice_data.h"
+
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw")
+
+// Table lookups of sixteen cells as one gather.
+#define WC_KERNEL_GATHER 1
+#define WET_LANES 16
+
+#include "wc_kernel.h"
+
+float wc_rows_avx512(const WCStepParams& p, WCTileView* views, int count) { return wc_rows(p, views, count); }
