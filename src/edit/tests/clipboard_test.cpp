@@ -484,9 +484,9 @@ TEST_F(Clipboard, PastePlacesTheCopyCentredInPlaceOrWhereAsked) {
         EXPECT_TRUE(made->selected) << k.what;
         auto* l = dynamic_cast<layer*>(made);
         ASSERT_NE(l, nullptr);
-        // The pixels travel with the layer: its origin follows its bounds.
-        EXPECT_EQ(l->origin_h, k.want.left) << k.what;
-        EXPECT_EQ(At(l, 5, 5), 0x00445566u) << k.what;
+        // The pixels travel with the layer: its corner pixel lies at the new corner.
+        EXPECT_EQ(At(l, k.want.top - l->origin_v, k.want.left - l->origin_h), 0x00445566u) << k.what;
+        EXPECT_EQ(At(l, k.want.bottom - 1 - l->origin_v, k.want.right - 1 - l->origin_h), 0x00445566u) << k.what;
         undo_stack_entry* e = newest_undo_entry(doc);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->op_code, kTokenPaste);
