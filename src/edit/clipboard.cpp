@@ -118,13 +118,12 @@ private:
     bool masked() const { return !select_all_; }
 
     layer* make_copy() {
+        // Wet layers are made by their media (the same links the layer tree's copies use).
         layer* c = nullptr;
-        if (src_->kind == kItemWatercolor || src_->kind == kItemLiquidInk) {
-            if (gHost.create_media_scrap) c = gHost.create_media_scrap(doc_, src_->kind, r_);
-            else c = make_picture_scrap(to_short(h_), to_short(w_), kTransparentBlack, true);
-        } else {
-            c = make_picture_scrap(to_short(h_), to_short(w_), kTransparentBlack, true);
-        }
+        const LayerCopyHost& media = GetLayerCopyHost();
+        if (src_->kind == kItemWatercolor) c = media.create_watercolor_layer(doc_, r_);
+        else if (src_->kind == kItemLiquidInk) c = media.create_liquid_ink_layer(doc_, r_);
+        if (!c) c = make_picture_scrap(to_short(h_), to_short(w_), kTransparentBlack, true);
         if (!c) return nullptr;
         c->kind = from_document() ? static_cast<int16_t>(kItemRaster) : src_->kind;
         c->bounds = r_;

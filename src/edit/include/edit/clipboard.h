@@ -51,9 +51,6 @@ enum ClipboardToken : short {
 
 // What the clipboard needs of later modules; every default does the least.
 struct ClipboardHost {
-    // The clipboard picture of a watercolour or liquid-ink source (default: a plain scrap of
-    // that kind).
-    layer* (*create_media_scrap)(canvas* doc, int16_t kind, const Rect& r) = nullptr;
     // A framework message by key, with its argument (default: nothing shown).
     void (*message)(const char* key, int argument) = nullptr;
     // Colour-management settings: a copy, and its disposal (default: none kept).
