@@ -2,9 +2,11 @@
 //
 // (a) A full redraw: the cache of a 1920 x 1080 edit area over a 4096 x 4096 two-layer document
 //     (opaque noise under a layer of noise with random transparency over its middle half) is
-//     invalidated and brought up to date through the span iterator, at 100 % and at 50 %,
-//     against pixman compositing the same two pictures (premultiplied a8r8g8b8, OVER, through
-//     the same scale with its bilinear filter) into a 1920 x 1080 buffer.
+//     invalidated and brought up to date through the span iterator, at 100 % (on one thread and
+//     on one per processor) and at 50 %, against pixman compositing the same two pictures
+//     (premultiplied a8r8g8b8, OVER; at 100 % a plain offset, else the same scale with its
+//     bilinear filter) into a 1920 x 1080 buffer on one thread. The two pictures are compared
+//     first, so that the ratio is never taken of different work.
 // (b) Scrolling the cache by 5 rows in place against memmove of the same bytes.
 // Each side is warmed, then timed in blocks of its own, alternating; counters are medians in
 // megapixels (of the view) per second and the ratio ours / peer.
@@ -15,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/composite_host.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "raster/rip.h"
@@ -141,6 +144,8 @@ void alternate(benchmark::State& state, double megapixels, Ours&& ours, Theirs&&
 
 void BM_FullRedrawVsPixman(benchmark::State& state) {
     const int32_t zoom = static_cast<int32_t>(state.range(0));
+    // Threads of the 100 % row path: 1, or 0 for one per processor; pixman stays on one.
+    view_direct_threads = static_cast<int>(state.range(1));
     Shown shown(zoom);
     auto ours = [&] {
         shown.cache.InvalidateAll();
@@ -191,7 +196,13 @@ void BM_FullRedrawVsPixman(benchmark::State& state) {
     }
     alternate(state, double(kViewW) * kViewH / 1e6, ours, theirs, kHavePixman);
 }
-BENCHMARK(BM_FullRedrawVsPixman)->Arg(0x10000)->Arg(0x8000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FullRedrawVsPixman)
+    ->ArgNames({"zoom", "threads"})
+    ->Args({0x10000, 1})
+    ->Args({0x10000, 0})
+    ->Args({0x8000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- (b) scrolling ----
 

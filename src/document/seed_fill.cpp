@@ -1,6 +1,7 @@
 #include "document/seed_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -9,6 +10,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TESSARY_SEED_FILL_AVX2 1
 #endif
 
 #include "core/flood.h"
@@ -91,7 +96,7 @@ span_chunk* new_chunk() {
 }
 
 // False when the stack could not grow (seed_fill_out_of_memory is then set).
-bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
+inline bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
     if (!top_chunk) return false;
     if (top_count == kSpanChunkEntries) {
         span_chunk* c = new_chunk();
@@ -107,7 +112,7 @@ bool push(int16_t l, int16_t r, int16_t row, int16_t dir) {
     return true;
 }
 
-bool pop(span_entry* out) {
+inline bool pop(span_entry* out) {
     if (!top_chunk || top_count == 0) return false;
     *out = top_chunk->entries[--top_count];
     --num_elements_in_stack;
@@ -452,14 +457,58 @@ struct near_colour {
         return sum <= most;
     }
 };
+// Bits of eight values (bit k for value k) in the bitset's order (value 0 the highest bit).
+constexpr auto kReversed8 = [] {
+    std::array<uint8_t, 256> r{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b & (1 << k)) r[static_cast<size_t>(b)] = static_cast<uint8_t>(r[static_cast<size_t>(b)] | (0x80 >> k));
+    return r;
+}();
+
+bool g_wide_vectors = true;  // seed_fill_allow_wide_vectors
+
+#if TESSARY_SEED_FILL_AVX2
+// Whether the eight-at-a-time road may be taken: allowed, and the processor has AVX2 (asked once).
+bool wide_vectors() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && g_wide_vectors;
+}
+// The member bytes of the two document rules eight stored values at a time: n is a multiple of 8. With `most` below zero the rule is the exact colour
+// `seed`, else the channel differences from it summing to at most `most`.
+__attribute__((target("avx2"))) void colour_bytes_avx2(const uint32_t* v, int n, uint8_t* out, uint32_t seed, int most) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int>(seed)), rgb = _mm256_set1_epi32(static_cast<int>(kLow24));
+    const __m256i low = _mm256_set1_epi32(0xFF), limit = _mm256_set1_epi32(most);
+    for (int i = 0; i < n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        unsigned in;
+        if (most < 0) {
+            in = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(x, rgb), s))));
+        } else {
+            const __m256i d = _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(x, s), _mm256_subs_epu8(s, x)), rgb);
+            const __m256i sum = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_and_si256(d, low), _mm256_and_si256(_mm256_srli_epi32(d, 8), low)), _mm256_srli_epi32(d, 16));
+            in = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(sum, limit)))) & 0xFFu;
+        }
+        out[i >> 3] = kReversed8[in];
+    }
+}
+#endif
+
 #if defined(__SSE2__)
 // Four stored values at once for the two rules the bucket searches documents with: a bit per
-// value that matches.
+// value that matches; and whole bytes of eight, where the processor can (false where not).
 template <>
 struct same_colour<stored_value> {
     stored_value value;
     uint32_t seed;
     bool operator()(uint32_t p) const { return (p & kLow24) == seed; }
+    bool bytes(const uint32_t* p, int n, uint8_t* out) const {
+#if TESSARY_SEED_FILL_AVX2
+        if (wide_vectors()) return colour_bytes_avx2(p, n, out, seed, -1), true;
+#endif
+        return false;
+    }
     unsigned block(const uint32_t* p) const {
         const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(kLow24));
         return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(seed))))));
@@ -473,6 +522,12 @@ struct near_colour<stored_value> {
         const int sum = std::abs(static_cast<int>((p >> 16) & 0xFF) - r) + std::abs(static_cast<int>((p >> 8) & 0xFF) - g) +
                         std::abs(static_cast<int>(p & 0xFF) - b);
         return sum <= most;
+    }
+    bool bytes(const uint32_t* p, int n, uint8_t* out) const {
+#if TESSARY_SEED_FILL_AVX2
+        if (wide_vectors() && most >= 0) return colour_bytes_avx2(p, n, out, static_cast<uint32_t>(r << 16 | g << 8 | b), most), true;
+#endif
+        return false;
     }
     unsigned block(const uint32_t* p) const {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -489,6 +544,8 @@ struct near_colour<stored_value> {
 
 template <class T>
 concept four_at_once = requires(const T& t, const uint32_t* p) { t.block(p); };
+template <class T>
+concept eight_at_once = requires(const T& t, const uint32_t* p, uint8_t* out) { t.bytes(p, 8, out); };
 
 // The set's answer goes through a pointer: the last two values asked keep their answers, as
 // neighbouring pixels mostly repeat a value or two.
@@ -571,12 +628,6 @@ struct channel_reader {
     }
 };
 
-// What the searches ask of a row, for one source of values and one rule. The searches are
-// instantiated per finder, so nothing is called through a pointer per pixel or per run.
-// Bits of four values (bit k for value k) in the bitset's order (value 0 the highest bit).
-constexpr uint8_t kReversed4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
-
-
 // The tile column or row of a picture column or row (not negative).
 inline int tile_of(int v) { return static_cast<int>(static_cast<unsigned>(v) / kTileSide); }
 
@@ -625,7 +676,7 @@ public:
             }
             x = c + z;
             const int k = std::min(64 - (c & 7) - z, limit - x);  // columns of the read from x on
-            cover(x, x + k, y);
+            if (x + k > c + n) cover(x, x + k, y);  // the read reaches past what was covered
             const int ones = std::countl_one(w << z);
             stop = ones < k ? x + ones : x + k + same_run<true>(x + k, y, limit);
             return true;
@@ -709,9 +760,11 @@ private:
         }
         const uint32_t* v = s.values;
         int i = 0;
+        if constexpr (eight_at_once<Test>)
+            if (test_.bytes(v, n & ~7, out)) i = n & ~7;
         for (; i + 8 <= n; i += 8) {
             if constexpr (four_at_once<Test>) {
-                out[i >> 3] = static_cast<uint8_t>(kReversed4[test_.block(v + i)] << 4 | kReversed4[test_.block(v + i + 4)]);
+                out[i >> 3] = kReversed8[test_.block(v + i) | test_.block(v + i + 4) << 4];
             } else {
                 unsigned byte = 0;
                 for (int k = 0; k < 8; ++k) byte |= static_cast<unsigned>(test_(v[i + k])) << (7 - k);
@@ -804,42 +857,26 @@ void with_finder(Body&& body) {
 
 uint8_t* bit_row(int y) { return bitset + static_cast<size_t>(y) * bitrowbytes; }
 
-// Sets the bits of columns [a, b] of row y.
-void set_bits(int a, int b, int y) {
-    uint8_t* row = bit_row(y);
-    const int ba = a >> 3, bb = b >> 3;
-    const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
-    if (ba == bb) {
-        row[ba] |= first & last;
-        return;
-    }
-    row[ba] |= first;
-    if (bb > ba + 1) std::memset(row + ba + 1, 0xFF, static_cast<size_t>(bb - ba - 1));
-    row[bb] |= last;
-}
-
-// Clears the bits of columns [a, b] of row y: one read and write of eight bytes when the run
-// lies within them (the bitset's slack allows it at the end of the last row).
-inline void clear_bits(int a, int b, int y) {
+// Sets (Set) or clears the bits of columns [a, b] of row y: one read and write of eight bytes
+// when the run lies within them (the bitset's slack allows it at the end of the last row).
+template <bool Set>
+inline void put_bits(int a, int b, int y) {
     uint8_t* row = bit_row(y);
     const int ba = a >> 3, bb = b >> 3;
     if (b - (ba << 3) < 64) {
-        const uint64_t run = (~uint64_t{0} >> (a & 7)) & (~uint64_t{0} << (63 - (b - (ba << 3))));
+        uint64_t run = (~uint64_t{0} >> (a & 7)) & (~uint64_t{0} << (63 - (b - (ba << 3))));
+        if constexpr (std::endian::native == std::endian::little) run = __builtin_bswap64(run);
         uint64_t w;
         std::memcpy(&w, row + ba, sizeof w);
-        if constexpr (std::endian::native == std::endian::little) w &= ~__builtin_bswap64(run);
-        else w &= ~run;
+        w = Set ? w | run : w & ~run;
         std::memcpy(row + ba, &w, sizeof w);
         return;
     }
+    // At least eight whole bytes between the first and the last.
     const auto first = static_cast<uint8_t>(0xFF >> (a & 7)), last = static_cast<uint8_t>(0xFF << (7 - (b & 7)));
-    if (ba == bb) {
-        row[ba] &= static_cast<uint8_t>(~(first & last));
-        return;
-    }
-    row[ba] &= static_cast<uint8_t>(~first);
-    if (bb > ba + 1) std::memset(row + ba + 1, 0, static_cast<size_t>(bb - ba - 1));
-    row[bb] &= static_cast<uint8_t>(~last);
+    row[ba] = static_cast<uint8_t>(Set ? row[ba] | first : row[ba] & ~first);
+    std::memset(row + ba + 1, Set ? 0xFF : 0, static_cast<size_t>(bb - ba - 1));
+    row[bb] = static_cast<uint8_t>(Set ? row[bb] | last : row[bb] & ~last);
 }
 
 // ---- The span fill ----
@@ -890,7 +927,7 @@ private:
         return push(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(row), static_cast<int16_t>(dir));
     }
     void mark_run(int a, int b, int y) {
-        clear_bits(a, b, y);
+        put_bits<false>(a, b, y);
         top_ = std::min(top_, y), bottom_ = std::max(bottom_, y + 1);
         left_ = std::min(left_, a), right_ = std::max(right_, b + 1);
     }
@@ -899,10 +936,16 @@ private:
         const int y = e.row, dir = e.dir, left = e.left, right = e.right, next = y + dir;
         const bool onward = next >= lim_.top && next < lim_.bottom;
         more = false;
-        for (int from = left, x, stop; from <= right && f_.next_run(from, y, right + 1, lim_.right, x, stop);) {
-            // An open pixel right of the stretch's start begins its run: the one before it is no
-            // member, as a marked run is always marked whole.
-            const int a = x == left ? f_.run_start(x, y, lim_.left) : x;
+        // The first read takes in the column before the stretch too: a run holding it reaches into
+        // the stretch only when it goes on past it, and then its start lies further left. An open
+        // pixel further right begins its run: the one before it is no member, as a marked run is
+        // always marked whole.
+        for (int from = left > lim_.left ? left - 1 : left, x, stop; from <= right && f_.next_run(from, y, right + 1, lim_.right, x, stop);) {
+            if (x < left && stop <= left) {
+                from = left + 1;  // left is not open
+                continue;
+            }
+            const int a = x < left ? f_.run_start(x, y, lim_.left) : x;
             const int b = stop - 1;
             mark_run(a, b, y);
             if (onward && !more) {
@@ -1037,6 +1080,8 @@ int flood_search(int16_t x, int16_t y) {
 
 // ---- The magic wand's helpers ----
 
+void seed_fill_allow_wide_vectors(bool allow) { g_wide_vectors = allow; }
+
 void wand_setup() {
     fill_visible_layer = true;
     search_visibility_mask = false;
@@ -1055,7 +1100,7 @@ void find_colors_in_rt() {
         for (int y = top; y < bottom; ++y)
             for (int x = f.next_match(left, y, right); x < right; x = f.next_match(x, y, right)) {
                 const int end = f.next_mismatch(x + 1, y, right);
-                set_bits(x, end - 1, y);
+                put_bits<true>(x, end - 1, y);
                 x = end;
             }
     });

@@ -17,6 +17,7 @@
 
 bool unity_transfer = true;
 bool view_direct_path = true;
+int view_direct_threads = 1;
 
 using namespace view;
 

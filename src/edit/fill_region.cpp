@@ -195,8 +195,15 @@ static_assert(kTileSide % 8 == 0, "a byte of the bitset never straddles two tile
 // become `colour` with the bits `keep` of the old word kept.
 inline void paint_eight(uint32_t* p, unsigned byte, uint32_t colour, uint32_t keep) {
 #if defined(__SSE2__)
-    const __m128i select = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
     const __m128i c = _mm_set1_epi32(static_cast<int>(colour)), k = _mm_set1_epi32(static_cast<int>(keep));
+    if (byte == 0xFF) {
+        for (int half = 0; half < 2; ++half) {
+            auto* q = reinterpret_cast<__m128i*>(p + 4 * half);
+            _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), k), c));
+        }
+        return;
+    }
+    const __m128i select = _mm_setr_epi32(0x80, 0x40, 0x20, 0x10);
     for (int half = 0; half < 2; ++half, byte <<= 4) {
         auto* q = reinterpret_cast<__m128i*>(p + 4 * half);
         const __m128i m = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(byte)), select), select);
@@ -236,10 +243,11 @@ void paint_tile_part(IPictureDatabase* db, const Rect& area, uint32_t colour, ui
     if (tile) tile->users.fetch_sub(1, std::memory_order_release);
 }
 
-// Paints `colour` into every marked pixel of `totrect`, tile by tile.
+// Paints `colour` into every marked pixel of `totrect` (inside the picture), tile by tile.
 template <class Fallback>
 void paint_marked_flat(IPictureDatabase* db, uint32_t colour, uint32_t keep, Fallback&& fallback) {
-    const Rect& r = totrect;
+    const Rect r{std::max<int16_t>(totrect.top, 0), std::max<int16_t>(totrect.left, 0),
+                 std::min<int16_t>(totrect.bottom, pb_picture->height), std::min<int16_t>(totrect.right, pb_picture->width)};
     if (empty(r)) return;
     for (int ty = r.top / kTileSide * kTileSide; ty < r.bottom; ty += kTileSide)
         for (int tx = r.left / kTileSide * kTileSide; tx < r.right; tx += kTileSide) {

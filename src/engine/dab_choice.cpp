@@ -179,7 +179,6 @@ void choose_impasto_chain(int z_type) {
       break;
     default: break;
   }
-  // The depth span procedures come with the impasto media; until then none is installed.
   VectorProc MediaSpanProcs::* const kDepthProc[] = {nullptr, &M::vp_pen, &M::vp_pen_limit, &M::vp_pen_grain,
                                                        &M::vp_clone, &M::vp_weaving};
   if (z_type >= 1 && z_type <= 5) impastovectorproc = media_span_procs.*kDepthProc[z_type];

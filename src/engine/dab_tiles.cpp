@@ -217,11 +217,22 @@ void grain_mask_tile(pen_header* dab, Point corner, tileinfo* tile, picture* pic
 // The clone store fills the clone buffer and makes the undo copies; this method changes no pixel.
 void drop_clone_tile(pen_header*, Point, tileinfo*, picture*, BrushStateRec*) {}
 
-// The erasers are the engine's own; a media module may replace them.
+// The erasers and the digital-wet, marker and impasto depth procedures are the engine's own; a
+// media module may replace them.
 MediaSpanProcs media_span_procs = [] {
   MediaSpanProcs procs;
   procs.pen_eraser = pen_eraser;
   procs.mask_eraser = mask_eraser;
+  procs.grain_digital_wet_subtractive = grain_digital_wet_subtractive;
+  procs.digital_wet_diffuse_subtractive = digital_wet_diffuse_subtractive;
+  procs.digital_wet_remove_density = digital_wet_remove_density;
+  procs.grain_marker_opacity = grain_marker_opacity;
+  procs.vp_pen = vp_pen;
+  procs.vp_pen_limit = vp_pen_limit;
+  procs.vp_pen_grain = vp_pen_grain;
+  procs.vp_clone = vp_clone;
+  procs.vp_weaving = vp_weaving;
+  procs.vp_vector = vp_vector;
   return procs;
 }();
 

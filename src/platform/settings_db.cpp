@@ -178,11 +178,18 @@ void OstBasedPresets::Reset() {
     m_appPath.Empty();
 }
 
+// The application's own presets file is optional: without one only the user's presets count.
+bool OstBasedPresets::hasApplicationPresets() const {
+    std::error_code ec;
+    return !m_appPath.IsEmpty() && std::filesystem::is_regular_file(m_appPath.GetUTF8(), ec);
+}
+
 bool OstBasedPresets::DoesPresetExist(uint32_t type, const TKVStringUTF8& name) {
     {
         SQLiteHelper user(m_userPath, false);
         if (user.RecordExistsByOstAndName(type, name)) return true;
     }
+    if (!hasApplicationPresets()) return false;
     SQLiteHelper app(m_appPath, true);
     return app.RecordExistsByOstAndName(type, name);
 }
@@ -192,6 +199,7 @@ Handle OstBasedPresets::GetByOstAndName(uint32_t type, const TKVStringUTF8& name
         SQLiteHelper user(m_userPath, false);
         if (Handle h = user.GetByOstAndName(type, name)) return h;
     }
+    if (!hasApplicationPresets()) return nullptr;
     SQLiteHelper app(m_appPath, true);
     return app.GetByOstAndName(type, name);
 }
@@ -202,6 +210,7 @@ std::set<TKVStringUTF8> OstBasedPresets::GetAllOstNames(uint32_t type) {
         SQLiteHelper user(m_userPath, false);
         for (const auto& header : user.GetAllOstDefs(type)) names.insert(header.name);
     }
+    if (!hasApplicationPresets()) return names;
     SQLiteHelper app(m_appPath, true);
     for (const auto& header : app.GetAllOstDefs(type)) names.insert(header.name);
     return names;

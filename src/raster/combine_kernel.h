@@ -3,6 +3,7 @@
 // bytes move toward a blend colour by a 16-bit weight and its top byte stays. Premultiplied
 // forms: both pixels in single-precision premultiplied colour, the whole word rewritten.
 #include <cstdint>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -62,46 +63,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i load8(const uint32
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Pixels per block: the weights (and blend colours) of a block are worked out first, in a loop
-// the compiler vectorises from the scalar formula, then mixed eight at a time.
+// Pixels per block: the weights and blend colours of a block are worked out first, in a loop the
+// compiler vectorises from the scalar formulas, then mixed eight at a time.
 constexpr int kBlock = 64;
 
 }  // namespace avx2
-
-// Blend colour = source colour; `weight(t_s, t_d)` gives W from the two top bytes.
-template <class Weight>
-inline void run_scalar(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Weight weight) {
-    for (int i = 0; i < count; ++i) {
-        const uint32_t s = src[i], d = dst[i];
-        const int g = static_cast<int>(weight(s >> 24, d >> 24) >> 1);
-        dst[i] = mix_keep_top(d, (s >> 16) & 0xFF, (s >> 8) & 0xFF, s & 0xFF, g);
-    }
-}
-
-template <class Weight>
-__attribute__((target("avx2"))) void run_avx2(uint32_t* __restrict dst, const uint32_t* __restrict src, int count,
-                                              Weight weight) {
-    alignas(32) uint32_t g[avx2::kBlock];
-    int i = 0;
-    for (int n; count - i >= 8; i += n) {
-        n = (count - i < avx2::kBlock ? count - i : avx2::kBlock) & ~7;
-        for (int k = 0; k < n; ++k) g[k] = weight(src[i + k] >> 24, dst[i + k] >> 24) >> 1;
-        for (int k = 0; k < n; k += 8) {
-            const __m256i d = avx2::load8(dst + i + k), s = avx2::load8(src + i + k);
-            const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(g + k));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k), avx2::mix_keep_top8(d, s, w));
-        }
-    }
-    run_scalar(dst + i, src + i, count - i, weight);
-}
-
-template <class Weight>
-inline void run(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Weight weight) {
-    if (use_avx2)
-        run_avx2(dst, src, count, weight);
-    else
-        run_scalar(dst, src, count, weight);
-}
 
 // ---- The weight W of each pair of masking modes (t_s, t_d: the two top bytes) ----
 // All products fit unsigned 32 bits: the largest is 65,025 x 65,535.
@@ -169,6 +135,15 @@ PerChannel<F> per_channel(F f) {
 template <class Blend>
 concept BranchFreeBlend = Blend::kBranchFree;
 
+// The normal method's blend colour: the source's own.
+struct SourceColour {
+    static constexpr bool kBranchFree = true;
+    bool operator()(uint32_t s, uint32_t, uint32_t& b) const {
+        b = s;
+        return true;
+    }
+};
+
 template <class Blend, class Weight>
 inline void run_mix_scalar(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Blend blend,
                            Weight weight) {
@@ -201,7 +176,9 @@ __attribute__((target("avx2"))) void run_mix_avx2(uint32_t* __restrict dst, cons
         for (int k = 0; k < n; ++k) {
             const uint32_t s = src[i + k], d = dst[i + k];
             g[k] = weight(s >> 24, d >> 24) >> 1;
-            if constexpr (BranchFreeBlend<Blend>) {
+            if constexpr (std::is_same_v<Blend, SourceColour>) {
+                // the colours are read from the source itself
+            } else if constexpr (BranchFreeBlend<Blend>) {
                 blend(s, d, b[k]);
             } else if (g[k] == 0 || !blend(s, d, b[k])) {
                 b[k] = d;
@@ -210,7 +187,9 @@ __attribute__((target("avx2"))) void run_mix_avx2(uint32_t* __restrict dst, cons
         }
         for (int k = 0; k < n; k += 8) {
             const __m256i d = avx2::load8(dst + i + k);
-            const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(b + k));
+            const __m256i c = std::is_same_v<Blend, SourceColour>
+                                  ? avx2::load8(src + i + k)
+                                  : _mm256_load_si256(reinterpret_cast<const __m256i*>(b + k));
             const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(g + k));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + k), avx2::mix_keep_top8(d, c, w));
         }
@@ -229,6 +208,12 @@ inline void run_mix(uint32_t* __restrict dst, const uint32_t* __restrict src, in
         run_mix_avx2(dst, src, count, blend, weight);
     else
         run_mix_scalar(dst, src, count, blend, weight);
+}
+
+// The normal method: the destination mixed toward the source by `weight(t_s, t_d)`.
+template <class Weight>
+inline void run(uint32_t* __restrict dst, const uint32_t* __restrict src, int count, Weight weight) {
+    run_mix(dst, src, count, SourceColour{}, weight);
 }
 
 // ---- Premultiplied forms ----

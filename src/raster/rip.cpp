@@ -26,10 +26,16 @@ IRIP g_rip;
 // Large allocations elsewhere first make room under the tile budget.
 bool memory_prep_door(unsigned long long bytes) { return ITileManager::instance()->memory_prep(bytes); }
 
-// The slots a setter covers: the caller's own inside a parallel region, all of them outside.
+// The slot a thread of the caller's own (not OpenMP's) is bound to, or -1.
+thread_local int t_bound_slot = -1;
+
+// The slots a setter covers: the caller's own inside a parallel region or when bound, all of
+// them outside.
 template <class F>
 void for_setter_range(F&& f) {
-    if (omp_in_parallel()) {
+    if (t_bound_slot >= 0) {
+        if (t_bound_slot < IRIP::combine_slots) f(t_bound_slot);
+    } else if (omp_in_parallel()) {
         int k = omp_get_thread_num();
         if (k < IRIP::combine_slots) f(k);
     } else {
@@ -38,7 +44,7 @@ void for_setter_range(F&& f) {
 }
 
 inline int own_slot() {
-    int k = omp_get_thread_num();
+    int k = t_bound_slot >= 0 ? t_bound_slot : omp_get_thread_num();
     return k < IRIP::combine_slots ? k : 0;
 }
 
@@ -121,6 +127,8 @@ void IRIP::FinalizeFloatCombine() {
     set_combine_coords = nullptr;
     combine_slots = 0;
 }
+
+void IRIP::BindCombineSlot(int slot) { t_bound_slot = slot; }
 
 void IRIP::SetFloatCombineOpacity(unsigned short opacity) {
     for_setter_range([&](int k) { float_combine_opacity[k] = opacity; });

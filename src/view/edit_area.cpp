@@ -7,6 +7,7 @@
 #include "document/layer_host.h"
 #include "view/doc_event.h"
 #include "view/doc_window.h"
+#include "view/grid.h"
 #include "view/view_host.h"
 
 namespace Vimbo::Tessary::Document {
@@ -412,6 +413,7 @@ void InstallViewIntoDocument() {
     host.edit_area_invalidate_rect = [](EditArea* area, int x, int y, int w, int h) {
         area->invalidate(View::Rect{x, y, w, h});
     };
+    host.snap_point_to_grid = [](int32_t* point) { ::snap_point_to_grid(point); };
     SetLayerHost(host);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The row pass of a lattice watercolour step: the cell update of water and pigment over the
-// processed rows of a batch of locked tiles. Included by the scalar translation unit and by its
-// AVX2 twin; everything here has internal linkage so each keeps its own code, and both are built
-// without floating-point contraction, so the two agree bit for bit.
+// processed rows of a batch of locked tiles. Included by three twins (four cells a block for any
+// x86-64 processor, eight with AVX2, sixteen with AVX-512); everything here has internal linkage
+// so each keeps its own code, and all are built without floating-point contraction, so they
+// agree bit for bit.
 #include <immintrin.h>
 #include <omp.h>
 
@@ -247,6 +248,53 @@ inline bool paper_used(const WCStepParams& p) {
     return p.paper_permeability > 0.0f || p.absorption > 0.0f || p.granulation > 0.0f;
 }
 
+// Asks for the cache lines of elements `from` .. `to` of a tile's data ahead of their use.
+// Always inlined, as is its caller: a function that only prefetches looks free of effects to
+// the compiler, which then drops its calls.
+template <int Write = 0>
+[[gnu::always_inline]] inline void prefetch_span(const void* data, int from, int to) {
+    constexpr int kLine = 64;
+    const char* first = static_cast<const char*>(data) + static_cast<size_t>(from) * 4;
+    const char* last = static_cast<const char*>(data) + static_cast<size_t>(to) * 4;
+    for (const char* a = first; a <= last + kLine - 1; a += kLine) __builtin_prefetch(a, Write, 2);
+}
+
+// One row ahead of the walk down a tile: the source row unpacked next (tile row `source`, which
+// may be -1 or 240, ends from the side tiles included) and the cells updated next (tile row
+// `cells`). A walk touches a fresh page every few rows of each of its many data sets, where the
+// processor's own prefetching starts over.
+template <int Q>
+[[gnu::always_inline]] inline void prefetch_ahead(const WCTileView& v, int source, int cells, bool paper) {
+    constexpr int Words = Q == 9 ? 3 : 2;
+    if (source >= -1 && source <= kTileSide) {
+        const int dy = source < 0 ? -1 : source >= kTileSide ? 1 : 0;
+        const int e = (source - dy * kTileSide) * kTileSide;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int pos = (dy + 1) * 3 + (dx + 1);
+            const int from = dx < 0 ? e + kTileSide - 1 : dx > 0 ? e : e + v.col_first;
+            const int to = dx == 0 ? e + v.col_last : from;
+            if ((dx < 0 && v.col_first > 0) || (dx > 0 && v.col_last < kTileSide - 1)) continue;
+            for (int k = 0; k < Words; ++k) prefetch_span(v.water[pos][k], from, to);
+            prefetch_span(v.rb[pos], from, to);
+            prefetch_span(v.g[pos], from, to);
+            if (paper) {
+                prefetch_span(v.paper[pos], from, to);
+                prefetch_span(v.flow[pos], from, to);
+            }
+        }
+    }
+    if (cells >= v.row_first && cells <= v.row_last) {
+        const int from = cells * kTileSide + v.col_first, to = cells * kTileSide + v.col_last;
+        prefetch_span(v.dep_rb, from, to);
+        prefetch_span(v.dep_g, from, to);
+        prefetch_span(v.paper_dye, from, to);
+        prefetch_span(v.sus_water, from, to);
+        for (int k = 0; k < Words; ++k) prefetch_span<1>(v.dst_water[k], from, to);
+        prefetch_span<1>(v.dst_rb, from, to);
+        prefetch_span<1>(v.dst_g, from, to);
+    }
+}
+
 // The rows above, at and below a processed row (index 0, 1, 2) as the cell update reads them,
 // cell j of the processed columns at index j, and that row's scratch.
 struct RowView {
@@ -285,6 +333,7 @@ struct RowCache {
             w.grain[s] = row.grain + offset;
             w.flow[s] = row.flow + offset;
         }
+        prefetch_ahead<Q>(v, y + 2, y + 1, paper_used(p));
         w.rho = scratch.rho;
         for (int k = 0; k < 3; ++k) w.c[k] = scratch.c[k];
         return w;
@@ -316,9 +365,11 @@ void water_and_intake(const RowView& w, WCTileView& v, int row_offset, int x0, i
     }
 }
 
-// The cell update over one processed row, eight cells at a time. Written without branches on
-// cell values: each road of the update is computed and each lane takes its own, with every value
-// formed by the same operations in the same order as one cell at a time.
+// The cell update over one processed row, a block of lanes at a time. Written without branches
+// on one cell's values: each road of the update is computed and each lane takes its own, with
+// every value formed by the same operations in the same order as one cell at a time; a road
+// switched off for the step, or taken by no lane of a block, is skipped (the lanes would keep
+// what they hold).
 template <int Q>
 void wc_row(const WCStepParams& p, WCTileView& v, int y, RowCache& cache, float& max_water) {
     constexpr int Words = Q == 9 ? 3 : 2;

@@ -1,9 +1,9 @@
 #pragma once
-// Eight cells or pixels side by side with the compiler's vector types (sixteen where the
-// including file defines WET_LANES 16 for its AVX-512 build). Every lane operation is the IEEE
-// operation of one element, so lanes give the values of one element at a time; a build without
-// AVX2 runs each as two halves. Internal linkage: every file that includes this (the wide twins
-// after their target switch) keeps its own code.
+// Eight cells or pixels side by side with the compiler's vector types, or as many as the
+// including file sets in WET_LANES (four for plain SSE, sixteen for AVX-512). Every lane
+// operation is the IEEE operation of one element, so lanes give the values of one element at a
+// time; eight lanes built without AVX2 run each operation as two halves. Internal linkage: every
+// file that includes this (the wide twins after their target switch) keeps its own code.
 #include <cstdint>
 #include <cstring>
 

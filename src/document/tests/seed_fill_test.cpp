@@ -259,7 +259,7 @@ TEST_F(SeedFillTest, RunScannerAgreesWithThePerPixelSearch) {
     auto same_rect = [](const Rect& a, const Rect& b) {
         return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
     };
-    for (const Case& c : cases)
+    auto check = [&](const Case& c) {
         for (int trial = 0; trial < 4; ++trial) {
             const int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
             Rect limit{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
@@ -326,6 +326,13 @@ TEST_F(SeedFillTest, RunScannerAgreesWithThePerPixelSearch) {
                         FAIL() << "span fill, " << what << " at " << x << "," << y;
             EXPECT_TRUE(same_rect(found_rect, ref_rect)) << "span fill, " << what;
         }
+    };
+    for (const Case& c : cases) check(c);
+    // The document's colour rules again without the eight-at-a-time road, where the processor has one.
+    seed_fill_allow_wide_vectors(false);
+    for (const Case& c : cases)
+        if (c.form == kDocument && (c.rule == kMatchExact || c.rule == kMatchTolerance)) check(c);
+    seed_fill_allow_wide_vectors(true);
     c_in_set = [](uint32_t) { return false; };
     fill_to_user_mask = false;
     fill_mds = nullptr;

@@ -108,7 +108,7 @@ TEST_F(ViewCompositeTest, AtUnitZoomTheViewGivesTheFlattenedRows) {
 // At 100 % without rotation the view copies and combines whole tile rows; it must give the tile
 // walk's pixels exactly: every method (dissolve placed by window position too), opacities, the
 // masking flags, layers hanging over every edge, a dragged layer, windows at odd offsets
-// reaching past the document, and a background kept or filled.
+// reaching past the document, and a background kept or filled; on one thread and on several.
 TEST_F(ViewCompositeTest, TheRowPathGivesTheTileWalksPixels) {
     MakeDoc(487, 613, 0x00FFFFFF);
     Fill(doc, 487, 613, Pattern(613, 487, 5));
@@ -148,18 +148,23 @@ TEST_F(ViewCompositeTest, TheRowPathGivesTheTileWalksPixels) {
         CanvasTransforms ct;
         ct.Init(CFixedPoint2(c.ox * 65536, c.oy * 65536), CFixedPoint2(0, 0), 0x10000, m);
         const size_t n = static_cast<size_t>(c.window.bottom - c.window.top) * (c.window.right - c.window.left);
-        std::vector<uint32_t> rows(n), walk(n);
-        for (size_t i = 0; i < n; ++i) rows[i] = walk[i] = static_cast<uint32_t>(i * 2654435761u);
-        for (bool direct : {true, false}) {
-            view_direct_path = direct;
+        std::vector<uint32_t> walk(n);
+        for (size_t i = 0; i < n; ++i) walk[i] = static_cast<uint32_t>(i * 2654435761u);
+        std::vector<uint32_t> rows = walk, threaded = walk;
+        // The tile walk, the row path on one thread, and on four (rows spread over them).
+        for (int form : {0, 1, 4}) {
+            view_direct_path = form != 0;
+            view_direct_threads = form;
             RIP_instance()->ResetDissolveSeed();
             Rect w = c.window;
-            doc->Image(direct ? rows.data() : walk.data(), w, ct, c.keep, doc, true);
+            doc->Image(form == 0 ? walk.data() : form == 1 ? rows.data() : threaded.data(), w, ct, c.keep, doc, true);
         }
         view_direct_path = true;
+        view_direct_threads = 1;
         ASSERT_EQ(rows, walk) << c.ox << " " << c.oy;
+        ASSERT_EQ(threaded, walk) << c.ox << " " << c.oy;
     }
-    EXPECT_EQ(view::direct_pass_count - before, 6);
+    EXPECT_EQ(view::direct_pass_count - before, 12);
 }
 
 TEST_F(ViewCompositeTest, HiddenDocumentShowsChecksUnderItsItems) {

@@ -191,7 +191,10 @@ TEST_F(EngineTest, ProcedureChoiceByMethod) {
       {21, kDabCircular, pen_store, grain_tile, grain_threshold_subtractive},
       {22, kDabCircular, wet_store, grain_wet_tile, vector_nop},  // its span procedure is not installed
       {23, kDabCircular, wet_store, grain_wet_tile, pen_subtractive},  // installed by the media module
-      {41, kDabCircular, digital_wet_store, grain_digital_wet_tile, vector_nop},
+      {41, kDabCircular, digital_wet_store, grain_digital_wet_tile, grain_digital_wet_subtractive},
+      {42, kDabCircular, digital_wet_store, grain_digital_wet_tile, digital_wet_remove_density},
+      {43, kDabCircular, digital_wet_store, grain_digital_wet_tile, digital_wet_diffuse_subtractive},
+      {45, kDabCircular, digital_wet_store, grain_digital_wet_tile, grain_marker_opacity},
       {15, kDabCircular, pen_store, regular_tile, pen_eraser},  // the document: covered with its paper
       {2, kDabEraser, eraser_store, eraser_tile, vector_nop},
   };

@@ -133,7 +133,9 @@ TEST_F(MappedStrokeTest, JointsByTurn) {
   // The outer quarter is round and whole: no seam where the two half fans meet.
   for (int y = 91; y <= 100; ++y)
     for (int x = 150; x <= 159; ++x)
-      if (distance({float(x), float(y)}, {150, 100}) < 9.8f) EXPECT_TRUE(painted(x, y)) << x << "," << y;
+      if (distance({float(x), float(y)}, {150, 100}) < 9.8f) {
+        EXPECT_TRUE(painted(x, y)) << x << "," << y;
+      }
   EXPECT_TRUE(painted(155, 95));    // inside the outer fan
   EXPECT_FALSE(painted(158, 92));   // where a mitre would reach, beyond the radius
   EXPECT_TRUE(painted(145, 105));   // inner side
@@ -220,6 +222,15 @@ TEST_F(MappedStrokeTest, TexturePositionsAndMipLevels) {
 
 // The cross-section by profile and the colour by source, one pixel at a time.
 TEST_F(MappedStrokeTest, ProfilesAndSources) {
+  log_only();
+  host.bdef.profile = kProfileTrapezoid;  // half a pixel wider each side
+  line({10, 10}, {20, 10}, 10, 0.1f);
+  EXPECT_EQ(stroke->radius0, 10.5f);
+  EXPECT_EQ(stroke->radius1, 0.6f);
+  host.bdef.profile = kProfileLinear;
+  line({20, 10}, {30, 10}, 0.1f, 0.2f);  // never narrower than half a pixel
+  EXPECT_EQ(stroke->radius0, 0.5f);
+  EXPECT_EQ(stroke->radius1, 0.5f);
   CMappedStroke& s = *stroke;
   s.radius0 = s.radius1 = 10;
   s.opacity0 = s.opacity1 = 1;

@@ -703,6 +703,36 @@ TEST_F(StrokeTest, DepthWellLoadsRaisesSmoothsAndPloughs) {
   doc->dd.release();
 }
 
+// An impasto stroke raises the depth raster under it through the method's depth procedure, and
+// the levelling type brings raised paint back to the flat depth.
+TEST_F(StrokeTest, ImpastoStrokesRaiseAndLevelTheDepth) {
+  picture_database::new_database(doc->dd, doc, W, H, 0x8000, tile_data_integer, false, 0.0, 0.0);
+  ASSERT_TRUE(doc->dd.valid());
+  auto depth_at = [&](int row, int col) {
+    unsigned v = 0;
+    doc->dd->pb_get(static_cast<short>(row), static_cast<short>(col), 1, &v);
+    return static_cast<int>(v & 0xFFFF);
+  };
+  BrushDefinition& d = host.bdef;
+  d.z_drawing_mask = 3;  // colour and depth
+  d.z_drawing_type = 1;
+  d.depth = 1.0f;
+  d.smoothing = 0.0f;
+  set_pen_type();
+  ASSERT_EQ(impastovectorproc, vp_pen);
+  ASSERT_EQ(build_brush(nullptr, nullptr), 0);
+  stroke({{200, 100}, {300, 100}});
+  EXPECT_GT(depth_at(100, 250), 0x8000 + 200);
+  EXPECT_EQ(depth_at(100, 350), 0x8000);
+  EXPECT_EQ(depth_at(200, 250), 0x8000);
+  d.z_drawing_type = 2;
+  set_pen_type();
+  ASSERT_EQ(impastovectorproc, vp_pen_limit);
+  for (int k = 0; k < 3; ++k) stroke({{200, 100}, {300, 100}});
+  EXPECT_EQ(depth_at(100, 250), 0x8000);
+  doc->dd.release();
+}
+
 // With two mirror lines the four depth wells are filled at the same chained reflections as the
 // pixel wells.
 TEST_F(StrokeTest, DepthWellsOfMirroredCopies) {

@@ -621,6 +621,156 @@ TEST_F(VectorProcTest, EraserCoversWithThePaperAndKeepsTheTopByte) {
   EXPECT_EQ(none.dst[0], pixel(5, 5, 5, 5));
 }
 
+// Digital wet paint: an empty word paints from white, the coverage byte follows the even / odd
+// rule and carries the lock bit when there is no diffusion; preserved transparency starts no
+// paint over a clear layer pixel.
+TEST_F(VectorProcTest, DigitalWetCoverageLockAndPreservedTransparency) {
+  install_density_tables(state);
+  state->cur_color = pixel(0, 0, 128, 255);  // absorptions 255, 127, 0
+  state->wet_mode = 0;
+  on_canvas();
+  Span empty(1, 0, 100);
+  empty.grain[0] = 127;  // grain term 128: concentration about 1 (E = 255)
+  grain_digital_wet_subtractive(&empty, state);
+  EXPECT_EQ(empty.dst[0], pixel(100, 1, 129, 255));
+  struct Case {
+    int word_top, c, kept;
+  } rules[] = {{100, 60, 100}, {100, 61, 61}, {101, 60, 101}, {101, 97, 97}, {101, 121, 101}};
+  for (const Case& r : rules) {
+    Span one(1, pixel(r.word_top, 255, 255, 255), static_cast<uint8_t>(r.c));
+    digital_wet_diffuse_subtractive(&one, state);
+    EXPECT_EQ(vp::top(one.dst[0]), r.kept) << r.word_top << " " << r.c;
+  }
+  state->wet_mode = 2;  // no diffusion afterwards: the lock bit
+  Span locked(1, pixel(100, 255, 255, 255), 60);
+  grain_digital_wet_subtractive(&locked, state);
+  EXPECT_EQ(vp::top(locked.dst[0]), 102);
+  Span lifted(1, pixel(0x40, 100, 155, 200), 255);
+  lifted.message.mode = MASK_NORMAL;
+  lifted.mask[0] = 0;  // no weight, but the word is rewritten with its lock bit
+  digital_wet_remove_density(&lifted, state);
+  EXPECT_EQ(lifted.dst[0], pixel(0x42, 100, 155, 200));
+  Span dry(1, 0, 255);  // an empty word is not lifted
+  digital_wet_remove_density(&dry, state);
+  EXPECT_EQ(dry.dst[0], 0u);
+
+  on_layer();
+  state->alter_transparency = 0;  // preserve transparency
+  std::vector<uint32_t> layer_pixels = {pixel(255, 0, 0, 0), pixel(255, 0, 0, 0), pixel(0, 0, 0, 0)};
+  Span wet(3, 0, 255);
+  wet.dst[1] = pixel(40, 200, 200, 200);
+  wet.mask.assign(3, 0xFF000000u);
+  wet.message.aux = layer_pixels.data();
+  grain_digital_wet_subtractive(&wet, state);
+  EXPECT_EQ(wet.dst[0], 0u);                   // clear layer pixel, no wet paint yet
+  EXPECT_NE(wet.dst[1], pixel(40, 200, 200, 200));  // wet paint already there goes on
+  EXPECT_NE(wet.dst[2], 0u);                   // opaque layer pixel
+}
+
+// The marker writes ink no lighter than what the marker word holds; equal lightness overwrites.
+TEST_F(VectorProcTest, MarkerInkNeverBuildsUp) {
+  install_density_tables(state);
+  state->cur_color = pixel(0, 0, 0, 0);  // black ink, absorption 255
+  on_canvas();
+  Span first(1, 0, 255);
+  first.grain[0] = 255;
+  grain_marker_opacity(&first, state);
+  EXPECT_EQ(first.dst[0], pixel(2, 2, 2, 2));  // D = 65,024: density[253]
+  grain_marker_opacity(&first, state);
+  EXPECT_EQ(first.dst[0], pixel(2, 2, 2, 2));
+  Span weaker(1, pixel(2, 2, 2, 2), 100);
+  weaker.grain[0] = 255;
+  grain_marker_opacity(&weaker, state);
+  EXPECT_EQ(weaker.dst[0], pixel(2, 2, 2, 2));
+  state->opacity_u16 = 0;
+  state->opacity_m257 = 0;
+  Span faint(2, 0, 255);
+  faint.dst[1] = pixel(2, 2, 2, 2);
+  grain_marker_opacity(&faint, state);
+  EXPECT_EQ(faint.dst[0], pixel(255, 255, 255, 255));  // density[0] where the word is empty
+  EXPECT_EQ(faint.dst[1], pixel(2, 2, 2, 2));
+  state->opacity_u16 = 0xFFFF;
+  state->opacity_m257 = 257;
+
+  on_layer();
+  state->alter_transparency = 0;
+  std::vector<uint32_t> clear = {pixel(255, 0, 0, 0), pixel(255, 0, 0, 0)};
+  Span gated(2, 0, 255);
+  gated.dst[1] = pixel(200, 200, 200, 200);
+  gated.grain.assign(2, 255);
+  gated.bind();
+  gated.message.aux = clear.data();
+  grain_marker_opacity(&gated, state);
+  EXPECT_EQ(gated.dst[0], 0u);
+  EXPECT_EQ(gated.dst[1], pixel(2, 2, 2, 2));
+}
+
+// Impasto depth: raising and digging by coverage and depth, levelling to the flat depth, shares
+// by grain, luminance and saturation, smoothing towards the average, and the well's pull.
+TEST_F(VectorProcTest, DepthProceduresRaiseDigLevelAndShare) {
+  auto run = [&](VectorProc proc, uint32_t depth_word, uint8_t flags, uint8_t grain = 255, uint32_t clone = 0,
+                 uint16_t mode = MASK_NONE, uint8_t coverage = 255) {
+    Span s(1, 0, coverage);
+    std::vector<uint32_t> depth = {depth_word};
+    s.message.depth = depth.data();
+    s.message.mode = mode;
+    s.grain[0] = grain;
+    s.clone[0] = clone;
+    s.mask[0] = 0;
+    state->z_drawing_mask = flags;
+    proc(&s, state);
+    return depth[0];
+  };
+  state->depth_8_8 = 0x0100;  // depth 1.0
+  state->smoothing = 0;
+  struct Case {
+    VectorProc proc;
+    uint32_t before;
+    uint8_t flags, grain;
+    uint32_t clone, after;
+  } cases[] = {
+      {vp_pen, 0xABCD0000u | 1000, 2, 255, 0, 0xABCD0000u | 1511},  // (65,535 x 256) >> 15 = 511
+      {vp_pen, 1000, 10, 255, 0, 489},
+      {vp_pen, 300, 10, 255, 0, 0},
+      {vp_pen, 65300, 2, 255, 0, 65535},
+      {vp_pen_limit, 32700, 2, 255, 0, 32768},
+      {vp_pen_limit, 33000, 2, 255, 0, 32768},
+      {vp_pen_limit, 20000, 10, 255, 0, 20511},  // the dig bit is not used
+      {vp_pen_grain, 1000, 2, 0, 0, 1000},       // grain 0: no share
+      {vp_pen_grain, 1000, 6, 0, 0, 1000 + 509},  // inverted: (255 x 65,535) >> 15
+      {vp_clone, 1000, 2, 255, 0x00FFFFFF, 1511},
+      {vp_clone, 1000, 6, 255, 0x00FFFFFF, 1000},
+      {vp_weaving, 1000, 2, 255, 0x00808080, 1000},  // grey: no saturation
+      {vp_weaving, 1000, 2, 255, 0x00FF0000, 1000 + ((255 * 65535) >> 12)},
+      {vp_vector, 1000, 2, 255, 40000, 39999},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run(c.proc, c.before, c.flags, c.grain, c.clone), c.after) << (&c - cases);
+  // Repeated levelling settles exactly at the flat depth, never crossing it.
+  uint32_t low = 30000, high = 36000;
+  for (int k = 0; k < 20; ++k) {
+    low = run(vp_pen_limit, low, 2);
+    high = run(vp_pen_limit, high, 2);
+    ASSERT_LE(low, 32768u);
+    ASSERT_GE(high, 32768u);
+  }
+  EXPECT_EQ(low, 32768u);
+  EXPECT_EQ(high, 32768u);
+  // Masked out, or not covered: unchanged.
+  EXPECT_EQ(run(vp_pen, 1000, 2, 255, 0, MASK_NORMAL), 1000u);
+  EXPECT_EQ(run(vp_pen, 1000, 2, 255, 0, MASK_NONE, 0), 1000u);
+  EXPECT_EQ(run(vp_pen, 1000, 2, 255, 0, MASK_INVERTED), 1509u);  // weight 65,279
+  EXPECT_EQ(run(vp_vector, 1000, 2, 255, 40000, MASK_NONE, 128), (32896u * 40000 + (65535 - 32896u) * 1000) >> 16);
+  // Smoothing moves the depth towards the average under the dab first.
+  state->smoothing = 0x10000;
+  state->smoothing_8_8 = 0x0100;
+  state->depth_8_8 = 0;
+  z_average = 3000;
+  EXPECT_EQ(run(vp_pen, 1000, 2), 2999u);
+  EXPECT_EQ(run(vp_vector, 1000, 2, 255, 1000), 999u);  // the well's pull has no smoothing
+  z_average = 0;
+}
+
 TEST_F(VectorProcTest, ColorizeMapsTheMaskOrTheGrainThroughTheTable) {
   state->cur_color = pixel(0, 255, 0, 0);
   state->bkg_color = pixel(0, 0, 0, 255);

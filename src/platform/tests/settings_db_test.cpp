@@ -167,6 +167,22 @@ TEST_F(SettingsDatabases, UserPresetsHideApplicationPresets) {
     EXPECT_TRUE(OstBasedPresets::instance()->GetAllOstNames(FourCC("P5RE")).empty());
 }
 
+TEST_F(SettingsDatabases, WithoutAnApplicationPresetsFileOnlyTheUsersCount) {
+    // No presets file comes with the program: lookups that miss the user's presets answer
+    // nothing instead of failing, and saving a first preset works.
+    const uint32_t grst = FourCC("GRST");
+    auto* presets = OstBasedPresets::instance();
+    ASSERT_FALSE(fs::exists(presets->applicationPresetsPath().GetUTF8()));
+    EXPECT_FALSE(presets->DoesPresetExist(grst, U("CurrentGrid")));
+    EXPECT_EQ(presets->GetByOstAndName(grst, U("CurrentGrid")), nullptr);
+    EXPECT_TRUE(presets->GetAllOstNames(grst).empty());
+    Handle h = MakeHandle("grid");
+    presets->AddUniquIdPreset(h, grst, U("CurrentGrid"));
+    DisposeHandle(h);
+    EXPECT_TRUE(presets->DoesPresetExist(grst, U("CurrentGrid")));
+    EXPECT_EQ(Take(presets->GetByOstAndName(grst, U("CurrentGrid"))), "grid");
+}
+
 TEST_F(SettingsDatabases, ResetFollowsTheNewWorkspace) {
     AddAppPreset(FourCC("GRST"), "Base", "b");
     Handle h = MakeHandle("grid");

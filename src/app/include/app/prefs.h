@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "view/grid.h"
+
 class TKVStringUTF8;
 
 inline constexpr uint32_t kPrefsType = 0x50545250;        // 'PTRP'
@@ -72,8 +74,9 @@ struct PrefsHost {
     void (*setPhysicalMemoryUsage)(int percent) = nullptr;
     // The performance preference of that budget in percent (default 80).
     float (*memoryMaxPercent)() = nullptr;
-    void (*restoreGridSettings)() = nullptr;
-    void (*saveGridSettings)() = nullptr;
+    // The grid settings, kept as a preset beside these records (default: the grid's own).
+    void (*restoreGridSettings)() = restore_grid_settings;
+    void (*saveGridSettings)() = save_grid_settings;
     void (*applyDefaultShape)(const ShapeDefaults& shape) = nullptr;
     // The current maximum of undo levels (default 32).
     uint8_t (*undoMaxLevel)() = nullptr;

@@ -131,6 +131,11 @@ extern bool unity_transfer;
 // The view's row-copy path at 100 % without rotation (on; tests turn it off to compare it with
 // the tile walk, which gives the same pixels).
 extern bool view_direct_path;
+// Threads the row-copy path spreads a window's rows over (the pixels do not depend on it): 1, the
+// default, draws on the calling thread; 0 one per processor; else at most this many. One is the
+// default because on a busy machine a helper the system deschedules while it draws its rows holds
+// up the whole redraw.
+extern int view_direct_threads;
 
 void SetCompositeHost(const CompositeHost& host);
 const CompositeHost& GetCompositeHost();

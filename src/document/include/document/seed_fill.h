@@ -136,6 +136,9 @@ int flood_search(int16_t x, int16_t y);
 // The per-pixel callbacks of the same search over flood_fill.
 int flood_visit(int x, int y);
 void flood_span(int left, int right, int y);
+// The search works out eight values at a time where the processor allows (the default); not
+// allowed, it keeps to four at a time, the road of every other processor.
+void seed_fill_allow_wide_vectors(bool allow);
 void wand_setup();
 void find_colors_in_rt();
 bool fillmaskbitset();

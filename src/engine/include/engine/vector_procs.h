@@ -78,6 +78,16 @@ void pen_opacity_sse2_no_noise(const int C_red[4], const int C_green[4], const i
   X(mask_colorize)              \
   X(grain_colorize)             \
   X(pen_alpha_blend)            \
+  X(grain_digital_wet_subtractive) \
+  X(digital_wet_diffuse_subtractive) \
+  X(digital_wet_remove_density) \
+  X(grain_marker_opacity)       \
+  X(vp_pen)                     \
+  X(vp_pen_limit)               \
+  X(vp_pen_grain)               \
+  X(vp_clone)                   \
+  X(vp_weaving)                 \
+  X(vp_vector)                  \
   X(pen_opacity_SSE)            \
   X(clone_pen_opacity_SSE)      \
   X(grain_pen_opacity_SSE)      \

@@ -66,6 +66,7 @@ public:
     const TKVStringUTF8& applicationPresetsPath() const { return m_appPath; }
 
 private:
+    bool hasApplicationPresets() const;
     OstBasedPresets() = default;
     TKVStringUTF8 m_userPath;
     TKVStringUTF8 m_appPath;

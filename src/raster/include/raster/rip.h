@@ -38,6 +38,10 @@ public:
     static CombineCoordsProc* set_combine_coords;
     static int combine_slots;
 
+    // Binds the calling thread to slot `slot` (a thread of the caller's own, which OpenMP numbers
+    // 0), or unbinds it with -1: its getters and setters then use that slot alone.
+    static void BindCombineSlot(int slot);
+
     void InitializeFloatCombine();
     void FinalizeFloatCombine();
     void SetFloatCombineOpacity(unsigned short opacity);

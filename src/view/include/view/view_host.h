@@ -28,6 +28,9 @@ struct WindowStructure {
 
 inline constexpr int kNoTool = -1;
 
+// A line from p0 to p1 (16.16 picture points, x then y) in a 0x00RRGGBB colour and a 16.16 width.
+using GridLineProc = void (*)(void* context, int* p0, int* p1, unsigned colour, int width);
+
 namespace view_host_default {
 inline int no_tool() { return kNoTool; }
 inline bool yes() { return true; }
@@ -39,6 +42,8 @@ inline WindowStructure no_structure() { return {}; }
 // Asks the tile manager to free resident tiles for the span buffer.
 bool make_room(uint64_t bytes);
 void inval_marquee_bits(canvas* document);
+// The grid and symmetry planes drawn into a span (view/grid_lines.h).
+void render_grid(EditArea* area, uint32_t* pixels, const ::Rect& spanRect);
 }  // namespace view_host_default
 
 struct ViewHost {
@@ -131,7 +136,12 @@ struct ViewHost {
     // Plug-in layers recompute their pixels in a picture rectangle before it is drawn.
     void (*update_plugin_layers)(canvas* document, const ::Rect& pictureRect) = kDoNothing;
     // Grid, guide and symmetry lines, and the text-layer selection, drawn into a finished span.
-    void (*render_grid)(EditArea* area, uint32_t* pixels, const ::Rect& spanRect) = kDoNothing;
+    void (*render_grid)(EditArea* area, uint32_t* pixels, const ::Rect& spanRect) = view_host_default::render_grid;
+    // The document's layout and golden-ratio grids and its perspective guides, each drawn through
+    // `proc` when the document shows them (default: none).
+    void (*draw_layout_grid)(const EditArea& area, void* context, GridLineProc proc) = kDoNothing;
+    void (*draw_golden_grid)(const EditArea& area, void* context, GridLineProc proc) = kDoNothing;
+    void (*draw_perspective_guides)(const EditArea& area, void* context, GridLineProc proc) = kDoNothing;
     void (*render_text_selection)(EditArea* area, uint32_t* pixels, const ::Rect& spanRect) = kDoNothing;
     // Soft-proofing: the document's display transform for a monitor (null: no conversion), and
     // the colour engine's in-place conversion of `rows` rows of pixels.
