@@ -5,6 +5,7 @@
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
+#include "core/brush_state.h"
 #include "document/items.h"
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
@@ -20,8 +21,7 @@ void CMDFill(CMDParams const&) {
     FillEffectArguments args;
     args.fill_source = FillWith::get_fill_with_value();
     args.amount = 1.0f;
-    const BucketHost& bucket = GetBucketHost();
-    args.fill_colour = bucket.current_colour ? bucket.current_colour() : 0u;
+    args.fill_colour = pBSR ? pBSR->cur_color : 0u;
     EffectsManager::scriptEffect("Fill", args, kTokenEditFill);
 }
 

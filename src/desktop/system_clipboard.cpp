@@ -1,13 +1,14 @@
 #include "desktop/system_clipboard.h"
 
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <map>
-#include <memory>
 
 #include "edit/pasteboard.h"
+#include "scripting/playback.h"
 
 namespace {
 
@@ -123,17 +124,33 @@ private:
     PromisedData* promised_ = nullptr;
 };
 
+// Before a shortcut with the Control key (or F4) is handled, what other programs copied is taken
+// in, so that Paste sees it; not while a script plays in full.
+class ShortcutWatch : public QObject {
+public:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool shortcut = (key->modifiers() & Qt::ControlModifier) || key->key() == Qt::Key_F4;
+            if (shortcut && !key->isAutoRepeat() && !isFullPlayback() && GetPasteboard()) update_private_scrap();
+        }
+        return QObject::eventFilter(target, event);
+    }
+};
+
 }  // namespace
 
 IPasteboard* InstallSystemClipboard() {
-    static std::unique_ptr<QtPasteboard> board;
+    // Kept for the whole run: the clipboard's signals and promised contents refer to it.
+    static QtPasteboard* board = nullptr;
     if (!board) {
-        board = std::make_unique<QtPasteboard>();
+        board = new QtPasteboard;
         // Coming back to the front, the program takes in what other programs copied meanwhile.
         QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive && GetPasteboard()) update_private_scrap();
         });
+        qGuiApp->installEventFilter(new ShortcutWatch);
     }
-    SetPasteboard(board.get());
-    return board.get();
+    SetPasteboard(board);
+    return board;
 }

@@ -11,6 +11,7 @@
 #include "document/floating_items.h"
 #include "document/frisket.h"
 #include "document/items.h"
+#include "document/layer_duplicate.h"
 #include "document/layer_host.h"
 #include "document/layer_selection.h"
 #include "document/layer_tree.h"
@@ -117,13 +118,12 @@ private:
     bool masked() const { return !select_all_; }
 
     layer* make_copy() {
+        // Wet layers are made by their media (the same links the layer tree's copies use).
         layer* c = nullptr;
-        if (src_->kind == kItemWatercolor || src_->kind == kItemLiquidInk) {
-            if (gHost.create_media_scrap) c = gHost.create_media_scrap(doc_, src_->kind, r_);
-            else c = make_picture_scrap(to_short(h_), to_short(w_), kTransparentBlack, true);
-        } else {
-            c = make_picture_scrap(to_short(h_), to_short(w_), kTransparentBlack, true);
-        }
+        const LayerCopyHost& media = GetLayerCopyHost();
+        if (src_->kind == kItemWatercolor) c = media.create_watercolor_layer(doc_, r_);
+        else if (src_->kind == kItemLiquidInk) c = media.create_liquid_ink_layer(doc_, r_);
+        if (!c) c = make_picture_scrap(to_short(h_), to_short(w_), kTransparentBlack, true);
         if (!c) return nullptr;
         c->kind = from_document() ? static_cast<int16_t>(kItemRaster) : src_->kind;
         c->bounds = r_;
@@ -220,56 +220,6 @@ private:
     bool empty_ = true;
 };
 
-// A whole copy of a pixel item: its databases and attributes (the default duplicate).
-cruiser* duplicate_pixels(cruiser* item, const Rect* place) {
-    auto* src = dynamic_cast<picture*>(item);
-    if (!src || !pixel_kind(item->kind) || !src->pd.valid()) return nullptr;
-    layer* c = make_picture_scrap(src->height, src->width, kTransparentBlack, true);
-    if (!c) return nullptr;
-    host_row<uint32_t> row(static_cast<size_t>(std::max<int16_t>(src->width, 1)));
-    if (!row) {
-        dispose_picture(c);
-        return nullptr;
-    }
-    auto copy_db = [&](const picture_database& from, picture_database& to) {
-        if (!from.valid()) return;
-        if (!to.valid()) picture_database::new_database(to, c, src->width, src->height, from);
-        if (!to.valid()) return;
-        to.flag = from.flag;
-        for (int y = 0; y < src->height; ++y) {
-            from->pb_get(to_short(y), 0, src->width, row.get());
-            to->pb_put(to_short(y), 0, src->width, row.get());
-        }
-    };
-    copy_db(src->pd, c->pd);
-    copy_db(src->dd, c->dd);
-    copy_db(src->wd, c->wd);
-    copy_db(src->fd, c->fd);
-    copy_db(src->td, c->td);
-    c->kind = item->kind;
-    c->name = item->name;
-    c->bounds = item->bounds;
-    c->origin_h = item->origin_h;
-    c->origin_v = item->origin_v;
-    c->opacity = src->opacity;
-    c->composite_method = src->composite_method;
-    c->depth_method = src->depth_method;
-    c->item_protect = src->item_protect;
-    c->item_inverted = src->item_inverted;
-    c->mask_present = src->mask_present;
-    if (auto* l = dynamic_cast<layer*>(src)) {
-        c->resolution = l->resolution;
-        std::copy(l->settings, l->settings + 4, c->settings);
-    }
-    if (place) {
-        const int dh = place->left - c->bounds.left, dv = place->top - c->bounds.top;
-        c->bounds = *place;
-        c->origin_h = to_short(c->origin_h + dh);
-        c->origin_v = to_short(c->origin_v + dv);
-    }
-    return c;
-}
-
 // The private clipboard takes a new item from a document.
 void store(canvas* doc, cruiser* item, CEmap* lighting, bool with_settings) {
     scrap_holder* s = get_scrap_holder();
@@ -307,9 +257,6 @@ scrap_holder* get_scrap_holder() {
     return &g_scrap_holder;
 }
 
-cruiser* duplicate_clipboard_item(cruiser* item, const Rect* place) {
-    return (gHost.duplicate_cruiser ? gHost.duplicate_cruiser : duplicate_pixels)(item, place);
-}
 
 bool clipboard_text_editing(canvas* doc, short op) {
     if (!gHost.text_editing || !gHost.text_editing(doc)) return false;
@@ -343,7 +290,7 @@ bool copy() {
     auto* pixels = dynamic_cast<picture*>(source);
     if (!selection || !pixels || (source != doc && !pixel_kind(source->kind))) {
         cruiser* current = doc->selected_cruiser;
-        made = current ? duplicate_clipboard_item(current, nullptr) : nullptr;
+        made = current ? duplicate_cruiser(current) : nullptr;
         if (!made) {
             if (!test_abort()) alert(kAlertClipboardNoMemory);
             return false;

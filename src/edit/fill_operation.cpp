@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/brush_state.h"
 #include "core/color_math.h"
 #include "document/channels.h"
 #include "document/document_host.h"
@@ -38,11 +39,10 @@ bool is_mask_entry(const mask_entry* e) {
     return e && (e->type == kMaskEntryChannel || e->type == kMaskEntryLayerChannel || e->type == kMaskEntryLayerMask);
 }
 
+// The brush state's colour.
 uint32_t current_colour() {
     if (gHost.current_colour) return gHost.current_colour();
-    if (GetPaintBucketHost().fill_colour) return GetPaintBucketHost().fill_colour();
-    if (GetBucketHost().current_colour) return GetBucketHost().current_colour();
-    return 0;
+    return pBSR ? pBSR->cur_color : 0u;
 }
 
 void menu_update() {

@@ -11,6 +11,7 @@
 #include "document/frisket.h"
 #include "document/items.h"
 #include "document/layer_creation.h"
+#include "document/layer_duplicate.h"
 #include "document/layer_host.h"
 #include "document/layer_selection.h"
 #include "document/layer_tree.h"
@@ -103,7 +104,7 @@ bool paste(bool positioned, short left, short top) {
     if (auto* g = dynamic_cast<cruiser_group*>(item); g && item->kind == kItemGroup) compute_group_rect(g);
     const Rect p = placement(doc, item, positioned, left, top);
     impasto_for(doc, item);
-    cruiser* copy = duplicate_clipboard_item(item, &p);
+    cruiser* copy = duplicate_cruiser(item, &p);
     if (!copy) return give_up();
     copy->selected = 1;
     name_this_layer(copy, doc);
@@ -112,8 +113,8 @@ bool paste(bool positioned, short left, short top) {
         return give_up();
     }
     set_floating_picture(doc, copy, true, true);
-    if (copy->bounds.left != p.left || copy->bounds.top != p.top)
-        add_delta_group(copy, to_short(p.left - copy->bounds.left), to_short(p.top - copy->bounds.top));
+    if (auto* g = dynamic_cast<cruiser_group*>(copy); g && copy->kind == kItemGroup) compute_group_rect(g);
+    add_delta_group(copy, to_short(p.left - copy->bounds.left), to_short(p.top - copy->bounds.top));
     if (init_other_undo(doc, kUndoKindNewItem, kTokenPaste, false)) {
         if (undo_stack_entry* e = newest_undo_entry(doc)) {
             e->neighbour = copy;

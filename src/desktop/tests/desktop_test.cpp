@@ -54,8 +54,6 @@ struct Desktop : ::testing::Test {
     }
 };
 
-}  // namespace
-
 TEST_F(Desktop, IdlePassRunsAfterPendingEvents) {
     Marker marker;
     VTIdleTable::globalIdleTable().registerDelayedActivity(&gTarget, "mark", [](uint32_t) {
@@ -215,3 +213,5 @@ TEST_F(Desktop, WindowHelpersOfTheClassicCore) {
     NSWindowShow(handle);
     NSWindowRelease(handle);
 }
+
+}  // namespace

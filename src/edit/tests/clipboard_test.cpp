@@ -1,5 +1,6 @@
 // The private clipboard on real documents: Copy, Cut and Copy Merged by selection and layer
 // kind, the enable rule, and the exchange with a system clipboard played by a fake.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -33,6 +34,7 @@
 #include "scripting/tokens.h"
 #include "document/undo_entry.h"
 #include "platform/kv_string.h"
+#include "raster/database_handle.h"
 #include "raster/rip.h"
 #include "raster/swap_file.h"
 #include "raster/tile_manager.h"
@@ -410,6 +412,37 @@ layer* HoldPicture(canvas* from, Rect bounds, uint32_t fill) {
     return p;
 }
 
+bool ClipMakeDepth(picture* p) {
+    return picture_database::new_database(p->dd, p, p->width, p->height, 32768u, tile_data_integer, false, 0.0, 0.0) &&
+           p->dd.valid();
+}
+
+TEST_F(Clipboard, ImpastoDepthCountsAsContentAndTurnsImpastoOnWhenPasted) {
+    Open(4, 4);
+    const LayerHost saved = GetLayerHost();
+    LayerHost lh = saved;
+    lh.create_impasto_db = ClipMakeDepth;
+    SetLayerHost(lh);
+    layer* l = AddLayer(0xFF000000u);  // fully transparent colour
+    ASSERT_TRUE(ClipMakeDepth(l));
+    l->depth_method = 2;
+    SelectRect(Rect{0, 0, 2, 2});
+    EXPECT_FALSE(copy());  // transparent and flat: nothing to copy
+    uint32_t raised = 40000;
+    l->dd->pb_put(1, 1, 1, &raised);
+    ASSERT_TRUE(copy());
+    layer* c = Held();
+    ASSERT_TRUE(c->dd.valid());
+    EXPECT_EQ(c->dd->GetPixel(1, 1) & 0xFFFF, 40000u);
+    EXPECT_EQ(c->dd->GetPixel(0, 0) & 0xFFFF, 32768u);
+    EXPECT_EQ(c->depth_method, 2);
+    // Pasted into a document without impasto, the depth turns its impasto on.
+    doc->impasto_on = false;
+    ASSERT_TRUE(paste(true, 0, 0));
+    EXPECT_TRUE(doc->impasto_on);
+    SetLayerHost(saved);
+}
+
 int32_t gClipCentreH = 0, gClipCentreV = 0;
 
 TEST_F(Clipboard, PastePlacesTheCopyCentredInPlaceOrWhereAsked) {
@@ -451,9 +484,9 @@ TEST_F(Clipboard, PastePlacesTheCopyCentredInPlaceOrWhereAsked) {
         EXPECT_TRUE(made->selected) << k.what;
         auto* l = dynamic_cast<layer*>(made);
         ASSERT_NE(l, nullptr);
-        // The pixels travel with the layer: its origin follows its bounds.
-        EXPECT_EQ(l->origin_h, k.want.left) << k.what;
-        EXPECT_EQ(At(l, 5, 5), 0x00445566u) << k.what;
+        // The pixels travel with the layer: its corner pixel lies at the new corner.
+        EXPECT_EQ(At(l, k.want.top - l->origin_v, k.want.left - l->origin_h), 0x00445566u) << k.what;
+        EXPECT_EQ(At(l, k.want.bottom - 1 - l->origin_v, k.want.right - 1 - l->origin_h), 0x00445566u) << k.what;
         undo_stack_entry* e = newest_undo_entry(doc);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->op_code, kTokenPaste);
@@ -647,6 +680,46 @@ TEST_F(ClipboardTokens, PlaybackRunsTheOperationsAndRecordsThemAgain) {
     TKVStringUTF8 name("merged");
     playback_session(merged.data(), merged.size(), name, false);
     EXPECT_EQ(get_scrap_holder()->item, nullptr);
+}
+
+// Our TIFF read by the system's libtiff when it is installed (another program's view of it).
+TEST(ClipboardTiff, OurTiffReadsInTheSystemLibrary) {
+    void* lib = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) lib = dlopen("libtiff.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) GTEST_SKIP() << "no libtiff here";
+    using Open = void* (*)(const char*, const char*);
+    using ReadRGBA = int (*)(void*, uint32_t, uint32_t, uint32_t*, int, int);
+    using GetField = int (*)(void*, uint32_t, ...);
+    using Close = void (*)(void*);
+    auto open = reinterpret_cast<Open>(dlsym(lib, "TIFFOpen"));
+    auto read = reinterpret_cast<ReadRGBA>(dlsym(lib, "TIFFReadRGBAImageOriented"));
+    auto get = reinterpret_cast<GetField>(dlsym(lib, "TIFFGetField"));
+    auto close = reinterpret_cast<Close>(dlsym(lib, "TIFFClose"));
+    ASSERT_TRUE(open && read && get && close);
+    const int w = 70, h = 40;
+    std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
+    for (int i = 0; i < w * h; ++i) rgba[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encode_tiff_lzw(rgba, w, h, bytes));
+    char path[] = "/tmp/tessary-clip-tiff-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* f = fdopen(fd, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    void* tif = open(path, "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t tw = 0, th = 0;
+    get(tif, 256, &tw);
+    get(tif, 257, &th);
+    EXPECT_EQ(tw, static_cast<uint32_t>(w));
+    EXPECT_EQ(th, static_cast<uint32_t>(h));
+    std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
+    EXPECT_EQ(read(tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(), 1 /* top-left */, 0), 1);
+    close(tif);
+    std::remove(path);
+    EXPECT_EQ(raster, rgba);  // both: red in the low byte, alpha on top
+    dlclose(lib);
 }
 
 }  // namespace

@@ -51,12 +51,6 @@ enum ClipboardToken : short {
 
 // What the clipboard needs of later modules; every default does the least.
 struct ClipboardHost {
-    // A whole copy of an item, moved to `place` when given (default: a raster-kind layer's
-    // databases and attributes copied; null for other kinds).
-    cruiser* (*duplicate_cruiser)(cruiser* item, const Rect* place) = nullptr;
-    // The clipboard picture of a watercolour or liquid-ink source (default: a plain scrap of
-    // that kind).
-    layer* (*create_media_scrap)(canvas* doc, int16_t kind, const Rect& r) = nullptr;
     // A framework message by key, with its argument (default: nothing shown).
     void (*message)(const char* key, int argument) = nullptr;
     // Colour-management settings: a copy, and its disposal (default: none kept).
@@ -101,9 +95,6 @@ void update_cut_copy_paste_state();
 // The rectangle of a picture (its own coordinates) filled with `colour` through the document's
 // selection bytes at the picture's place: `whole_words` replaces the top bytes too.
 void fill_picture_rect_mask(picture* p, Rect r, uint32_t colour, bool whole_words);
-
-// A whole copy of an item through the host (default: pixel items only), moved to `place`.
-cruiser* duplicate_clipboard_item(cruiser* item, const Rect* place);
 
 // The clipboard's script handlers and their installation into the registry.
 struct session_channel;

@@ -71,7 +71,7 @@ bool scriptEffect(const char* name, FillEffectArguments& args, short token);
 
 // What the fill operation needs of later modules; every default does the least.
 struct FillOperationHost {
-    // The current colour (default: the paint bucket's current colour service, else black).
+    // The current colour (default: the brush state's colour).
     uint32_t (*current_colour)() = nullptr;
     // The gradient's extent over a rectangle or over the selection (default: nothing).
     void (*rectextents)(const Rect& r) = nullptr;
