@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <vector>
+
+#include "document/frisket_pack.h"
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "document/script_tokens.h"
@@ -79,6 +82,16 @@ void frisket_new_file() {
     GetLayerHost().update_fixed_dispatcher(kPathFeatherCategory, feather_radius, false);
     publish_mode();
     GetSelectionHost().set_pen_type();
+}
+
+bool unpack_stored_frisket_block(void* list, char** block) {
+    if (!list || !block || !*block) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(*block);
+    std::vector<unsigned char> host(static_cast<size_t>(GetHandleSize(block)) / 4 * 4);
+    for (size_t i = 0; i < host.size(); i += 4) {
+        host[i] = b[i + 3], host[i + 1] = b[i + 2], host[i + 2] = b[i + 1], host[i + 3] = b[i];
+    }
+    return unpack_frisket_queue(static_cast<queue*>(list), host.data(), host.size(), false, nullptr) == 1;
 }
 
 void install_frisket_from_file(picture* p, char** block) {

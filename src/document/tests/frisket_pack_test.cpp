@@ -11,7 +11,8 @@
 #include "document/frisket_bezier.h"
 #include "document/frisket_list.h"
 #include "document/frisket_pack.h"
-#include "document_fixture.h"
+#include "document/draw_mode.h"
+#include "selection_fixture.h"
 
 namespace frisket_pack_test {
 
@@ -235,6 +236,33 @@ TEST_F(FrisketPack, BadBlocksAreRefusedAndLeaveTheListAsItWas) {
     reinterpret_cast<uint32_t*>(*single)[1] = 2;
     EXPECT_EQ(unpack_a_frisket(single), nullptr);
     DisposeHandle(single);
+    DisposeHandle(h);
+}
+
+class FrisketPackStored : public SelectionTest {};
+
+TEST_F(FrisketPackStored, ADocumentsStoredBlockInFileOrderBringsItsPathsBack) {
+    queue q;
+    initqueue(&q);
+    frisket* f = Box(3, 4, 50, 60);
+    f->name = "kept";
+    insqueue(q.prev, f);
+    Handle h = pack_frisket_queue(&q, 0, false);
+    ASSERT_NE(h, nullptr);
+    for (Size i = 0; i < GetHandleSize(h); i += 4) {
+        std::swap((*h)[i], (*h)[i + 3]);
+        std::swap((*h)[i + 1], (*h)[i + 2]);
+    }
+    picture* doc = canvas::main_buffer;
+    install_frisket_from_file(doc, h);
+    ASSERT_EQ(countqueue(&doc->friskets), 1);
+    EXPECT_EQ(frisket::FromQueue(doc->friskets.next)->name, "kept");
+    EXPECT_EQ(frisket::FromQueue(doc->friskets.next)->bounds[3], 60 * kPx);
+    (*h)[6] = 0x7F;  // a count whose offset table runs past the block: refused, the list
+    (*h)[7] = 0x7F;  // keeps its one path
+    install_frisket_from_file(doc, h);
+    EXPECT_EQ(countqueue(&doc->friskets), 1);
+    free_frisket_queue(&q);
     DisposeHandle(h);
 }
 

@@ -44,12 +44,14 @@ void install_frisket_from_file(picture* p, char** block);
 // Script handler of token 28.
 bool proc_frisket_draw_mode(short mode, session_channel* channel, token_header* token, char** text, bool);
 
-// Doors of the path list: its refresh and the unpacking of a stored block (a block is not
-// unpacked until the packed path format is built).
+// Unpacks a stored path block (a handle in file order: every word big-endian) onto the end of a
+// path list; false when the block is invalid (the list stays as it was).
+bool unpack_stored_frisket_block(void* list, char** block);
+// Doors of the path list: its refresh and the unpacking of a stored block.
 struct FrisketListHost {
     void (*redo_fri_list)() = ::redo_fri_list;
     void (*reset_feather)() = ::reset_feather;
-    bool (*unpack_frisket_queue)(void* list, char** block) = [](void*, char**) { return false; };
+    bool (*unpack_frisket_queue)(void* list, char** block) = unpack_stored_frisket_block;
 };
 void SetFrisketListHost(const FrisketListHost& host);
 const FrisketListHost& GetFrisketListHost();
