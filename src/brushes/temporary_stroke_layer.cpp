@@ -170,13 +170,18 @@ void CTemporalBuddy::grow_target_bounds(const Rect& changed, int merged) {
   GetLayerHost().thumbnails_dirty(mDocument->thumbnails, mTarget);
 }
 
-void CTemporalBuddy::FinalizeBuddy() {
-  if (!mBuddy) return;
+// The common start of both merges: the suppression flags come back, and without a document or
+// target the temporary layer goes unmerged.
+bool CTemporalBuddy::ready_to_merge() {
+  if (!mBuddy) return false;
   restore_flags();
-  if (!mDocument || !mTarget) {
-    dispose_buddy();
-    return;
-  }
+  if (mDocument && mTarget) return true;
+  dispose_buddy();
+  return false;
+}
+
+void CTemporalBuddy::FinalizeBuddy() {
+  if (!ready_to_merge()) return;
   undo_stack_entry* old = take_stroke_entry(mDocument);
   make_target_current();
   set_drawing_buffer();
@@ -196,12 +201,7 @@ void CTemporalBuddy::FinalizeBuddy() {
 }
 
 void CTemporalBuddy::FinalizeBuddyNoUndo() {
-  if (!mBuddy) return;
-  restore_flags();
-  if (!mDocument || !mTarget) {
-    dispose_buddy();
-    return;
-  }
+  if (!ready_to_merge()) return;
   make_target_current();
   set_drawing_buffer();
   float_combine_setup(mBuddy, mTarget != mDocument, false);

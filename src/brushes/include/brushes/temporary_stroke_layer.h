@@ -32,6 +32,7 @@ class CTemporalBuddy {
 
  private:
   void restore_flags();
+  bool ready_to_merge();
   void make_target_current();
   void dispose_buddy();
   void grow_target_bounds(const Rect& changed, int merged);
