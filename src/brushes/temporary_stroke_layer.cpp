@@ -59,13 +59,14 @@ layer* make_buddy(canvas* doc, picture* target) {
 }
 
 // The stroke's pixel entry, taken out of the history; it only tells which tiles were painted.
-undo_stack_entry* take_stroke_entry(canvas* doc) {
+// An entry of any other picture is an earlier step of the user's and stays.
+undo_stack_entry* take_stroke_entry(canvas* doc, const picture* buddy) {
   queue* q = doc->get_undo_stack();
   if (emptyqueue(q)) return nullptr;
   base_undo_stack_entry* e = base_undo_stack_entry::FromQueue(q->next);
   if (e->is_group) return nullptr;
   auto* entry = static_cast<undo_stack_entry*>(e);
-  if (!entry->undo_tiles.valid()) return nullptr;
+  if (entry->picture != buddy || !entry->undo_tiles.valid()) return nullptr;
   remqueue(entry);
   return entry;
 }
@@ -102,6 +103,8 @@ void CTemporalBuddy::ResetBuddy() {
   if (!mBuddy) return;
   restore_flags();
   if (mDocument && mTarget) {
+    // The unfinished stroke's entry would outlive the layer it saved.
+    if (undo_stack_entry* e = take_stroke_entry(mDocument, mBuddy)) dispose_undo_stack_entry(e);
     make_target_current();
     set_drawing_buffer();
   }
@@ -182,21 +185,25 @@ bool CTemporalBuddy::ready_to_merge() {
 
 void CTemporalBuddy::FinalizeBuddy() {
   if (!ready_to_merge()) return;
-  undo_stack_entry* old = take_stroke_entry(mDocument);
+  undo_stack_entry* old = take_stroke_entry(mDocument, mBuddy);
   make_target_current();
   set_drawing_buffer();
+  if (!old) {  // nothing was painted: no step for the history
+    dispose_buddy();
+    return;
+  }
   start_undo_for_painting(kPaintOperation);
   float_combine_setup(mBuddy, mTarget != mDocument, false);
   IPictureDatabase* to = mTarget->pd.get();
   IPictureDatabase* from = mBuddy->pd.get();
   Rect changed{0, 0, 0, 0};
   int merged = 0;
-  for (int r = 0; old && from && r < from->tiles_down; ++r)
+  for (int r = 0; from && r < from->tiles_down; ++r)
     for (int c = 0; c < from->tiles_across; ++c)
       if (painted_during_stroke(old, r, c) && MergeTiles(r, c, to, from, changed, true, false)) ++merged;
   grow_target_bounds(changed, merged);
   done_with_undo();
-  if (old) dispose_undo_stack_entry(old);
+  dispose_undo_stack_entry(old);
   dispose_buddy();
 }
 

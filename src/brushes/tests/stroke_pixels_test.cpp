@@ -395,8 +395,9 @@ TEST_F(StrokePixelsTest, StrokeAttributesPaintThroughATemporaryLayerMergedAsOneU
   }
 }
 
-// A temporary layer left by a stroke that never ended is dropped unmerged by the next start,
-// also when the brush no longer uses stroke attributes; without one, the end changes nothing.
+// A temporary layer left by a stroke that never ended is dropped unmerged, with its entry, by the
+// next start, also when the brush no longer uses stroke attributes; without one, the end changes
+// nothing.
 TEST_F(StrokePixelsTest, ALeftoverTemporaryLayerIsDroppedWithoutMerging) {
   const std::vector<uint32_t> paper = pixels(doc);
   bdef.use_stroke_attributes = true;
@@ -405,16 +406,34 @@ TEST_F(StrokePixelsTest, ALeftoverTemporaryLayerIsDroppedWithoutMerging) {
   p.pressure = 0x10000;
   p.x = fix(150);
   p.y = fix(100);
+  const int before_stroke = countqueue(&doc->undo_queue);
   draw_first_point(&p);
   ASSERT_TRUE(mTemporalBuddy.IsBuddyActive());
   done_with_undo();
   bdef.use_stroke_attributes = false;
   mTemporalBuddy.InitBuddy();
+  EXPECT_EQ(countqueue(&doc->undo_queue), before_stroke);  // its entry went with it
   EXPECT_FALSE(mTemporalBuddy.IsBuddyActive());
   EXPECT_EQ(doc->selected_cruiser, nullptr);
   EXPECT_FALSE(doc->flags & CRUISER_HAS_BUDDY);
   EXPECT_TRUE(emptyqueue(&doc->children));
   mTemporalBuddy.FinalizeBuddy();
+  EXPECT_EQ(pixels(doc), paper);
+
+  // A temporary layer that took no paint (its stroke opened no entry) merges nothing and leaves
+  // the user's previous step in the history.
+  live_stroke({{150, 100}, {400, 300}});
+  const std::vector<uint32_t> painted = pixels(doc);
+  const int entries = countqueue(&doc->undo_queue);
+  bdef.use_stroke_attributes = true;
+  mTemporalBuddy.InitBuddy();
+  ASSERT_TRUE(mTemporalBuddy.IsBuddyActive());
+  mTemporalBuddy.FinalizeBuddy();
+  EXPECT_FALSE(mTemporalBuddy.IsBuddyActive());
+  EXPECT_EQ(countqueue(&doc->undo_queue), entries);
+  EXPECT_EQ(pixels(doc), painted);
+  bdef.use_stroke_attributes = false;
+  undo(false);
   EXPECT_EQ(pixels(doc), paper);
 }
 
