@@ -6,6 +6,7 @@
 #include "brushes/brush_controls_door.h"
 #include "brushes/current_brush.h"
 #include "brushes/stroke_tokens.h"
+#include "brushes/temporary_stroke_layer.h"
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_host.h"
@@ -375,7 +376,9 @@ void start_undo_stroke_start() { start_undo_for_painting(kPaintOperation); }
 void draw_first_point(BrushSavePnt* point, bool, picture*, short) {
   CloneSourceSaver saver;
   stamp_clones_from_document();
-  if (!point || !set_drawing_buffer()) return;
+  if (!point) return;
+  mTemporalBuddy.InitBuddy();  // a brush with stroke attributes paints a temporary layer
+  if (!set_drawing_buffer()) return;
   to_picture_coordinates(point);
   rec_stroke_start();
   rec_point(point);
@@ -415,6 +418,7 @@ void draw_end() {
   global_extents_virgin = true;
   if (undo_errors_in_operation > 0) GetDocumentHost().stop_alert(kUndoFailedAlert);
   done_with_undo();
+  mTemporalBuddy.FinalizeBuddy();
 }
 
 void attach_stroke_host(TessaryGlobalContext& context, TessaryGlobalFunctions& functions) {

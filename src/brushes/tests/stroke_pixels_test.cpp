@@ -1,7 +1,8 @@
 // Strokes on real pixels through the live stroke functions and the brush engine: live and played
 // strokes give the same pixels, one undo step restores them and redo repeats them; a layer is
 // painted at its origin; a locked layer refuses the played stroke and changes nothing; a channel
-// as drawing target takes the stroke instead of the image.
+// as drawing target takes the stroke instead of the image; a brush with stroke attributes paints
+// through a temporary layer merged into its target as one undo step.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "brushes/stroke_playback.h"
+#include "brushes/temporary_stroke_layer.h"
 #include "document/channels.h"
 #include "document/display_state.h"
 #include "document/items.h"
@@ -318,6 +320,121 @@ TEST_F(StrokePixelsTest, AChannelAsTargetTakesTheStrokeAndTheImageStays) {
   EXPECT_EQ(value(80, 300), brush_value);
   EXPECT_EQ(value(200, 400), away);
   doc->current_mask = nullptr;
+}
+
+// Half the stroke opacity: while the stroke runs its dabs land in a private temporary layer over
+// the target; at the end the target takes them at half strength in one undo step, and the
+// temporary layer is gone. Each case paints a layer or, with no layer current, the document.
+TEST_F(StrokePixelsTest, StrokeAttributesPaintThroughATemporaryLayerMergedAsOneUndoStep) {
+  for (const bool on_layer : {true, false}) {
+    SCOPED_TRACE(on_layer ? "layer" : "document");
+    layer* l = on_layer ? make_layer(100, 50, 500, 400) : nullptr;
+    if (on_layer) {
+      ASSERT_NE(l, nullptr);
+    } else {
+      doc->set_selected_cruiser(nullptr);
+    }
+    picture* target = on_layer ? static_cast<picture*>(l) : doc;
+    bdef.use_stroke_attributes = true;
+    bdef.stroke_opacity = 0.5f;
+    bdef.merge_mode = 0;
+    const std::vector<uint32_t> before = pixels(target), paper = pixels(doc);
+    const Rect bounds = target->bounds;
+    const int entries = countqueue(&doc->undo_queue);
+
+    BrushSavePnt p;
+    p.pressure = 0x10000;
+    p.x = fix(150);
+    p.y = fix(100);
+    draw_first_point(&p);
+    layer* buddy = mTemporalBuddy.buddy();
+    ASSERT_NE(buddy, nullptr);
+    EXPECT_EQ(doc->selected_cruiser, buddy);
+    EXPECT_TRUE(buddy->isPrivateLayer());
+    EXPECT_TRUE(buddy->flags & CRUISER_IS_BUDDY);
+    EXPECT_TRUE(target->flags & CRUISER_HAS_BUDDY);
+    EXPECT_EQ(buddy->opacity, 32767);
+    EXPECT_EQ(buddy->origin_h, on_layer ? l->origin_h : 0);
+    EXPECT_EQ(buddy->origin_v, on_layer ? l->origin_v : 0);
+    EXPECT_EQ(main_drawing_picture, buddy);
+    p.x = fix(400);
+    p.y = fix(300);
+    draw_next_point(&p);
+    EXPECT_EQ(pixels(target), before);  // nothing reaches the target before the stroke ends
+    draw_end();
+
+    EXPECT_FALSE(mTemporalBuddy.IsBuddyActive());
+    EXPECT_EQ(doc->selected_cruiser, on_layer ? static_cast<cruiser*>(l) : nullptr);
+    EXPECT_FALSE(target->flags & CRUISER_HAS_BUDDY);
+    EXPECT_EQ(countqueue(&doc->undo_queue), entries + 1);
+    for (queue* q = doc->children.next; q != &doc->children; q = q->next)
+      EXPECT_FALSE(static_cast<cruiser*>(q)->flags & CRUISER_IS_BUDDY);
+    const int row = 200 - (on_layer ? l->origin_v : 0), col = 275 - (on_layer ? l->origin_h : 0);
+    const uint32_t mid = at(target, row, col);
+    if (on_layer) {
+      const uint32_t opacity = 255 - (mid >> 24);
+      EXPECT_GT(opacity, 100u) << std::hex << mid;
+      EXPECT_LT(opacity, 155u) << std::hex << mid;
+      EXPECT_EQ(pixels(doc), paper);
+      EXPECT_LE(l->bounds.top, 100);
+      EXPECT_GE(l->bounds.bottom, 300);
+    } else {
+      const uint32_t blue = mid & 0xFF;  // between the paper's 0xFF and the paint's 0x80
+      EXPECT_GT(blue, 0x90u) << std::hex << mid;
+      EXPECT_LT(blue, 0xF0u) << std::hex << mid;
+      EXPECT_EQ(doc->bounds.top, bounds.top);
+      EXPECT_EQ(doc->bounds.bottom, bounds.bottom);
+    }
+    const std::vector<uint32_t> painted = pixels(target);
+    undo(false);
+    EXPECT_EQ(pixels(target), before);
+    redo();
+    EXPECT_EQ(pixels(target), painted);
+    undo(false);
+    bdef.use_stroke_attributes = false;
+  }
+}
+
+// A temporary layer left by a stroke that never ended is dropped unmerged, with its entry, by the
+// next start, also when the brush no longer uses stroke attributes; without one, the end changes
+// nothing.
+TEST_F(StrokePixelsTest, ALeftoverTemporaryLayerIsDroppedWithoutMerging) {
+  const std::vector<uint32_t> paper = pixels(doc);
+  bdef.use_stroke_attributes = true;
+  bdef.stroke_opacity = 1.0f;
+  BrushSavePnt p;
+  p.pressure = 0x10000;
+  p.x = fix(150);
+  p.y = fix(100);
+  const int before_stroke = countqueue(&doc->undo_queue);
+  draw_first_point(&p);
+  ASSERT_TRUE(mTemporalBuddy.IsBuddyActive());
+  done_with_undo();
+  bdef.use_stroke_attributes = false;
+  mTemporalBuddy.InitBuddy();
+  EXPECT_EQ(countqueue(&doc->undo_queue), before_stroke);  // its entry went with it
+  EXPECT_FALSE(mTemporalBuddy.IsBuddyActive());
+  EXPECT_EQ(doc->selected_cruiser, nullptr);
+  EXPECT_FALSE(doc->flags & CRUISER_HAS_BUDDY);
+  EXPECT_TRUE(emptyqueue(&doc->children));
+  mTemporalBuddy.FinalizeBuddy();
+  EXPECT_EQ(pixels(doc), paper);
+
+  // A temporary layer that took no paint (its stroke opened no entry) merges nothing and leaves
+  // the user's previous step in the history.
+  live_stroke({{150, 100}, {400, 300}});
+  const std::vector<uint32_t> painted = pixels(doc);
+  const int entries = countqueue(&doc->undo_queue);
+  bdef.use_stroke_attributes = true;
+  mTemporalBuddy.InitBuddy();
+  ASSERT_TRUE(mTemporalBuddy.IsBuddyActive());
+  mTemporalBuddy.FinalizeBuddy();
+  EXPECT_FALSE(mTemporalBuddy.IsBuddyActive());
+  EXPECT_EQ(countqueue(&doc->undo_queue), entries);
+  EXPECT_EQ(pixels(doc), painted);
+  bdef.use_stroke_attributes = false;
+  undo(false);
+  EXPECT_EQ(pixels(doc), paper);
 }
 
 }  // namespace
