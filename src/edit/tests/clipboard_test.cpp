@@ -23,6 +23,7 @@
 #include "edit/clipboard.h"
 #include "edit/fill_region.h"
 #include "edit/flip.h"
+#include "document/layer_tree.h"
 #include "edit/paste.h"
 #include "edit/pasteboard.h"
 #include "document/channels.h"
@@ -856,6 +857,37 @@ TEST_F(Flips, CanvasFlipsMoveLayersAndRotationIsOneUndoEntry) {
     insqueue(&doc->children, text);
     EXPECT_EQ(ClipRecorded([] { do_flip_canvas_vertical(CanvasFlipRole::Alone); }), std::vector<int>{});
     EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 0));
+}
+
+TEST_F(Flips, AGroupOfLayersMirrorsEachMemberInItsPlace) {
+    Open(2, 8);
+    cruiser_group* group = make_empty_cruiser_group();
+    ASSERT_NE(group, nullptr);
+    insqueue(&doc->children, group);
+    const Rect places[] = {Rect{0, 0, 2, 2}, Rect{0, 5, 2, 8}};
+    for (const Rect& r : places) {
+        layer* l = make_picture_scrap(2, int16_t(r.right - r.left), 0, false);
+        ASSERT_NE(l, nullptr);
+        l->kind = kItemRaster;
+        l->bounds = r;
+        l->origin_h = r.left;
+        Number(l, 0x80000000u);
+        insqueue(group->children.prev, l);
+    }
+    compute_group_rect(group);
+    doc->set_selected_cruiser(group);
+    group->selected = 1;
+    const int depth = countqueue(&doc->undo_queue);
+    EXPECT_EQ(ClipRecorded([] { do_flip_horizontal(); }), std::vector<int>{kTokenFlipHorizontal});
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth + 1);
+    ASSERT_EQ(countqueue(&group->children), 2);
+    int i = 0;
+    for (queue* q = group->children.next; q != &group->children; q = q->next, ++i) {
+        auto* member = static_cast<layer*>(q);
+        EXPECT_EQ(member->bounds.left, places[i].left) << i;
+        EXPECT_EQ(At(member, 1, 0), 0x80000000u | Cell(1, member->width - 1)) << i;
+    }
+    doc->set_selected_cruiser(nullptr);
 }
 
 TEST_F(Flips, TokensReadPrintAndPlay) {
