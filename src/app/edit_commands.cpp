@@ -9,6 +9,7 @@
 #include "document/items.h"
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
+#include "edit/flip.h"
 #include "edit/paint_bucket_options.h"
 #include "edit/paste.h"
 #include "edit/pasteboard.h"
@@ -37,6 +38,12 @@ void CMDPasteInPlace(CMDParams const&) {
 void CMDPasteInNewImage(CMDParams const&) { paste_into_new_picture(); }
 void CMDClear(CMDParams const&) { clear(canvas::main_buffer, true); }
 
+void CMDFlipHorizontal(CMDParams const&) { do_flip_horizontal(); }
+void CMDFlipVertical(CMDParams const&) { do_flip_vertical(); }
+void CMDFlipCanvasHoriz(CMDParams const&) { do_flip_canvas_horizontal(CanvasFlipRole::Alone); }
+void CMDFlipCanvasVert(CMDParams const&) { do_flip_canvas_vertical(CanvasFlipRole::Alone); }
+void CMDRotateCanvas180(CMDParams const&) { do_rotate_canvas_180(); }
+
 void install_edit_commands() {
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
@@ -46,7 +53,13 @@ void install_edit_commands() {
     install_command_handler("CMDPasteInPlace", CMDPasteInPlace);
     install_command_handler("CMDPasteInNewImage", CMDPasteInNewImage);
     install_command_handler("CMDClear", CMDClear);
+    install_command_handler("CMDFlipHorizontal", CMDFlipHorizontal);
+    install_command_handler("CMDFlipVertical", CMDFlipVertical);
+    install_command_handler("CMDFlipCanvasHoriz", CMDFlipCanvasHoriz);
+    install_command_handler("CMDFlipCanvasVert", CMDFlipCanvasVert);
+    install_command_handler("CMDRotateCanvas180", CMDRotateCanvas180);
     InstallFillScriptHandlers();
+    InstallFlipScriptHandlers();
     InstallClipboardScriptHandlers();
     ScriptingHost scripting = scripting_host();
     scripting.clipboard_empty = [] { return get_scrap_holder()->item == nullptr; };

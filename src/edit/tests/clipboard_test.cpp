@@ -22,6 +22,8 @@
 #include "document/undo.h"
 #include "edit/clipboard.h"
 #include "edit/fill_region.h"
+#include "edit/flip.h"
+#include "document/layer_tree.h"
 #include "edit/paste.h"
 #include "edit/pasteboard.h"
 #include "document/channels.h"
@@ -720,6 +722,186 @@ TEST(ClipboardTiff, OurTiffReadsInTheSystemLibrary) {
     std::remove(path);
     EXPECT_EQ(raster, rgba);  // both: red in the low byte, alpha on top
     dlclose(lib);
+}
+
+// Flips. Pixels carry their column in the low byte and their row in the next one.
+class Flips : public ClipboardTokens {
+protected:
+    void SetUp() override {
+        ClipboardTokens::SetUp();
+        InstallFlipScriptHandlers();
+        ASSERT_TRUE(initialize_scripts());
+    }
+    void TearDown() override {
+        SetFlipHost(FlipHost{});
+        ClipboardTokens::TearDown();
+    }
+    static void Number(picture* p, uint32_t top) {
+        for (int y = 0; y < p->height; ++y)
+            for (int x = 0; x < p->width; ++x) Set(p, y, x, top | uint32_t(y) << 8 | uint32_t(x));
+    }
+    static uint32_t Cell(int y, int x) { return uint32_t(y) << 8 | uint32_t(x); }
+};
+
+TEST_F(Flips, DocumentPictureInPlaceKeepsTheSelectionBytesAndMirrorsChannels) {
+    Open(3, 5);
+    Number(doc, 0xFF000000u);
+    user_mask* m = new_user_mask(doc, doc, "Alpha");
+    ASSERT_NE(m, nullptr);
+    uint32_t marked = 200u << 24;
+    put_mask_span(m, 0, 0, 1, &marked, 3);
+    // No selection: the whole picture, one undo entry, token 46; the channel across the document.
+    EXPECT_EQ(ClipRecorded([] { do_flip_horizontal(); }), std::vector<int>{kTokenFlipHorizontal});
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 4));
+    EXPECT_EQ(At(doc, 2, 3), 0xFF000000u | Cell(2, 1));
+    EXPECT_EQ(m->db->GetMaskPixel(0, 4) >> 24, 200u);
+    EXPECT_NE(m->db->GetMaskPixel(0, 0) >> 24, 200u);
+    EXPECT_EQ(countqueue(&doc->undo_queue), 1);
+    EXPECT_TRUE(doc->changed);
+    undo(true);
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 0));
+
+    // A marquee: only its rectangle moves, and each pixel keeps its selection byte.
+    Number(doc, 0xFF000000u);
+    SelectRect(Rect{0, 1, 3, 3});
+    EXPECT_EQ(ClipRecorded([] { do_flip_vertical(); }), std::vector<int>{kTokenFlipVertical});
+    EXPECT_EQ(At(doc, 0, 1), Cell(2, 1));
+    EXPECT_EQ(At(doc, 2, 2), Cell(0, 2));
+    EXPECT_EQ(At(doc, 1, 1), Cell(1, 1));  // the middle row of an odd height stays
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 0));
+    EXPECT_EQ(At(doc, 0, 3), 0xFF000000u | Cell(0, 3));
+}
+
+TEST_F(Flips, ALayerIsReplacedByAMirroredCopyAndUndoBringsItBack) {
+    Open(4, 6);
+    struct Case {
+        FlipAxis axis;
+        Rect bounds;
+        int y, x;        // a pixel of the copy
+        uint32_t want;   // holding this pixel of the old layer
+    } cases[] = {
+        {FlipAxis::Horizontal, Rect{0, 0, 3, 3}, 1, 0, Cell(1, 2)},
+        {FlipAxis::Vertical, Rect{0, 0, 3, 3}, 0, 2, Cell(2, 2)},
+        {FlipAxis::Vertical, Rect{0, 0, 3, 3}, 1, 1, Cell(1, 1)},
+    };
+    for (const Case& c : cases) {
+        layer* l = make_picture_scrap(3, 3, 0, false);
+        ASSERT_NE(l, nullptr);
+        l->kind = kItemRaster;
+        l->bounds = c.bounds;
+        insert_new_layer(doc, l, true);
+        doc->set_selected_cruiser(l);
+        l->selected = 1;
+        Number(l, 0x80000000u);
+        const int depth = countqueue(&doc->undo_queue);
+        do_flip(c.axis);
+        auto* copy = dynamic_cast<layer*>(doc->selected_cruiser);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, l);
+        EXPECT_EQ(copy->selected, 1);
+        EXPECT_EQ(At(copy, c.y, c.x), 0x80000000u | c.want);
+        EXPECT_EQ(countqueue(&doc->undo_queue), depth + 1);
+        undo(true);
+        EXPECT_EQ(doc->children.next, static_cast<queue*>(l));  // the old object is back in the tree
+        EXPECT_EQ(At(l, c.y, c.x), 0x80000000u | Cell(c.y, c.x));
+        doc->set_selected_cruiser(nullptr);
+    }
+}
+
+TEST_F(Flips, ACurrentChannelIsFlippedInsteadOfTheLayer) {
+    Open(2, 4);
+    layer* l = AddLayer(0x80112233u);
+    user_mask* m = new_user_mask(doc, doc, "Alpha");
+    ASSERT_NE(m, nullptr);
+    std::string n = m->name;
+    doc->current_mask = new_mask(doc, doc, kMaskEntryChannel, n, m);
+    uint32_t marked = 200u << 24;
+    put_mask_span(m, 1, 0, 1, &marked, 3);
+    EXPECT_EQ(ClipRecorded([] { do_flip_horizontal(); }), std::vector<int>{kTokenFlipHorizontal});
+    EXPECT_EQ(m->db->GetMaskPixel(1, 3) >> 24, 200u);
+    EXPECT_NE(m->db->GetMaskPixel(1, 0) >> 24, 200u);
+    EXPECT_EQ(At(l, 1, 0), 0x80112233u);
+    EXPECT_EQ(doc->selected_cruiser, l);
+    doc->current_mask = nullptr;
+}
+
+TEST_F(Flips, CanvasFlipsMoveLayersAndRotationIsOneUndoEntry) {
+    Open(4, 6);
+    Number(doc, 0xFF000000u);
+    layer* l = make_picture_scrap(2, 2, 0x80ABCDEFu, false);
+    ASSERT_NE(l, nullptr);
+    l->kind = kItemRaster;
+    l->bounds = Rect{0, 0, 2, 2};
+    insert_new_layer(doc, l, true);
+    EXPECT_EQ(ClipRecorded([] { do_flip_canvas_horizontal(CanvasFlipRole::Alone); }), std::vector<int>{kTokenFlipCanvasHorizontal});
+    auto* copy = static_cast<cruiser*>(doc->children.next);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->bounds.left, 4);
+    EXPECT_EQ(copy->bounds.right, 6);
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 5));
+    undo(true);
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 0));
+    EXPECT_EQ(doc->children.next, static_cast<queue*>(l));
+
+    const int depth = countqueue(&doc->undo_queue);
+    EXPECT_EQ(ClipRecorded([] { do_rotate_canvas_180(); }), std::vector<int>{});
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth + 1);
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(3, 5));
+    EXPECT_EQ(static_cast<cruiser*>(doc->children.next)->bounds.top, 2);
+    undo(true);
+    EXPECT_EQ(At(doc, 3, 5), 0xFF000000u | Cell(3, 5));
+
+    // A text layer asks once; declining changes nothing and records nothing.
+    auto* text = new text_cruiser();
+    text->bounds = Rect{0, 0, 1, 1};
+    insqueue(&doc->children, text);
+    EXPECT_EQ(ClipRecorded([] { do_flip_canvas_vertical(CanvasFlipRole::Alone); }), std::vector<int>{});
+    EXPECT_EQ(At(doc, 0, 0), 0xFF000000u | Cell(0, 0));
+}
+
+TEST_F(Flips, AGroupOfLayersMirrorsEachMemberInItsPlace) {
+    Open(2, 8);
+    cruiser_group* group = make_empty_cruiser_group();
+    ASSERT_NE(group, nullptr);
+    insqueue(&doc->children, group);
+    const Rect places[] = {Rect{0, 0, 2, 2}, Rect{0, 5, 2, 8}};
+    for (const Rect& r : places) {
+        layer* l = make_picture_scrap(2, int16_t(r.right - r.left), 0, false);
+        ASSERT_NE(l, nullptr);
+        l->kind = kItemRaster;
+        l->bounds = r;
+        l->origin_h = r.left;
+        Number(l, 0x80000000u);
+        insqueue(group->children.prev, l);
+    }
+    compute_group_rect(group);
+    doc->set_selected_cruiser(group);
+    group->selected = 1;
+    const int depth = countqueue(&doc->undo_queue);
+    EXPECT_EQ(ClipRecorded([] { do_flip_horizontal(); }), std::vector<int>{kTokenFlipHorizontal});
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth + 1);
+    ASSERT_EQ(countqueue(&group->children), 2);
+    int i = 0;
+    for (queue* q = group->children.next; q != &group->children; q = q->next, ++i) {
+        auto* member = static_cast<layer*>(q);
+        EXPECT_EQ(member->bounds.left, places[i].left) << i;
+        EXPECT_EQ(At(member, 1, 0), 0x80000000u | Cell(1, member->width - 1)) << i;
+    }
+    doc->set_selected_cruiser(nullptr);
+}
+
+TEST_F(Flips, TokensReadPrintAndPlay) {
+    const std::string text = "flip_vertical\nflip_horizontal\nflip_canvas_horizontal\nflip_canvas_vertical\n";
+    const auto bytes = edit_test::Import(text);
+    EXPECT_EQ(bytes.size(), 32u);
+    EXPECT_EQ(edit_test::Export(bytes), text);
+    bool parsed = true;
+    edit_test::Import("flip_vertical now\n", &parsed);
+    EXPECT_FALSE(parsed);
+    Open(2, 2);
+    Number(doc, 0xFF000000u);
+    EXPECT_EQ(ClipRecorded([&] { EXPECT_TRUE(Play(edit_test::Import("flip_horizontal\n"))); }), std::vector<int>{kTokenFlipHorizontal});
+    EXPECT_EQ(At(doc, 1, 0), 0xFF000000u | Cell(1, 1));
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ void CMDPaste(CMDParams const& params);
 void CMDPasteInPlace(CMDParams const& params);
 void CMDPasteInNewImage(CMDParams const& params);
 void CMDClear(CMDParams const& params);
+void CMDFlipHorizontal(CMDParams const& params);
+void CMDFlipVertical(CMDParams const& params);
+void CMDFlipCanvasHoriz(CMDParams const& params);
+void CMDFlipCanvasVert(CMDParams const& params);
+void CMDRotateCanvas180(CMDParams const& params);
 
 // Installs the commands, their script handlers and the shell's services for them (start-up).
 void install_edit_commands();
