@@ -48,6 +48,10 @@ inline float brush_random(CBrushGlobals* g) {
   return static_cast<float>(g->random->Random()) * g->random->factor;
 }
 
+// The clone source's colour under a point (pixels) when the definition samples the clone
+// source and one is present; false otherwise.
+bool clone_color(float x, float y, CPixel& out);
+
 inline bool empty_rect(const CRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 inline float feature_size() { return def().feature_size == 0.0f ? 0.1f : def().feature_size; }

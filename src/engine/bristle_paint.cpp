@@ -49,8 +49,9 @@ CPixel shown_pickup(CPixel pick, float x, float y, picture* pic, canvas* doc) {
   return pick;
 }
 
-// The clone source's colour under a bristle, or none.
-bool clone_color(float x, float y, CPixel& out) {
+}  // namespace
+
+bool bristle_detail::clone_color(float x, float y, CPixel& out) {
   picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
   if (!def().clone_sample || !source) return false;
   int position[2] = {fixed(x), fixed(y)};
@@ -66,8 +67,6 @@ bool clone_color(float x, float y, CPixel& out) {
                             : glbFunc.pb_get_tmap(source, mapped[0], mapped[1]);
   return true;
 }
-
-}  // namespace
 
 // Damping, jitter and the opacities, on the calling thread (every random draw is made here, so
 // the bristles move alike whatever the thread count); the segments are measured afterwards.

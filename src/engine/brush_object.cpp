@@ -14,6 +14,7 @@
 #include "engine/host_tables.h"
 #include "engine/liquid_ink.h"
 #include "engine/pure_airbrush.h"
+#include "engine/rendered_brush.h"
 #include "engine/soften_layer.h"
 
 namespace {
@@ -176,6 +177,7 @@ CBrushType BrushTypeForDabType(int dab_type) {
 void CBrushInit() {
   RegisterPureAirbrush();
   RegisterBristleBrushes();
+  RegisterRenderedBrush();
   InstallLiquidInkSoften();
   InstallLiquidInkBristles();
   auto* globals = new CBrushGlobals();

@@ -9,6 +9,7 @@
 #include "engine/brush_object.h"
 #include "engine/pen_set.h"
 #include "engine/pure_airbrush.h"
+#include "engine/rendered_brush.h"
 #include "platform/string_table.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
@@ -65,6 +66,8 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
       const bool bristles = type == 0 || type == 1 || type == 9 || type == 10 || type == 14 || type == 15;
       if (type == kPureAirbrushType)
         EXPECT_NE(dynamic_cast<CPureAirbrush*>(b), nullptr);
+      else if (type == kRenderedBrushType)
+        EXPECT_NE(dynamic_cast<CRenderedBrush*>(b), nullptr);
       else if (bristles)
         EXPECT_NE(dynamic_cast<CBristleBrush*>(b), nullptr) << type;
       else
