@@ -1,3 +1,7 @@
+# Library sources may be merged into unity batches (see cmake/TessaryUnity.cmake); test programs
+# into unity batches of eight with one shared precompiled header of the test framework.
+include("${CMAKE_CURRENT_LIST_DIR}/TessaryUnity.cmake")
+
 # tessary_module(<name> DEPS <targets...>)
 #
 # Builds src/<name> as the static library tessary_<name>. Public headers live in
@@ -32,6 +36,7 @@ function(tessary_module name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${dir}/include" PRIVATE "${dir}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    tessary_unity_library(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${dir}/include")
@@ -50,6 +55,7 @@ function(tessary_module name)
       # Test code is glue around the library, which keeps its own optimisation: compiling it
       # lighter makes a clean build cheaper.
       target_compile_options(${target}_tests PRIVATE ${TESSARY_TEST_CODE_OPTIONS})
+      tessary_test_precompiled_header(${target}_tests)
       # Test files are merged a few at a time into one translation unit: parsing the test
       # framework's and our headers once per batch instead of once per file is most of a clean
       # build's saving. A file with a file-scope using-directive compiles on its own, since the

@@ -1,0 +1,95 @@
+# Unity builds of the module libraries and the precompiled header of the test programs.
+#
+# A clean build spends most of its time parsing the same headers again for every source file.
+# Each library's sources are therefore compiled a few at a time as one translation unit
+# ("unity batch"). cmake/unity_exclusions.py chooses the batches when the project is configured:
+#   * a file joins a batch only if none of its file-local names (anonymous namespace, static,
+#     const/constexpr variables, types, aliases, macros left defined) is used by another member
+#     and it uses none of theirs, so merging can neither clash nor pick a different overload;
+#   * files with a using-directive at namespace scope are only merged with files that have the
+#     same directives;
+#   * a file that switches code generation for the rest of the file (#pragma GCC target,
+#     optimize or push_options) or defines a macro before including a header compiles alone;
+#   * so does any file with its own compile options, definitions, flags or include directories
+#     (e.g. the -ffp-contract=off kernels): those never leak into a batch.
+# To keep a file out of the batches by hand, put this comment anywhere in it:
+#     // build: own translation unit
+# or list it in TESSARY_UNITY_SKIP (paths relative to the source tree) below.
+# The batches are chosen again whenever cmake runs (a new or removed file re-runs it by itself).
+# If an edit in an incremental build makes two merged files clash, re-run cmake; a clean build
+# always starts from fresh batches. Off by default until a full run of both presets has passed
+# with it; configure with -DTESSARY_UNITY_BUILD=ON to use it.
+
+option(TESSARY_UNITY_BUILD "Compile library sources in unity batches" OFF)
+set(TESSARY_UNITY_BATCH_SIZE 8 CACHE STRING "Most library sources merged into one translation unit")
+set(TESSARY_UNITY_SKIP
+  # src/<module>/<file>.cpp
+)
+find_package(Python3 COMPONENTS Interpreter QUIET)
+if(TESSARY_UNITY_BUILD AND NOT Python3_Interpreter_FOUND)
+  message(STATUS "No Python 3: library sources compile one by one")
+endif()
+
+# Chooses the batches of one library once the whole top-level list has run, so per-file
+# properties set after the module's own call are seen.
+function(tessary_unity_library target)
+  if(TESSARY_UNITY_BUILD AND Python3_Interpreter_FOUND)
+    # Deferred arguments are expanded when the call runs: pass the name as a literal.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _tessary_unity_batches [[${target}]])")
+  endif()
+endfunction()
+
+function(_tessary_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  set(candidates)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    set(own FALSE)
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(value "${path}" ${property})
+      if(value)
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own AND NOT relative IN_LIST TESSARY_UNITY_SKIP AND path MATCHES "\\.cpp$")
+      list(APPEND candidates "${path}")
+    endif()
+  endforeach()
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_exclusions.py"
+      ${TESSARY_UNITY_BATCH_SIZE} ${candidates}
+    OUTPUT_VARIABLE batches ERROR_VARIABLE alone RESULT_VARIABLE failed)
+  if(failed)
+    message(WARNING "${target}: no unity batches (${alone})")
+    return()
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/unity/${target}-alone.txt" "${alone}")
+  string(REPLACE "\n" ";" lines "${batches}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties("${CMAKE_MATCH_2}" PROPERTIES UNITY_GROUP "${target}_${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  # Files without a group compile on their own.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# Test programs share one precompiled header of the test framework and the standard headers
+# they use most; it is built once, with the test code's options, and reused by every program.
+function(tessary_test_precompiled_header target)
+  if(NOT TARGET tessary_test_pch)
+    # An executable like the test programs, so the header is compiled with the same
+    # position-independence flag (-fPIE); a header built with other flags would be ignored.
+    file(WRITE "${CMAKE_BINARY_DIR}/tessary_test_pch.cpp" "// The precompiled header's own program.\n")
+    add_executable(tessary_test_pch "${CMAKE_BINARY_DIR}/tessary_test_pch.cpp")
+    target_link_libraries(tessary_test_pch PRIVATE GTest::gtest GTest::gtest_main OpenMP::OpenMP_CXX)
+    target_compile_options(tessary_test_pch PRIVATE ${TESSARY_TEST_CODE_OPTIONS})
+    target_precompile_headers(tessary_test_pch PRIVATE
+      <gtest/gtest.h>
+      <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+      <map> <memory> <optional> <random> <set> <sstream> <string> <string_view> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tessary_test_pch)
+endfunction()
