@@ -18,6 +18,7 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "app/view_commands.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -249,6 +250,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_edit_commands();
     install_colour_select_commands();
     install_frisket_tool_commands();
+    install_view_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

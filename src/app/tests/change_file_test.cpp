@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script_session_helpers.h"
 #include "app/app_events.h"
 #include "platform/kv_string.h"
 #include "scripting/playback.h"
@@ -25,15 +26,7 @@ struct FakeDocument {
 FakeDocument gDocuments[] = {{"Left"}, {"Same"}, {"Same"}, {"Right"}};
 std::vector<FakeDocument*> gActivated;
 
-// The bytes a writing channel holds; the channel is closed and freed.
-Bytes closeWritten(session_channel* ch) {
-    auto* start = reinterpret_cast<unsigned char*>(*ch->buffer);
-    Bytes bytes(start, reinterpret_cast<unsigned char*>(ch->cursor));
-    token_end(ch);
-    session_term(ch);
-    session_free(ch);
-    return bytes;
-}
+using script_test::CloseWritten;
 
 class ChangeFile : public ::testing::Test {
 protected:
@@ -60,7 +53,7 @@ protected:
     static Bytes parse(const std::string& text, bool* ok) {
         session_channel* ch = token_start(kChannelMemory, 0);
         *ok = text_to_session(ch, text);
-        return closeWritten(ch);
+        return CloseWritten(ch);
     }
     static std::string print(const Bytes& bytes) {
         std::FILE* out = std::tmpfile();
@@ -78,7 +71,7 @@ protected:
         TKVStringUTF8 name("change");
         EXPECT_TRUE(playback_session(bytes.data(), bytes.size(), name, false));
         EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
-        return closeWritten(recording);
+        return CloseWritten(recording);
     }
 };
 
