@@ -18,6 +18,7 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "app/key_commands.h"
 #include "app/view_commands.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
@@ -251,6 +252,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_colour_select_commands();
     install_frisket_tool_commands();
     install_view_commands();
+    install_key_commands();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -50,20 +50,8 @@ protected:
         kill_all_sessions();
         session_storage_type = 0;
     }
-    static Bytes parse(const std::string& text, bool* ok) {
-        session_channel* ch = token_start(kChannelMemory, 0);
-        *ok = text_to_session(ch, text);
-        return CloseWritten(ch);
-    }
-    static std::string print(const Bytes& bytes) {
-        std::FILE* out = std::tmpfile();
-        session_to_text_file(bytes.data(), bytes.size(), out, false);
-        std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
-        std::rewind(out);
-        text.resize(std::fread(text.data(), 1, text.size(), out));
-        std::fclose(out);
-        return text;
-    }
+    static Bytes parse(const std::string& text, bool* ok) { return script_test::Parse(text, ok); }
+    static std::string print(const Bytes& bytes) { return script_test::Print(bytes); }
     // Plays the bytes while a recording runs; answers what the recording received.
     static Bytes playRecorded(const Bytes& bytes) {
         session_channel* recording = token_start(kChannelMemory, 0);
