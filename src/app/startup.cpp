@@ -18,6 +18,7 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "app/document_windows.h"
 #include "app/key_commands.h"
 #include "app/view_commands.h"
 #include "app/wet_media.h"
@@ -253,6 +254,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_frisket_tool_commands();
     install_view_commands();
     install_key_commands();
+    install_document_windows();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/view_commands.h"
+#include "platform/kv_string.h"
 #include "script_session_helpers.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"

@@ -1,0 +1,198 @@
+#include "app/document_windows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/features.h"
+#include "app/monitors.h"
+#include "app/startup.h"
+#include "document/current_layer.h"
+#include "document/draw_mode.h"
+#include "document/floating_items.h"
+#include "document/items.h"
+#include "document/picture_factory.h"
+#include "document/selection.h"
+#include "document/undo_host.h"
+#include "formats/read_file.h"
+#include "platform/kv_string.h"
+#include "scripting/recording.h"
+#include "tools/tool.h"
+#include "tools/tool_selector.h"
+#include "view/doc_window.h"
+#include "view/edit_area.h"
+#include "view/view_host.h"
+#include "view/view_modes.h"
+#include "view/zoom_control.h"
+#include "wet/lbm_watercolor.h"
+
+namespace {
+
+using Vimbo::Tessary::Document::DocWindow;
+using Vimbo::Tessary::Document::EditArea;
+using Vimbo::Tessary::Tools::CToolSelector;
+
+WindowLifecycleHost gLifecycle;
+
+// Zoom levels tried, largest first, for the default size of a legacy window.
+constexpr double kLegacyZoomLevels[] = {1.0, 2.0 / 3.0, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125, 1.0 / 12.0, 0.0625, 0.05, 0.0425};
+
+bool legacyWindows() { return Vimbo::Tessary::Feature::Enabled("LegacyDocumentWindow"); }
+
+void resetToolAction() {
+    if (Vimbo::Tessary::Tools::CTool* tool = CToolSelector::g_Tool.current()) tool->ResetAction();
+}
+
+EditArea* areaOf(canvas* doc) {
+    DocWindow* w = doc ? doc->getWindow() : nullptr;
+    return w ? w->GetEditArea() : nullptr;
+}
+
+// The legacy window's size: the first zoom level at which the picture and the scroll bars fit.
+void shrinkToPicture(canvas* doc, Rect& rect) {
+    const int64_t scale = doc->zoom > 0 ? doc->zoom : 0x10000;
+    const double w = static_cast<double>((int64_t{doc->width} * scale + 32768) >> 16);
+    const double h = static_cast<double>((int64_t{doc->height} * scale + 32768) >> 16);
+    const int availableW = rect.right - rect.left, availableH = rect.bottom - rect.top;
+    for (double z : kLegacyZoomLevels) {
+        const int W = std::max(kMinLegacyWindow, static_cast<int>(w * z + window_scroll_bar_width));
+        const int H = std::max(kMinLegacyWindow, static_cast<int>(h * z + window_scroll_bar_height));
+        if (availableW >= W && availableH >= H) {
+            rect.right = static_cast<int16_t>(rect.left + W);
+            rect.bottom = static_cast<int16_t>(rect.top + H);
+            return;
+        }
+    }
+}
+
+// The window's frame: the stored one when it is large enough, else the default.
+Rect frameOf(canvas* doc, TKVStringUTF8* frame) {
+    if (frame) {
+        const Rect stored = doc->decodeWindowFrameString(frame->GetUTF8());
+        if (stored.right - stored.left >= kMinStoredFrame && stored.bottom - stored.top >= kMinStoredFrame) return stored;
+    }
+    return get_default_window_rect(doc);
+}
+
+void layOut(DocWindow* window, canvas* doc) {
+    window->resize_window();
+    if (EditArea* area = window->GetEditArea()) area->set_view_transform();
+    window->UpdateScrollBarPositions();
+    doc->UpdateWindowTitle();
+}
+
+}  // namespace
+
+void SetWindowLifecycleHost(const WindowLifecycleHost& host) { gLifecycle = host; }
+const WindowLifecycleHost& GetWindowLifecycleHost() { return gLifecycle; }
+
+void GetMaxWorkingAreaRect(Rect& rect) {
+    const Rect* active = Monitors::instance()->getActive();
+    rect = active ? *active : Rect{0, 0, 0, 0};
+}
+
+void GetMaxEditWindowRect(Rect& rect) {
+    GetMaxWorkingAreaRect(rect);
+    gLifecycle.trim_framework_palettes(rect);
+}
+
+Rect get_default_window_rect(canvas* doc) {
+    const bool legacy = legacyWindows();
+    Rect r;
+    if (legacy) GetMaxEditWindowRect(r);
+    else GetMaxWorkingAreaRect(r);
+    r.top = static_cast<int16_t>(r.top + window_top_structure_height + 1);
+    r.left = static_cast<int16_t>(r.left + window_left_structure_width + 1);
+    r.right = static_cast<int16_t>(r.right - window_right_structure_width - (legacy ? 0 : window_structure_horz_edge) - 1);
+    r.bottom = static_cast<int16_t>(r.bottom - window_bottom_structure_height - 1);
+    if (legacy && doc) shrinkToPicture(doc, r);
+    return r;
+}
+
+bool make_edit_window(canvas* doc, TKVStringUTF8* frame, bool activate) {
+    if (!doc) return false;
+    resetToolAction();
+    if (!gLifecycle.create_doc_window) return false;
+    EditArea* current = EditArea::GetCurrent();
+    if (activate && current && current->getWindow()) current->getWindow()->Activate(false);
+    const Rect r = frameOf(doc, frame);
+    DocWindow* window = gLifecycle.create_doc_window(
+        *doc, Vimbo::Tessary::Utility::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    if (!window) return false;
+    doc->view_angle = 0;
+    layOut(window, doc);
+    add_open_document(doc);
+    if (EditArea* area = window->GetEditArea()) Vimbo::Tessary::Document::windows_on_menu.push_back(area);
+    if (activate) make_buffer_active(doc);
+    const bool legacy = legacyWindows();
+    if (!legacy) {
+        window->ShowScrollBars(Vimbo::Tessary::Document::GetViewHost().show_scroll_bars_preference());
+        window->window_into_full_screen(true, false);
+    }
+    if (EditArea* area = EditArea::GetCurrent()) zoom_to_fit(area, false, true);
+    sDocumentInFullScreenMode.notify(nullptr);
+    const int fronts = activate && !legacy ? 2 : 1;
+    for (int i = 0; i < fronts; ++i)
+        if (EditArea* area = EditArea::GetCurrent(); area && area->getWindow()) area->getWindow()->BringWindowToFront();
+    return true;
+}
+
+void make_buffer_active(canvas* doc) {
+    if (doc == canvas::main_buffer) return;
+    CToolSelector::StateManager state;
+    if (!state.AcceptStateChange(kDocumentSwitchStateChange)) return;
+    if (EditArea* old = areaOf(canvas::main_buffer)) old->OnActivate(false);
+    EditArea* area = areaOf(doc);
+    if (area) area->OnActivate(true);
+    resetToolAction();
+    if (area && area->getWindow()) area->getWindow()->BringWindowToFront();
+    goto_buffer(doc);
+    if (doc) {
+        std::string name = doc->name.substr(0, 255);
+        unsigned char pascal[256] = {static_cast<unsigned char>(name.size())};
+        std::copy(name.begin(), name.end(), pascal + 1);
+        rec_pascal_string(kTokenGotoDocument, pascal);
+    }
+    gLifecycle.after_switch(doc);
+    if (area) doc->UpdateWindowTitle();
+}
+
+void goto_buffer(canvas* doc) {
+    const Vimbo::Tessary::Document::ViewHost& view = Vimbo::Tessary::Document::GetViewHost();
+    view.apply_underpainting();
+    if (LBM_Watercolor* engine = LBM_Watercolor::instance()) engine->Finalize(true, true);
+    EditArea* area = areaOf(doc);
+    EditArea::SetCurrent(area);
+    canvas::main_buffer = doc;
+    reset_active_cruiser();
+    if (area) area->invalidate();
+    frisket_new_file();
+    update_zoom_menus();
+    view.redo_windows_menu();
+    rot_angle_update_proc(false);
+    EditArea::invalidateBrushGhost();
+    mask_list_reset();
+    flo_reset(true);
+    gLifecycle.refresh_for_document(doc);
+    view.menu_update();
+    update_rt_corner_info(false);
+    update_layer_corner_info(false);
+}
+
+bool close_file(bool flag) {
+    EditArea* area = EditArea::GetCurrent();
+    if (!area || !area->getWindow()) return false;
+    return area->getWindow()->CloseFile(flag);
+}
+
+bool close_all_documents(bool flag) {
+    while (EditArea::GetCurrent())
+        if (!close_file(flag)) return false;
+    return true;
+}
+
+void install_document_windows() {
+    Vimbo::Tessary::Document::ViewHost view = Vimbo::Tessary::Document::GetViewHost();
+    view.make_buffer_active = make_buffer_active;
+    Vimbo::Tessary::Document::SetViewHost(view);
+}
