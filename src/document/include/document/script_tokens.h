@@ -7,6 +7,9 @@
 
 struct session_channel;
 
+// The short parameter change: token 6 with the parameter number as its argument and one s16.
+inline constexpr short kShortParameterChangeToken = 6;
+
 // Types of a typed block.
 enum : short { kTokenRaw = 0, kTokenShort = 1, kTokenLong = 3, kTokenHeader = 6 };
 
