@@ -104,6 +104,7 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_forward_backward, proc_float_forward_backward},
         {ScriptHandlerSlot::proc_trim, proc_trim},
         {ScriptHandlerSlot::proc_collapse, proc_collapse},
+        {ScriptHandlerSlot::proc_float_name, proc_float_name},
         {ScriptHandlerSlot::proc_auto_select_layer, proc_auto_select_layer},
         {ScriptHandlerSlot::proc_preserve_transparency, proc_preserve_transparency},
         {ScriptHandlerSlot::proc_pick_up_underlying_color, proc_pick_up_underlying_color},
