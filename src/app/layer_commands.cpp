@@ -5,6 +5,7 @@
 #include "app/prefs.h"
 #include "document/layer_duplicate.h"
 #include "document/layer_options.h"
+#include "edit/wet_layer_dialogs.h"
 #include "document/picture_factory.h"
 #include "brushes/live_stroke.h"
 #include "engine/dab_store.h"
@@ -54,4 +55,12 @@ void install_layer_commands() {
         set_pen_type();
     };
     SetLayerOptionHost(options);
+
+    // The watercolour options dialog re-renders the layer from its wet paint. The liquid-ink
+    // threshold and amount have no home on the layer yet: their doors keep their defaults.
+    WetLayerDialogHost wet = GetWetLayerDialogHost();
+    wet.render_watercolour = [](cruiser* item) {
+        if (auto* w = dynamic_cast<water_color_layer*>(item)) w->draw_R(nullptr, false);
+    };
+    SetWetLayerDialogHost(wet);
 }

@@ -85,6 +85,30 @@ void LayerDialog::onNameFilterChanged(const DataBinding::IEventSender*, const Da
     }
 }
 
+void LayerDialog::loadShared(const TKVStringUTF8& name, short top, short left, const TKVStringUTF8& notes) {
+    nameSource.setValue(name, nullptr);
+    posTopSource.setValue(static_cast<float>(top), nullptr);
+    posLeftSource.setValue(static_cast<float>(left), nullptr);
+    notesSource.setValue(notes, nullptr);
+}
+
+void LayerDialog::readShared(TKVStringUTF8& name, short& top, short& left, TKVStringUTF8& notes) const {
+    name = nameSource.getValue();
+    top = position_of(posTopSource.getValue());
+    left = position_of(posLeftSource.getValue());
+    notes = notesSource.getValue();
+}
+
+bool LayerDialog::runLayout(const char* layout) {
+    dialog = gDialogHost.create(layout);
+    return dialog && gDialogHost.run_modal(dialog) == kDialogOk;
+}
+
+void LayerDialog::finish() {
+    if (dialog) gDialogHost.release(dialog);
+    dialog = nullptr;
+}
+
 LayerAttributeDialog::LayerAttributeDialog()
     : webNoteLabel(indexed(kLabelList, kWebNoteLabelIndex)),
       wwwSource(kLayerWebSource, false),
@@ -100,32 +124,23 @@ void LayerAttributeDialog::showRegionState(bool webRegion, bool isShape) {
 
 bool LayerAttributeDialog::execute(TKVStringUTF8& name, short& top, short& left, bool& webRegion, bool isShape,
                                    short& region, TKVStringUTF8& notes) {
-    nameSource.setValue(name, nullptr);
-    posTopSource.setValue(static_cast<float>(top), nullptr);
-    posLeftSource.setValue(static_cast<float>(left), nullptr);
+    loadShared(name, top, left, notes);
     wwwSource.setValue(webRegion, nullptr);
     polygonAllowed = isShape;
     showRegionState(webRegion, isShape);
     regionText = TKVStringUTF8(std::to_string(region));
     radioSource.setValue(wide(regionText), nullptr);
-    notesSource.setValue(notes, nullptr);
     wwwBinding.owner = this;
     wwwBinding.proc = &LayerAttributeDialog::onWWWChanged;
     wwwSource.registerForChangeNotifications(&wwwBinding, false);
 
-    dialog = gDialogHost.create(kLayerAttributeLayout);
-    if (!dialog) return false;
-    const bool ok = gDialogHost.run_modal(dialog) == kDialogOk;
+    const bool ok = runLayout(kLayerAttributeLayout);
     if (ok) {
-        name = nameSource.getValue();
-        top = position_of(posTopSource.getValue());
-        left = position_of(posLeftSource.getValue());
+        readShared(name, top, left, notes);
         webRegion = wwwSource.getValue();
         region = static_cast<short>(std::wcstol(radioSource.getValue().c_str(), nullptr, 10));
-        notes = notesSource.getValue();
     }
-    gDialogHost.release(dialog);
-    dialog = nullptr;
+    finish();
     return ok;
 }
 

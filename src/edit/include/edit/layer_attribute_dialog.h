@@ -57,6 +57,13 @@ public:
     virtual void onNameFilterChanged(const DataBinding::IEventSender* sender, const DataBinding::IEventArguments* arguments);
 
 protected:
+    // The shared fields in and out, and one modal run of a layout: true on OK. The dialog object
+    // lives from runLayout to finish.
+    void loadShared(const TKVStringUTF8& name, short top, short left, const TKVStringUTF8& notes);
+    void readShared(TKVStringUTF8& name, short& top, short& left, TKVStringUTF8& notes) const;
+    bool runLayout(const char* layout);
+    void finish();
+
     TKVStringUTF8 noteLabel;
     DataBinding::DataSource<TKVStringUTF8> nameSource;
     DataBinding::DataSource<float> posTopSource;
