@@ -1,5 +1,6 @@
 #include "edit/document_scripts.h"
 #include "edit/layer_tokens.h"
+#include "edit/wet_layer_dialogs.h"
 
 #include "document/draw_mode.h"
 #include "edit/channel_tokens.h"
@@ -104,6 +105,11 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_forward_backward, proc_float_forward_backward},
         {ScriptHandlerSlot::proc_trim, proc_trim},
         {ScriptHandlerSlot::proc_collapse, proc_collapse},
+        {ScriptHandlerSlot::proc_float_name, proc_float_name},
+        {ScriptHandlerSlot::proc_liquid_ink_options, proc_liquid_ink_options},
+        {ScriptHandlerSlot::proc_auto_select_layer, proc_auto_select_layer},
+        {ScriptHandlerSlot::proc_preserve_transparency, proc_preserve_transparency},
+        {ScriptHandlerSlot::proc_pick_up_underlying_color, proc_pick_up_underlying_color},
         {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
         {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
         {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
