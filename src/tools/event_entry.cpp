@@ -185,7 +185,7 @@ void handleKeyUpEvent(EventRecord& record) {
 
 bool edit_null_active() { return GetToolsHost().droppering() || GetToolsHost().frisket_adjusting() || busy(); }
 
-bool IsSpaceDown() {
+[[gnu::hot]] bool IsSpaceDown() {
     if (CToolSelector::g_Tool.currentId() == Tools::kToolTextId) return false;
     return GetToolsHost().key_is_down(Tools::kSpaceBarKeyCode);
 }
