@@ -57,9 +57,10 @@ void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
 // A pen sample's global position in whole pixels: the rounding its point record already made,
 // except for an infinite position, which the record counts as 0 and the document event rounds
 // to the 32-bit limit as for the mouse.
+[[gnu::cold]] Document::DocPoint unboundedPenPoint(const TabletSample& s) { return {RoundedInt32(s.x), RoundedInt32(s.y)}; }
 [[gnu::hot]] Document::DocPoint globalPointOf(const TabletSample& s, const host::HostEvent& record) {
-    if (std::isfinite(s.x) && std::isfinite(s.y)) return {record.point.absX, record.point.absY};
-    return {RoundedInt32(s.x), RoundedInt32(s.y)};
+    if (std::isfinite(s.x) && std::isfinite(s.y)) [[likely]] return {record.point.absX, record.point.absY};
+    return unboundedPenPoint(s);
 }
 
 // The scroll bar a toolkit scroller serves.
@@ -497,6 +498,31 @@ void ShowScroller(QScrollBar* scroller, bool visible) {
     if (scroller) scroller->setVisible(visible);
 }
 
+namespace {
+
+// The device a proximity sample names. Kept apart from the samples' path, which never needs it.
+[[gnu::cold]] void namePenDevice(const QPointingDevice* device, TabletSample& s) {
+    if (device) {
+        s.deviceName = device->name().toStdString();
+        s.uniqueId = device->uniqueId().numericId();
+        switch (device->pointerType()) {
+        case QPointingDevice::PointerType::Pen: s.pointer = PointerKind::Pen; break;
+        case QPointingDevice::PointerType::Eraser: s.pointer = PointerKind::Eraser; break;
+        case QPointingDevice::PointerType::Cursor: s.pointer = PointerKind::Cursor; break;
+        default: s.pointer = PointerKind::Unknown; break;
+        }
+        const auto caps = device->capabilities();
+        if (caps & QInputDevice::Capability::Pressure) s.capabilities |= kCapPressure;
+        if (caps & QInputDevice::Capability::XTilt) s.capabilities |= kCapXTilt;
+        if (caps & QInputDevice::Capability::YTilt) s.capabilities |= kCapYTilt;
+        if (caps & QInputDevice::Capability::Rotation) s.capabilities |= kCapRotation;
+        if (caps & QInputDevice::Capability::TangentialPressure) s.capabilities |= kCapTangentialPressure;
+        if (caps & QInputDevice::Capability::ZPosition) s.capabilities |= kCapZ;
+    }
+}
+
+}  // namespace
+
 [[gnu::hot]] TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
     TabletSample s;
     switch (ev.type()) {
@@ -519,24 +545,7 @@ void ShowScroller(QScrollBar* scroller, bool visible) {
     s.buttons = static_cast<uint16_t>(ev.buttons().toInt() & 0xFFFF);
     // Only the proximity record names the device; the samples between need none of it.
     const bool proximity = s.phase == TabletPhase::EnterProximity || s.phase == TabletPhase::LeaveProximity;
-    const QPointingDevice* device = proximity ? ev.pointingDevice() : nullptr;
-    if (device) {
-        s.deviceName = device->name().toStdString();
-        s.uniqueId = device->uniqueId().numericId();
-        switch (device->pointerType()) {
-        case QPointingDevice::PointerType::Pen: s.pointer = PointerKind::Pen; break;
-        case QPointingDevice::PointerType::Eraser: s.pointer = PointerKind::Eraser; break;
-        case QPointingDevice::PointerType::Cursor: s.pointer = PointerKind::Cursor; break;
-        default: s.pointer = PointerKind::Unknown; break;
-        }
-        const auto caps = device->capabilities();
-        if (caps & QInputDevice::Capability::Pressure) s.capabilities |= kCapPressure;
-        if (caps & QInputDevice::Capability::XTilt) s.capabilities |= kCapXTilt;
-        if (caps & QInputDevice::Capability::YTilt) s.capabilities |= kCapYTilt;
-        if (caps & QInputDevice::Capability::Rotation) s.capabilities |= kCapRotation;
-        if (caps & QInputDevice::Capability::TangentialPressure) s.capabilities |= kCapTangentialPressure;
-        if (caps & QInputDevice::Capability::ZPosition) s.capabilities |= kCapZ;
-    }
+    if (proximity) namePenDevice(ev.pointingDevice(), s);
     return s;
 }
 
