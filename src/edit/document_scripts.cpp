@@ -1,4 +1,5 @@
 #include "edit/document_scripts.h"
+#include "edit/clone_commands.h"
 #include "edit/layer_tokens.h"
 #include "edit/wet_layer_dialogs.h"
 
@@ -74,6 +75,9 @@ void InstallDocumentScriptHandlers() {
     };
     static const Slot kSlots[] = {
         {ScriptHandlerSlot::proc_deselect, proc_deselect},
+        {ScriptHandlerSlot::proc_clone, proc_clone},
+        {ScriptHandlerSlot::proc_clone_open, proc_clone_open},
+        {ScriptHandlerSlot::proc_quick_clone, proc_quick_clone},
         {ScriptHandlerSlot::proc_invert_selection, proc_invert_selection},
         {ScriptHandlerSlot::proc_transform_selection, proc_transform_selection},
         {ScriptHandlerSlot::proc_remove_selection, proc_remove_selection},
