@@ -1,0 +1,139 @@
+#pragma once
+// The digital oil tool (dab type 26, brush-object type 21). It sweeps the brush across the
+// canvas as a chain of quadrilaterals instead of stamping dabs: each dab position lays a leading
+// edge across the direction of travel, one brush width long, and the area between the previous
+// edge and the new one is painted as one quad. Across the brush it carries a row of paint wells
+// (colour, amount of paint, impasto depth) that are loaded at the start of a stroke, pick up
+// paint under each new edge and can be exchanged with the colour mixer pad.
+//
+// The stroke flow lives in digital_oil_tool.cpp (smoothing, spacing, turns, the first, last and
+// lone dabs), loading and well filtering in digital_oil_wells.cpp.
+#include <cstdint>
+
+#include "core/random.h"
+#include "core/rect.h"
+#include "engine/brush_object.h"
+
+// A tablet point in floats, shared with the colour mixer pad. As a point: picture column and
+// row in pixels, pressure 0 to 1, tilt and bearing in radians. As a direction: the change of
+// each field per pixel travelled.
+struct CColorMixTabletPoint {
+  float x = 0, y = 0, pressure = 0, tilt = 0, bearing = 0;
+};
+
+inline constexpr CBrushType kDigitalOilBrushType = 21;
+inline constexpr int kOilMaxWells = 1650;
+inline constexpr int kOilMixerWells = 100;
+
+class CDigitalOilTool : public CBrush, public IRandomInitializer {
+ public:
+  int32_t mWellCount = kOilMixerWells;
+  float mWellCountF = kOilMixerWells;
+  uint32_t mColorWell[kOilMaxWells] = {};
+  uint32_t mAmountWell[kOilMaxWells] = {};
+  uint32_t mDepthWell[kOilMaxWells] = {};
+  uint32_t mLoadedColorWell[kOilMaxWells] = {};
+  uint32_t mLoadedAmountWell[kOilMaxWells] = {};
+  uint32_t mLoadedDepthWell[kOilMaxWells] = {};
+  uint32_t mDirtyColorWell[kOilMaxWells] = {};
+  uint32_t mMixerWells[kOilMixerWells] = {};
+  float mBristleProfile[kOilMaxWells] = {};
+  float mPickupProfile[kOilMaxWells] = {};
+  float mNoisyBristleProfile[kOilMaxWells] = {};
+  float mEdgeFadeProfile[kOilMaxWells] = {};
+  float mClumpiness = 0.25f;
+  // Which step paints the current quad.
+  enum DabPhase : int32_t { kDabDown = 0, kFirstDab = 1, kDab = 2, kTurnDab = 3, kLastDab = 4 };
+  int32_t mDabPhase = kDabDown;
+  bool mDabReversal = false;  // the wells are read in reverse order across the brush
+  CRandom mRandom;
+  int32_t mNoiseOffset = 0;
+  float mToolSize = 25.0f;
+  float mToolRadius = 12.5f;
+  float mQuadEdgeLength = 0;
+  float mTrailOffLength = 10000.0f;
+  float mWellsPerPixel = 0;
+  bool mCheckRenderedQuads = false;
+  CColorMixTabletPoint mLastDabPoint, mPrevDabPoint, mLeftEdgePoint, mRightEdgePoint;
+  CColorMixTabletPoint mPrevDirection, mDirection, mBristleDirection, mFirstPoint, mLatestPoint;
+  CColorMixTabletPoint mSplinePoints[4];  // smoothing history, newest first
+  bool mFirstDabPending = false;
+  bool mSplineSeeded = false;
+  int32_t mDabCount = 0;
+  int32_t mMinDabSpacing = 6;
+  int32_t mPaintLoad = 35000;
+  int32_t mWetnessAmount = 25000;
+  float mPaintLoadF = 35000.0f;
+  float mWetness = 0.25f;
+  float mGrainThreshold = 0;
+  float mGrainInverse = 0;
+  float mGrainFraction = 0.5f;
+  float mViscosity = 200.0f;
+  float mTrailOff = 1.0f;
+  float mBlend = 2.5f;
+  float mBristling = 1.0f;
+  float mPressureFraction = 1.0f;
+  float mDepthFraction = 1.0f;
+  float mDepthScale = 0;
+  float mDepthScaleInverse = 0;
+  float mOpacityFraction = 0;
+  float mBristleAngle = 0;
+  bool mDirtyMode = false;
+  bool mHasDirtyWell = false;
+  uint8_t mAlphaTable[256][256];
+
+  CDigitalOilTool(CBrushType type, CBrushGlobals* globals);
+  ~CDigitalOilTool() override = default;
+  CDigitalOilTool(const CDigitalOilTool&) = delete;
+  CDigitalOilTool& operator=(const CDigitalOilTool&) = delete;
+  // A new tool for type 21; null for any other type.
+  static CBrush* Create(CBrushType type, CBrushGlobals* globals);
+
+  void SetUp() override { DoSetUp(); }
+  void SetUpStroke(picture* target, canvas* c, mask_entry* entry) override;
+  void PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first, BlendMode mode,
+                   bool flip) override;
+  void EndStroke(CRect& rect) override;
+  CPixel GetColor() override;
+  void SetColor(CPixel) override {}
+  void DoSetUp() override;
+  void ComputeBristles(BrushTrackingState* previous, BrushTrackingState* current, bool flip) override;
+  void PaintFirstPoint(BrushTrackingState* previous, BrushTrackingState* current) override;
+  void PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current, BlendMode mode,
+                      CRect& rect) override;
+  void Reset(int seed) override;
+
+  // Parameters, profiles and wells.
+  void SetupOilParams();
+  void SetupToolProfiles();
+  float AddNoiseToProfile(int i);
+  void LoadBrush(const CColorMixTabletPoint* cloneAt);
+  bool CloneSampleAroundPoint(const CColorMixTabletPoint& point, float radius);
+  void SetupGrain();
+  void SetupImpasto();
+  void UpsampleWellsFromMixer();
+  void DownsampleWellsForMixer();
+  void FilterWells();
+  void InitAlphaTable();
+  static float GetTiltFactor(float tilt);
+
+  // The stroke flow.
+  void SimulateMouseMove(const CColorMixTabletPoint& q);
+  void DoDabDown(const CColorMixTabletPoint& p, CRect& rect);
+  void DoNextDabs(const CColorMixTabletPoint& p, CRect& rect);
+  void DoDab(const CColorMixTabletPoint& p, CRect& rect);
+  void DoLastDab(const CColorMixTabletPoint& p, CRect& rect);
+  bool DoFirstDab(const CColorMixTabletPoint& first, const CColorMixTabletPoint& p, CRect& rect);
+  void DoLinetoDab(const CColorMixTabletPoint& first, const CColorMixTabletPoint& p, CRect& rect);
+  void SampleCanvasPaint(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right);
+  // Paints the quad from the previous edge to the new edge (left, right), makes the new edge
+  // the previous one and sets rect to the quad's pixel bounds.
+  void DoQuad(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right, CRect& rect);
+
+ private:
+  void advance_noise(float base, float per_pixel, float distance);
+  bool angle_driven() const;
+};
+
+// Registers the oil tool with the brush-object registry.
+void RegisterDigitalOilTool();
