@@ -117,6 +117,7 @@ void CDigitalOilTool::SetUpStroke(picture* target, canvas* c, mask_entry* entry)
   SetupOilParams();
   SetupToolProfiles();
   advance_noise(100 * mToolRadius, 0, 0);
+  mQuadArray.Reset();
   if (def().radius > 5) mCheckRenderedQuads = true;
 }
 
@@ -255,6 +256,7 @@ void CDigitalOilTool::DoDab(const Pt& p, CRect& rect) {
     // The path turned back: overshoot one radius along the old direction, flip the brush and
     // start again behind the new position.
     mCheckRenderedQuads = false;
+    mQuadArray.Reset();
     mDabPhase = kTurnDab;
     Pt A = mLeftEdgePoint;
     const Pt B = mRightEdgePoint;
@@ -273,6 +275,7 @@ void CDigitalOilTool::DoDab(const Pt& p, CRect& rect) {
     SampleCanvasPaint(left, right);
     FilterWells();
     left.tilt = p.tilt;
+    mQuadArray.Reset();
     DoQuad(left, right, local);
     rect.Add(local);
     mCheckRenderedQuads = true;
@@ -352,6 +355,7 @@ void CDigitalOilTool::EndStroke(CRect& rect) {
   DoLastDab(mLatestPoint, rect);
   const int32_t moved = static_cast<int32_t>(static_cast<uint32_t>(mNoiseOffset) + 2500000u);
   mNoiseOffset = moved > 0 ? moved : 0;
+  mQuadArray.Reset();
 }
 
 bool CDigitalOilTool::DoFirstDab(const Pt& first, const Pt& p, CRect& rect) {

@@ -172,7 +172,8 @@ void CDigitalOilTool::LoadBrush(const CColorMixTabletPoint* cloneAt) {
 }
 
 // The quad's pixels are painted by the quad traversal; here the new edge becomes the previous
-// one and rect takes the quad's pixel bounds inside the picture (empty wholly outside it).
+// one, the quad joins the stroke's recent ones and rect takes the quad's pixel bounds inside the
+// picture (empty wholly outside it).
 void CDigitalOilTool::DoQuad(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right, CRect& rect) {
   const float xs[4] = {mLeftEdgePoint.x, mRightEdgePoint.x, left.x, right.x};
   const float ys[4] = {mLeftEdgePoint.y, mRightEdgePoint.y, left.y, right.y};
@@ -187,4 +188,7 @@ void CDigitalOilTool::DoQuad(const CColorMixTabletPoint& left, const CColorMixTa
   else rect = bounds;
   mLeftEdgePoint = left;
   mRightEdgePoint = right;
+  mRenderedQuad.SetPoints(left, right, mDirection);
+  mQuadArray.Push(mRenderedQuad);
+  mQuadArray.FilterQuads();
 }

@@ -152,7 +152,11 @@ TEST_F(OilToolTest, StraightStrokeIsCutIntoSpacedDabs) {
   EXPECT_LT(tool->mDabCount, 40);
   EXPECT_NEAR(tool->mDirection.x, 1, 1e-4);
   EXPECT_FALSE(tool->mDabReversal);
+  ASSERT_NE(tool->mQuadArray.mQuads[3], nullptr);  // the recent quads, newest first
+  EXPECT_NEAR(tool->mQuadArray.mQuads[0]->mLeftPoint.x, tool->mLeftEdgePoint.x, 1e-4);
+  EXPECT_NEAR(tool->mQuadArray.mQuads[0]->mEdgeDirection.x, 1, 1e-4);
   const CRect r = end();
+  EXPECT_EQ(tool->mQuadArray.mQuads[0], nullptr);
   EXPECT_EQ(tool->mDabPhase, CDigitalOilTool::kLastDab);
   EXPECT_NEAR(tool->mLeftEdgePoint.x, 300 + 20, 1e-3);
   EXPECT_EQ(r.right, 321);

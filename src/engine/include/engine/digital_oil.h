@@ -13,13 +13,8 @@
 #include "core/random.h"
 #include "core/rect.h"
 #include "engine/brush_object.h"
-
-// A tablet point in floats, shared with the colour mixer pad. As a point: picture column and
-// row in pixels, pressure 0 to 1, tilt and bearing in radians. As a direction: the change of
-// each field per pixel travelled.
-struct CColorMixTabletPoint {
-  float x = 0, y = 0, pressure = 0, tilt = 0, bearing = 0;
-};
+#include "engine/oil_point.h"
+#include "engine/rendered_quad.h"
 
 inline constexpr CBrushType kDigitalOilBrushType = 21;
 inline constexpr int kOilMaxWells = 1650;
@@ -56,6 +51,8 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   bool mCheckRenderedQuads = false;
   CColorMixTabletPoint mLastDabPoint, mPrevDabPoint, mLeftEdgePoint, mRightEdgePoint;
   CColorMixTabletPoint mPrevDirection, mDirection, mBristleDirection, mFirstPoint, mLatestPoint;
+  CRenderedQuad mRenderedQuad;  // the quad being painted
+  CQuadArray mQuadArray;        // the stroke's recent quads
   CColorMixTabletPoint mSplinePoints[4];  // smoothing history, newest first
   bool mFirstDabPending = false;
   bool mSplineSeeded = false;
