@@ -170,25 +170,3 @@ void CDigitalOilTool::LoadBrush(const CColorMixTabletPoint* cloneAt) {
   std::copy(mColorWell, mColorWell + kOilMaxWells, mLoadedColorWell);
   std::copy(mAmountWell, mAmountWell + kOilMaxWells, mLoadedAmountWell);
 }
-
-// The quad's pixels are painted by the quad traversal; here the new edge becomes the previous
-// one, the quad joins the stroke's recent ones and rect takes the quad's pixel bounds inside the
-// picture (empty wholly outside it).
-void CDigitalOilTool::DoQuad(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right, CRect& rect) {
-  const float xs[4] = {mLeftEdgePoint.x, mRightEdgePoint.x, left.x, right.x};
-  const float ys[4] = {mLeftEdgePoint.y, mRightEdgePoint.y, left.y, right.y};
-  CRect bounds{static_cast<int>(std::floor(*std::min_element(ys, ys + 4))),
-               static_cast<int>(std::floor(*std::min_element(xs, xs + 4))),
-               static_cast<int>(std::floor(*std::max_element(ys, ys + 4))) + 1,
-               static_cast<int>(std::floor(*std::max_element(xs, xs + 4))) + 1};
-  int16_t rows = 0, columns = 0;
-  if (picture_ && glbFunc.zubGetPictureSize) glbFunc.zubGetPictureSize(picture_, &rows, &columns);
-  bounds.Intersect(CRect{0, 0, rows, columns});
-  if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) rect.Nullify();
-  else rect = bounds;
-  mLeftEdgePoint = left;
-  mRightEdgePoint = right;
-  mRenderedQuad.SetPoints(left, right, mDirection);
-  mQuadArray.Push(mRenderedQuad);
-  mQuadArray.FilterQuads();
-}

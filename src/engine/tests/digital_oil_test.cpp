@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "engine/pure_airbrush.h"
+
 #include "stroke_test_fixture.h"
 
 namespace {
@@ -294,4 +296,106 @@ TEST_F(OilToolTest, SegmentedStrokesRunFromTheFirstPoint) {
   EXPECT_NEAR(tool->mLeftEdgePoint.x, 140, 1e-3);
   to(103, 100);
   EXPECT_EQ(tool->mDabPhase, CDigitalOilTool::kDabDown);
+}
+
+// The paint's pixel blend: on the canvas the top byte stays; on a layer it is a transparency
+// blended with the paint's alpha.
+TEST(OilAlphaBlendTest, CanvasAndLayerPixels) {
+  struct Case {
+    float alpha, r, g, b;
+    uint32_t before;
+    bool layer;
+    uint32_t after;
+  } cases[] = {
+      {0.0f, 255, 255, 255, 0x11223344, false, 0x11223344},   // no alpha: unchanged
+      {255.0f, 10.4f, 20.5f, 30.6f, 0x11223344, false, 0x110A151F},
+      {127.5f, 255, 0, 100, 0x11000000, false, 0x11800032},
+      {100.0f, 1, 2, 3, 0xFF123456, true, 0x9B010203},        // a clear layer pixel takes the paint
+      {255.0f, 1, 2, 3, 0x00123456, true, 0x00010203},
+      {127.5f, 255, 255, 255, 0x80000000, true, 0x40AAAAAA},  // half clear under half paint
+      {127.5f, 255, 255, 255, 0x00000000, true, 0x00808080},
+  };
+  for (const Case& c : cases) {
+    uint32_t p = c.before;
+    CDigitalOilTool::DoAlphaBlend(c.alpha, c.r, c.g, c.b, &p, c.layer);
+    EXPECT_EQ(p, c.after) << std::hex << c.before << " " << c.alpha;
+  }
+}
+
+// A new edge half as long again as the previous one is cut to 0.9 x the previous plus 0.1 x
+// the new length, at whichever end keeps it closest to the previous edge.
+TEST_F(OilToolTest, LengtheningEdgesAreSquished) {
+  struct Case {
+    float new_top, new_bottom, top, bottom;
+  } cases[] = {{-5, 10, -0.5f, 10}, {0, 15, 0, 10.5f}};
+  for (const Case& c : cases) {
+    tool->SetUpStroke(doc, doc, nullptr);
+    tool->mLeftEdgePoint = CColorMixTabletPoint{0, 0};
+    tool->mRightEdgePoint = CColorMixTabletPoint{0, 10};
+    const int drawn = tool->mQuadsDrawn;
+    CRect r;
+    tool->DoQuad(CColorMixTabletPoint{5, c.new_top}, CColorMixTabletPoint{5, c.new_bottom}, r);
+    EXPECT_EQ(tool->mQuadsDrawn, drawn + 1);
+    EXPECT_NEAR(tool->mLeftEdgePoint.y, c.top, 1e-4) << c.new_top;
+    EXPECT_NEAR(tool->mRightEdgePoint.y, c.bottom, 1e-4) << c.new_top;
+    EXPECT_NEAR(tool->mRightEdgePoint.x, 5, 1e-4);
+    EXPECT_EQ(r.left, -1);
+    EXPECT_EQ(r.right, 6);
+  }
+}
+
+// A new edge crossing the previous one (the right side pivoting back): within reach the far
+// end is pulled in after a wedge; out of reach the edge collapses to the previous corner and
+// the midpoint of the left side.
+TEST_F(OilToolTest, FoldingEdgesAreRepaired) {
+  struct Case {
+    float radius;
+    CColorMixTabletPoint left, right;
+  } cases[] = {
+      {10, {5, 0}, {0, 20}},
+      {20, {10, 0}, {10 - 15 * 0.9049845f, 20 * 0.9049845f}},
+  };
+  for (const Case& c : cases) {
+    host.bdef.radius = c.radius;
+    tool->SetUpStroke(doc, doc, nullptr);
+    tool->mLeftEdgePoint = CColorMixTabletPoint{0, 0};
+    tool->mRightEdgePoint = CColorMixTabletPoint{0, 20};
+    tool->mRenderedQuad.SetPoints(tool->mLeftEdgePoint, tool->mRightEdgePoint, CColorMixTabletPoint{1, 0});
+    tool->mQuadArray.Push(tool->mRenderedQuad);
+    CRect r;
+    tool->DoQuad(CColorMixTabletPoint{10, 0}, CColorMixTabletPoint{-5, 20}, r);
+    EXPECT_NEAR(tool->mLeftEdgePoint.x, c.left.x, 1e-3) << c.radius;
+    EXPECT_NEAR(tool->mLeftEdgePoint.y, c.left.y, 1e-3) << c.radius;
+    EXPECT_NEAR(tool->mRightEdgePoint.x, c.right.x, 1e-3) << c.radius;
+    EXPECT_NEAR(tool->mRightEdgePoint.y, c.right.y, 1e-3) << c.radius;
+  }
+}
+
+// The changed area reaches a pixel past the corners, five more to the left and downwards with
+// impasto depth; quads wholly off the picture are not painted.
+TEST_F(OilToolTest, ChangedAreaAndCulling) {
+  tool->SetUpStroke(doc, doc, nullptr);
+  tool->mLeftEdgePoint = CColorMixTabletPoint{10, 10};
+  tool->mRightEdgePoint = CColorMixTabletPoint{10, 30};
+  CRect r;
+  tool->DoQuad(CColorMixTabletPoint{20.4f, 10}, CColorMixTabletPoint{20.4f, 30}, r);
+  EXPECT_EQ(r.left, 9);
+  EXPECT_EQ(r.top, 9);
+  EXPECT_EQ(r.right, 21);
+  EXPECT_EQ(r.bottom, 31);
+  cbrush_do_depth = true;
+  tool->DoQuad(CColorMixTabletPoint{30.4f, 10}, CColorMixTabletPoint{30.4f, 30}, r);
+  cbrush_do_depth = false;
+  EXPECT_EQ(r.left, 19 - 5);
+  EXPECT_EQ(r.top, 9);
+  EXPECT_EQ(r.right, 31);
+  EXPECT_EQ(r.bottom, 31 + 5);
+  const int drawn = tool->mQuadsDrawn;
+  tool->mLeftEdgePoint = CColorMixTabletPoint{-30, 10};
+  tool->mRightEdgePoint = CColorMixTabletPoint{-30, 30};
+  tool->DoQuad(CColorMixTabletPoint{-20, 10}, CColorMixTabletPoint{-20, 30}, r);
+  tool->mLeftEdgePoint = CColorMixTabletPoint{10, H + 1.0f};
+  tool->mRightEdgePoint = CColorMixTabletPoint{30, H + 1.0f};
+  tool->DoQuad(CColorMixTabletPoint{10, H + 10.0f}, CColorMixTabletPoint{30, H + 10.0f}, r);
+  EXPECT_EQ(tool->mQuadsDrawn, drawn);
 }

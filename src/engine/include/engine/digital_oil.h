@@ -123,9 +123,21 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   bool DoFirstDab(const CColorMixTabletPoint& first, const CColorMixTabletPoint& p, CRect& rect);
   void DoLinetoDab(const CColorMixTabletPoint& first, const CColorMixTabletPoint& p, CRect& rect);
   void SampleCanvasPaint(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right);
-  // Paints the quad from the previous edge to the new edge (left, right), makes the new edge
-  // the previous one and sets rect to the quad's pixel bounds.
+  // Paints the quad from the previous edge to the new edge (left, right), repaired where it
+  // would fold over the previous edge or lengthen too fast; the edge used becomes the previous
+  // one, the quad joins the recent ones, and rect takes the area that may have changed.
   void DoQuad(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right, CRect& rect);
+  // Shortens and places a new edge that is noticeably longer than the previous one and paints
+  // the quad; false, changing nothing, otherwise.
+  bool DrawSquishedQuad(CColorMixTabletPoint& left, CColorMixTabletPoint& right);
+  // Culls one quad (previous edge P1-P2, new edge P3-P4) against the picture and paints it.
+  void DrawQuad(const CColorMixTabletPoint& P1, const CColorMixTabletPoint& P2, const CColorMixTabletPoint& P3,
+                const CColorMixTabletPoint& P4);
+  // Blends a colour (channels 0 to 255) into a pixel word by alpha 0 to 255; on a layer the top
+  // byte is the transparency and is blended too.
+  static void DoAlphaBlend(float alpha, float r, float g, float b, uint32_t* pixel, bool layer);
+  // Quads handed to the painting, counted for the stroke (for tests and statistics).
+  int32_t mQuadsDrawn = 0;
 
  private:
   void advance_noise(float base, float per_pixel, float distance);
