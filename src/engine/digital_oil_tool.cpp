@@ -59,6 +59,7 @@ Pt oil_right(const Pt& p, const Pt& g, float r) { return {p.x - g.y * r, p.y + g
 }  // namespace
 
 CDigitalOilTool::CDigitalOilTool(CBrushType type, CBrushGlobals* globals) : CBrush(type, globals) {
+  mRandom.state = 0;  // the profile noise starts from seed 0, not from the clock
   InitAlphaTable();
   ColorConverter::Initialize();
   mNoiseOffset = 0;

@@ -73,10 +73,6 @@ void CDigitalOilTool::SetupImpasto() {
   mDepthScaleInverse = mDepthScale > 0 ? 1 / mDepthScale : 0;
 }
 
-// The contact, pickup, noise and edge profiles come with the paint model; until then the brush
-// keeps the profiles it has.
-void CDigitalOilTool::SetupToolProfiles() {}
-float CDigitalOilTool::AddNoiseToProfile(int) { return 0; }
 // Picking up canvas paint under an edge comes with the paint model.
 void CDigitalOilTool::SampleCanvasPaint(const CColorMixTabletPoint&, const CColorMixTabletPoint&) {}
 

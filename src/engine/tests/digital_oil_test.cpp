@@ -1,6 +1,7 @@
 #include "engine/digital_oil.h"
 
 #include <memory>
+#include <set>
 
 #include "engine/pure_airbrush.h"
 
@@ -398,4 +399,53 @@ TEST_F(OilToolTest, ChangedAreaAndCulling) {
   tool->mRightEdgePoint = CColorMixTabletPoint{30, H + 1.0f};
   tool->DoQuad(CColorMixTabletPoint{10, H + 10.0f}, CColorMixTabletPoint{30, H + 10.0f}, r);
   EXPECT_EQ(tool->mQuadsDrawn, drawn);
+}
+
+// The profiles across a brush of 100 positions: pickup strong at the ends, contact by the
+// "oil-profile" (mirrored or not), the bristle noise and the fade at both ends.
+TEST_F(OilToolTest, ProfilesAcrossTheBrush) {
+  tool->mWellCount = 100;
+  tool->mWellCountF = 100;
+  tool->mBristling = 0;  // no noise
+  tool->SetupToolProfiles();
+  EXPECT_FLOAT_EQ(tool->mPickupProfile[0], 0.7f);
+  EXPECT_FLOAT_EQ(tool->mPickupProfile[1], 0.44f);
+  EXPECT_FLOAT_EQ(tool->mPickupProfile[99], 0.7f);
+  EXPECT_NEAR(tool->mPickupProfile[30], 0.05f + 0.65f * std::pow(0.6f, 30.0f), 1e-6);
+  EXPECT_FLOAT_EQ(tool->mPickupProfile[31], 0.05f);
+  EXPECT_FLOAT_EQ(tool->mPickupProfile[68], 0.05f);
+  EXPECT_NEAR(tool->mEdgeFadeProfile[0], 0.0022f, 1e-4);
+  EXPECT_NEAR(tool->mEdgeFadeProfile[9], 0.9406f, 1e-4);
+  EXPECT_FLOAT_EQ(tool->mEdgeFadeProfile[10], 1.0f);
+  EXPECT_NEAR(tool->mEdgeFadeProfile[99], 0.0022f, 1e-4);
+
+  struct Case {
+    int profile, position;
+    float value;
+  } cases[] = {
+      {1, 0, 0.35f},   {1, 25, 0.5125f}, {1, 99, 0.35f},  {2, 25, 0.675f},  {3, 10, 0.48f},
+      {3, 89, 0.48f},  {4, 25, 0.8375f}, {5, 0, 0.7f},    {5, 12, 1.0f},    {5, 17, 1.0f},
+      {5, 30, 0.7f},   {6, 9, 0.675f},   {6, 20, 1.0f},   {10, 0, 0.87f},   {10, 4, 1.0f},
+      {10, 99, 0.87f}, {11, 50, 1.0f},   {12, 0, 0.35f},  {12, 64, 1.0f},   {12, 99, 0.35f + 0.65f / 35},
+      {13, 99, 0.9935f}, {7, 9, 0.8375f}, {8, 20, 1.0f},  {0, 9, 0.8375f},
+  };
+  for (const Case& c : cases) {
+    host.bdef.oil_profile = c.profile;
+    tool->SetupToolProfiles();
+    EXPECT_NEAR(tool->mBristleProfile[c.position], c.value, 1e-5) << c.profile << " at " << c.position;
+    EXPECT_FLOAT_EQ(tool->mNoisyBristleProfile[c.position], 1.0f);
+  }
+
+  // With bristling the noise varies along the brush, unless the clumpiness stretches it so far
+  // that every position reads the same value.
+  host.bdef.oil_profile = 11;  // flat: the noise alone
+  tool->mBristling = 1;
+  tool->SetupToolProfiles();
+  std::set<float> values(tool->mNoisyBristleProfile, tool->mNoisyBristleProfile + 100);
+  EXPECT_GT(values.size(), 10u);
+  for (float v : values) EXPECT_TRUE(v >= 1 - 0.375f && v <= 1.0f) << v;
+  tool->mClumpiness = 1.25f;
+  tool->SetupToolProfiles();
+  values = std::set<float>(tool->mNoisyBristleProfile, tool->mNoisyBristleProfile + 100);
+  EXPECT_EQ(values.size(), 1u);
 }
