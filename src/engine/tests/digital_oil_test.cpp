@@ -156,6 +156,7 @@ TEST_F(OilToolTest, StraightStrokeIsCutIntoSpacedDabs) {
   EXPECT_NEAR(tool->mDirection.x, 1, 1e-4);
   EXPECT_FALSE(tool->mDabReversal);
   ASSERT_NE(tool->mQuadArray.mQuads[3], nullptr);  // the recent quads, newest first
+  EXPECT_GT(tool->mQuadArray.mQuads[0]->mLineCount, 15u);  // rows of the traversed quad
   EXPECT_NEAR(tool->mQuadArray.mQuads[0]->mLeftPoint.x, tool->mLeftEdgePoint.x, 1e-4);
   EXPECT_NEAR(tool->mQuadArray.mQuads[0]->mEdgeDirection.x, 1, 1e-4);
   const CRect r = end();
@@ -448,4 +449,28 @@ TEST_F(OilToolTest, ProfilesAcrossTheBrush) {
   tool->SetupToolProfiles();
   values = std::set<float>(tool->mNoisyBristleProfile, tool->mNoisyBristleProfile + 100);
   EXPECT_EQ(values.size(), 1u);
+}
+
+// A large quad's rows run in parallel when the brush and the application allow it, with the
+// same row records as on one thread.
+TEST_F(OilToolTest, ParallelRowsRecordTheSameAsSerial) {
+  auto traverse = [&](bool multicore) {
+    host.bdef.use_multicore = multicore;
+    tool->SetUpStroke(doc, doc, nullptr);
+    tool->mLeftEdgePoint = CColorMixTabletPoint{100, 100};
+    tool->mRightEdgePoint = CColorMixTabletPoint{140, 180};
+    CRect r;
+    tool->DoQuad(CColorMixTabletPoint{130, 90}, CColorMixTabletPoint{170, 170}, r);
+    return tool->mRenderedQuad.mScanlines;
+  };
+  const auto serial = traverse(false);
+  const auto parallel = traverse(true);
+  ASSERT_EQ(serial.size(), 90u);  // rows 91 to 180
+  ASSERT_EQ(parallel.size(), serial.size());
+  for (size_t i = 1; i < serial.size(); ++i) {
+    EXPECT_EQ(parallel[i].y, serial[i].y) << i;
+    EXPECT_EQ(parallel[i].first, serial[i].first) << i;
+    EXPECT_EQ(parallel[i].last, serial[i].last) << i;
+  }
+  EXPECT_EQ(serial[50].y, 141);
 }

@@ -133,6 +133,16 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   // Culls one quad (previous edge P1-P2, new edge P3-P4) against the picture and paints it.
   void DrawQuad(const CColorMixTabletPoint& P1, const CColorMixTabletPoint& P2, const CColorMixTabletPoint& P3,
                 const CColorMixTabletPoint& P4);
+  // Walks the quad's rows (in parallel when `parallel`), handing each covered pixel to
+  // ApplyPaint; the corners' y sorted and their extreme x are given.
+  void TraverseQuad(const CColorMixTabletPoint& P1, const CColorMixTabletPoint& P2, const CColorMixTabletPoint& P3,
+                    const CColorMixTabletPoint& P4, float ySecond, float yThird, int columns, int rows,
+                    int maskColumns, int maskRows, float yMin, float yMax, float xMin, float xMax, bool parallel);
+  // Has the host copy the tiles under a pixel rectangle for undo before they change.
+  void TouchTilesForUndo(short left, short right, short top, short bottom);
+  // The paint model's step for one pixel of a quad; true when the brush core covers it.
+  bool ApplyPaint(uint32_t* pixel, uint32_t* depthWord, uint32_t maskCover, uint32_t grainByte,
+                  const CColorMixTabletPoint& at, float quadCoverage, int px, int py, bool capDepth);
   // Blends a colour (channels 0 to 255) into a pixel word by alpha 0 to 255; on a layer the top
   // byte is the transparency and is blended too.
   static void DoAlphaBlend(float alpha, float r, float g, float b, uint32_t* pixel, bool layer);
