@@ -120,6 +120,8 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
         {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
         {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
+        {ScriptHandlerSlot::proc_frisket_selection, proc_frisket_selection},
+        {ScriptHandlerSlot::proc_incremental_frisket_selection, proc_incremental_frisket_selection},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
