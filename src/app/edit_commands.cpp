@@ -10,6 +10,7 @@
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
+#include "edit/mask_edit.h"
 #include "edit/paint_bucket_options.h"
 #include "edit/paste.h"
 #include "edit/pasteboard.h"
@@ -44,7 +45,35 @@ void CMDFlipCanvasHoriz(CMDParams const&) { do_flip_canvas_horizontal(CanvasFlip
 void CMDFlipCanvasVert(CMDParams const&) { do_flip_canvas_vertical(CanvasFlipRole::Alone); }
 void CMDRotateCanvas180(CMDParams const&) { do_rotate_canvas_180(); }
 
+void CMDInvertMask(CMDParams const&) { invert_the_mask(); }
+void CMDClearMask(CMDParams const&) { clear_the_mask(); }
+void CMDFeatherSelect(CMDParams const&) { feather_mask(FeatherAsk::Dialog, FeatherForm::Selection); }
+void CMDFeatherMask(CMDParams const&) { feather_mask(FeatherAsk::Dialog, FeatherForm::Mask); }
+
+namespace {
+
+void install_mask_edit() {
+    install_command_handler("CMDInvertMask", CMDInvertMask);
+    install_command_handler("CMDClearMask", CMDClearMask);
+    install_command_handler("CMDFeatherSelect", CMDFeatherSelect);
+    install_command_handler("CMDFeatherMask", CMDFeatherMask);
+    InstallMaskEditScriptHandlers();
+    MaskEditHost masks = GetMaskEditHost();
+    masks.run_modal = [](const char* layout) {
+        using namespace Vimbo::Tessary::Framework;
+        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
+    };
+    masks.message = [](const char* category, const char* key) {
+        using namespace Vimbo::Tessary::Framework;
+        if (QuorvelBridge::sInstance) Quorvel<IMessageBox>().showMessage(std::string(category) + "|" + key, 0);
+    };
+    SetMaskEditHost(masks);
+}
+
+}  // namespace
+
 void install_edit_commands() {
+    install_mask_edit();
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
     install_command_handler("CMDCut", CMDCut);
