@@ -1,12 +1,17 @@
 #include "app/edit_commands.h"
 
+#include <algorithm>
+
+#include "app/brush_engine_host.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
 #include "core/brush_state.h"
+#include "engine/clone_mapping.h"
 #include "document/items.h"
+#include "edit/auto_mask.h"
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
@@ -72,8 +77,37 @@ void install_mask_edit() {
 
 }  // namespace
 
+void CMDAutoSelect(CMDParams const&) { do_generate_selection(GenerateFrom::User); }
+void CMDAutoMask(CMDParams const&) { do_generate_mask(GenerateFrom::User); }
+
+namespace {
+
+void install_auto_mask() {
+    install_command_handler("CMDAutoSelect", CMDAutoSelect);
+    install_command_handler("CMDAutoMask", CMDAutoMask);
+    InstallAutoMaskScriptHandlers();
+    AutoMaskHost host = GetAutoMaskHost();
+    host.run_modal = [](const char* layout) {
+        using namespace Vimbo::Tessary::Framework;
+        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
+    };
+    // The current paper's grain, as the brushes read it (flat without a paper).
+    host.paper_grain = [](int16_t row, int16_t column, int16_t count, uint8_t* out) {
+        const BrushEngineServices& services = GetBrushEngineServices();
+        if (services.paper_grain) services.paper_grain(row, column, count, out);
+        else std::fill(out, out + count, uint8_t{255});
+    };
+    host.clone_get = clone_get;
+    host.clone_get_lum = clone_get_lum;
+    host.current_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
+    SetAutoMaskHost(host);
+}
+
+}  // namespace
+
 void install_edit_commands() {
     install_mask_edit();
+    install_auto_mask();
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
     install_command_handler("CMDCut", CMDCut);
