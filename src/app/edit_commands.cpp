@@ -18,8 +18,10 @@
 #include "edit/mask_edit.h"
 #include "edit/paint_bucket_options.h"
 #include "edit/paste.h"
+#include "edit/shift_pattern.h"
 #include "edit/pasteboard.h"
 #include "scripting/scripting_host.h"
+#include "tools/replacement_host.h"
 
 // Without the Fill dialog the effect runs as the dialog opens: the current colour and fill
 // source at full amount.
@@ -105,9 +107,24 @@ void install_auto_mask() {
 
 }  // namespace
 
+namespace {
+
+// The navigation tool's pattern drag shifts and records through the pattern shift.
+void install_shift_pattern() {
+    InstallShiftPatternScriptHandlers();
+    namespace Tools = Vimbo::Tessary::Tools;
+    Tools::ReplacementHost r = Tools::GetReplacementHost();
+    r.shift_pattern = [](picture* p, short which, short dx, short dy) { shift_pattern(p, which, dx, dy); };
+    r.rec_shift_pattern = [](short dx, short dy) { rec_shift_pattern(dx, dy); };
+    Tools::SetReplacementHost(r);
+}
+
+}  // namespace
+
 void install_edit_commands() {
     install_mask_edit();
     install_auto_mask();
+    install_shift_pattern();
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
     install_command_handler("CMDCut", CMDCut);
