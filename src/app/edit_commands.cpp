@@ -11,7 +11,10 @@
 #include "core/brush_state.h"
 #include "engine/clone_mapping.h"
 #include "document/items.h"
+#include "document/layer_order.h"
+#include "document/undo_host.h"
 #include "edit/auto_mask.h"
+#include "edit/canvas_resize.h"
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
@@ -119,12 +122,23 @@ void install_shift_pattern() {
     Tools::SetReplacementHost(r);
 }
 
+// Trim of the layer commands and the undo of every resize by margins.
+void install_canvas_resize() {
+    LayerOrderHost order = GetLayerOrderHost();
+    order.trim_proc = trim_proc;
+    SetLayerOrderHost(order);
+    UndoHost undo = GetUndoHost();
+    undo.canvas_size_picture_translate = canvas_size_undo_translate;
+    SetUndoHost(undo);
+}
+
 }  // namespace
 
 void install_edit_commands() {
     install_mask_edit();
     install_auto_mask();
     install_shift_pattern();
+    install_canvas_resize();
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
     install_command_handler("CMDCut", CMDCut);

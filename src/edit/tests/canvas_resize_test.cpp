@@ -1,0 +1,198 @@
+// Resizing the document and layers by margins, deleting what falls outside after a cut, and
+// Trim; each with undo through the records of the caller's entry.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/channels.h"
+#include "document/display_state.h"
+#include "document/items.h"
+#include "document/layer_creation.h"
+#include "document/layer_tree.h"
+#include "document/masks.h"
+#include "document/picture_factory.h"
+#include "document/undo.h"
+#include "document/undo_host.h"
+#include "edit/canvas_resize.h"
+#include "raster/rip.h"
+#include "raster/swap_file.h"
+#include "raster/tile_manager.h"
+
+namespace {
+
+constexpr short kResizeTestKind = 21, kResizeTestCode = 134;
+
+class CanvasResize : public ::testing::Test {
+protected:
+    static long long fixed_memory() { return 256; }
+    void SetUp() override {
+        char templ[] = "/tmp/tessary-resize-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        folder = templ;
+        ResetEngine();
+        SetInstalledMemoryQuery(&CanvasResize::fixed_memory);
+        RIP_instance()->init();
+        RIP_instance()->SetSystemPreferences(folder.c_str());
+        RIP_instance()->SetPhysicalMemoryUsage(75);
+        saved_undo = GetUndoHost();
+        UndoHost u = saved_undo;
+        u.has_edit_area = [](canvas*) { return true; };
+        u.canvas_size_picture_translate = canvas_size_undo_translate;
+        SetUndoHost(u);
+    }
+    void TearDown() override {
+        canvas::main_buffer = nullptr;
+        if (doc) dispose_picture(doc);
+        SetUndoHost(saved_undo);
+        deinitializeDisplayCode();
+        RIP_terminate();
+        ResetEngine();
+        SetInstalledMemoryQuery(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static void ResetEngine() {
+        ITileManager::instance()->close_temp_file();
+        ITileManager::finalize();
+        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
+        HostInfoStorage::tempFileLocation[0] = 0;
+        showSwapFileError = false;
+    }
+    static uint32_t Cell(int y, int x) { return 0x00000000u | uint32_t(y) << 8 | uint32_t(x); }
+    static uint32_t At(picture* p, int y, int x) { return p->pd->GetPixel(int16_t(y), int16_t(x)); }
+    static void Set(picture* p, int y, int x, uint32_t v) { p->pd->pb_put(int16_t(y), int16_t(x), 1, &v); }
+    void Open(int16_t h, int16_t w) {
+        doc = make_picture(h, w, "d", 0, false, false);
+        ASSERT_NE(doc, nullptr);
+        doc->paper_colour = 0x00ABCDEF;
+        canvas::main_buffer = doc;
+        update_undo_levels(16);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) Set(doc, y, x, Cell(y, x));
+    }
+    layer* Layer(Rect bounds, uint32_t fill) {
+        layer* l = make_picture_scrap(int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left), fill, false);
+        EXPECT_NE(l, nullptr);
+        l->kind = kItemRaster;
+        l->bounds = bounds;
+        l->origin_h = bounds.left;
+        l->origin_v = bounds.top;
+        insert_new_layer(doc, l, true);
+        return l;
+    }
+    void Resize(CanvasMargins m) {
+        ASSERT_TRUE(init_other_undo(doc, kResizeTestKind, kResizeTestCode, false));
+        do_canvas_size_on_background(doc, m);
+        done_with_undo();
+    }
+
+    std::string folder;
+    canvas* doc = nullptr;
+    UndoHost saved_undo;
+};
+
+TEST_F(CanvasResize, GrowingTheDocumentMovesEverythingWithTheImage) {
+    Open(6, 8);
+    layer* l = Layer(Rect{1, 1, 3, 3}, 0x80FFFFFFu);
+    user_mask* m = new_user_mask(doc, doc, "Alpha");
+    ASSERT_NE(m, nullptr);
+    uint32_t marked = 200u << 24;
+    put_mask_span(m, 5, 7, 1, &marked, 3);
+    Resize(CanvasMargins{2, 3, 0, 0});
+    EXPECT_EQ(doc->width, 11);
+    EXPECT_EQ(doc->height, 8);
+    EXPECT_EQ(At(doc, 2, 3), Cell(0, 0));
+    EXPECT_EQ(At(doc, 7, 10), Cell(5, 7));
+    EXPECT_EQ(At(doc, 0, 0), 0xFFABCDEFu);  // paper colour, not selected
+    EXPECT_EQ(At(doc, 5, 1), 0xFFABCDEFu);
+    EXPECT_EQ(l->bounds.left, 4);
+    EXPECT_EQ(l->bounds.top, 3);
+    EXPECT_EQ(m->db->GetMaskPixel(7, 10) >> 24, 200u);
+    EXPECT_TRUE(doc->changed);
+    undo(true);
+    EXPECT_EQ(doc->width, 8);
+    EXPECT_EQ(doc->height, 6);
+    EXPECT_EQ(At(doc, 0, 0), Cell(0, 0));
+    EXPECT_EQ(l->bounds.left, 1);
+    EXPECT_EQ(m->db->GetMaskPixel(5, 7) >> 24, 200u);
+}
+
+TEST_F(CanvasResize, ACutDeletesLayersLeftOutsideInAnEntryOfItsOwn) {
+    Open(6, 6);
+    layer* corner = Layer(Rect{0, 0, 1, 1}, 0x80000000u);
+    layer* middle = Layer(Rect{2, 2, 4, 4}, 0x80000000u);
+    const int depth = countqueue(&doc->undo_queue);
+    Resize(CanvasMargins{-1, -1, -1, -1});
+    EXPECT_EQ(doc->width, 4);
+    EXPECT_EQ(At(doc, 0, 0), Cell(1, 1));
+    EXPECT_EQ(At(doc, 3, 3), Cell(4, 4));
+    EXPECT_EQ(middle->bounds.left, 1);
+    EXPECT_EQ(countqueue(&doc->children), 1);  // the corner only touched the new edge
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth + 2);
+    undo(true);
+    EXPECT_EQ(countqueue(&doc->children), 2);  // the deletion goes first
+    EXPECT_EQ(doc->width, 4);
+    undo(true);
+    EXPECT_EQ(doc->width, 6);
+    EXPECT_EQ(corner->bounds.left, 0);
+    // A size below one pixel changes nothing.
+    Resize(CanvasMargins{-3, 0, -3, 0});
+    EXPECT_EQ(doc->height, 6);
+}
+
+TEST_F(CanvasResize, ALayerGrowsAroundItsPixels) {
+    Open(10, 10);
+    layer* l = Layer(Rect{4, 4, 6, 6}, 0x00445566u);
+    Set(l, 0, 0, 0x00112233u);
+    ASSERT_TRUE(init_other_undo(doc, kResizeTestKind, kResizeTestCode, false));
+    do_canvas_size_on_floater(l, CanvasMargins{1, 1, 1, 1});
+    done_with_undo();
+    EXPECT_EQ(l->width, 4);
+    EXPECT_EQ(l->height, 4);
+    EXPECT_EQ(l->bounds.top, 3);
+    EXPECT_EQ(l->bounds.right, 7);
+    EXPECT_EQ(At(l, 1, 1), 0x00112233u);  // the same place in the document
+    EXPECT_EQ(At(l, 0, 0), 0x00445566u);  // the database's fill value
+    undo(true);
+    EXPECT_EQ(l->width, 2);
+    EXPECT_EQ(l->bounds.left, 4);
+    EXPECT_EQ(l->origin_h, 4);
+    EXPECT_EQ(At(l, 0, 0), 0x00112233u);
+}
+
+TEST_F(CanvasResize, TrimCutsToTheVisiblePixels) {
+    Open(20, 20);
+    layer* l = Layer(Rect{0, 0, 10, 10}, 0xFF000000u);
+    for (int y = 3; y <= 6; ++y)
+        for (int x = 2; x <= 8; ++x) Set(l, y, x, 0x00000000u | uint32_t(y) << 8 | uint32_t(x));
+    auto* text = new text_cruiser();
+    text->bounds = Rect{0, 0, 5, 5};
+    cruiser_group* group = make_empty_cruiser_group();
+    ASSERT_NE(group, nullptr);
+    remqueue(l);
+    insqueue(&doc->children, group);
+    insqueue(&group->children, l);
+    insqueue(group->children.prev, text);
+    ASSERT_TRUE(init_other_undo(doc, kResizeTestKind, kResizeTestCode, false));
+    trim_proc(doc, group);
+    done_with_undo();
+    EXPECT_EQ(l->width, 7);
+    EXPECT_EQ(l->height, 4);
+    EXPECT_EQ(l->bounds.left, 2);
+    EXPECT_EQ(l->bounds.top, 3);
+    EXPECT_EQ(At(l, 0, 0), Cell(3, 2));
+    EXPECT_EQ(text->bounds.right, 5);
+    EXPECT_EQ(group->bounds.left, 0);  // the text still reaches the corner
+    undo(true);
+    EXPECT_EQ(l->width, 10);
+    EXPECT_EQ(At(l, 3, 2), Cell(3, 2));
+    // A fully transparent layer stays as it is.
+    layer* empty = Layer(Rect{0, 0, 4, 4}, 0xFF000000u);
+    trim_item(doc, empty);
+    EXPECT_EQ(empty->width, 4);
+}
+
+}  // namespace
