@@ -1,4 +1,5 @@
 #include "app/edit_commands.h"
+#include "app/features.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@
 #include "document/undo_host.h"
 #include "edit/auto_mask.h"
 #include "edit/canvas_resize.h"
+#include "edit/canvas_size.h"
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
@@ -82,6 +84,7 @@ void install_mask_edit() {
 
 }  // namespace
 
+void CMDCanvasSize(CMDParams const&) { canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::SetAside); }
 void CMDAutoSelect(CMDParams const&) { do_generate_selection(GenerateFrom::User); }
 void CMDAutoMask(CMDParams const&) { do_generate_mask(GenerateFrom::User); }
 
@@ -122,10 +125,20 @@ void install_shift_pattern() {
     Tools::SetReplacementHost(r);
 }
 
-// Trim of the layer commands and the undo of every resize by margins.
+// Trim and Expand of the layer commands, Canvas Size and the undo of every resize by margins.
 void install_canvas_resize() {
+    install_command_handler("CMDCanvasSize", CMDCanvasSize);
+    InstallCanvasSizeScriptHandlers();
+    CanvasSizeHost sizes = GetCanvasSizeHost();
+    sizes.run_modal = [](const char* layout) {
+        using namespace Vimbo::Tessary::Framework;
+        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
+    };
+    sizes.simple_canvas_size = [] { return Vimbo::Tessary::Feature::Enabled("SimpleCanvasSize"); };
+    SetCanvasSizeHost(sizes);
     LayerOrderHost order = GetLayerOrderHost();
     order.trim_proc = trim_proc;
+    order.canvas_size_interactive = [] { canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::Target); };
     SetLayerOrderHost(order);
     UndoHost undo = GetUndoHost();
     undo.canvas_size_picture_translate = canvas_size_undo_translate;

@@ -17,6 +17,16 @@
 #include "document/undo.h"
 #include "document/undo_host.h"
 #include "edit/canvas_resize.h"
+#include "edit/canvas_size.h"
+#include "binding/data_source_registry.h"
+#include "document/undo_entry.h"
+#include "platform/kv_string.h"
+#include "scripting/playback.h"
+#include "scripting/recording.h"
+#include "scripting/registry.h"
+#include "scripting/scripting_host.h"
+#include "scripting/tokens.h"
+#include "edit_test_support.h"
 #include "raster/rip.h"
 #include "raster/swap_file.h"
 #include "raster/tile_manager.h"
@@ -193,6 +203,141 @@ TEST_F(CanvasResize, TrimCutsToTheVisiblePixels) {
     layer* empty = Layer(Rect{0, 0, 4, 4}, 0xFF000000u);
     trim_item(doc, empty);
     EXPECT_EQ(empty->width, 4);
+}
+
+// Canvas Size: the target, the code and token, the set-aside layer, the dialogs and playback.
+std::vector<double> gCanvasDialogMargins;  // top, left, bottom, right in pixels; empty: Cancel
+std::vector<int> gCanvasDialogOpenedWith;
+
+class CanvasSize : public CanvasResize {
+protected:
+    void SetUp() override {
+        CanvasResize::SetUp();
+        ScriptingHost s;
+        s.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
+        SetScriptingHost(s);
+        InstallCanvasSizeScriptHandlers();
+        ASSERT_TRUE(initialize_scripts());
+        gCanvasDialogMargins.clear();
+        gCanvasDialogOpenedWith.clear();
+        CanvasSizeHost h;
+        h.run_modal = [](const char*) {
+            using namespace Vimbo::Tessary::DataBinding;
+            const char* names[4] = {kCanvasTopSource, kCanvasLeftSource, kCanvasBottomSource, kCanvasRightSource};
+            if (gCanvasDialogMargins.empty()) return 0;
+            for (int i = 0; i < 4; ++i) {
+                auto* src = dynamic_cast<DataSource<int>*>(DataSourceRegistry::instance()->find(ByteString(names[i]), false));
+                EXPECT_NE(src, nullptr);
+                if (!src) return 0;
+                gCanvasDialogOpenedWith.push_back(src->getValue());
+                src->setValue(static_cast<int>(gCanvasDialogMargins[size_t(i)] * 65536.0), nullptr);
+            }
+            return 1;
+        };
+        SetCanvasSizeHost(h);
+    }
+    void TearDown() override {
+        kill_all_sessions();
+        SetCanvasSizeHost(CanvasSizeHost{});
+        SetScriptingHost(ScriptingHost{});
+        CanvasResize::TearDown();
+    }
+    // The bytes recorded by an action.
+    template <class Fn>
+    static std::vector<unsigned char> Recorded(Fn action) {
+        session_channel* rec = start_recording_session(false);
+        EXPECT_NE(rec, nullptr);
+        const int start = get_session_offset(rec);
+        action();
+        const int end = get_session_offset(rec);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(*rec->buffer);
+        std::vector<unsigned char> out(bytes + start, bytes + end);
+        token_end(rec);
+        session_term(rec);
+        session_free(rec);
+        return out;
+    }
+    static std::vector<int> Values(const std::vector<unsigned char>& b) {
+        std::vector<int> v;
+        if (b.size() < 16) return v;
+        v.push_back(b[0] << 8 | b[1]);
+        for (size_t i = 8; i < 16; i += 2) v.push_back(int16_t(b[i] << 8 | b[i + 1]));
+        return v;
+    }
+    int16_t NewestCode() const { return newest_undo_entry(doc) ? newest_undo_entry(doc)->op_code : -1; }
+};
+
+TEST_F(CanvasSize, CodesAndTokensByTheMargins) {
+    Open(6, 6);
+    struct Case {
+        int16_t top, left, bottom, right;
+        std::vector<int> token;  // number and four values
+    } cases[] = {
+        {2, 0, 2, 0, {kTokenCanvasSize, 2, 0, 2, 0}},
+        {-1, -1, 0, 0, {kTokenCrop, 1, 1, 0, 0}},
+        {-1, 2, 0, 0, {kTokenCanvasSize, -1, 2, 0, 0}},
+        {0, 0, 0, 0, {kTokenCrop, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const int16_t w = doc->width, h = doc->height;
+        const auto rec = Recorded([&] { canvas_size(MarginsFrom::Given, c.top, c.left, c.bottom, c.right, LayerRole::SetAside); });
+        EXPECT_EQ(Values(rec), c.token);
+        EXPECT_EQ(doc->width, w + c.left + c.right);
+        EXPECT_EQ(doc->height, h + c.top + c.bottom);
+        EXPECT_EQ(NewestCode(), c.token[0]);
+        undo(true);
+        EXPECT_EQ(doc->width, w);
+    }
+    const std::string text = "canvas_size add_top -1 add_left 2 add_bottom 0 add_right 0\ncrop cut_top 5 cut_left 5 cut_bottom 0 cut_right 0\n";
+    EXPECT_EQ(edit_test::Export(edit_test::Import(text)), text);
+    bool parsed = true;
+    edit_test::Import("crop cut_top -5 cut_left 5 cut_bottom 0 cut_right 0\n", &parsed);
+    EXPECT_TRUE(parsed);  // clamped into 0..32767
+    EXPECT_EQ(edit_test::Export(edit_test::Import("crop cut_top -5 cut_left 5 cut_bottom 0 cut_right 0\n")),
+              "crop cut_top 0 cut_left 5 cut_bottom 0 cut_right 0\n");
+    edit_test::Import("canvas_size add_top 1 add_left 2\n", &parsed);
+    EXPECT_FALSE(parsed);
+}
+
+TEST_F(CanvasSize, TheCurrentLayerIsSetAsideOrIsTheTarget) {
+    Open(10, 10);
+    layer* l = Layer(Rect{4, 4, 6, 6}, 0x00445566u);
+    doc->set_selected_cruiser(l);
+    canvas_size(MarginsFrom::Given, 1, 1, 1, 1, LayerRole::SetAside);
+    EXPECT_EQ(doc->width, 12);
+    EXPECT_EQ(l->width, 2);
+    EXPECT_EQ(l->bounds.left, 5);  // moved with the image
+    EXPECT_EQ(doc->selected_cruiser, l);
+    canvas_size(MarginsFrom::Given, 1, 1, 1, 1, LayerRole::Target);
+    EXPECT_EQ(doc->width, 12);
+    EXPECT_EQ(l->width, 4);
+    // A crop that leaves the current layer outside deletes it; nothing is current afterwards.
+    layer* corner = Layer(Rect{0, 0, 1, 1}, 0x00445566u);
+    doc->set_selected_cruiser(corner);
+    canvas_size(MarginsFrom::Given, -1, -1, 0, 0, LayerRole::SetAside);
+    EXPECT_EQ(doc->selected_cruiser, nullptr);
+}
+
+TEST_F(CanvasSize, DialogsAndPlayback) {
+    Open(10, 10);
+    gCanvasDialogMargins = {10.75, -3.5, 0, 0};
+    canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::SetAside);
+    EXPECT_EQ(gCanvasDialogOpenedWith, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(doc->height, 20);  // 10.75 gives 10
+    EXPECT_EQ(doc->width, 7);    // -3.5 gives -3
+    gCanvasDialogMargins.clear();
+    canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::SetAside);  // cancelled
+    EXPECT_EQ(doc->height, 20);
+    // The simple form: half the change on each side, the odd pixel at the bottom and right.
+    int16_t t = 0, lft = 0, b = 0, r = 0;
+    margins_for_new_size(101, 101, 104 << 16, 98 << 16, t, lft, b, r);
+    EXPECT_EQ((std::vector<int>{t, lft, b, r}), (std::vector<int>{-1, 1, -2, 2}));
+    // A played crop cuts.
+    const auto bytes = edit_test::Import("crop cut_top 1 cut_left 2 cut_bottom 3 cut_right 4\n");
+    TKVStringUTF8 name("crop");
+    EXPECT_TRUE(playback_session(bytes.data(), bytes.size(), name, false));
+    EXPECT_EQ(doc->height, 16);
+    EXPECT_EQ(doc->width, 1);
 }
 
 }  // namespace
