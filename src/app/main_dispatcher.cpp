@@ -119,7 +119,9 @@ int MainDispatcher::Dispatch(EventRecord& event, IdleStateParams* idle, bool) {
         update_thumbnails();
         Vimbo::Tessary::Document::EditArea* area = currentArea();
         Vimbo::Tessary::Document::DocWindow* w = area ? area->getWindow() : nullptr;
-        if (w && reinterpret_cast<uintptr_t>(w->GetWindowRef()) == event.message && host.edit_null_active() &&
+        // The record's message holds 32 bits: a window is named by the low half of its reference.
+        if (w && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w->GetWindowRef())) == event.message &&
+            host.edit_null_active() &&
             idleStep(idle, 1))
             return 1;
         break;
