@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
+#include "app/document_commands.h"
 #include "app/document_windows.h"
+#include "edit/paste.h"
 #include "app/features.h"
 #include "app/monitors.h"
 #include "app/startup.h"
@@ -153,6 +155,34 @@ TEST_F(DocumentWindowsTest, WindowsOpenSwitchAndSmallStoredFramesAreIgnored) {
     EXPECT_FALSE(make_edit_window(c, nullptr, true));
     EXPECT_EQ(c->getWindow(), nullptr);
     EXPECT_EQ(canvas::main_buffer, a);
+}
+
+TEST_F(DocumentWindowsTest, NewDocumentsAreNumberedAndGetTheirWindow) {
+    untitled_index = 1;
+    const std::string first = get_untitled_name();
+    const std::string second = get_untitled_name();
+    EXPECT_NE(first.find('1'), std::string::npos);
+    EXPECT_EQ(first.find("{0}"), std::string::npos);
+    EXPECT_EQ(second, std::string(first).replace(first.find('1'), 1, "2"));
+
+    canvas* made = new_canvas(40, 30, 150.0, 2, 1, 0x00112233, "made", false, false);
+    ASSERT_NE(made, nullptr);
+    docs.push_back(made);
+    EXPECT_EQ(made->width, 40);
+    EXPECT_EQ(made->height, 30);
+    EXPECT_FLOAT_EQ(made->resolution, 150.0f);
+    EXPECT_EQ(made->width_units, 2);
+    EXPECT_EQ(made->paper_colour, 0x00112233);
+    EXPECT_EQ(made->pd->GetPixel(0, 0) & 0x00FFFFFFu, 0x00112233u);
+
+    // With a window factory the document commands' New makes the window too.
+    canvas* doc = new_file(64, 48, 72.0, 1, 1, 0x00FFFFFF, nullptr);
+    ASSERT_NE(doc, nullptr);
+    docs.push_back(doc);
+    EXPECT_NE(doc->getWindow(), nullptr);
+    EXPECT_EQ(canvas::main_buffer, doc);
+    SetWindowLifecycleHost({});
+    EXPECT_EQ(GetDocumentCommandHost().new_file, nullptr);
 }
 
 TEST_F(DocumentWindowsTest, ClosingAllStopsAtTheFirstRefusal) {
