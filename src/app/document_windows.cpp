@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/alerts.h"
 #include "app/document_commands.h"
@@ -17,6 +18,7 @@
 #include "document/selection.h"
 #include "document/undo_host.h"
 #include "edit/paste.h"
+#include "formats/native_document.h"
 #include "formats/read_file.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
@@ -122,9 +124,11 @@ void SetWindowLifecycleHost(const WindowLifecycleHost& host) {
     if (host.create_doc_window) {
         commands.new_file = newFileWithWindow;
         commands.make_edit_window = openedWindow;
+        commands.close_file = close_file;
     } else {
         if (commands.new_file == newFileWithWindow) commands.new_file = nullptr;
         if (commands.make_edit_window == openedWindow) commands.make_edit_window = nullptr;
+        if (commands.close_file == close_file) commands.close_file = nullptr;
     }
     SetDocumentCommandHost(commands);
 }
@@ -265,5 +269,16 @@ bool close_all_documents(bool flag) {
 void install_document_windows() {
     Vimbo::Tessary::Document::ViewHost view = Vimbo::Tessary::Document::GetViewHost();
     view.make_buffer_active = make_buffer_active;
+    // The open documents in order of opening; a closed window's document leaves them.
+    view.first_open_document = [] { return open_documents().empty() ? nullptr : open_documents().front(); };
+    view.next_open_document = [](canvas* doc) -> canvas* {
+        const std::vector<canvas*>& all = open_documents();
+        const auto at = std::find(all.begin(), all.end(), doc);
+        return at == all.end() || at + 1 == all.end() ? nullptr : *(at + 1);
+    };
+    view.close_document = [](canvas* doc) {
+        remove_open_document(doc);
+        dispose_read_document(doc);
+    };
     Vimbo::Tessary::Document::SetViewHost(view);
 }

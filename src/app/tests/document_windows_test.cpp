@@ -70,15 +70,7 @@ protected:
         WindowLifecycleHost host;
         host.create_doc_window = [](canvas& doc, const URect& frame) -> DocWindow* { return new NotedWindow(frame, doc); };
         SetWindowLifecycleHost(host);
-        Vimbo::Tessary::Document::ViewHost view;
-        view.first_open_document = [] { return open_documents().empty() ? nullptr : open_documents().front(); };
-        view.next_open_document = [](canvas* d) -> canvas* {
-            auto& all = open_documents();
-            for (std::size_t i = 0; i + 1 < all.size(); ++i)
-                if (all[i] == d) return all[i + 1];
-            return nullptr;
-        };
-        SetViewHost(view);
+        Vimbo::Tessary::Document::SetViewHost({});
         install_document_windows();
     }
     void TearDown() override {
@@ -198,8 +190,10 @@ TEST_F(DocumentWindowsTest, ClosingAllStopsAtTheFirstRefusal) {
     ASSERT_TRUE(make_edit_window(b, nullptr, true));
     a->changed = true;
     b->changed = true;
-    EXPECT_TRUE(close_file(false));  // b goes without a question; a becomes current
+    EXPECT_TRUE(close_file(false));  // b goes without a question (and is disposed); a becomes current
+    docs.pop_back();
     EXPECT_EQ(canvas::main_buffer, a);
+    EXPECT_EQ(open_documents(), (std::vector<canvas*>{a}));
     sAnswer = 3;  // cancel
     EXPECT_FALSE(close_all_documents(true));
     EXPECT_EQ(canvas::main_buffer, a);
