@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "app/alerts.h"
+#include "app/document_commands.h"
 #include "app/features.h"
 #include "app/monitors.h"
 #include "app/startup.h"
@@ -14,8 +17,11 @@
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "document/undo_host.h"
+#include "edit/paste.h"
+#include "formats/native_document.h"
 #include "formats/read_file.h"
 #include "platform/kv_string.h"
+#include "platform/string_table.h"
 #include "scripting/recording.h"
 #include "tools/tool.h"
 #include "tools/tool_selector.h"
@@ -83,7 +89,76 @@ void layOut(DocWindow* window, canvas* doc) {
 
 }  // namespace
 
-void SetWindowLifecycleHost(const WindowLifecycleHost& host) { gLifecycle = host; }
+namespace {
+
+constexpr uint32_t kUnselectedTop = 0xFF000000u;
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+constexpr short kNewCanvasAlert = 73;
+
+canvas* newFileWithWindow(int16_t width, int16_t height, double dpu, int16_t whUnit, int16_t resolutionUnit,
+                          uint32_t paper, const TKVStringUTF8* name) {
+    const std::string title = name && !name->IsEmpty() ? std::string(name->GetUTF8()) : get_untitled_name();
+    canvas* doc = new_canvas(width, height, dpu, whUnit, resolutionUnit, paper,
+                             gLifecycle.new_document_folder() + title, true, true);
+    if (!doc) {
+        stop_alert(kNewCanvasAlert);
+        return nullptr;
+    }
+    if (!make_edit_window(doc, nullptr, true)) {
+        dispose_picture(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+bool openedWindow(canvas* doc, const TKVStringUTF8* frame) {
+    return make_edit_window(doc, const_cast<TKVStringUTF8*>(frame), true);
+}
+
+}  // namespace
+
+void SetWindowLifecycleHost(const WindowLifecycleHost& host) {
+    gLifecycle = host;
+    // The document commands keep their windowless roads until windows can be made.
+    DocumentCommandHost commands = GetDocumentCommandHost();
+    if (host.create_doc_window) {
+        commands.new_file = newFileWithWindow;
+        commands.make_edit_window = openedWindow;
+        commands.close_file = close_file;
+    } else {
+        if (commands.new_file == newFileWithWindow) commands.new_file = nullptr;
+        if (commands.make_edit_window == openedWindow) commands.make_edit_window = nullptr;
+        if (commands.close_file == close_file) commands.close_file = nullptr;
+    }
+    SetDocumentCommandHost(commands);
+}
+
+std::string get_untitled_name() {
+    bool found = false;
+    std::wstring pattern =
+        Vimbo::Tessary::Utility::String::Table::instance()->getString(L"File New Dialog", L"Default Document Name", found);
+    if (!found || pattern.empty()) pattern = L"Untitled-{0}";
+    std::string text = TKVStringUTF8(pattern).GetUTF8();
+    const std::string number = std::to_string(untitled_index++);
+    if (const std::size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, number);
+    return text;
+}
+
+canvas* new_canvas(short width, short height, double resolution, short sizeUnit, short resolutionUnit,
+                   unsigned paperColour, const std::string& path, bool busy, bool whole) {
+    canvas* doc = make_picture(height, width, path, (paperColour & kColourBits) | kUnselectedTop, busy, whole);
+    if (!doc) return nullptr;
+    doc->resolution = static_cast<float>(resolution);
+    doc->resolution_units = resolutionUnit;
+    doc->width_units = doc->height_units = sizeUnit;
+    doc->selection_display = 0;
+    doc->marquee_flag = 0;
+    doc->selection_mask_flag = 0;
+    initqueue(&doc->friskets);
+    doc->paper_colour = static_cast<int32_t>(paperColour & kColourBits);
+    doc->background_color = paperColour & kColourBits;
+    return doc;
+}
 const WindowLifecycleHost& GetWindowLifecycleHost() { return gLifecycle; }
 
 void GetMaxWorkingAreaRect(Rect& rect) {
@@ -194,5 +269,16 @@ bool close_all_documents(bool flag) {
 void install_document_windows() {
     Vimbo::Tessary::Document::ViewHost view = Vimbo::Tessary::Document::GetViewHost();
     view.make_buffer_active = make_buffer_active;
+    // The open documents in order of opening; a closed window's document leaves them.
+    view.first_open_document = [] { return open_documents().empty() ? nullptr : open_documents().front(); };
+    view.next_open_document = [](canvas* doc) -> canvas* {
+        const std::vector<canvas*>& all = open_documents();
+        const auto at = std::find(all.begin(), all.end(), doc);
+        return at == all.end() || at + 1 == all.end() ? nullptr : *(at + 1);
+    };
+    view.close_document = [](canvas* doc) {
+        remove_open_document(doc);
+        dispose_read_document(doc);
+    };
     Vimbo::Tessary::Document::SetViewHost(view);
 }

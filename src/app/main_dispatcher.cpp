@@ -46,10 +46,8 @@ DispatcherHost gDispatcherHost = defaultHost();
 
 // Background tile writing is switched off by this bit of the preferences' flag byte.
 constexpr uint8_t kNoBackgroundTileWriting = 2;
-// A watercolour layer changed this recently is still being painted: no wet step yet.
-constexpr uint32_t kWetSettleTicks = 30;
 
-uint32_t ticks() { return static_cast<uint32_t>(TickCount()); }
+uint32_t dispatchTicks() { return static_cast<uint32_t>(TickCount()); }
 
 ITileManager* tileManager() {
     IRIP* rip = RIP_instance();
@@ -98,7 +96,7 @@ int MainDispatcher::Dispatch(EventRecord& event, IdleStateParams* idle, bool) {
         if (idle->userEvent || user) {
             idle->longIdle = false;
             marquee_animate = false;
-            idle->lastUserTick = ticks();
+            idle->lastUserTick = dispatchTicks();
         }
         idle->userEvent = user;
     }
@@ -121,7 +119,9 @@ int MainDispatcher::Dispatch(EventRecord& event, IdleStateParams* idle, bool) {
         update_thumbnails();
         Vimbo::Tessary::Document::EditArea* area = currentArea();
         Vimbo::Tessary::Document::DocWindow* w = area ? area->getWindow() : nullptr;
-        if (w && reinterpret_cast<uintptr_t>(w->GetWindowRef()) == event.message && host.edit_null_active() &&
+        // The record's message holds 32 bits: a window is named by the low half of its reference.
+        if (w && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(w->GetWindowRef())) == event.message &&
+            host.edit_null_active() &&
             idleStep(idle, 1))
             return 1;
         break;
@@ -175,7 +175,7 @@ int MainDispatcher::idleStep(IdleStateParams* idle, int firstStep) {
         if (host.script_step()) return 0;
         if (idle) {
             const uint32_t due = idle->scriptBaseTick + static_cast<uint32_t>(idle->scriptInterval);
-            const uint32_t now = ticks();
+            const uint32_t now = dispatchTicks();
             if (now < due) {
                 idle->nextDelay = due - now;
                 return 1;
@@ -196,7 +196,7 @@ int MainDispatcher::idleStep(IdleStateParams* idle, int firstStep) {
 // At most one piece of background work per pass, once the user has been idle long enough.
 void MainDispatcher::housekeeping(IdleStateParams& idle) {
     const DispatcherHost& host = gDispatcherHost;
-    if (!active_layer || ticks() - idle.lastUserTick > kLongIdleTicks) idle.longIdle = true;
+    if (!active_layer || dispatchTicks() - idle.lastUserTick > kLongIdleTicks) idle.longIdle = true;
     if (!idle.longIdle) return;
     resume_mem_with_mainbuf();
     layer* l = currentPixelLayer(canvas::main_buffer);

@@ -200,7 +200,7 @@ using Vimbo::Tessary::Document::PerspectiveControl;
 // Default colours and spacing of the perspective grid.
 constexpr uint32_t kDefaultHorizontalGridColour = 0x008080FF;
 constexpr uint32_t kDefaultVerticalGridColour = 0x008000FF;
-constexpr uint16_t kDefaultPerspectiveSpacing = 100;
+constexpr uint16_t kResetPerspectiveSpacing = 100;
 
 int32_t gSpacingSlot = 0;  // the spacing slider's value, 16.16
 
@@ -357,7 +357,7 @@ void reset_perspective_grid() {
     set_vertical_grid_color(kDefaultVerticalGridColour);
     set_horizontal_grid_visible(true);
     set_vertical_grid_visible(true);
-    grid_spacing_changeproc(int32_t{kDefaultPerspectiveSpacing} << 16);
+    grid_spacing_changeproc(int32_t{kResetPerspectiveSpacing} << 16);
 }
 
 void reset_grid_position() {

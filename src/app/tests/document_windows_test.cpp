@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
+#include "app/document_commands.h"
 #include "app/document_windows.h"
+#include "edit/paste.h"
 #include "app/features.h"
 #include "app/monitors.h"
 #include "app/startup.h"
@@ -68,15 +70,7 @@ protected:
         WindowLifecycleHost host;
         host.create_doc_window = [](canvas& doc, const URect& frame) -> DocWindow* { return new NotedWindow(frame, doc); };
         SetWindowLifecycleHost(host);
-        Vimbo::Tessary::Document::ViewHost view;
-        view.first_open_document = [] { return open_documents().empty() ? nullptr : open_documents().front(); };
-        view.next_open_document = [](canvas* d) -> canvas* {
-            auto& all = open_documents();
-            for (std::size_t i = 0; i + 1 < all.size(); ++i)
-                if (all[i] == d) return all[i + 1];
-            return nullptr;
-        };
-        SetViewHost(view);
+        Vimbo::Tessary::Document::SetViewHost({});
         install_document_windows();
     }
     void TearDown() override {
@@ -155,6 +149,34 @@ TEST_F(DocumentWindowsTest, WindowsOpenSwitchAndSmallStoredFramesAreIgnored) {
     EXPECT_EQ(canvas::main_buffer, a);
 }
 
+TEST_F(DocumentWindowsTest, NewDocumentsAreNumberedAndGetTheirWindow) {
+    untitled_index = 1;
+    const std::string first = get_untitled_name();
+    const std::string second = get_untitled_name();
+    EXPECT_NE(first.find('1'), std::string::npos);
+    EXPECT_EQ(first.find("{0}"), std::string::npos);
+    EXPECT_EQ(second, std::string(first).replace(first.find('1'), 1, "2"));
+
+    canvas* made = new_canvas(40, 30, 150.0, 2, 1, 0x00112233, "made", false, false);
+    ASSERT_NE(made, nullptr);
+    docs.push_back(made);
+    EXPECT_EQ(made->width, 40);
+    EXPECT_EQ(made->height, 30);
+    EXPECT_FLOAT_EQ(made->resolution, 150.0f);
+    EXPECT_EQ(made->width_units, 2);
+    EXPECT_EQ(made->paper_colour, 0x00112233);
+    EXPECT_EQ(made->pd->GetPixel(0, 0) & 0x00FFFFFFu, 0x00112233u);
+
+    // With a window factory the document commands' New makes the window too.
+    canvas* doc = new_file(64, 48, 72.0, 1, 1, 0x00FFFFFF, nullptr);
+    ASSERT_NE(doc, nullptr);
+    docs.push_back(doc);
+    EXPECT_NE(doc->getWindow(), nullptr);
+    EXPECT_EQ(canvas::main_buffer, doc);
+    SetWindowLifecycleHost({});
+    EXPECT_EQ(GetDocumentCommandHost().new_file, nullptr);
+}
+
 TEST_F(DocumentWindowsTest, ClosingAllStopsAtTheFirstRefusal) {
     static short sAnswer;
     sAnswer = 1;
@@ -168,8 +190,10 @@ TEST_F(DocumentWindowsTest, ClosingAllStopsAtTheFirstRefusal) {
     ASSERT_TRUE(make_edit_window(b, nullptr, true));
     a->changed = true;
     b->changed = true;
-    EXPECT_TRUE(close_file(false));  // b goes without a question; a becomes current
+    EXPECT_TRUE(close_file(false));  // b goes without a question (and is disposed); a becomes current
+    docs.pop_back();
     EXPECT_EQ(canvas::main_buffer, a);
+    EXPECT_EQ(open_documents(), (std::vector<canvas*>{a}));
     sAnswer = 3;  // cancel
     EXPECT_FALSE(close_all_documents(true));
     EXPECT_EQ(canvas::main_buffer, a);

@@ -148,6 +148,7 @@ TEST_F(MainDispatcherTest, MouseMovesAreNotTheUsersButFollowOne) {
 TEST_F(MainDispatcherTest, WindowsKeysAndTheApplicationsFront) {
     canvas doc{false};
     DispatchWindow window;
+    window.SetWindowRef(reinterpret_cast<void*>(uintptr_t{0x5678}));
     auto* area = new EditArea(URect{0, 0, 100, 100}, doc, &window);
     window.addChild(area);
     EditArea::SetCurrent(area);
@@ -175,6 +176,13 @@ TEST_F(MainDispatcherTest, WindowsKeysAndTheApplicationsFront) {
         EXPECT_EQ(gDispatchLog, c.log) << c.event.what;
         EXPECT_EQ(active_layer, c.front) << c.event.what;
     }
+    // An update of the current window runs the idle step when the view wants idle calls.
+    const auto ref = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window.GetWindowRef()));
+    gDispatchNullActive = true;
+    gDispatchLog.clear();
+    EventRecord update = event(kUpdateEvent, ref);
+    MainDispatcher::instance().Dispatch(update, nullptr, false);
+    EXPECT_EQ(gDispatchLog, (std::vector<std::string>{"wet"}));
     gDispatchPlaying = true;
     gDispatchLog.clear();
     EventRecord down = event(kMouseDownEvent);

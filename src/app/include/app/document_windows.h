@@ -38,6 +38,8 @@ struct WindowLifecycleHost {
     void (*refresh_for_document)(canvas* document) = [](canvas*) {};
     // Save, undo and redo menus and the auto-painting stop after a switch.
     void (*after_switch)(canvas* document) = [](canvas*) {};
+    // The folder new documents are named in ("" or ending in a separator; default: none).
+    std::string (*new_document_folder)() = [] { return std::string(); };
 };
 void SetWindowLifecycleHost(const WindowLifecycleHost& host);
 const WindowLifecycleHost& GetWindowLifecycleHost();
@@ -60,5 +62,12 @@ void goto_buffer(canvas* doc);
 bool close_file(bool flag);
 // Closes documents front to back; false at the first whose close is refused.
 bool close_all_documents(bool flag);
-// Switches the view's main-document door to make_buffer_active.
+// The next untitled name: the string table's "Default Document Name" with its number.
+std::string get_untitled_name();
+// A new document's canvas of the settings (no window); null when it cannot be made.
+canvas* new_canvas(short width, short height, double resolution, short sizeUnit, short resolutionUnit,
+                   unsigned paperColour, const std::string& path, bool busy, bool whole);
+// Switches the view's main-document door to make_buffer_active. Once a window factory is
+// installed (SetWindowLifecycleHost), new and opened documents of the document commands get
+// their windows here.
 void install_document_windows();
