@@ -4,9 +4,12 @@
 // transform maps reference space (the source's document frame) to instance space (the
 // document); all values are 16.16.
 #include <cstdint>
+#include <string>
 
 #include "core/rect.h"
 #include "document/items.h"
+
+struct session_channel;
 
 struct ref_trans {
     int32_t source_x, source_y;
@@ -45,6 +48,27 @@ bool ref_hull(const Rect* r, const ref_trans* t, Rect* out);
 
 void standard_xform_to_transform(const standard_xform* s, ref_trans* t);
 void transform_to_standard_xform(const ref_trans* t, standard_xform* s);
+
+// ---- Script tokens of reference layers ----
+inline constexpr short kTokenPlace = 179, kTokenSetTransform = 183, kTokenFreeTransform = 184,
+                       kTokenCommitTransform = 185, kTokenSetDuplicateTransform = 228;
+// The shapes' duplicate transform, which token 228 sets.
+extern ref_trans dup_transform;
+
+void rec_free_transform();
+void rec_commit_transform();
+// Token 183: the source point written as 0, the other ten values from the transform.
+void rec_set_transform(const ref_trans* t, bool retain_mask, short interpolation);
+void rec_set_duplicate_transform(double h_offset, double v_offset, int32_t h_scale, int32_t v_scale, double slant,
+                                 double angle);
+// Token 179 with the script-encoded path (`encoded`), pyramid 0 and all twelve values.
+void rec_place(const std::string& encoded, const ref_trans* t, bool retain_mask);
+// The same tokens into one session while script text is read.
+void put_set_transform(session_channel* channel, const ref_trans* t, short retain_mask, short interpolation);
+void put_set_duplicate_transform(session_channel* channel, const double offsets[2], const int32_t scales[2],
+                                 double slant, double angle);
+void put_place(session_channel* channel, const std::string& encoded, const ref_trans* t, short retain_mask,
+               short pyramid);
 
 // A new reference layer of `source` through `t` (not linked into any list); null when the layer
 // cannot be made.
