@@ -6,6 +6,7 @@
 
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "document/reference_commands.h"
 #include "document/reference_layers.h"
 #include "document/undo.h"
 #include "document/undo_records.h"
@@ -180,6 +181,9 @@ bool bare_reference_token(short mode, script_proc self, short token, const char*
 }
 
 }  // namespace
+
+void reference_token_free_transform(canvas* doc) { floater_to_reference(doc); }
+void reference_token_commit(canvas* doc, cruiser* item) { reference_to_floater(doc, dynamic_cast<layer*>(item)); }
 
 void SetReferenceTokenHost(const ReferenceTokenHost& host) { gReferenceTokenHost = host; }
 const ReferenceTokenHost& GetReferenceTokenHost() { return gReferenceTokenHost; }

@@ -10,10 +10,13 @@ struct ref_trans;
 struct session_channel;
 struct token_header;
 
-// Free transform, commit and place belong to later steps; each default does nothing.
+// The workers of free transform and commit (the document's own by default) and of place (a later
+// step; default nothing).
+void reference_token_free_transform(canvas* doc);
+void reference_token_commit(canvas* doc, cruiser* item);
 struct ReferenceTokenHost {
-    void (*free_transform)(canvas* doc) = kDoNothing;
-    void (*commit_transform)(canvas* doc, cruiser* item) = kDoNothing;
+    void (*free_transform)(canvas* doc) = reference_token_free_transform;
+    void (*commit_transform)(canvas* doc, cruiser* item) = reference_token_commit;
     // Opens the file as a document and places it through the transform (records token 179).
     void (*place_file)(const std::string& path, const ref_trans& t, bool retain_mask) = kDoNothing;
 };
