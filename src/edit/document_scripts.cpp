@@ -1,6 +1,7 @@
 #include "edit/document_scripts.h"
 #include "edit/clone_commands.h"
 #include "edit/layer_tokens.h"
+#include "edit/reference_tokens.h"
 #include "edit/wet_layer_dialogs.h"
 
 #include "document/draw_mode.h"
@@ -111,6 +112,11 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_collapse, proc_collapse},
         {ScriptHandlerSlot::proc_float_name, proc_float_name},
         {ScriptHandlerSlot::proc_liquid_ink_options, proc_liquid_ink_options},
+        {ScriptHandlerSlot::proc_free_transform, proc_free_transform},
+        {ScriptHandlerSlot::proc_commit_transform, proc_commit_transform},
+        {ScriptHandlerSlot::proc_set_transform, proc_set_transform},
+        {ScriptHandlerSlot::proc_set_duplicate_transform, proc_set_duplicate_transform},
+        {ScriptHandlerSlot::proc_place, proc_place},
         {ScriptHandlerSlot::proc_auto_select_layer, proc_auto_select_layer},
         {ScriptHandlerSlot::proc_preserve_transparency, proc_preserve_transparency},
         {ScriptHandlerSlot::proc_pick_up_underlying_color, proc_pick_up_underlying_color},
