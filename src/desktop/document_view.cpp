@@ -63,6 +63,9 @@ void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
     return unboundedPenPoint(s);
 }
 
+// The sample of a pen event (TabletSampleOfQt), read where the view's handler can take it in.
+inline TabletSample penSampleOf(const QTabletEvent& ev);
+
 // The scroll bar a toolkit scroller serves.
 const char* const kBarProperty = "tessaryScrollBar";
 
@@ -96,7 +99,7 @@ Document::DocEvent EditAreaView::docEventAt(double x, double y, unsigned qtModif
 }
 
 // The document window the view fills is the key window.
-[[gnu::hot]] bool EditAreaView::windowIsKey() const {
+[[gnu::hot]] inline bool EditAreaView::windowIsKey() const {
     const Document::DocWindow* w = editArea ? editArea->getWindow() : nullptr;
     return w && w->isActive();
 }
@@ -115,11 +118,11 @@ int pixelOf(double v) {
 }
 }  // namespace
 
-[[gnu::hot]] bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
+[[gnu::hot]] inline bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
     return tracking && tracking->delivers(kind, pixelOf(local.x()), pixelOf(local.y()), isAppActive());
 }
 
-[[gnu::hot]] void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
+[[gnu::hot]] inline void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
     if (!editArea) return;
     const Tools::ToolsHost& tools = Tools::GetToolsHost();
     switch (kind) {
@@ -223,7 +226,7 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
         if (!tracks(kTrackMouseMoved, ev->position())) return;
         if (const auto process = GetShellHost().processTabletEvents) process();
     }
-    const TabletSample sample = TabletSampleOfQt(*ev);
+    const TabletSample sample = penSampleOf(*ev);
     // The tablet layer reads the pen data before the document hears of the event.
     const Document::DocPoint global = dispatchPen(sample);
     const Document::DocEvent e = docEventAt(global, ev->modifiers().toInt(), TicksOfEventTime(sample.time));
@@ -236,7 +239,7 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
 
 // The view's own record is filled in place; a pen event arriving while a handler still reads
 // it (a handler that runs the event loop) gets a record of its own.
-[[gnu::hot]] Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
+[[gnu::hot]] inline Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
     if (readingPenRecord) {
         const host::HostEvent own = HostEventOfSample(sample);
         host::DispatchEvent(own);
@@ -523,7 +526,9 @@ namespace {
 
 }  // namespace
 
-[[gnu::hot]] TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
+namespace {
+
+[[gnu::hot]] inline TabletSample penSampleOf(const QTabletEvent& ev) {
     TabletSample s;
     switch (ev.type()) {
     case QEvent::TabletPress: s.phase = TabletPhase::Press; break;
@@ -548,6 +553,10 @@ namespace {
     if (proximity) namePenDevice(ev.pointingDevice(), s);
     return s;
 }
+
+}  // namespace
+
+TabletSample TabletSampleOfQt(const QTabletEvent& ev) { return penSampleOf(ev); }
 
 void DeliverTabletProximity(const QTabletEvent& ev) { host::DispatchEvent(HostEventOfSample(TabletSampleOfQt(ev))); }
 

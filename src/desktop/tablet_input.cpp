@@ -87,7 +87,11 @@ namespace {
     return turn < 0 ? turn + 360.0 : turn;
 }
 [[gnu::hot]] inline double turnOf(double degrees) {
-    if (degrees > -360.0 && degrees < 360.0) [[likely]] return degrees < 0 ? degrees + 360.0 : degrees;
+    if (degrees > -360.0 && degrees < 360.0) [[likely]] {
+        // A negative angle gains a turn, without a branch: the sign changes from sample to sample.
+        const __m128d d = _mm_set_sd(degrees);
+        return _mm_cvtsd_f64(_mm_add_sd(d, _mm_and_pd(_mm_cmplt_sd(d, _mm_setzero_pd()), _mm_set_sd(360.0))));
+    }
     return wrappedTurnOf(degrees);
 }
 
