@@ -90,6 +90,13 @@ void install_clone_commands() {
         else canvas::main_buffer = doc;
     };
     SetCloneCommandHost(clone);
+    // Clone and Quick Clone are not offered in a clone-reference document; Clone Source needs a
+    // document.
+    install_update_handler("CMDCloningUpdate", [](CMDUpdateParams& p) {
+        return CMDGenericUpdate(p) && !(canvas::main_buffer && canvas::main_buffer->reference_owner);
+    });
+    install_update_handler("CMDNoDocumentUpdate",
+                           [](CMDUpdateParams& p) { return CMDGenericUpdate(p) && canvas::main_buffer != nullptr; });
 }
 
 }  // namespace

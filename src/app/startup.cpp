@@ -129,6 +129,11 @@ bool dataSources() {
     const DataBinding::ByteString name("current-paper-color");
     if (!paperColor && !DataBinding::DataSourceRegistry::instance()->find(name, false))
         paperColor = std::make_unique<DataBinding::DataSource<uint32_t>>(name, kWhitePaper);
+    // The restoration edge of the Cloner's property bar; only the framework reads it, by name.
+    static std::unique_ptr<DataBinding::DataSource<int16_t>> clonerSoftEdge;
+    const DataBinding::ByteString edgeName("PropertyBar-Restoration-Edge");
+    if (!clonerSoftEdge && !DataBinding::DataSourceRegistry::instance()->find(edgeName, false))
+        clonerSoftEdge = std::make_unique<DataBinding::DataSource<int16_t>>(edgeName, int16_t{0});
     return true;
 }
 

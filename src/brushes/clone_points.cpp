@@ -370,7 +370,7 @@ void update_clone_marker(short h, short v, bool same_point) {
     if (!from || !from->is_document) return;
     canvas* doc = current_document();
     canvas* shown = dynamic_cast<canvas*>(from);
-    if (doc && doc->clone_reference && g_clone_door.is_image_cloning_on && g_clone_door.is_image_cloning_on())
+    if (doc && doc->clone_reference && clone_image_cloning_on())
         shown = doc->clone_reference;
     const Point picture_point{v, h};
     Point window_point{0, 0};
@@ -381,6 +381,8 @@ void update_clone_marker(short h, short v, bool same_point) {
     clone_marker_onscreen = true;
     move_marker(window_point, picture_point);
 }
+
+bool clone_image_cloning_on() { return g_clone_door.is_image_cloning_on && g_clone_door.is_image_cloning_on(); }
 
 bool can_use_tracing_paper(canvas* document) {
     canvas* doc = document ? document : current_document();

@@ -210,7 +210,8 @@ uint32_t* clone_block_buffer(int& side) {
     return nullptr;
 }
 
-canvas* clone_copy(canvas* source_in, canvas* target_in, bool clear) {
+canvas* clone_copy(canvas* source_in, canvas* target_in, bool clear, bool* made) {
+    if (made) *made = false;
     canvas* target = target_in ? target_in : canvas::main_buffer;
     if (!target) return nullptr;
     if (host().disable_point_to_point_cloning) host().disable_point_to_point_cloning();
@@ -231,6 +232,7 @@ canvas* clone_copy(canvas* source_in, canvas* target_in, bool clear) {
     }
     copy_pixels(source, copy, buffer, side);
     DisposePtr(reinterpret_cast<Ptr>(buffer));
+    if (made) *made = true;
     if (source_in) {
         if (host().embed_clone_source) host().embed_clone_source(target, copy);
         dispose_picture(copy);
@@ -245,9 +247,10 @@ canvas* clone_copy(canvas* source_in, canvas* target_in, bool clear) {
 canvas* quick_clone(const QuickCloneOptions& o, canvas* source, canvas* target) {
     canvas* was_current = target ? target : canvas::main_buffer;
     const bool clear = o.apply_options && (options() & kCloneOptionClear);
-    canvas* copy = clone_copy(source, target, clear);
+    bool made = false;
+    canvas* copy = clone_copy(source, target, clear, &made);
     if (!source && o.apply_options && copy) apply_quick_clone_options(o, was_current);
-    if (o.record) record_quick_clone();
+    if (o.record && made) record_quick_clone();
     return copy;
 }
 
@@ -286,8 +289,8 @@ void CMDClone(bool option_key) {
         CMDCloneOpen();
         return;
     }
-    quick_clone(QuickCloneOptions{}, nullptr, nullptr);
-    rec_token(kTokenClone);
+    // Nothing is recorded when no clone was made (no document, no memory).
+    if (quick_clone(QuickCloneOptions{}, nullptr, nullptr)) rec_token(kTokenClone);
 }
 
 void CMDQuickClone() {
@@ -298,7 +301,7 @@ void CMDQuickClone() {
     q.clone_color = o & kCloneOptionCloneColour;
     q.close_source = o & kCloneOptionCloseSource;
     q.record = q.apply_options = true;
-    quick_clone(q, nullptr, nullptr);
+    if (!quick_clone(q, nullptr, nullptr)) return; // no document or no copy: nothing else changes
     const bool showing = host().panel_showing && host().panel_showing(kCloneSourcePanel);
     if ((options() & kCloneOptionSourcePanel) && !showing && host().toggle_panel)
         host().toggle_panel(kCloneSourcePanel);
@@ -320,13 +323,12 @@ void CMDAutoPaintingQuickClone() {
     if (!canvas::main_buffer) return;
     const uint8_t o = options();
     canvas* was_current = canvas::main_buffer;
-    if (clone_copy(nullptr, nullptr, (options() & kCloneOptionClear) != 0)) {
-        QuickCloneOptions q;
-        q.tracing_paper = o & kCloneOptionTracingPaper;
-        q.switch_brush = o & kCloneOptionSwitchBrush;
-        q.clone_color = o & kCloneOptionCloneColour;
-        apply_quick_clone_options(q, was_current);
-    }
+    if (!clone_copy(nullptr, nullptr, (options() & kCloneOptionClear) != 0)) return;
+    QuickCloneOptions q;
+    q.tracing_paper = o & kCloneOptionTracingPaper;
+    q.switch_brush = o & kCloneOptionSwitchBrush;
+    q.clone_color = o & kCloneOptionCloneColour;
+    apply_quick_clone_options(q, was_current);
     record_quick_clone();
 }
 
@@ -347,8 +349,7 @@ bool proc_clone(short mode, session_channel* channel, token_header*, char** text
         script_output("clone\n");
         return true;
     case kScriptPlay:
-        quick_clone(QuickCloneOptions{}, nullptr, nullptr);
-        rec_token(kTokenClone);
+        if (quick_clone(QuickCloneOptions{}, nullptr, nullptr)) rec_token(kTokenClone);
         return true;
     default:
         return true;

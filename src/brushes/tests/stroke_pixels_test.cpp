@@ -14,6 +14,7 @@
 
 #include "brush_test_support.h"
 #include "brushes/build_brush.h"
+#include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "brushes/stroke_playback.h"
@@ -526,6 +527,55 @@ TEST_F(StrokePixelsTest, AReferenceLayerIsCommittedBeforeAPlayedStroke) {
     EXPECT_EQ(pixels(doc), paper);
   }
   SetStrokePlaybackDoor(saved);
+}
+
+// With the clone crosshair on, a cloning stroke keeps the marker on the source pixel that each
+// point samples: the one-point type's offset applied to the point; the marker goes at the end.
+TEST_F(StrokePixelsTest, TheCloneMarkerFollowsTheSampledSourcePixel) {
+  const LiveStrokeDoor saved = GetLiveStrokeDoor();
+  LiveStrokeDoor door = saved;
+  door.clone_crosshair = [] { return true; };
+  SetLiveStrokeDoor(door);
+  static int moves = 0;
+  moves = 0;
+  CloneControlDoor clone_door;
+  clone_door.picture_point_to_window_point = [](canvas*, Point p, Point* window) {
+    *window = Point{static_cast<int16_t>(p.v + 1), static_cast<int16_t>(p.h + 2)};
+    return true;
+  };
+  clone_door.move_clone_marker = [](Point, Point) { ++moves; };
+  SetCloneControlDoor(clone_door);
+  clone_source = doc;
+  set_clone_type(1, false, true);
+  add_clone_src_cp(Point{100, 50});   // v, h
+  add_clone_dest_cp(Point{150, 200});  // so the source lies 150 left and 50 up
+  bdef.pen_type = 11;                  // a cloning method
+  set_pen_type();
+
+  BrushSavePnt p;
+  p.pressure = 0x10000;
+  p.x = fix(300);
+  p.y = fix(200);
+  draw_first_point(&p);
+  EXPECT_FALSE(clone_marker_onscreen);
+  p.x = fix(400);
+  p.y = fix(250);
+  draw_next_point(&p);
+  EXPECT_TRUE(clone_marker_onscreen);
+  EXPECT_EQ(last_clone_marker_ps.h, 250);
+  EXPECT_EQ(last_clone_marker_ps.v, 200);
+  EXPECT_EQ(last_clone_marker.h, 252);
+  draw_end();
+  EXPECT_FALSE(clone_marker_onscreen);
+  EXPECT_EQ(moves, 3);  // shown at the start (erased), moved once, erased at the end
+  undo(false);
+
+  SetCloneControlDoor(CloneControlDoor{});
+  SetLiveStrokeDoor(saved);
+  set_clone_type(0, false, true);
+  clone_source = nullptr;
+  bdef.pen_type = 1;
+  set_pen_type();
 }
 
 }  // namespace

@@ -281,4 +281,35 @@ TEST_F(CloneCommandsTest, CloneTokensReadPrintAndPlay) {
     EXPECT_EQ(g_clone_log.closed, nullptr);
 }
 
+// No document, or a copy that cannot be made: no clone, nothing recorded, the alert for the
+// copy; the source has already become the clone source.
+TEST_F(CloneCommandsTest, NothingIsMadeOrRecordedWithoutADocumentOrACopy) {
+    canvas* const current = doc;
+    {
+        CloneRecording recording;
+        canvas::main_buffer = nullptr;
+        CMDClone(false);
+        CMDQuickClone();
+        CMDAutoPaintingQuickClone();
+        EXPECT_TRUE(recording.tokens().empty());
+    }
+    EXPECT_EQ(g_clone_log.window, nullptr);
+    EXPECT_TRUE(g_clone_log.calls.empty());
+
+    canvas huge; // more rows than a document may have
+    huge.height = 20000;
+    huge.width = 10;
+    canvas::main_buffer = &huge;
+    {
+        CloneRecording recording;
+        CMDQuickClone();
+        EXPECT_TRUE(recording.tokens().empty());
+    }
+    EXPECT_EQ(g_clone_log.window, nullptr);
+    EXPECT_EQ(g_clone_log.calls, std::vector<std::string>{"alert 73"});
+    EXPECT_EQ(clone_source, &huge);
+    clone_source = nullptr;
+    canvas::main_buffer = current;
+}
+
 } // namespace

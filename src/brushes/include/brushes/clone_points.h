@@ -69,6 +69,8 @@ void remove_clone_marker();
 void update_clone_marker(short h, short v, bool same_point);
 
 bool can_use_tracing_paper(canvas* document);
+// Whether the clone source panel clones from the document's clone-reference image.
+bool clone_image_cloning_on();
 
 // Points the engine's clone slots at the state above and at the document's clone source.
 void attach_clone_host(TessaryGlobalContext& context);

@@ -44,8 +44,9 @@ struct QuickCloneOptions {
 
 // The flattened copy of `source` (null: the current document). With a source given it is
 // embedded into `target` as a clone source image and null is returned; otherwise it becomes the
-// new clone document (returned), cleared to its paper colour when `clear`.
-canvas* clone_copy(canvas* source, canvas* target, bool clear);
+// new clone document (returned), cleared to its paper colour when `clear`. `made` tells whether
+// the copy was made (also when it was embedded).
+canvas* clone_copy(canvas* source, canvas* target, bool clear, bool* made = nullptr);
 canvas* quick_clone(const QuickCloneOptions& options, canvas* source, canvas* target);
 void CloneUsingCanvas(canvas* source, canvas* target);
 void create_clone_filename(canvas* owner, const TKVStringUTF8& name, TKVStringUTF8& result);
