@@ -174,12 +174,6 @@ void CDigitalOilTool::TouchTilesForUndo(short left, short right, short top, shor
     }
 }
 
-// The paint model's deposit comes with the paint application; until then a quad's pixels are
-// left as they are and none counts as covered.
-bool CDigitalOilTool::ApplyPaint(uint32_t*, uint32_t*, uint32_t, uint32_t, const QPt&, float, int, int, bool) {
-  return false;
-}
-
 namespace {
 
 // One thread's rows of a quad.

@@ -73,8 +73,6 @@ void CDigitalOilTool::SetupImpasto() {
   mDepthScaleInverse = mDepthScale > 0 ? 1 / mDepthScale : 0;
 }
 
-// Picking up canvas paint under an edge comes with the paint model.
-void CDigitalOilTool::SampleCanvasPaint(const CColorMixTabletPoint&, const CColorMixTabletPoint&) {}
 
 void CDigitalOilTool::FilterWells() {
   auto pass = [n = mWellCount](uint32_t* w) {
