@@ -119,9 +119,12 @@ bool CDigitalOilTool::CloneSampleAroundPoint(const CColorMixTabletPoint& point, 
   const int ox = picture_ && glbFunc.GetOrgX ? glbFunc.GetOrgX(picture_) : 0;
   const int oy = picture_ && glbFunc.GetOrgY ? glbFunc.GetOrgY(picture_) : 0;
   int prev = 0;
-  for (float t = 0; t <= 1; t += 1 / l) {
+  // The sum of the steps may pass 1 by rounding before the far end is sampled; half a step of
+  // slack keeps the last positions from being left out.
+  const float step = 1 / l, end = 1 + step / 2;
+  for (float t = 0; t <= end; t += step) {
     const int x = oil_round(x0 + (x1 - x0) * t), y = oil_round(y0 + (y1 - y0) * t);
-    const int q = oil_round(t * mWellCountF);
+    const int q = std::min(oil_round(std::min(t, 1.0f) * mWellCountF), kOilMaxWells);
     if (x >= 0 && y >= 0 && x < columns && y < rows) {
       const uint32_t c = glbFunc.load_averaged_pixel_composited(static_cast<canvas*>(source), static_cast<int16_t>(x + ox),
                                                                static_cast<int16_t>(y + oy), 1) |

@@ -635,3 +635,29 @@ TEST_F(OilToolTest, StrokePaintsAlongItsPath) {
   EXPECT_EQ(pixel(140, 200), 0x00FFFFFFu);
   EXPECT_EQ(pixel(100, 400), 0x00FFFFFFu);
 }
+
+// Clone loading samples the clone source along a line across the point, one brush radius
+// either side: down the page at bearing 0, across it at a quarter turn.
+TEST_F(OilToolTest, CloneLoadingSamplesAcrossThePoint) {
+  host.bdef.clone_sample = 1;
+  host.clone_source = doc;
+  glbFunc.load_averaged_pixel_composited = [](canvas*, int16_t column, int16_t row, int32_t) {
+    return static_cast<uint32_t>(column) << 8 | static_cast<uint32_t>(row);
+  };
+  tool->SetUpStroke(doc, doc, nullptr);
+  tool->mWellCount = 100;
+  tool->mWellCountF = 100;
+  tool->LoadBrush(nullptr);  // plain colour first: positions a line does not reach keep it
+  const CColorMixTabletPoint down{100, 100, 1, 0, 0};
+  tool->LoadBrush(&down);
+  // Each sample serves the positions since the last one: position 0 takes the first sample
+  // after the line's start, the far end the last.
+  EXPECT_EQ(tool->mColorWell[0], 0xFF000000u | 100u << 8 | 91u);
+  EXPECT_EQ(tool->mColorWell[99], 0xFF000000u | 100u << 8 | 110u);
+  EXPECT_EQ(tool->mAmountWell[50], static_cast<uint32_t>(tool->mPaintLoad));
+  const CColorMixTabletPoint across{100, 100, 1, 0, 0.25f};
+  tool->LoadBrush(&across);
+  EXPECT_EQ(tool->mColorWell[0], 0xFF000000u | 91u << 8 | 100u);
+  EXPECT_EQ(tool->mColorWell[99], 0xFF000000u | 110u << 8 | 100u);
+  host.clone_source = nullptr;
+}
