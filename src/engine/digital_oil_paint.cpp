@@ -21,7 +21,6 @@ namespace {
 using PPt = CColorMixTabletPoint;
 constexpr float kTiny = 0.000001f;
 
-int32_t paint_round(float x) { return static_cast<int32_t>(x >= 0 ? x + 0.5f : x - 0.5f); }
 float gaussian(float x) { return std::exp(-0.5f * (3.5f * x) * (3.5f * x)); }
 
 // Weighted sums of the wells over a pixel's span of brush positions.
@@ -82,7 +81,7 @@ bool CDigitalOilTool::ApplyPaint(uint32_t* pixel, uint32_t* depthWord, uint32_t 
   const float c = mDabReversal ? (1 - v) * L : v * L;
   const float hw = mWellsPerPixel * 0.5f;
   const float lo = std::max(0.0f, c - hw), hi = std::min(L, c + hw);
-  const int a = paint_round(lo + 0.5f), b = paint_round(hi - 0.5f);
+  const int a = RoundReal(lo + 0.5f), b = RoundReal(hi - 0.5f);
   const int i0 = std::clamp(a - 1, 0, kOilMaxWells - 1), i1 = std::clamp(b, 0, kOilMaxWells - 1);
   const bool wide = mWellsPerPixel > 1;
   const bool impasto = cbrush_do_depth;
@@ -227,7 +226,7 @@ bool CDigitalOilTool::PaintShaped(uint32_t* pixel, uint32_t* depthWord, uint32_t
       hm = 0.75 + (0.75 + 0.25 * mBristling) * (0.5 * n / 65535.0);
     }
     const auto az = static_cast<float>(amt * hm);
-    const float base = dd >= 0 ? 32768.0f : 32768.0f + paint_round(dd);
+    const float base = dd >= 0 ? 32768.0f : 32768.0f + RoundReal(dd);
     const float H = fz * d.depth * az;
     float z;
     if (mDabPhase == kDabDown) {
@@ -244,16 +243,6 @@ bool CDigitalOilTool::PaintShaped(uint32_t* pixel, uint32_t* depthWord, uint32_t
   }
   return result(amt1, al);
 }
-
-namespace {
-
-IPictureDatabase* pickup_mask_database(const mask_entry* m) {
-  if (!m || m->type < 2 || m->type > 4 || !m->mask) return nullptr;
-  auto* channel = static_cast<user_mask*>(m->mask);
-  return channel->db.valid() ? channel->db.get() : nullptr;
-}
-
-}  // namespace
 
 // The canvas colour S and its coverage under a pickup point; false when nothing can be read.
 bool CDigitalOilTool::pickup_sample(int x, int y, bool clone, int maskColumns, int maskRows, uint32_t& S,
@@ -287,7 +276,7 @@ bool CDigitalOilTool::pickup_sample(int x, int y, bool clone, int maskColumns, i
       glbFunc.pixel_combine(static_cast<layer*>(picture_), &below, &over, false);
       S = below;
     }
-  } else if (IPictureDatabase* db = mask ? pickup_mask_database(mask) : nullptr; mask) {
+  } else if (IPictureDatabase* db = mask ? oil_mask_database(mask) : nullptr; mask) {
     uint32_t m = 0;
     if (db && x < maskColumns && y < maskRows) {
       db->pb_get_mask(static_cast<short>(y), static_cast<short>(x), 1, &m, 3, false);
@@ -316,14 +305,14 @@ void CDigitalOilTool::pickup_positions(int from, int to, uint32_t S, uint32_t cv
     const float Ep = r * z * (1 - mPickupProfile[c]) * F * mBlend;
     const int64_t hh = h;
     int32_t e = 0;
-    if (hh > w) e = std::min(64, 2 * paint_round(Ep));
-    else if (h != 0) e = std::min(32, 2 * paint_round(Ep));
+    if (hh > w) e = std::min(64, 2 * RoundReal(Ep));
+    else if (h != 0) e = std::min(32, 2 * RoundReal(Ep));
     if (!clone) {
       int64_t nw;
       if (hh > w) {
-        nw = std::min<int64_t>(mWetnessAmount, w + paint_round(z * 0.25f * mBristleProfile[c] * static_cast<float>(hh - w)));
+        nw = std::min<int64_t>(mWetnessAmount, w + RoundReal(z * 0.25f * mBristleProfile[c] * static_cast<float>(hh - w)));
       } else {
-        int64_t dr = paint_round((2 - mBristleProfile[c]) * mViscosity * z);
+        int64_t dr = RoundReal((2 - mBristleProfile[c]) * mViscosity * z);
         if (h > 0 && dr > (h >> 4)) dr -= h >> 4;
         nw = std::max<int64_t>(0, w - dr);
       }
@@ -348,7 +337,7 @@ void CDigitalOilTool::SampleCanvasPaint(const PPt& from, const PPt& to) {
   int16_t rows = 0, columns = 0;
   if (glbFunc.zubGetPictureSize) glbFunc.zubGetPictureSize(picture_, &rows, &columns);
   int maskColumns = columns, maskRows = rows;
-  if (IPictureDatabase* db = mask && mask->type == 4 ? pickup_mask_database(mask) : nullptr) {
+  if (IPictureDatabase* db = mask && mask->type == 4 ? oil_mask_database(mask) : nullptr) {
     maskColumns = db->tiles_across * 960;
     maskRows = db->tiles_down * 240;
   }
@@ -360,8 +349,8 @@ void CDigitalOilTool::SampleCanvasPaint(const PPt& from, const PPt& to) {
   float t = 0;
   for (int guard = 0; guard <= static_cast<int>(len) + 2; ++guard) {
     t += step;
-    const int x = paint_round(dx * t + from.x), y = paint_round(dy * t + from.y);
-    const int M = std::min(mWellCount, paint_round(mWellCountF * t));
+    const int x = RoundReal(dx * t + from.x), y = RoundReal(dy * t + from.y);
+    const int M = std::min(mWellCount, RoundReal(mWellCountF * t));
     if (x >= 0 && x < columns && y >= 0 && y < rows) {
       uint32_t S = 0, cv = 0;
       if (pickup_sample(x, y, clone, maskColumns, maskRows, S, cv)) {

@@ -14,7 +14,6 @@ using bristle_detail::def;
 
 namespace {
 
-int32_t oil_round(float x) { return static_cast<int32_t>(x >= 0 ? x + 0.5f : x - 0.5f); }
 
 picture* oil_clone_canvas() {
   picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
@@ -101,7 +100,7 @@ void CDigitalOilTool::DownsampleWellsForMixer() {
   const float step = mWellCountF / kOilMixerWells;
   float p = 0;
   for (int j = 0; j < kOilMixerWells; ++j) {
-    mMixerWells[j] = mColorWell[std::min(oil_round(p), kOilMaxWells - 1)];
+    mMixerWells[j] = mColorWell[std::min(RoundReal(p), kOilMaxWells - 1)];
     p = std::min(mWellCountF, p + step);
   }
 }
@@ -123,8 +122,8 @@ bool CDigitalOilTool::CloneSampleAroundPoint(const CColorMixTabletPoint& point, 
   // slack keeps the last positions from being left out.
   const float step = 1 / l, end = 1 + step / 2;
   for (float t = 0; t <= end; t += step) {
-    const int x = oil_round(x0 + (x1 - x0) * t), y = oil_round(y0 + (y1 - y0) * t);
-    const int q = std::min(oil_round(std::min(t, 1.0f) * mWellCountF), kOilMaxWells);
+    const int x = RoundReal(x0 + (x1 - x0) * t), y = RoundReal(y0 + (y1 - y0) * t);
+    const int q = std::min(RoundReal(std::min(t, 1.0f) * mWellCountF), kOilMaxWells);
     if (x >= 0 && y >= 0 && x < columns && y < rows) {
       const uint32_t c = glbFunc.load_averaged_pixel_composited(static_cast<canvas*>(source), static_cast<int16_t>(x + ox),
                                                                static_cast<int16_t>(y + oy), 1) |

@@ -16,6 +16,7 @@
 #include "engine/oil_point.h"
 #include "engine/rendered_quad.h"
 
+class IPictureDatabase;
 inline constexpr CBrushType kDigitalOilBrushType = 21;
 inline constexpr int kOilMaxWells = 1650;
 inline constexpr int kOilMixerWells = 100;
@@ -163,6 +164,9 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   bool pickup_sample(int x, int y, bool clone, int maskColumns, int maskRows, uint32_t& sample, uint32_t& cover);
   bool angle_driven() const;
 };
+
+// The mask database of a channel or layer-mask target (types 2 to 4), or null.
+IPictureDatabase* oil_mask_database(const mask_entry* m);
 
 // Blends colour s with coverage byte ks (its top byte) into a well entry o with coverage byte ko,
 // so that coverage adds up like paint over paint.
