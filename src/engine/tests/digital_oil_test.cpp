@@ -551,6 +551,14 @@ TEST_F(OilToolTest, DepositBlendsTheWellsIntoThePixel) {
   uint32_t pixel = 0x00FFFFFF;
   EXPECT_TRUE(tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{0.5f, 3.3f / 99}, 1.0f, 0, 0, false));
   EXPECT_EQ(pixel, 0x00800080u);
+  // The amount runs between the edges too: a previous edge with no paint lays nothing there.
+  oil_fill_wells(*tool, red, red);
+  for (int i = 0; i < 100; ++i) tool->mLoadedAmountWell[i] = 0;
+  pixel = 0x00FFFFFF;
+  EXPECT_FALSE(tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{0.0f, 0.5f}, 1.0f, 0, 0, false));
+  EXPECT_EQ(pixel, 0x00FFFFFFu);
+  tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{1.0f, 0.5f}, 1.0f, 0, 0, false);
+  EXPECT_EQ(pixel, 0x00FF0000u);
   // Nothing to lay.
   pixel = 0x00FFFFFF;
   EXPECT_FALSE(tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{0.5f, 0.5f}, 0.0f, 0, 0, false));
