@@ -11,7 +11,6 @@ using bristle_detail::def;
 
 namespace {
 
-int32_t profile_round(float x) { return static_cast<int32_t>(x >= 0 ? x + 0.5f : x - 0.5f); }
 
 // The oil profiles by their "oil-profile" numbers.
 enum OilProfile : int32_t {
@@ -38,7 +37,7 @@ float contact_value(int32_t profile, int i, int n, float W, float& running, bool
     }
     case kOilRounded: return 0.35f + 0.65f * (1 - (1 - x) * (1 - x));
     case kOilWaterColor: {
-      const int d = profile_round(0.12f * W), e = profile_round(0.06f * W);
+      const int d = RoundReal(0.12f * W), e = RoundReal(0.06f * W);
       if (i < d) return 0.7f + 0.3f * (static_cast<float>(i) / d) * (static_cast<float>(i) / d);
       if (i < d + e) return 1.0f;
       if (i < 2 * d + e) {
@@ -48,7 +47,7 @@ float contact_value(int32_t profile, int i, int n, float W, float& running, bool
       return 0.7f;
     }
     case kOilTrapezoid: {
-      const int t = std::max(0, profile_round(0.18f * W));
+      const int t = std::max(0, RoundReal(0.18f * W));
       return i < t ? 0.35f + 0.65f * i / t : 1.0f;
     }
     case kOilPointedRake: {
@@ -73,7 +72,7 @@ float contact_value(int32_t profile, int i, int n, float W, float& running, bool
       return v;
     }
     default: {  // "Pencil", "SoftRound" and anything else
-      const int t = std::max(0, profile_round(0.18f * W));
+      const int t = std::max(0, RoundReal(0.18f * W));
       if (i >= t) return 1.0f;
       const float r = 1 - static_cast<float>(i) / t;
       return 0.35f + 0.65f * (1 - r * r);
@@ -87,7 +86,7 @@ void CDigitalOilTool::SetupToolProfiles() {
   const int n = std::clamp(mWellCount, 0, kOilMaxWells), half = n / 2;
   const float W = mWellCountF;
   // Pickup: 0.7 at both ends falling towards 0.05.
-  const int e = profile_round(0.2f * W);
+  const int e = RoundReal(0.2f * W);
   const int K = std::min(half, std::max(0, half - e));
   float F = 0.7f;
   for (int i = 0; i < half; ++i) {

@@ -24,11 +24,6 @@ namespace {
 
 using QPt = CColorMixTabletPoint;
 
-QPt quad_add(const QPt& a, const QPt& b) { return {a.x + b.x, a.y + b.y, a.pressure + b.pressure, a.tilt + b.tilt, a.bearing + b.bearing}; }
-QPt quad_sub(const QPt& a, const QPt& b) { return {a.x - b.x, a.y - b.y, a.pressure - b.pressure, a.tilt - b.tilt, a.bearing - b.bearing}; }
-QPt quad_scale(const QPt& a, float k) { return {a.x * k, a.y * k, a.pressure * k, a.tilt * k, a.bearing * k}; }
-float quad_distance(const QPt& a, const QPt& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-int32_t quad_round(float x) { return static_cast<int32_t>(x >= 0 ? x + 0.5f : x - 0.5f); }
 
 // The edge-length ratio k of a pull towards the far corner, eased by a tenth towards 1.
 float eased_ratio(float near, float length) {
@@ -36,8 +31,6 @@ float eased_ratio(float near, float length) {
   return k + (1 - k) * 0.1f;
 }
 
-// The midpoint of two corners in x and y, with the mean of their other fields.
-QPt quad_mid(const QPt& a, const QPt& b) { return quad_scale(quad_add(a, b), 0.5f); }
 
 }  // namespace
 
@@ -50,28 +43,28 @@ void CDigitalOilTool::DoQuad(const QPt& left, const QPt& right, CRect& rect) {
     // One side of the brush pivots inside its own width: paint a wedge on the outer side.
     const float c = (PR.x - NR.x) * (I.y - NR.y) - (PR.y - NR.y) * (I.x - NR.x);
     if (c >= 0) {
-      const QPt M = quad_mid(PR, NR);
+      const QPt M = oil_mid(PR, NR);
       const bool near = std::hypot(PL.x - M.x, PL.y - M.y) < reach;
       if (!near) NR = M, NL = PL;
-      const QPt Q = quad_add(PL, quad_scale(quad_sub(NR, PR), 0.0001f));
+      const QPt Q = oil_add(PL, oil_scale(oil_sub(NR, PR), 0.0001f));
       DrawQuad(PL, PR, Q, NR);
-      if (near) NL = quad_add(NR, quad_scale(quad_sub(NL, NR), eased_ratio(quad_distance(PL, NR), quad_distance(NL, NR))));
+      if (near) NL = oil_add(NR, oil_scale(oil_sub(NL, NR), eased_ratio(oil_distance(PL, NR), oil_distance(NL, NR))));
     } else {
-      const QPt M = quad_mid(PL, NL);
+      const QPt M = oil_mid(PL, NL);
       const bool near = std::hypot(PR.x - M.x, PR.y - M.y) < reach;
       if (!near) NL = M, NR = PR;
-      const QPt Q = quad_add(PR, quad_scale(quad_sub(NL, PL), 0.0001f));
+      const QPt Q = oil_add(PR, oil_scale(oil_sub(NL, PL), 0.0001f));
       DrawQuad(PL, PR, NL, Q);
-      if (near) NR = quad_add(NL, quad_scale(quad_sub(NR, NL), eased_ratio(quad_distance(PR, NL), quad_distance(NR, NL))));
+      if (near) NR = oil_add(NL, oil_scale(oil_sub(NR, NL), eased_ratio(oil_distance(PR, NL), oil_distance(NR, NL))));
     }
   } else if (!DrawSquishedQuad(NL, NR)) {
     DrawQuad(PL, PR, NL, NR);
   }
   const float xs[4] = {NL.x, NR.x, PL.x, PR.x}, ys[4] = {NL.y, NR.y, PL.y, PR.y};
-  rect.left = quad_round(*std::min_element(xs, xs + 4) - 1);
-  rect.top = quad_round(*std::min_element(ys, ys + 4) - 1);
-  rect.right = quad_round(*std::max_element(xs, xs + 4) + 1);
-  rect.bottom = quad_round(*std::max_element(ys, ys + 4) + 1);
+  rect.left = RoundReal(*std::min_element(xs, xs + 4) - 1);
+  rect.top = RoundReal(*std::min_element(ys, ys + 4) - 1);
+  rect.right = RoundReal(*std::max_element(xs, xs + 4) + 1);
+  rect.bottom = RoundReal(*std::max_element(ys, ys + 4) + 1);
   if (cbrush_do_depth) rect.left -= 5, rect.bottom += 5;
   mLeftEdgePoint = NL;
   mRightEdgePoint = NR;
@@ -82,14 +75,14 @@ void CDigitalOilTool::DoQuad(const QPt& left, const QPt& right, CRect& rect) {
 
 bool CDigitalOilTool::DrawSquishedQuad(QPt& NL, QPt& NR) {
   const QPt PL = mLeftEdgePoint, PR = mRightEdgePoint;
-  const float c = eased_ratio(quad_distance(PL, PR), quad_distance(NL, NR));
+  const float c = eased_ratio(oil_distance(PL, PR), oil_distance(NL, NR));
   if (c > 0.99f) return false;
-  const QPt along = quad_sub(NL, NR);
+  const QPt along = oil_sub(NL, NR);
   const QPt candidates[4][2] = {
-      {quad_add(NR, quad_scale(along, c)), NR},   // shortened towards NR
-      {quad_sub(NR, quad_scale(along, c)), NR},   // beyond NR
-      {NL, quad_add(NL, quad_scale(along, c))},   // beyond NL
-      {NL, quad_sub(NL, quad_scale(along, c))},   // shortened towards NL
+      {oil_add(NR, oil_scale(along, c)), NR},   // shortened towards NR
+      {oil_sub(NR, oil_scale(along, c)), NR},   // beyond NR
+      {NL, oil_add(NL, oil_scale(along, c))},   // beyond NL
+      {NL, oil_sub(NL, oil_scale(along, c))},   // shortened towards NL
   };
   auto cost = [&](const QPt& l, const QPt& r) {
     auto dist = [](const QPt& a, const QPt& b) { return std::hypot(double{a.x} - b.x, double{a.y} - b.y); };
@@ -112,17 +105,16 @@ namespace {
 constexpr int kOilTileSide = 240;
 constexpr int kOilMaskTileWidth = 960;  // a mask tile packs four mask values per pixel word
 
-// The mask database of a channel or layer-mask target, or null.
+picture* oil_drawing_picture() { return glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr; }
+canvas* oil_drawing_canvas() { return glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr; }
+
+}  // namespace
+
 IPictureDatabase* oil_mask_database(const mask_entry* m) {
   if (!m || m->type < 2 || m->type > 4 || !m->mask) return nullptr;
   auto* channel = static_cast<user_mask*>(m->mask);
   return channel->db.valid() ? channel->db.get() : nullptr;
 }
-
-picture* oil_drawing_picture() { return glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr; }
-canvas* oil_drawing_canvas() { return glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr; }
-
-}  // namespace
 
 void CDigitalOilTool::DrawQuad(const QPt& P1, const QPt& P2, const QPt& P3, const QPt& P4) {
   int16_t rows = 0, columns = 0;
@@ -174,12 +166,6 @@ void CDigitalOilTool::TouchTilesForUndo(short left, short right, short top, shor
     }
 }
 
-// The paint model's deposit comes with the paint application; until then a quad's pixels are
-// left as they are and none counts as covered.
-bool CDigitalOilTool::ApplyPaint(uint32_t*, uint32_t*, uint32_t, uint32_t, const QPt&, float, int, int, bool) {
-  return false;
-}
-
 namespace {
 
 // One thread's rows of a quad.
@@ -193,14 +179,14 @@ struct OilRowBuffers {
 void CDigitalOilTool::TraverseQuad(const QPt& P1, const QPt& P2, const QPt& P3, const QPt& P4, float ySecond,
                                    float yThird, int columns, int rows, int maskColumns, int maskRows, float yMin,
                                    float yMax, float xMin, float xMax, bool parallel) {
-  const int rowStart = quad_round(std::max(0.0f, yMin + 0.5f)), rowEnd = std::min(quad_round(yMax + 0.5f), rows);
-  const int colStart = quad_round(std::max(0.0f, xMin - 0.5f)), colEnd = std::min(quad_round(xMax + 0.5f), columns);
+  const int rowStart = RoundReal(std::max(0.0f, yMin + 0.5f)), rowEnd = std::min(RoundReal(yMax + 0.5f), rows);
+  const int colStart = RoundReal(std::max(0.0f, xMin - 0.5f)), colEnd = std::min(RoundReal(xMax + 0.5f), columns);
   const int width = colEnd - colStart;
   mRenderedQuad.SetExtents(colStart, colEnd, rowStart, rowEnd);
   if (width <= 0 || rowEnd <= rowStart) return;
   TouchTilesForUndo(static_cast<short>(colStart), static_cast<short>(colEnd), static_cast<short>(rowStart),
                     static_cast<short>(rowEnd));
-  mQuadEdgeLength = quad_distance(P1, P2);
+  mQuadEdgeLength = oil_distance(P1, P2);
   mWellsPerPixel = mWellCountF / mQuadEdgeLength;
   const oil_quad::Frame frame = oil_quad::make_frame(P1, P2, P3, P4, ySecond, yThird, columns);
 
@@ -294,18 +280,18 @@ void CDigitalOilTool::DoAlphaBlend(float alpha, float r, float g, float b, uint3
   const bool solid = 255 - alpha < 0.000001f;
   if (!layer) {
     const int top = static_cast<int>(old >> 24);
-    if (solid) *pixel = pack(top, quad_round(r), quad_round(g), quad_round(b));
+    if (solid) *pixel = pack(top, RoundReal(r), RoundReal(g), RoundReal(b));
     else
-      *pixel = pack(top, quad_round(r * a + channel(old, 16) * (1 - a)), quad_round(g * a + channel(old, 8) * (1 - a)),
-                    quad_round(b * a + channel(old, 0) * (1 - a)));
+      *pixel = pack(top, RoundReal(r * a + channel(old, 16) * (1 - a)), RoundReal(g * a + channel(old, 8) * (1 - a)),
+                    RoundReal(b * a + channel(old, 0) * (1 - a)));
     return;
   }
   if ((old >> 24) == 255 || solid) {
-    *pixel = pack(255 - quad_round(alpha), quad_round(r), quad_round(g), quad_round(b));
+    *pixel = pack(255 - RoundReal(alpha), RoundReal(r), RoundReal(g), RoundReal(b));
     return;
   }
   const float d = (255 - channel(old, 24)) / 255.0f;
   const float out = d + a - d * a, w = d - d * a;
-  *pixel = pack(255 - quad_round(out * 255), quad_round((channel(old, 16) * w + r * a) / out),
-                quad_round((channel(old, 8) * w + g * a) / out), quad_round((channel(old, 0) * w + b * a) / out));
+  *pixel = pack(255 - RoundReal(out * 255), RoundReal((channel(old, 16) * w + r * a) / out),
+                RoundReal((channel(old, 8) * w + g * a) / out), RoundReal((channel(old, 0) * w + b * a) / out));
 }

@@ -19,20 +19,12 @@ namespace {
 
 using Pt = CColorMixTabletPoint;
 
-Pt oil_add(const Pt& a, const Pt& b) { return {a.x + b.x, a.y + b.y, a.pressure + b.pressure, a.tilt + b.tilt, a.bearing + b.bearing}; }
-Pt oil_sub(const Pt& a, const Pt& b) { return {a.x - b.x, a.y - b.y, a.pressure - b.pressure, a.tilt - b.tilt, a.bearing - b.bearing}; }
-Pt oil_scale(const Pt& a, float k) { return {a.x * k, a.y * k, a.pressure * k, a.tilt * k, a.bearing * k}; }
-Pt oil_mid(const Pt& a, const Pt& b) { return oil_scale(oil_add(a, b), 0.5f); }
 bool oil_same(const Pt& a, const Pt& b) {
   return a.x == b.x && a.y == b.y && a.pressure == b.pressure && a.tilt == b.tilt && a.bearing == b.bearing;
 }
 bool oil_zero(const Pt& a) { return oil_same(a, Pt{}); }
-// Distances between tablet points count x and y alone.
-float oil_distance(const Pt& a, const Pt& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 float oil_length_xy(const Pt& a) { return std::hypot(a.x, a.y); }
 
-// Half away from zero.
-int32_t RoundReal(float x) { return static_cast<int32_t>(x >= 0 ? x + 0.5f : x - 0.5f); }
 
 constexpr int8_t kAnimatorNoneValue = 1;
 constexpr float kTwoPiF = 6.2831853f;

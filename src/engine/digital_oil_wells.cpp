@@ -14,7 +14,6 @@ using bristle_detail::def;
 
 namespace {
 
-int32_t oil_round(float x) { return static_cast<int32_t>(x >= 0 ? x + 0.5f : x - 0.5f); }
 
 picture* oil_clone_canvas() {
   picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
@@ -73,8 +72,6 @@ void CDigitalOilTool::SetupImpasto() {
   mDepthScaleInverse = mDepthScale > 0 ? 1 / mDepthScale : 0;
 }
 
-// Picking up canvas paint under an edge comes with the paint model.
-void CDigitalOilTool::SampleCanvasPaint(const CColorMixTabletPoint&, const CColorMixTabletPoint&) {}
 
 void CDigitalOilTool::FilterWells() {
   auto pass = [n = mWellCount](uint32_t* w) {
@@ -103,7 +100,7 @@ void CDigitalOilTool::DownsampleWellsForMixer() {
   const float step = mWellCountF / kOilMixerWells;
   float p = 0;
   for (int j = 0; j < kOilMixerWells; ++j) {
-    mMixerWells[j] = mColorWell[std::min(oil_round(p), kOilMaxWells - 1)];
+    mMixerWells[j] = mColorWell[std::min(RoundReal(p), kOilMaxWells - 1)];
     p = std::min(mWellCountF, p + step);
   }
 }
@@ -121,9 +118,12 @@ bool CDigitalOilTool::CloneSampleAroundPoint(const CColorMixTabletPoint& point, 
   const int ox = picture_ && glbFunc.GetOrgX ? glbFunc.GetOrgX(picture_) : 0;
   const int oy = picture_ && glbFunc.GetOrgY ? glbFunc.GetOrgY(picture_) : 0;
   int prev = 0;
-  for (float t = 0; t <= 1; t += 1 / l) {
-    const int x = oil_round(x0 + (x1 - x0) * t), y = oil_round(y0 + (y1 - y0) * t);
-    const int q = oil_round(t * mWellCountF);
+  // The sum of the steps may pass 1 by rounding before the far end is sampled; half a step of
+  // slack keeps the last positions from being left out.
+  const float step = 1 / l, end = 1 + step / 2;
+  for (float t = 0; t <= end; t += step) {
+    const int x = RoundReal(x0 + (x1 - x0) * t), y = RoundReal(y0 + (y1 - y0) * t);
+    const int q = std::min(RoundReal(std::min(t, 1.0f) * mWellCountF), kOilMaxWells);
     if (x >= 0 && y >= 0 && x < columns && y < rows) {
       const uint32_t c = glbFunc.load_averaged_pixel_composited(static_cast<canvas*>(source), static_cast<int16_t>(x + ox),
                                                                static_cast<int16_t>(y + oy), 1) |

@@ -25,3 +25,37 @@ inline uint32_t ProfileNoise(uint32_t seed, uint32_t x) {
 }
 
 }  // namespace oil_noise
+
+namespace oil_noise {
+
+// 2-D value noise of two 16.16 coordinates (arithmetic lattice index); the second coordinate
+// is interpolated first.
+template <class Column>
+uint32_t lattice_noise_2d(int32_t a, int32_t b, Column column) {
+  const auto A = static_cast<uint32_t>(a >> 16), B = static_cast<uint32_t>(b >> 16);
+  const uint32_t fa = static_cast<uint32_t>(a) & 0xFFFFu, fb = static_cast<uint32_t>(b) & 0xFFFFu;
+  auto value = [&](uint32_t X, uint32_t Y) {
+    const uint32_t c = column(X);
+    return fold((row_hash(Y) * c) ^ c);
+  };
+  const uint32_t sb = smooth(fb);
+  const uint32_t e0 = lerp(value(A, B), value(A, B + 1), sb);
+  const uint32_t e1 = lerp(value(A + 1, B), value(A + 1, B + 1), sb);
+  return lerp(e0, e1, smooth(fa));
+}
+
+inline uint32_t SNoise(uint32_t seed, int32_t a, int32_t b) {
+  return lattice_noise_2d(a, b, [seed](uint32_t X) { return column_hash(X, seed); });
+}
+
+inline uint32_t StreakNoise(uint32_t seed, int32_t a, int32_t b) {
+  return lattice_noise_2d(a, b, [seed](uint32_t X) { return (X * kK1 + kK2) * (X * kM + seed + kG); });
+}
+
+// A rounded coordinate, wrapped to 32 bits as the noise takes it.
+inline int32_t noise_coordinate(double v) {
+  const auto r = static_cast<int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
+  return static_cast<int32_t>(static_cast<uint32_t>(r));
+}
+
+}  // namespace oil_noise

@@ -10,7 +10,7 @@
 
 namespace oil_quad {
 
-inline int round_real(float x) { return static_cast<int>(x >= 0 ? x + 0.5f : x - 0.5f); }
+inline int round_real(float x) { return RoundReal(x); }
 
 // Per-quad constants. P1-P2 is the previous edge, P3-P4 the new one; the left side runs from
 // P1 to P3, the right side from P2 to P4.

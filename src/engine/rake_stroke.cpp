@@ -103,7 +103,7 @@ uint32_t layer_sample(Point p) {
 }
 
 // The host's printable-colour check applied to one colour word.
-uint32_t printable(uint32_t color) {
+uint32_t rake_printable(uint32_t color) {
   if (!glbFunc.printable_color_check) return color;
   BrushStateRec& s = rake_state();
   const uint32_t saved = s.cur_color;
@@ -269,7 +269,7 @@ void new_brush_first_point(int copy, BrushSavePnt* point, StrokeParams& params) 
       uint32_t c = paint.hsv;
       if (jitter_hsvcolor(3, nullptr, &c)) {
         b.color = RIP_hsv2rgb(c);
-        if (!paint.from_clone) b.color = printable(b.color);
+        if (!paint.from_clone) b.color = rake_printable(b.color);
       }
     }
     b.cur.well = b.color;
@@ -406,37 +406,37 @@ struct BristleRates {
   int32_t x, y, pressure, tilt, bearing, rotation, wheel, grain, opacity, size, velocity;
 };
 
-int32_t per_pixel(int64_t diff, int32_t length) {
+int32_t rake_per_pixel(int64_t diff, int32_t length) {
   return trunc_to_int(static_cast<double>(diff) / length * 65536.0);
 }
 
 // The short way round for bearing and rotation: a's value is moved by a whole turn.
-int32_t turn_per_pixel(int32_t b, int32_t& a, int32_t length) {
+int32_t rake_turn_per_pixel(int32_t b, int32_t& a, int32_t length) {
   if (b - a > 0x8000) a += 0x10000;
   else if (a - b > 0x8000) a -= 0x10000;
-  return per_pixel(int64_t{b} - a, length);
+  return rake_per_pixel(int64_t{b} - a, length);
 }
 
 BristleRates segment_rates(bristle_point& A, bristle_point& B, int32_t S) {
   BristleRates r{};
-  r.x = per_pixel(int64_t{B.pnt.x} - A.pnt.x, S);
-  r.y = per_pixel(int64_t{B.pnt.y} - A.pnt.y, S);
-  r.pressure = per_pixel(int64_t{B.pnt.pressure} - A.pnt.pressure, S);
-  r.tilt = per_pixel(int64_t{B.pnt.tilt} - A.pnt.tilt, S);
-  r.wheel = per_pixel(int64_t{B.pnt.wheel} - A.pnt.wheel, S);
-  r.grain = per_pixel(int64_t{B.grain} - A.grain, S);
-  r.opacity = per_pixel(int64_t{B.opacity} - A.opacity, S);
-  r.size = per_pixel(int64_t{B.size} - A.size, S);
-  r.bearing = turn_per_pixel(B.pnt.bearing, A.pnt.bearing, S);
-  r.rotation = turn_per_pixel(B.pnt.rotation, A.pnt.rotation, S);
+  r.x = rake_per_pixel(int64_t{B.pnt.x} - A.pnt.x, S);
+  r.y = rake_per_pixel(int64_t{B.pnt.y} - A.pnt.y, S);
+  r.pressure = rake_per_pixel(int64_t{B.pnt.pressure} - A.pnt.pressure, S);
+  r.tilt = rake_per_pixel(int64_t{B.pnt.tilt} - A.pnt.tilt, S);
+  r.wheel = rake_per_pixel(int64_t{B.pnt.wheel} - A.pnt.wheel, S);
+  r.grain = rake_per_pixel(int64_t{B.grain} - A.grain, S);
+  r.opacity = rake_per_pixel(int64_t{B.opacity} - A.opacity, S);
+  r.size = rake_per_pixel(int64_t{B.size} - A.size, S);
+  r.bearing = rake_turn_per_pixel(B.pnt.bearing, A.pnt.bearing, S);
+  r.rotation = rake_turn_per_pixel(B.pnt.rotation, A.pnt.rotation, S);
   // Two points with one time stamp keep the previous speed.
   const int64_t ticks = int64_t{B.pnt.time} - A.pnt.time;
   B.velocity = ticks > 0 ? trunc_to_int(static_cast<double>(S) / (ticks * 65536.0) * 65536.0) : A.velocity;
-  r.velocity = per_pixel(int64_t{B.velocity} - A.velocity, S);
+  r.velocity = rake_per_pixel(int64_t{B.velocity} - A.velocity, S);
   return r;
 }
 
-void advance_point(bristle_point& A, const BristleRates& r, float carry) {
+void rake_advance_point(bristle_point& A, const BristleRates& r, float carry) {
   const double t = carry / 65536.0;
   auto by = [t](int32_t& v, int32_t rate) { v += trunc_to_int(rate * t); };
   by(A.pnt.x, r.x);
@@ -453,14 +453,14 @@ void advance_point(bristle_point& A, const BristleRates& r, float carry) {
 }
 
 // The advance factor of the current dab shape along the unit direction (dx, dy).
-double stretch(int32_t dx, int32_t dy) {
+double rake_stretch(int32_t dx, int32_t dy) {
   const int32_t bx = trunc_to_int((static_cast<double>(backwards[0]) * dx + static_cast<double>(backwards[2]) * dy) / 65536.0);
   const int32_t by = trunc_to_int((static_cast<double>(backwards[1]) * dx + static_cast<double>(backwards[3]) * dy) / 65536.0);
   const int32_t D = FixedVectorLength(bx, by);
   return trunc_to_int(D / 65536.0 * rake_fix(rake_def().advance)) / 65536.0;
 }
 
-int32_t spacing(int32_t size, double ab) {
+int32_t rake_spacing(int32_t size, double ab) {
   return std::max(rake_fix(rake_def().min_advance), trunc_to_int(size * ab));
 }
 
@@ -480,19 +480,19 @@ void bristle_next_point(int copy, bristle* b, StrokeParams& params) {
     s.cur_color = B.well;
   }
   const BristleRates r = segment_rates(A, B, S);
-  double ab = stretch(r.x, r.y);
-  int32_t T = spacing(A.size, ab);
+  double ab = rake_stretch(r.x, r.y);
+  int32_t T = rake_spacing(A.size, ab);
   if (!b->carry_valid) {
     b->carry = static_cast<float>(T);
     b->carry_valid = 1;
   }
   while (static_cast<float>(S) >= b->carry) {
-    advance_point(A, r, b->carry);
+    rake_advance_point(A, r, b->carry);
     if (!d.clone_sample) s.cur_color = b->color;
     lay_bristle_dab(copy, &A, params, A.velocity, r.x, r.y, base_word(A.grain), base_word(A.opacity));
     const bool angles = *glbTessary.n_ang_steps > 1, sizes = *glbTessary.n_rad_steps > 1;
-    if (angles) ab = stretch(r.x, r.y);
-    if (angles || sizes) T = spacing(A.size, ab);
+    if (angles) ab = rake_stretch(r.x, r.y);
+    if (angles || sizes) T = rake_spacing(A.size, ab);
     S = trunc_to_int(S - b->carry);
     b->carry = static_cast<float>(T);
     if (T <= 0) break;  // a spacing of nothing would never leave the segment

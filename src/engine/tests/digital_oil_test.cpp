@@ -474,3 +474,198 @@ TEST_F(OilToolTest, ParallelRowsRecordTheSameAsSerial) {
   }
   EXPECT_EQ(serial[50].y, 141);
 }
+
+// Coverage-over: no coverage leaves the entry, an empty entry takes the colour, and partial
+// coverages add up like paint over paint.
+TEST(OilCoverageOverTest, PaintOverPaint) {
+  EXPECT_EQ(oil_coverage_over(0x00FFFFFF, 0xFF102030), 0xFF102030u);
+  EXPECT_EQ(oil_coverage_over(0x80FFFFFF, 0x00102030), 0x80FFFFFFu);
+  EXPECT_EQ(oil_coverage_over(0xFF123456, 0x80102030), 0xFF123456u);
+  EXPECT_EQ(oil_coverage_over(0x80FFFFFF, 0xFF000000), 0xFF808080u);
+  EXPECT_EQ(oil_coverage_over(0x80FFFFFF, 0x80000000), 0xC0AAAAAAu);
+}
+
+namespace {
+
+// A tool whose 100 positions all hold `current` (and `loaded` as the previous edge's wells) at a
+// full load, with flat profiles and one position per pixel across the brush.
+void oil_fill_wells(CDigitalOilTool& t, uint32_t current, uint32_t loaded) {
+  t.mWellCount = 100;
+  t.mWellCountF = 100;
+  t.mPaintLoad = 510000;
+  t.mPaintLoadF = 510000;
+  t.mWetnessAmount = 500000;
+  t.mTrailOffLength = 10000;
+  t.mOpacityFraction = 1;
+  t.mGrainInverse = 1;  // no grain
+  t.mWellsPerPixel = 1;
+  t.mDabPhase = CDigitalOilTool::kDab;
+  t.mDabReversal = false;
+  for (int i = 0; i < 100; ++i) {
+    t.mColorWell[i] = current;
+    t.mLoadedColorWell[i] = loaded;
+    t.mAmountWell[i] = t.mLoadedAmountWell[i] = 510000;
+    t.mBristleProfile[i] = t.mNoisyBristleProfile[i] = t.mEdgeFadeProfile[i] = 1;
+  }
+}
+
+}  // namespace
+
+// The deposit: full paint covers the pixel; the colour runs from the previous edge's wells
+// (u = 0) to the new edge's (u = 1), or comes from the new ones alone when the old are empty;
+// trail-off and the selection take their share; a narrow span reads two neighbouring positions.
+TEST_F(OilToolTest, DepositBlendsTheWellsIntoThePixel) {
+  host.bdef.opacity = 1.0f;
+  tool->SetUpStroke(doc, doc, nullptr);
+  host.BSR.drawing_mode = MASK_NONE;
+  const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+  struct Case {
+    const char* what;
+    uint32_t loaded;
+    float u, v;
+    float trail_off;
+    uint16_t mode;
+    uint32_t cover;
+    uint32_t after;
+  } cases[] = {
+      {"full", red, 0.5f, 0.5f, 10000, MASK_NONE, 0, 0x00FF0000},
+      {"previous edge", blue, 0.0f, 0.5f, 10000, MASK_NONE, 0, 0x000000FF},
+      {"new edge", blue, 1.0f, 0.5f, 10000, MASK_NONE, 0, 0x00FF0000},
+      {"old wells empty", 0, 0.5f, 0.5f, 10000, MASK_NONE, 0, 0x00FF8080},  // coverage still ramps in
+      {"trail-off halves", red, 0.5f, 0.5f, 1020000, MASK_NONE, 0, 0x00FF8080},
+      {"selection", red, 0.5f, 0.5f, 10000, MASK_NORMAL, 200, 0x00FFC8C8},
+  };
+  for (const Case& c : cases) {
+    oil_fill_wells(*tool, red, c.loaded);
+    tool->mTrailOffLength = c.trail_off;
+    host.BSR.drawing_mode = c.mode;
+    uint32_t pixel = 0x00FFFFFF;
+    tool->ApplyPaint(&pixel, nullptr, c.cover, 0, CColorMixTabletPoint{c.u, c.v}, 1.0f, 0, 0, false);
+    EXPECT_EQ(pixel, c.after) << c.what << " " << std::hex << pixel;
+  }
+  host.BSR.drawing_mode = MASK_NONE;
+  // c = 3.3 reads positions 2 and 3 half and half.
+  oil_fill_wells(*tool, 0xFF00FF00, 0xFF00FF00);
+  tool->mColorWell[2] = tool->mLoadedColorWell[2] = red;
+  tool->mColorWell[3] = tool->mLoadedColorWell[3] = blue;
+  uint32_t pixel = 0x00FFFFFF;
+  EXPECT_TRUE(tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{0.5f, 3.3f / 99}, 1.0f, 0, 0, false));
+  EXPECT_EQ(pixel, 0x00800080u);
+  // The amount runs between the edges too: a previous edge with no paint lays nothing there.
+  oil_fill_wells(*tool, red, red);
+  for (int i = 0; i < 100; ++i) tool->mLoadedAmountWell[i] = 0;
+  pixel = 0x00FFFFFF;
+  EXPECT_FALSE(tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{0.0f, 0.5f}, 1.0f, 0, 0, false));
+  EXPECT_EQ(pixel, 0x00FFFFFFu);
+  tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{1.0f, 0.5f}, 1.0f, 0, 0, false);
+  EXPECT_EQ(pixel, 0x00FF0000u);
+  // Nothing to lay.
+  pixel = 0x00FFFFFF;
+  EXPECT_FALSE(tool->ApplyPaint(&pixel, nullptr, 0, 0, CColorMixTabletPoint{0.5f, 0.5f}, 0.0f, 0, 0, false));
+  EXPECT_EQ(pixel, 0x00FFFFFFu);
+}
+
+// The dab's phase shapes it: a dab-down without bristling paints its centre fully and cuts its
+// corners; a last dab without bristling cuts the new edge.
+TEST_F(OilToolTest, DabPhasesCutAndFade) {
+  host.bdef.opacity = 1.0f;
+  tool->SetUpStroke(doc, doc, nullptr);
+  host.BSR.drawing_mode = MASK_NONE;
+  oil_fill_wells(*tool, 0xFFFF0000, 0xFFFF0000);
+  tool->mBristling = 0;
+  tool->mDabPhase = CDigitalOilTool::kDabDown;
+  uint32_t centre = 0x00FFFFFF, corner = 0x00FFFFFF;
+  tool->ApplyPaint(&centre, nullptr, 0, 0, CColorMixTabletPoint{0.5f, 0.5f}, 1.0f, 0, 0, false);
+  tool->ApplyPaint(&corner, nullptr, 0, 0, CColorMixTabletPoint{0.0f, 0.0f}, 1.0f, 0, 0, false);
+  EXPECT_EQ(centre, 0x00FF0000u);
+  EXPECT_EQ(corner, 0x00FFFFFFu);
+  tool->mDabPhase = CDigitalOilTool::kLastDab;
+  uint32_t edge = 0x00FFFFFF;
+  tool->ApplyPaint(&edge, nullptr, 0, 0, CColorMixTabletPoint{1.0f, 0.5f}, 1.0f, 0, 0, false);
+  EXPECT_EQ(edge, 0x00FFFFFFu);
+}
+
+// Impasto: a carved canvas keeps its own base, a raised one builds from the flat canvas.
+TEST_F(OilToolTest, ImpastoBuildsFromTheFlatOrCarvedCanvas) {
+  host.bdef.opacity = 1.0f;
+  host.bdef.depth = 1.0f;
+  cbrush_do_depth = true;
+  tool->SetUpStroke(doc, doc, nullptr);
+  host.BSR.drawing_mode = MASK_NONE;
+  oil_fill_wells(*tool, 0xFFFF0000, 0xFFFF0000);
+  tool->mDabPhase = CDigitalOilTool::kDabDown;
+  tool->mBristling = 0;
+  tool->mDepthFraction = 1;
+  uint32_t carved = 20000, raised = 40000, flat = 32768;
+  uint32_t pixel = 0x00FFFFFF;
+  tool->ApplyPaint(&pixel, &carved, 0, 0, CColorMixTabletPoint{0.5f, 0.5f}, 1.0f, 10, 10, false);
+  tool->ApplyPaint(&pixel, &raised, 0, 0, CColorMixTabletPoint{0.5f, 0.5f}, 1.0f, 10, 10, false);
+  tool->ApplyPaint(&pixel, &flat, 0, 0, CColorMixTabletPoint{0.5f, 0.5f}, 1.0f, 10, 10, false);
+  cbrush_do_depth = false;
+  EXPECT_GT(carved, 20000u);
+  EXPECT_LT(carved, 32768u);
+  EXPECT_EQ(raised, flat);  // both from 32768 with the same height
+  EXPECT_GT(flat, 32768u);
+}
+
+// Pickup: a zero-length edge only refreshes the previous edge's wells; a dry brush takes the
+// canvas colour at full coverage in one step, every position served along the edge.
+TEST_F(OilToolTest, PickupTakesTheCanvasIntoTheWells) {
+  tool->SetUpStroke(doc, doc, nullptr);
+  oil_fill_wells(*tool, 0xFF00FF00, 0);
+  tool->SampleCanvasPaint(CColorMixTabletPoint{50, 50}, CColorMixTabletPoint{50, 50});
+  EXPECT_EQ(tool->mLoadedColorWell[7], 0xFF00FF00u);
+  EXPECT_EQ(tool->mColorWell[7], 0xFF00FF00u);
+
+  std::vector<uint32_t> red(60, 0x00FF0000);
+  doc->pd->pb_put(100, 100, 60, red.data());
+  oil_fill_wells(*tool, 0, 0);
+  tool->mPaintLoad = 0;
+  tool->mPaintLoadF = 0;
+  for (int i = 0; i < 100; ++i) tool->mAmountWell[i] = 0;
+  tool->SampleCanvasPaint(CColorMixTabletPoint{100, 100}, CColorMixTabletPoint{150, 100});
+  for (int i : {0, 1, 50, 99}) EXPECT_EQ(tool->mColorWell[i], 0xFFFF0000u) << i;
+}
+
+// A whole stroke lays the brush's colour along its path and nothing beside it.
+TEST_F(OilToolTest, StrokePaintsAlongItsPath) {
+  host.bdef.opacity = 1.0f;
+  host.bdef.oil_profile = 11;  // flat
+  host.bdef.oil_viscosity = 0.1f;
+  host.BSR.drawing_mode = MASK_NONE;
+  tool->SetUp();
+  begin(100, 100);
+  for (int x = 110; x <= 300; x += 10) to(static_cast<float>(x), 100);
+  end();
+  const uint32_t on = pixel(100, 200);
+  EXPECT_NE(on, 0x00FFFFFFu);
+  EXPECT_LT(on & 0xFF, 0xC0u) << std::hex << on;  // towards 0x336699
+  EXPECT_EQ(pixel(140, 200), 0x00FFFFFFu);
+  EXPECT_EQ(pixel(100, 400), 0x00FFFFFFu);
+}
+
+// Clone loading samples the clone source along a line across the point, one brush radius
+// either side: down the page at bearing 0, across it at a quarter turn.
+TEST_F(OilToolTest, CloneLoadingSamplesAcrossThePoint) {
+  host.bdef.clone_sample = 1;
+  host.clone_source = doc;
+  glbFunc.load_averaged_pixel_composited = [](canvas*, int16_t column, int16_t row, int32_t) {
+    return static_cast<uint32_t>(column) << 8 | static_cast<uint32_t>(row);
+  };
+  tool->SetUpStroke(doc, doc, nullptr);
+  tool->mWellCount = 100;
+  tool->mWellCountF = 100;
+  tool->LoadBrush(nullptr);  // plain colour first: positions a line does not reach keep it
+  const CColorMixTabletPoint down{100, 100, 1, 0, 0};
+  tool->LoadBrush(&down);
+  // Each sample serves the positions since the last one: position 0 takes the first sample
+  // after the line's start, the far end the last.
+  EXPECT_EQ(tool->mColorWell[0], 0xFF000000u | 100u << 8 | 91u);
+  EXPECT_EQ(tool->mColorWell[99], 0xFF000000u | 100u << 8 | 110u);
+  EXPECT_EQ(tool->mAmountWell[50], static_cast<uint32_t>(tool->mPaintLoad));
+  const CColorMixTabletPoint across{100, 100, 1, 0, 0.25f};
+  tool->LoadBrush(&across);
+  EXPECT_EQ(tool->mColorWell[0], 0xFF000000u | 91u << 8 | 100u);
+  EXPECT_EQ(tool->mColorWell[99], 0xFF000000u | 110u << 8 | 100u);
+  host.clone_source = nullptr;
+}

@@ -16,6 +16,7 @@
 #include "engine/oil_point.h"
 #include "engine/rendered_quad.h"
 
+class IPictureDatabase;
 inline constexpr CBrushType kDigitalOilBrushType = 21;
 inline constexpr int kOilMaxWells = 1650;
 inline constexpr int kOilMixerWells = 100;
@@ -122,7 +123,9 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   void DoLastDab(const CColorMixTabletPoint& p, CRect& rect);
   bool DoFirstDab(const CColorMixTabletPoint& first, const CColorMixTabletPoint& p, CRect& rect);
   void DoLinetoDab(const CColorMixTabletPoint& first, const CColorMixTabletPoint& p, CRect& rect);
-  void SampleCanvasPaint(const CColorMixTabletPoint& left, const CColorMixTabletPoint& right);
+  // Picks paint up along an edge: canvas colour into the colour well, the amount towards the
+  // canvas's wet paint, the canvas height into the depth well.
+  void SampleCanvasPaint(const CColorMixTabletPoint& from, const CColorMixTabletPoint& to);
   // Paints the quad from the previous edge to the new edge (left, right), repaired where it
   // would fold over the previous edge or lengthen too fast; the edge used becomes the previous
   // one, the quad joins the recent ones, and rect takes the area that may have changed.
@@ -151,8 +154,23 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
 
  private:
   void advance_noise(float base, float per_pixel, float distance);
+  // The deposit's steps after the wells are averaged: the dab phase's shaping, trail-off,
+  // selection and grain, the colour blend and the impasto height.
+  bool PaintShaped(uint32_t* pixel, uint32_t* depthWord, uint32_t maskCover, uint32_t grainByte, float u, float v,
+                   float lo, float hi, float P, float E, const float* rgb, float paint, float wellDepth, float amt0,
+                   int px, int py, bool capDepth, bool transparent);
+  void pickup_positions(int from, int to, uint32_t sample, uint32_t cover, int32_t h, int32_t ht, float r, bool clone,
+                        float frequency);
+  bool pickup_sample(int x, int y, bool clone, int maskColumns, int maskRows, uint32_t& sample, uint32_t& cover);
   bool angle_driven() const;
 };
+
+// The mask database of a channel or layer-mask target (types 2 to 4), or null.
+IPictureDatabase* oil_mask_database(const mask_entry* m);
+
+// Blends colour s with coverage byte ks (its top byte) into a well entry o with coverage byte ko,
+// so that coverage adds up like paint over paint.
+uint32_t oil_coverage_over(uint32_t s, uint32_t o);
 
 // Registers the oil tool with the brush-object registry.
 void RegisterDigitalOilTool();
