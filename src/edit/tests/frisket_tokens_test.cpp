@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/display_state.h"
+#include "document/document_host.h"
+#include "document/draw_mode.h"
+#include "document/frisket_widen.h"
+#include "document/undo_entry.h"
+#include "edit/path_palette.h"
 #include "document/frisket.h"
 #include "document/frisket_pick.h"
 #include "document/items.h"
+#include "document/layer_host.h"
+#include "document/undo_host.h"
+#include "edit/document_scripts.h"
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "document/undo.h"
@@ -59,10 +68,24 @@ std::string Incremental(int op, const std::string& block) {
            "frisket_selection_end\n";
 }
 
-const std::pair<ScriptHandlerSlot, script_proc> kPathSlots[] = {
-    {ScriptHandlerSlot::proc_frisket_selection, proc_frisket_selection},
-    {ScriptHandlerSlot::proc_incremental_frisket_selection, proc_incremental_frisket_selection},
-};
+
+std::vector<short> gAlerts;
+
+const uint32_t kStartMaskColour = frisket_color;
+
+// Runs `action` while a recording runs; answers the recording as text.
+template <typename F>
+std::string Recorded(F action) {
+    session_channel* recording = token_start(kChannelMemory, 0);
+    recording->flags |= SC_RECORDING;
+    action();
+    const Bytes bytes(reinterpret_cast<unsigned char*>(*recording->buffer),
+                      reinterpret_cast<unsigned char*>(recording->cursor));
+    token_end(recording);
+    session_term(recording);
+    session_free(recording);
+    return Export(bytes);
+}
 
 class FrisketTokens : public ::testing::Test {
 protected:
@@ -80,8 +103,13 @@ protected:
         ScriptingHost s;
         s.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
         SetScriptingHost(s);
-        for (auto [slot, proc] : kPathSlots) install_script_handler(slot, proc);
-        install_frisket_recording();
+        gAlerts.clear();
+        DocumentHost dh = GetDocumentHost();
+        dh.stop_alert = [](short id) { gAlerts.push_back(id); };
+        SetDocumentHost(dh);
+        saved_undo = GetUndoHost();
+        saved_layers = GetLayerHost();
+        InstallDocumentScriptHandlers();
         ASSERT_TRUE(initialize_scripts());
         doc = make_picture(60, 80, "d", kPaper, false, false);
         ASSERT_NE(doc, nullptr);
@@ -92,9 +120,15 @@ protected:
         kill_all_sessions();
         canvas::main_buffer = nullptr;
         if (doc) dispose_picture(doc);
-        for (auto [slot, proc] : kPathSlots) install_script_handler(slot, nullptr);
         SetFrisketPickHost(FrisketPickHost{});
         SetFrisketDoor(FrisketDoor{});
+        SetDocumentHost(DocumentHost{});
+        SetUndoHost(saved_undo);
+        SetLayerHost(saved_layers);
+        SetWidenHost(WidenHost{});
+        SetClearHost(ClearHost{});
+        feather_radius = 0;
+        frisket_color = kStartMaskColour;
         SetScriptingHost(ScriptingHost{});
         deinitializeDisplayCode();
         RIP_terminate();
@@ -136,6 +170,8 @@ protected:
 
     std::string folder;
     canvas* doc = nullptr;
+    UndoHost saved_undo;
+    LayerHost saved_layers;
 };
 
 TEST_F(FrisketTokens, EveryFieldOfAPathBlockReadsBack) {
@@ -284,6 +320,84 @@ TEST_F(FrisketTokens, OnePathReplacesSubtractsOrAddsToTheSelection) {
     EXPECT_TRUE(Paths().empty());
     EXPECT_EQ(Sel(5, 5), 0u);
     EXPECT_EQ(Sel(45, 45), 0u) << "the traced selection stays";
+}
+
+TEST_F(FrisketTokens, TheClearButtonClearsATracedMaskOrTheSelectedPaths) {
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30)})));
+    // The paths' rendering kept as a traced mask.
+    free_frisket_queue(&doc->friskets);
+    initqueue(&doc->friskets);
+    paths_rendered(doc) = 0;
+    mask_selection(doc) = 1;
+    draw_mode_masked(doc) = 1;
+    const std::string text = Recorded([] { frisket_clear_btn_proc(); });
+    EXPECT_EQ(Sel(20, 20), 255u);
+    EXPECT_FALSE(mask_selection(doc));
+    EXPECT_FALSE(draw_mode_masked(doc));
+    EXPECT_EQ(text, "clear_friskets\nfrisket_draw_mode 0\n");
+    ASSERT_NE(newest_undo_entry(doc), nullptr);
+    EXPECT_EQ(newest_undo_entry(doc)->op_code, 142);
+
+    // With paths: the selected ones go, with a paths-only undo step.
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30), SquareBlock(40, 10, 50, 30)})));
+    frisket::FromQueue(doc->friskets.next)->flags &= static_cast<uint16_t>(~kFrisketSelected);
+    const std::string paths_text = Recorded([] { GetClearHost().clear_out_frisket(nullptr); });
+    EXPECT_EQ(Paths().size(), 1u);
+    EXPECT_EQ(Sel(20, 45), 255u);
+    EXPECT_EQ(Sel(20, 20), 0u);
+    EXPECT_EQ(newest_undo_entry(doc)->op_code, 251);
+    EXPECT_EQ(paths_text.find("clear_friskets"), std::string::npos);
+}
+
+TEST_F(FrisketTokens, TheFeatherFieldSetsSelectedPathsAndRefusesATracedMask) {
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30), SquareBlock(40, 10, 50, 30)})));
+    frisket::FromQueue(doc->friskets.next)->flags &= static_cast<uint16_t>(~kFrisketSelected);
+    feather_radius = 2 << 16;
+    feather_sel_respond_proc();
+    EXPECT_EQ(Paths()[0]->feather, 0);
+    EXPECT_EQ(Paths()[1]->feather, 2 << 16);
+    EXPECT_TRUE(gAlerts.empty());
+
+    mask_selection(doc) = 1;
+    feather_radius = 5 << 16;
+    feather_sel_respond_proc();
+    EXPECT_EQ(gAlerts, std::vector<short>{355});
+    EXPECT_EQ(feather_radius, 0);
+    EXPECT_EQ(Paths()[1]->feather, 2 << 16);
+}
+
+TEST_F(FrisketTokens, TheWidenButtonsRenderAndRecordOnlyWithSelectedPaths) {
+    WidenHost host;
+    host.run_dialog = [](const char*, const char*, float* pixels) -> short {
+        *pixels = 4;
+        return 1;
+    };
+    SetWidenHost(host);
+    EXPECT_EQ(Recorded([] { frisket_widen_btn_proc(kWidenBorder); }), "") << "no paths: nothing";
+    ASSERT_TRUE(Play(Selection({SquareBlock(20, 20, 40, 40)})));
+    const std::string text = Recorded([] { frisket_widen_btn_proc(kWidenBorder); });
+    EXPECT_EQ(text.rfind("frisket_selection create_undo", 0), 0u) << text;
+    EXPECT_EQ(Paths().size(), 2u);
+    EXPECT_EQ(Sel(30, 30), 255u) << "inside the old outline: out of the band";
+    EXPECT_EQ(Sel(30, 18), 0u) << "in the band";
+    EXPECT_EQ(Sel(30, 14), 255u) << "outside the band";
+    EXPECT_TRUE(paths_rendered(doc));
+}
+
+TEST_F(FrisketTokens, MaskColourAndTransparentMaskLinesReadPrintAndPlay) {
+    for (const char* line : {"mask_color red 255 green 128 blue 0\n", "transparent_mask checked\n", "clear_friskets\n"})
+        EXPECT_EQ(Export(Import(line)), line);
+    ASSERT_TRUE(Play("mask_color red 255 green 128 blue 0\ntransparent_mask unchecked\n"));
+    EXPECT_EQ(frisket_color, 0xFF8000u);
+    apply_mask_color(0x123456);
+    Handle block = NewHandle(0);
+    Rect r{1, 2, 3, 5};
+    EXPECT_EQ(compute_mask_color(block, &r, 2, nullptr), 2);
+    ASSERT_EQ(GetHandleSize(block), 8 + 4 * 2 * 3);
+    uint32_t last = 0;
+    std::memcpy(&last, *block + 8 + 4 * 5, 4);
+    EXPECT_EQ(last, 0x123456u);
+    DisposeHandle(block);
 }
 
 }  // namespace frisket_tokens_test
