@@ -16,6 +16,8 @@
 #include "document/frisket_widen.h"
 #include "document/undo_entry.h"
 #include "edit/path_palette.h"
+#include "edit/path_library_tokens.h"
+#include "platform/file_types.h"
 #include "document/frisket.h"
 #include "document/frisket_pick.h"
 #include "document/items.h"
@@ -126,6 +128,8 @@ protected:
         SetUndoHost(saved_undo);
         SetLayerHost(saved_layers);
         SetWidenHost(WidenHost{});
+        SetPathLibraryHost(PathLibraryHost{});
+        aborted = 0;
         SetClearHost(ClearHost{});
         feather_radius = 0;
         frisket_color = kStartMaskColour;
@@ -398,6 +402,89 @@ TEST_F(FrisketTokens, MaskColourAndTransparentMaskLinesReadPrintAndPlay) {
     std::memcpy(&last, *block + 8 + 4 * 5, 4);
     EXPECT_EQ(last, 0x123456u);
     DisposeHandle(block);
+}
+
+TEST_F(FrisketTokens, OlderPathBodiesReadPrintInLinesOf64AndPlayWithoutChange) {
+    std::string hex;
+    for (int i = 0; i < 130; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%2.2X", (i * 7) & 0xFF);
+        hex += pair;
+    }
+    const std::string text = "path_body \"lib\" \"item\" size 130\n  hex_data  " + hex.substr(0, 128) +
+                             "\n  hex_data  " + hex.substr(128, 128) + "\n  hex_data  " + hex.substr(256) + "\n";
+    const Bytes bytes = Import(text);
+    EXPECT_EQ(Export(bytes), text);
+    // Pairs may also stand apart, over lines of any length.
+    EXPECT_EQ(Export(Import("path_body \"lib\" \"item\" size 4\nhex_data 0A 0b\nhex_data FF 01\n")),
+              "path_body \"lib\" \"item\" size 4\n  hex_data  0A0BFF01\n");
+    bool parsed = true;
+    Import("path_body \"lib\" \"item\" size 2\nhex_data 0G 00\n", &parsed);
+    EXPECT_FALSE(parsed) << "not a hexadecimal pair";
+    for (const char* size : {"1000001", "3"}) {  // too large; not whole words of the packed form
+        Import(std::string("path_body \"lib\" \"item\" size ") + size + "\nhex_data 00 00 00\n", &parsed);
+        EXPECT_FALSE(parsed) << size;
+    }
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30)}) + text));
+    EXPECT_EQ(Paths().size(), 1u);
+}
+
+struct LibraryLog {
+    std::string current = "Paths", made_current;
+    std::vector<std::string> installed;
+    int32_t offset[2] = {0, 0};
+    bool replace = false;
+};
+LibraryLog gLibrary;
+int gItem = 0;
+
+PathLibraryHost LoggingLibrary() {
+    gLibrary = LibraryLog{};
+    PathLibraryHost h;
+    h.current_key = [] { return gLibrary.current; };
+    h.make_current = [](const std::string& key) {
+        if (key != "Default Here" && key != "Other") return false;
+        gLibrary.made_current = gLibrary.current = key;
+        return true;
+    };
+    h.default_name = [](int platform) { return std::string(platform == 0 ? "Default Here" : "Default Script"); };
+    h.find_item = [](const std::string& name) -> void* { return name == "star" ? &gItem : nullptr; };
+    h.selected_item = []() -> void* { return nullptr; };
+    h.item_name = [](void*) { return std::string("star"); };
+    h.install = [](void*, const int32_t* offset) {
+        gLibrary.installed.push_back("star");
+        gLibrary.offset[0] = offset[0], gLibrary.offset[1] = offset[1];
+    };
+    h.handle_lost_item = [](short, const std::string&) { return gLibrary.replace; };
+    return h;
+}
+
+TEST_F(FrisketTokens, LibraryChangesAndPlacedItemsPlayAndRecordAgain) {
+    SetPathLibraryHost(LoggingLibrary());
+    EXPECT_EQ(Export(Import("path_library_change \"Default Here\"\n")), "path_library_change \"Default Script\"\n")
+        << "the default library travels in the scripts' form";
+    EXPECT_EQ(PlayRecorded("path_library_change \"default script\"\n"), "path_library_change \"Default Script\"\n");
+    EXPECT_EQ(gLibrary.made_current, "Default Here");
+    gLibrary.made_current.clear();
+    EXPECT_EQ(PlayRecorded("path_library_change \"DEFAULT HERE\"\n"), "") << "already current";
+    EXPECT_EQ(PlayRecorded("path_library_change \"Nowhere\"\n"), "");
+    EXPECT_TRUE(gLibrary.made_current.empty());
+
+    const std::string place = "place_path \"star\" x    1.500 y    2.000\n";
+    EXPECT_EQ(Export(Import(place)), place);
+    const std::string recorded = PlayRecorded(place);
+    EXPECT_EQ(gLibrary.installed, std::vector<std::string>{"star"});
+    EXPECT_EQ(gLibrary.offset[0], 3 << 15);
+    EXPECT_EQ(gLibrary.offset[1], 2 << 16);
+    EXPECT_EQ(recorded, "frisket_draw_mode 2\n" + place);
+    EXPECT_TRUE(selection_active(doc));
+
+    // A missing item whose replacement is declined ends the playback.
+    const Bytes missing = Import("place_path \"moon\" x 0 y 0\n");
+    TKVStringUTF8 name("paths");
+    playback_session(missing.data(), missing.size(), name, false);
+    EXPECT_EQ(last_playback_end(), PlaybackEnd::kAborted);
+    EXPECT_EQ(gLibrary.installed.size(), 1u);
 }
 
 }  // namespace frisket_tokens_test
