@@ -8,6 +8,8 @@
 #include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
 #include "edit/frisket_tokens.h"
+#include "edit/path_palette.h"
+#include "edit/path_library_tokens.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -128,6 +130,12 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
         {ScriptHandlerSlot::proc_frisket_selection, proc_frisket_selection},
         {ScriptHandlerSlot::proc_incremental_frisket_selection, proc_incremental_frisket_selection},
+        {ScriptHandlerSlot::proc_frisket_clear, proc_frisket_clear},
+        {ScriptHandlerSlot::proc_mask_color, proc_mask_color},
+        {ScriptHandlerSlot::proc_transparent_mask_check_box, proc_transparent_mask_check_box},
+        {ScriptHandlerSlot::proc_frisket_library_change, proc_frisket_library_change},
+        {ScriptHandlerSlot::proc_frisket_place, proc_frisket_place},
+        {ScriptHandlerSlot::proc_frisket_body, proc_frisket_body},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }

@@ -19,6 +19,7 @@
 #include "document/undo_host.h"
 #include "edit/frisket_text.h"
 #include "edit/frisket_tokens.h"
+#include "edit/path_palette.h"
 #include "host/memory.h"
 #include "platform/file_types.h"
 #include "scripting/playback.h"
@@ -549,4 +550,5 @@ void install_frisket_recording() {
     paths.points = [](frisket* f) { return reinterpret_cast<int*>(f->points.data()); };
     paths.subpaths = [](frisket* f) { return &f->sub_paths; };
     SetFrisketDoor(paths);
+    install_path_palette_doors();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/frisket.h"
+#include "document/frisket_list.h"
 #include "document/frisket_widen.h"
 #include "document/items.h"
 #include "document/picture_factory.h"

@@ -4,15 +4,26 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/display_state.h"
+#include "document/document_host.h"
+#include "document/draw_mode.h"
+#include "document/frisket_widen.h"
+#include "document/undo_entry.h"
+#include "edit/path_palette.h"
+#include "edit/path_library_tokens.h"
+#include "platform/file_types.h"
 #include "document/frisket.h"
 #include "document/frisket_pick.h"
 #include "document/items.h"
+#include "document/layer_host.h"
+#include "document/undo_host.h"
+#include "edit/document_scripts.h"
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "document/undo.h"
@@ -59,10 +70,24 @@ std::string Incremental(int op, const std::string& block) {
            "frisket_selection_end\n";
 }
 
-const std::pair<ScriptHandlerSlot, script_proc> kPathSlots[] = {
-    {ScriptHandlerSlot::proc_frisket_selection, proc_frisket_selection},
-    {ScriptHandlerSlot::proc_incremental_frisket_selection, proc_incremental_frisket_selection},
-};
+
+std::vector<short> gAlerts;
+
+const uint32_t kStartMaskColour = frisket_color;
+
+// Runs `action` while a recording runs; answers the recording as text.
+template <typename F>
+std::string Recorded(F action) {
+    session_channel* recording = token_start(kChannelMemory, 0);
+    recording->flags |= SC_RECORDING;
+    action();
+    const Bytes bytes(reinterpret_cast<unsigned char*>(*recording->buffer),
+                      reinterpret_cast<unsigned char*>(recording->cursor));
+    token_end(recording);
+    session_term(recording);
+    session_free(recording);
+    return Export(bytes);
+}
 
 class FrisketTokens : public ::testing::Test {
 protected:
@@ -80,8 +105,13 @@ protected:
         ScriptingHost s;
         s.current_document = [] { return static_cast<void*>(canvas::main_buffer); };
         SetScriptingHost(s);
-        for (auto [slot, proc] : kPathSlots) install_script_handler(slot, proc);
-        install_frisket_recording();
+        gAlerts.clear();
+        DocumentHost dh = GetDocumentHost();
+        dh.stop_alert = [](short id) { gAlerts.push_back(id); };
+        SetDocumentHost(dh);
+        saved_undo = GetUndoHost();
+        saved_layers = GetLayerHost();
+        InstallDocumentScriptHandlers();
         ASSERT_TRUE(initialize_scripts());
         doc = make_picture(60, 80, "d", kPaper, false, false);
         ASSERT_NE(doc, nullptr);
@@ -92,9 +122,17 @@ protected:
         kill_all_sessions();
         canvas::main_buffer = nullptr;
         if (doc) dispose_picture(doc);
-        for (auto [slot, proc] : kPathSlots) install_script_handler(slot, nullptr);
         SetFrisketPickHost(FrisketPickHost{});
         SetFrisketDoor(FrisketDoor{});
+        SetDocumentHost(DocumentHost{});
+        SetUndoHost(saved_undo);
+        SetLayerHost(saved_layers);
+        SetWidenHost(WidenHost{});
+        SetPathLibraryHost(PathLibraryHost{});
+        aborted = 0;
+        SetClearHost(ClearHost{});
+        feather_radius = 0;
+        frisket_color = kStartMaskColour;
         SetScriptingHost(ScriptingHost{});
         deinitializeDisplayCode();
         RIP_terminate();
@@ -136,6 +174,8 @@ protected:
 
     std::string folder;
     canvas* doc = nullptr;
+    UndoHost saved_undo;
+    LayerHost saved_layers;
 };
 
 TEST_F(FrisketTokens, EveryFieldOfAPathBlockReadsBack) {
@@ -284,6 +324,167 @@ TEST_F(FrisketTokens, OnePathReplacesSubtractsOrAddsToTheSelection) {
     EXPECT_TRUE(Paths().empty());
     EXPECT_EQ(Sel(5, 5), 0u);
     EXPECT_EQ(Sel(45, 45), 0u) << "the traced selection stays";
+}
+
+TEST_F(FrisketTokens, TheClearButtonClearsATracedMaskOrTheSelectedPaths) {
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30)})));
+    // The paths' rendering kept as a traced mask.
+    free_frisket_queue(&doc->friskets);
+    initqueue(&doc->friskets);
+    paths_rendered(doc) = 0;
+    mask_selection(doc) = 1;
+    draw_mode_masked(doc) = 1;
+    const std::string text = Recorded([] { frisket_clear_btn_proc(); });
+    EXPECT_EQ(Sel(20, 20), 255u);
+    EXPECT_FALSE(mask_selection(doc));
+    EXPECT_FALSE(draw_mode_masked(doc));
+    EXPECT_EQ(text, "clear_friskets\nfrisket_draw_mode 0\n");
+    ASSERT_NE(newest_undo_entry(doc), nullptr);
+    EXPECT_EQ(newest_undo_entry(doc)->op_code, 142);
+
+    // With paths: the selected ones go, with a paths-only undo step.
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30), SquareBlock(40, 10, 50, 30)})));
+    frisket::FromQueue(doc->friskets.next)->flags &= static_cast<uint16_t>(~kFrisketSelected);
+    const std::string paths_text = Recorded([] { GetClearHost().clear_out_frisket(nullptr); });
+    EXPECT_EQ(Paths().size(), 1u);
+    EXPECT_EQ(Sel(20, 45), 255u);
+    EXPECT_EQ(Sel(20, 20), 0u);
+    EXPECT_EQ(newest_undo_entry(doc)->op_code, 251);
+    EXPECT_EQ(paths_text.find("clear_friskets"), std::string::npos);
+}
+
+TEST_F(FrisketTokens, TheFeatherFieldSetsSelectedPathsAndRefusesATracedMask) {
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30), SquareBlock(40, 10, 50, 30)})));
+    frisket::FromQueue(doc->friskets.next)->flags &= static_cast<uint16_t>(~kFrisketSelected);
+    feather_radius = 2 << 16;
+    feather_sel_respond_proc();
+    EXPECT_EQ(Paths()[0]->feather, 0);
+    EXPECT_EQ(Paths()[1]->feather, 2 << 16);
+    EXPECT_TRUE(gAlerts.empty());
+
+    mask_selection(doc) = 1;
+    feather_radius = 5 << 16;
+    feather_sel_respond_proc();
+    EXPECT_EQ(gAlerts, std::vector<short>{355});
+    EXPECT_EQ(feather_radius, 0);
+    EXPECT_EQ(Paths()[1]->feather, 2 << 16);
+}
+
+TEST_F(FrisketTokens, TheWidenButtonsRenderAndRecordOnlyWithSelectedPaths) {
+    WidenHost host;
+    host.run_dialog = [](const char*, const char*, float* pixels) -> short {
+        *pixels = 4;
+        return 1;
+    };
+    SetWidenHost(host);
+    EXPECT_EQ(Recorded([] { frisket_widen_btn_proc(kWidenBorder); }), "") << "no paths: nothing";
+    ASSERT_TRUE(Play(Selection({SquareBlock(20, 20, 40, 40)})));
+    const std::string text = Recorded([] { frisket_widen_btn_proc(kWidenBorder); });
+    EXPECT_EQ(text.rfind("frisket_selection create_undo", 0), 0u) << text;
+    EXPECT_EQ(Paths().size(), 2u);
+    EXPECT_EQ(Sel(30, 30), 255u) << "inside the old outline: out of the band";
+    EXPECT_EQ(Sel(30, 18), 0u) << "in the band";
+    EXPECT_EQ(Sel(30, 14), 255u) << "outside the band";
+    EXPECT_TRUE(paths_rendered(doc));
+}
+
+TEST_F(FrisketTokens, MaskColourAndTransparentMaskLinesReadPrintAndPlay) {
+    for (const char* line : {"mask_color red 255 green 128 blue 0\n", "transparent_mask checked\n", "clear_friskets\n"})
+        EXPECT_EQ(Export(Import(line)), line);
+    ASSERT_TRUE(Play("mask_color red 255 green 128 blue 0\ntransparent_mask unchecked\n"));
+    EXPECT_EQ(frisket_color, 0xFF8000u);
+    apply_mask_color(0x123456);
+    Handle block = NewHandle(0);
+    Rect r{1, 2, 3, 5};
+    EXPECT_EQ(compute_mask_color(block, &r, 2, nullptr), 2);
+    ASSERT_EQ(GetHandleSize(block), 8 + 4 * 2 * 3);
+    uint32_t last = 0;
+    std::memcpy(&last, *block + 8 + 4 * 5, 4);
+    EXPECT_EQ(last, 0x123456u);
+    DisposeHandle(block);
+}
+
+TEST_F(FrisketTokens, OlderPathBodiesReadPrintInLinesOf64AndPlayWithoutChange) {
+    std::string hex;
+    for (int i = 0; i < 130; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%2.2X", (i * 7) & 0xFF);
+        hex += pair;
+    }
+    const std::string text = "path_body \"lib\" \"item\" size 130\n  hex_data  " + hex.substr(0, 128) +
+                             "\n  hex_data  " + hex.substr(128, 128) + "\n  hex_data  " + hex.substr(256) + "\n";
+    const Bytes bytes = Import(text);
+    EXPECT_EQ(Export(bytes), text);
+    // Pairs may also stand apart, over lines of any length.
+    EXPECT_EQ(Export(Import("path_body \"lib\" \"item\" size 4\nhex_data 0A 0b\nhex_data FF 01\n")),
+              "path_body \"lib\" \"item\" size 4\n  hex_data  0A0BFF01\n");
+    bool parsed = true;
+    Import("path_body \"lib\" \"item\" size 2\nhex_data 0G 00\n", &parsed);
+    EXPECT_FALSE(parsed) << "not a hexadecimal pair";
+    for (const char* size : {"1000001", "3"}) {  // too large; not whole words of the packed form
+        Import(std::string("path_body \"lib\" \"item\" size ") + size + "\nhex_data 00 00 00\n", &parsed);
+        EXPECT_FALSE(parsed) << size;
+    }
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 30)}) + text));
+    EXPECT_EQ(Paths().size(), 1u);
+}
+
+struct LibraryLog {
+    std::string current = "Paths", made_current;
+    std::vector<std::string> installed;
+    int32_t offset[2] = {0, 0};
+    bool replace = false;
+};
+LibraryLog gLibrary;
+int gItem = 0;
+
+PathLibraryHost LoggingLibrary() {
+    gLibrary = LibraryLog{};
+    PathLibraryHost h;
+    h.current_key = [] { return gLibrary.current; };
+    h.make_current = [](const std::string& key) {
+        if (key != "Default Here" && key != "Other") return false;
+        gLibrary.made_current = gLibrary.current = key;
+        return true;
+    };
+    h.default_name = [](int platform) { return std::string(platform == 0 ? "Default Here" : "Default Script"); };
+    h.find_item = [](const std::string& name) -> void* { return name == "star" ? &gItem : nullptr; };
+    h.selected_item = []() -> void* { return nullptr; };
+    h.item_name = [](void*) { return std::string("star"); };
+    h.install = [](void*, const int32_t* offset) {
+        gLibrary.installed.push_back("star");
+        gLibrary.offset[0] = offset[0], gLibrary.offset[1] = offset[1];
+    };
+    h.handle_lost_item = [](short, const std::string&) { return gLibrary.replace; };
+    return h;
+}
+
+TEST_F(FrisketTokens, LibraryChangesAndPlacedItemsPlayAndRecordAgain) {
+    SetPathLibraryHost(LoggingLibrary());
+    EXPECT_EQ(Export(Import("path_library_change \"Default Here\"\n")), "path_library_change \"Default Script\"\n")
+        << "the default library travels in the scripts' form";
+    EXPECT_EQ(PlayRecorded("path_library_change \"default script\"\n"), "path_library_change \"Default Script\"\n");
+    EXPECT_EQ(gLibrary.made_current, "Default Here");
+    gLibrary.made_current.clear();
+    EXPECT_EQ(PlayRecorded("path_library_change \"DEFAULT HERE\"\n"), "") << "already current";
+    EXPECT_EQ(PlayRecorded("path_library_change \"Nowhere\"\n"), "");
+    EXPECT_TRUE(gLibrary.made_current.empty());
+
+    const std::string place = "place_path \"star\" x    1.500 y    2.000\n";
+    EXPECT_EQ(Export(Import(place)), place);
+    const std::string recorded = PlayRecorded(place);
+    EXPECT_EQ(gLibrary.installed, std::vector<std::string>{"star"});
+    EXPECT_EQ(gLibrary.offset[0], 3 << 15);
+    EXPECT_EQ(gLibrary.offset[1], 2 << 16);
+    EXPECT_EQ(recorded, "frisket_draw_mode 2\n" + place);
+    EXPECT_TRUE(selection_active(doc));
+
+    // A missing item whose replacement is declined ends the playback.
+    const Bytes missing = Import("place_path \"moon\" x 0 y 0\n");
+    TKVStringUTF8 name("paths");
+    playback_session(missing.data(), missing.size(), name, false);
+    EXPECT_EQ(last_playback_end(), PlaybackEnd::kAborted);
+    EXPECT_EQ(gLibrary.installed.size(), 1u);
 }
 
 }  // namespace frisket_tokens_test
