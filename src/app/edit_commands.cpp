@@ -12,11 +12,13 @@
 #include "core/brush_state.h"
 #include "engine/clone_mapping.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/layer_order.h"
 #include "document/undo_host.h"
 #include "edit/auto_mask.h"
 #include "edit/canvas_resize.h"
 #include "edit/canvas_size.h"
+#include "edit/crop_tool.h"
 #include "edit/clipboard.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
@@ -84,6 +86,8 @@ void install_mask_edit() {
 
 }  // namespace
 
+void CMDCropDocument(CMDParams const&) { crop(canvas::main_buffer); }
+void CMDCancelCropDocument(CMDParams const&) { crop_tool_cancel(canvas::main_buffer); }
 void CMDCanvasSize(CMDParams const&) { canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::SetAside); }
 void CMDAutoSelect(CMDParams const&) { do_generate_selection(GenerateFrom::User); }
 void CMDAutoMask(CMDParams const&) { do_generate_mask(GenerateFrom::User); }
@@ -143,6 +147,13 @@ void install_canvas_resize() {
     UndoHost undo = GetUndoHost();
     undo.canvas_size_picture_translate = canvas_size_undo_translate;
     SetUndoHost(undo);
+    // The crop rectangle: its commands, its record freed with its document, its data source.
+    install_command_handler("CMDCropDocument", CMDCropDocument);
+    install_command_handler("CMDCancelCropDocument", CMDCancelCropDocument);
+    LayerHost layers = GetLayerHost();
+    layers.destroy_crop_info = destroy_crop_info;
+    SetLayerHost(layers);
+    update_crop_info();
 }
 
 }  // namespace
