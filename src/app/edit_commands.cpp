@@ -66,6 +66,12 @@ void CMDFeatherMask(CMDParams const&) { feather_mask(FeatherAsk::Dialog, Feather
 
 namespace {
 
+// Runs a named dialog layout modally; without a user interface every dialog is cancelled.
+int run_modal_layout(const char* layout) {
+    using namespace Vimbo::Tessary::Framework;
+    return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
+}
+
 void install_mask_edit() {
     install_command_handler("CMDInvertMask", CMDInvertMask);
     install_command_handler("CMDClearMask", CMDClearMask);
@@ -73,10 +79,7 @@ void install_mask_edit() {
     install_command_handler("CMDFeatherMask", CMDFeatherMask);
     InstallMaskEditScriptHandlers();
     MaskEditHost masks = GetMaskEditHost();
-    masks.run_modal = [](const char* layout) {
-        using namespace Vimbo::Tessary::Framework;
-        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
-    };
+    masks.run_modal = run_modal_layout;
     masks.message = [](const char* category, const char* key) {
         using namespace Vimbo::Tessary::Framework;
         if (QuorvelBridge::sInstance) Quorvel<IMessageBox>().showMessage(std::string(category) + "|" + key, 0);
@@ -99,10 +102,7 @@ void install_auto_mask() {
     install_command_handler("CMDAutoMask", CMDAutoMask);
     InstallAutoMaskScriptHandlers();
     AutoMaskHost host = GetAutoMaskHost();
-    host.run_modal = [](const char* layout) {
-        using namespace Vimbo::Tessary::Framework;
-        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
-    };
+    host.run_modal = run_modal_layout;
     // The current paper's grain, as the brushes read it (flat without a paper).
     host.paper_grain = [](int16_t row, int16_t column, int16_t count, uint8_t* out) {
         const BrushEngineServices& services = GetBrushEngineServices();
@@ -134,10 +134,7 @@ void install_canvas_resize() {
     install_command_handler("CMDCanvasSize", CMDCanvasSize);
     InstallCanvasSizeScriptHandlers();
     CanvasSizeHost sizes = GetCanvasSizeHost();
-    sizes.run_modal = [](const char* layout) {
-        using namespace Vimbo::Tessary::Framework;
-        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
-    };
+    sizes.run_modal = run_modal_layout;
     sizes.simple_canvas_size = [] { return Vimbo::Tessary::Feature::Enabled("SimpleCanvasSize"); };
     SetCanvasSizeHost(sizes);
     LayerOrderHost order = GetLayerOrderHost();
