@@ -53,7 +53,7 @@ CropDrag gDrag;
 int16_t crop_short(int v) { return static_cast<int16_t>(v); }
 bool is_zero(const Rect& r) { return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0; }
 Rect grown_by(Rect r, int n) { return Rect{crop_short(r.top - n), crop_short(r.left - n), crop_short(r.bottom + n), crop_short(r.right + n)}; }
-Rect united(const Rect& a, const Rect& b) {
+Rect crop_united(const Rect& a, const Rect& b) {
     return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
 }
 
@@ -73,7 +73,7 @@ void to_picture_fixed(canvas* doc, Point window, int32_t* x, int32_t* y) {
     *y = int32_t{window.v} << kCropFixedShift;
 }
 
-Point picture_point(canvas* doc, Point window) {
+Point crop_picture_point(canvas* doc, Point window) {
     if (gCropHost.snapped_picture_point) return gCropHost.snapped_picture_point(doc, window);
     int32_t x = 0, y = 0;
     to_picture_fixed(doc, window, &x, &y);
@@ -99,7 +99,7 @@ void clear_front_rectangle() {
 
 void refresh_outline(canvas* doc, crop_info* ci) {
     ci->shown = 1;
-    gCropHost.invalidate_overlay(doc, grown_by(united(ci->window, gDrag.old_marquee), 1));
+    gCropHost.invalidate_overlay(doc, grown_by(crop_united(ci->window, gDrag.old_marquee), 1));
     gDrag.old_marquee = ci->window;
 }
 
@@ -221,7 +221,7 @@ bool crop_tool_mouse_down(const CropEvent& e, float tolerance) {
     if (!ci) return true;
     gDrag.current = e.window;
     gDrag.last = Point{e.window.v, crop_short(e.window.h + kCropFirstDragOffset)};
-    const Point press = picture_point(doc, e.window);
+    const Point press = crop_picture_point(doc, e.window);
     ci->window = gCropHost.window_rect(doc, ci->crop);
     int32_t x = 0, y = 0;
     to_picture_fixed(doc, e.window, &x, &y);
@@ -263,7 +263,7 @@ bool crop_tool_mouse_move(const CropEvent& e) {
     crop_info* ci = crop_info_of(doc);
     if (!ci) return true;
     gDrag.current = e.window;
-    Point now = picture_point(doc, gDrag.current), before = picture_point(doc, gDrag.last);
+    Point now = crop_picture_point(doc, gDrag.current), before = crop_picture_point(doc, gDrag.last);
     const int pw = screen_pixel_picture_width(doc);
     clamp_point(now, doc, pw);
     clamp_point(before, doc, pw);
