@@ -143,6 +143,9 @@ void install_canvas_resize() {
     SetLayerOrderHost(order);
     UndoHost undo = GetUndoHost();
     undo.canvas_size_picture_translate = canvas_size_undo_translate;
+    // Documents of the program have their windows: the size exchange of undo moves the contents
+    // back (unless the view has installed its own answer).
+    if (undo.has_edit_area == UndoHost{}.has_edit_area) undo.has_edit_area = [](canvas* doc) { return doc != nullptr; };
     SetUndoHost(undo);
     // The crop rectangle: its commands, its record freed with its document, its data source.
     install_command_handler("CMDCropDocument", CMDCropDocument);
