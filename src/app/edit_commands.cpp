@@ -15,11 +15,13 @@
 #include "document/document_host.h"
 #include "engine/clone_mapping.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/layer_order.h"
 #include "document/undo_host.h"
 #include "edit/auto_mask.h"
 #include "edit/canvas_resize.h"
 #include "edit/canvas_size.h"
+#include "edit/crop_tool.h"
 #include "edit/clipboard.h"
 #include "edit/clone_commands.h"
 #include "edit/fill_operation.h"
@@ -108,6 +110,12 @@ void CMDFeatherMask(CMDParams const&) { feather_mask(FeatherAsk::Dialog, Feather
 
 namespace {
 
+// Runs a named dialog layout modally; without a user interface every dialog is cancelled.
+int run_modal_layout(const char* layout) {
+    using namespace Vimbo::Tessary::Framework;
+    return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
+}
+
 void install_mask_edit() {
     install_command_handler("CMDInvertMask", CMDInvertMask);
     install_command_handler("CMDClearMask", CMDClearMask);
@@ -115,10 +123,7 @@ void install_mask_edit() {
     install_command_handler("CMDFeatherMask", CMDFeatherMask);
     InstallMaskEditScriptHandlers();
     MaskEditHost masks = GetMaskEditHost();
-    masks.run_modal = [](const char* layout) {
-        using namespace Vimbo::Tessary::Framework;
-        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
-    };
+    masks.run_modal = run_modal_layout;
     masks.message = [](const char* category, const char* key) {
         using namespace Vimbo::Tessary::Framework;
         if (QuorvelBridge::sInstance) Quorvel<IMessageBox>().showMessage(std::string(category) + "|" + key, 0);
@@ -128,6 +133,8 @@ void install_mask_edit() {
 
 }  // namespace
 
+void CMDCropDocument(CMDParams const&) { crop(canvas::main_buffer); }
+void CMDCancelCropDocument(CMDParams const&) { crop_tool_cancel(canvas::main_buffer); }
 void CMDCanvasSize(CMDParams const&) { canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::SetAside); }
 void CMDAutoSelect(CMDParams const&) { do_generate_selection(GenerateFrom::User); }
 void CMDAutoMask(CMDParams const&) { do_generate_mask(GenerateFrom::User); }
@@ -139,10 +146,7 @@ void install_auto_mask() {
     install_command_handler("CMDAutoMask", CMDAutoMask);
     InstallAutoMaskScriptHandlers();
     AutoMaskHost host = GetAutoMaskHost();
-    host.run_modal = [](const char* layout) {
-        using namespace Vimbo::Tessary::Framework;
-        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
-    };
+    host.run_modal = run_modal_layout;
     // The current paper's grain, as the brushes read it (flat without a paper).
     host.paper_grain = [](int16_t row, int16_t column, int16_t count, uint8_t* out) {
         const BrushEngineServices& services = GetBrushEngineServices();
@@ -174,10 +178,7 @@ void install_canvas_resize() {
     install_command_handler("CMDCanvasSize", CMDCanvasSize);
     InstallCanvasSizeScriptHandlers();
     CanvasSizeHost sizes = GetCanvasSizeHost();
-    sizes.run_modal = [](const char* layout) {
-        using namespace Vimbo::Tessary::Framework;
-        return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
-    };
+    sizes.run_modal = run_modal_layout;
     sizes.simple_canvas_size = [] { return Vimbo::Tessary::Feature::Enabled("SimpleCanvasSize"); };
     SetCanvasSizeHost(sizes);
     LayerOrderHost order = GetLayerOrderHost();
@@ -186,7 +187,17 @@ void install_canvas_resize() {
     SetLayerOrderHost(order);
     UndoHost undo = GetUndoHost();
     undo.canvas_size_picture_translate = canvas_size_undo_translate;
+    // Documents of the program have their windows: the size exchange of undo moves the contents
+    // back (unless the view has installed its own answer).
+    if (undo.has_edit_area == UndoHost{}.has_edit_area) undo.has_edit_area = [](canvas* doc) { return doc != nullptr; };
     SetUndoHost(undo);
+    // The crop rectangle: its commands, its record freed with its document, its data source.
+    install_command_handler("CMDCropDocument", CMDCropDocument);
+    install_command_handler("CMDCancelCropDocument", CMDCancelCropDocument);
+    LayerHost layers = GetLayerHost();
+    layers.destroy_crop_info = destroy_crop_info;
+    SetLayerHost(layers);
+    update_crop_info();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "document/undo_host.h"
 #include "edit/canvas_resize.h"
 #include "edit/canvas_size.h"
+#include "edit/crop_tool.h"
 #include "binding/data_source_registry.h"
 #include "document/undo_entry.h"
 #include "platform/kv_string.h"
@@ -338,6 +340,135 @@ TEST_F(CanvasSize, DialogsAndPlayback) {
     EXPECT_TRUE(playback_session(bytes.data(), bytes.size(), name, false));
     EXPECT_EQ(doc->height, 16);
     EXPECT_EQ(doc->width, 1);
+}
+
+// The crop tool: hit test, drawing, reshaping, the ratio, the double click, Crop and Cancel.
+std::map<int, int> gCropReports;
+bool CropRectIs(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+class CropTool : public CanvasSize {
+protected:
+    void SetUp() override {
+        CanvasSize::SetUp();
+        CropToolHost h;
+        h.report = [](short category, int32_t value, bool) { gCropReports[category] = value; };
+        SetCropToolHost(h);
+        gCropReports.clear();
+        reset_crop_ratio();
+        ticks = 1000;
+    }
+    void TearDown() override {
+        if (doc) destroy_crop_info(doc);
+        reset_crop_ratio();
+        SetCropToolHost(CropToolHost{});
+        CanvasSize::TearDown();
+    }
+    CropEvent Ev(int h, int v, uint16_t modifiers = 0) {
+        CropEvent e;
+        e.doc = doc;
+        e.window = Point{int16_t(v), int16_t(h)};
+        e.modifiers = modifiers;
+        e.ticks = ticks;
+        return e;
+    }
+    // A press, one drag step and the release; the next press is well past a double click.
+    void Drag(int h0, int v0, int h1, int v1, uint16_t modifiers = 0) {
+        ticks += 100;
+        if (!crop_tool_mouse_down(Ev(h0, v0), kCropToolTolerance)) {
+            crop_tool_mouse_move(Ev(h1, v1, modifiers));
+            crop_tool_mouse_up(Ev(h1, v1));
+        }
+    }
+    Rect Crop() { return crop_info_of(doc)->crop; }
+    static bool Active() {
+        using namespace Vimbo::Tessary::DataBinding;
+        auto* s = dynamic_cast<DataSource<bool>*>(DataSourceRegistry::instance()->find(ByteString(kCropRectangleActiveSource), false));
+        return s && s->getValue();
+    }
+    uint32_t ticks = 0;
+};
+
+TEST(CropHitTest, ClassesAroundTheRectangle) {
+    const Rect r{10, 10, 50, 50};
+    const int32_t t = 2 << 16;
+    struct Case {
+        int x, y, want;
+    } cases[] = {{30, 30, 9}, {10, 10, 1}, {30, 10, 2}, {49, 10, 3}, {49, 30, 4}, {49, 49, 5},
+                 {30, 49, 6}, {10, 49, 7}, {10, 30, 8}, {60, 60, 0}, {7, 30, 0}};
+    for (const Case& c : cases) EXPECT_EQ(crop_hit_test(r, c.x << 16, c.y << 16, t), c.want) << c.x << "," << c.y;
+    EXPECT_EQ(crop_hit_test(Rect{10, 10, 10, 50}, 30 << 16, 10 << 16, t), 0);
+}
+
+TEST_F(CropTool, DrawingReshapingAndTheRatio) {
+    Open(300, 300);
+    Drag(10, 20, 49, 79);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{20, 10, 80, 50}));  // both end pixels included
+    EXPECT_TRUE(Active());
+    EXPECT_EQ(gCropReports[kCategoryCropRectWidth], 40);
+    EXPECT_EQ(gCropReports[kCategoryCropRectBottom], 80);
+
+    // The top edge: only the top follows, the width stays.
+    Drag(30, 20, 45, 5);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{5, 10, 80, 50}));
+
+    // A press away empties the rectangle at once; without a move it stays empty.
+    ticks += 100;
+    EXPECT_FALSE(crop_tool_mouse_down(Ev(200, 200), kCropToolTolerance));
+    EXPECT_EQ(gCropReports[kCategoryCropRectWidth], 40);  // reported on release
+    crop_tool_mouse_up(Ev(200, 200));
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{0, 0, 0, 0}));
+    EXPECT_FALSE(Active());
+
+    // 16 : 9 from (0, 0) to (199, 199): 200 wide and 112 high.
+    set_crop_ratio_width(16 << 16);
+    set_crop_ratio_height(9 << 16);
+    toggle_crop_aspect_ratio(true);
+    Drag(0, 0, 199, 199);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{0, 0, 112, 200}));
+    // Shift makes a square whatever the ratio.
+    Drag(250, 250, 150, 200, kCropShiftModifier);
+    EXPECT_EQ(Crop().right - Crop().left, Crop().bottom - Crop().top);
+    // A height term of 0 gives the ratio 1.
+    set_crop_ratio_height(0);
+    EXPECT_EQ(crop_aspect_ratio, 1.0);
+}
+
+TEST_F(CropTool, MovingCroppingAndCancelling) {
+    Open(100, 100);
+    Drag(20, 20, 79, 79);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{20, 20, 80, 80}));
+    // Moved past the right edge: cut there, and not restored when moved back.
+    Drag(50, 50, 80, 50);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{20, 50, 80, 100}));
+    Drag(75, 50, 45, 50);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{20, 20, 80, 70}));
+
+    // Cancel: the rectangle goes, nothing is recorded and no undo entry is made.
+    const int depth = countqueue(&doc->undo_queue);
+    EXPECT_TRUE(Recorded([&] { crop_tool_cancel(doc); }).empty());
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{0, 0, 0, 0}));
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth);
+
+    // Crop: a Canvas Size with the cutting margins, the crop token, an empty rectangle after.
+    Drag(20, 20, 79, 79);
+    const auto rec = Recorded([&] { crop(doc); });
+    EXPECT_EQ(Values(rec), (std::vector<int>{kTokenCrop, 20, 20, 20, 20}));
+    EXPECT_EQ(doc->width, 60);
+    EXPECT_EQ(At(doc, 0, 0), Cell(20, 20));
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{0, 0, 0, 0}));
+    EXPECT_FALSE(Active());
+
+    // Two presses inside within the double-click time crop as well.
+    Drag(10, 10, 49, 49);
+    ticks += 100;
+    EXPECT_FALSE(crop_tool_mouse_down(Ev(30, 30), kCropToolTolerance));
+    crop_tool_mouse_up(Ev(30, 30));
+    ticks += 10;
+    EXPECT_TRUE(crop_tool_mouse_down(Ev(30, 30), kCropToolTolerance));
+    EXPECT_EQ(doc->width, 40);
+    EXPECT_TRUE(CropRectIs(Crop(), Rect{0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "document/undo.h"
+#include "document/undo_host.h"
 #include "edit/clipboard.h"
 #include "edit/fill_region.h"
+#include "edit/canvas_resize.h"
 #include "edit/flip.h"
 #include "document/layer_tree.h"
 #include "edit/paste.h"
@@ -732,11 +734,19 @@ protected:
         ClipboardTokens::SetUp();
         InstallFlipScriptHandlers();
         ASSERT_TRUE(initialize_scripts());
+        // As the program wires it: the document-size exchange of undo moves contents back.
+        saved_undo = GetUndoHost();
+        UndoHost u = saved_undo;
+        u.has_edit_area = [](canvas* d) { return d != nullptr; };
+        u.canvas_size_picture_translate = canvas_size_undo_translate;
+        SetUndoHost(u);
     }
     void TearDown() override {
+        SetUndoHost(saved_undo);
         SetFlipHost(FlipHost{});
         ClipboardTokens::TearDown();
     }
+    UndoHost saved_undo;
     static void Number(picture* p, uint32_t top) {
         for (int y = 0; y < p->height; ++y)
             for (int x = 0; x < p->width; ++x) Set(p, y, x, top | uint32_t(y) << 8 | uint32_t(x));

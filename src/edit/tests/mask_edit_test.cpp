@@ -15,6 +15,7 @@
 #include "document/items.h"
 #include "document/layer_creation.h"
 #include "document/layer_host.h"
+#include "document/layer_masks.h"
 #include "document/masks.h"
 #include "document/picture_factory.h"
 #include "document/selection.h"
@@ -236,6 +237,29 @@ TEST_F(MaskEdit, InvertOfALayersTransparencyAndItsCancel) {
     EXPECT_EQ(countqueue(&doc->undo_queue), depth);
     EXPECT_FALSE(doc->changed);
     EXPECT_EQ(aborted, 0);
+    doc->current_mask = nullptr;
+}
+
+// A layer mask: inverted and cleared with their undo (the mask itself is saved, not the layer).
+TEST_F(MaskEdit, ALayerMaskIsInvertedAndClearedWithUndo) {
+    Open(4, 5);
+    layer* l = Layer(0x00102030u);
+    ASSERT_TRUE(new_layer_mask(l, Rect{0, 0, 4, 5}, 40));
+    std::string name = "mask";
+    mask_entry* e = new_mask(doc, l, kMaskEntryLayerMask, name, l->layer_mask);
+    ASSERT_NE(e, nullptr);
+    doc->current_mask = e;
+    auto value = [&](int y, int x) { return l->layer_mask->db->GetMaskPixel(int16_t(y), int16_t(x)) >> 24; };
+    EXPECT_EQ(MaskEditTokenAt(MaskEditRecorded([&] { invert_this_mask(e); })), kTokenInvertMask);
+    EXPECT_EQ(value(0, 0), 215u);
+    EXPECT_EQ(value(3, 4), 215u);
+    EXPECT_EQ(At(l, 1, 1), 0x00102030u);
+    undo(true);
+    EXPECT_EQ(value(3, 4), 40u);
+    EXPECT_EQ(MaskEditTokenAt(MaskEditRecorded([&] { clear_this_mask(e); })), kTokenClearMask);
+    EXPECT_NE(value(2, 2), 40u);
+    undo(true);
+    EXPECT_EQ(value(2, 2), 40u);
     doc->current_mask = nullptr;
 }
 

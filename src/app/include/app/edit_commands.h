@@ -23,6 +23,8 @@ void CMDFeatherMask(CMDParams const& params);
 void CMDAutoSelect(CMDParams const& params);
 void CMDAutoMask(CMDParams const& params);
 void CMDCanvasSize(CMDParams const& params);
+void CMDCropDocument(CMDParams const& params);
+void CMDCancelCropDocument(CMDParams const& params);
 
 // Installs the commands, their script handlers and the shell's services for them (start-up).
 void install_edit_commands();
