@@ -1,4 +1,5 @@
 #include "edit/document_scripts.h"
+#include "edit/clone_commands.h"
 #include "edit/layer_tokens.h"
 #include "edit/reference_tokens.h"
 #include "edit/wet_layer_dialogs.h"
@@ -7,6 +8,8 @@
 #include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
 #include "edit/frisket_tokens.h"
+#include "edit/path_palette.h"
+#include "edit/path_library_tokens.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -75,6 +78,9 @@ void InstallDocumentScriptHandlers() {
     };
     static const Slot kSlots[] = {
         {ScriptHandlerSlot::proc_deselect, proc_deselect},
+        {ScriptHandlerSlot::proc_clone, proc_clone},
+        {ScriptHandlerSlot::proc_clone_open, proc_clone_open},
+        {ScriptHandlerSlot::proc_quick_clone, proc_quick_clone},
         {ScriptHandlerSlot::proc_invert_selection, proc_invert_selection},
         {ScriptHandlerSlot::proc_transform_selection, proc_transform_selection},
         {ScriptHandlerSlot::proc_remove_selection, proc_remove_selection},
@@ -122,6 +128,14 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
         {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
         {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
+        {ScriptHandlerSlot::proc_frisket_selection, proc_frisket_selection},
+        {ScriptHandlerSlot::proc_incremental_frisket_selection, proc_incremental_frisket_selection},
+        {ScriptHandlerSlot::proc_frisket_clear, proc_frisket_clear},
+        {ScriptHandlerSlot::proc_mask_color, proc_mask_color},
+        {ScriptHandlerSlot::proc_transparent_mask_check_box, proc_transparent_mask_check_box},
+        {ScriptHandlerSlot::proc_frisket_library_change, proc_frisket_library_change},
+        {ScriptHandlerSlot::proc_frisket_place, proc_frisket_place},
+        {ScriptHandlerSlot::proc_frisket_body, proc_frisket_body},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }
