@@ -31,11 +31,15 @@ int32_t mul(int32_t a, int32_t b) { return static_cast<int32_t>(std::trunc(stati
 int32_t floor_px(int32_t v) { return v >> 16; }
 int32_t ceil_px(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 65535) >> 16); }
 
-// The layer and transform the path rebuild maps with (main thread only).
+// The layer, transform and source the path rebuild maps with (main thread only).
 const ref_trans* global_rt = nullptr;
 layer* global_p = nullptr;
+const picture* global_source = nullptr;
 
+// A point of the source's paths (relative to its pixel origin) onto the layer's pixel grid.
 void tr_point(int32_t* point) {
+    point[0] += global_source->origin_h * kOne;
+    point[1] += global_source->origin_v * kOne;
     reference_to_instance(global_rt, point);
     point[0] -= global_p->origin_h * kOne;
     point[1] -= global_p->origin_v * kOne;
@@ -105,16 +109,16 @@ void rebuild_paths(layer* l, picture* src) {
     const ref_trans t = get_ref_transform(l);
     if (ref_retain_mask(l)) {
         GetDocumentHost().copy_frisket_queue(&l->friskets, &src->friskets);
-        // The source's paths are relative to its pixel origin: into reference space first.
-        GetDocumentHost().translate_frisket_queue(&l->friskets, src->origin_h * kOne, src->origin_v * kOne);
         global_rt = &t;
         global_p = l;
+        global_source = src;
         for (queue* q = l->friskets.next; q != &l->friskets; q = q->next) {
             process_frisket(frisket::FromQueue(q), tr_point);
             frisket_bounds(frisket::FromQueue(q));
         }
         global_rt = nullptr;
         global_p = nullptr;
+        global_source = nullptr;
         return;
     }
     auto* f = new (std::nothrow) frisket();

@@ -147,4 +147,27 @@ TEST_F(ReferenceLayers, RedoMovesTheLayerToItsNewPlace) {
     r->Dispose();
 }
 
+TEST_F(ReferenceLayers, RetainedPathsFollowTheTransformOntoTheLayersGrid) {
+    layer* s = Source(10, 20, 4, 4);
+    auto* path = new frisket();
+    for (const auto& pt : {frisket_point{0, 0}, frisket_point{2 * kOne, 0}, frisket_point{2 * kOne, 2 * kOne},
+                           frisket_point{0, 2 * kOne}, frisket_point{0, 0}})
+        path->points.push_back(pt);
+    path->point_count = 4;
+    insqueue(s->friskets.prev, path);
+    ref_trans t = identity_ref_trans(20, 10);
+    t.dest_x += 5 * kOne;  // moved 5 right
+    layer* r = create_reference(s, &t, true);
+    ASSERT_NE(r, nullptr);
+    redo_reference(r);
+    ASSERT_FALSE(emptyqueue(&r->friskets));
+    const frisket* f = frisket::FromQueue(r->friskets.next);
+    ASSERT_EQ(f->points.size(), 5u);
+    // Source pixel (0, 0) is document (20, 10), moved to (25, 10), on the layer's grid.
+    EXPECT_EQ(f->points[0].x, (25 - r->origin_h) * kOne);
+    EXPECT_EQ(f->points[0].y, (10 - r->origin_v) * kOne);
+    EXPECT_EQ(f->points[2].x - f->points[0].x, 2 * kOne);
+    r->Dispose();
+}
+
 }  // namespace reference_layers_test
