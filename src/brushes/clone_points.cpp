@@ -430,7 +430,7 @@ void update_clone_marker(short h, short v, bool same_point) {
     const Point picture_point{v, h};
     Point window_point{0, 0};
     if (!window_point_of(shown, picture_point, &window_point)) {
-        const bool embedded = doc && static_cast<picture*>(shown) == doc->source_picture;
+        const bool embedded = doc && shown && static_cast<picture*>(shown) == doc->source_picture;
         if (!embedded || same_point || !window_point_of(doc, picture_point, &window_point)) return;
     }
     clone_marker_onscreen = true;

@@ -345,4 +345,29 @@ TEST_F(ClonePointsTest, OptionClicksPickUpOrAddPointsAndDragsRecordTheirMove) {
     EXPECT_EQ(clone_awaiting, 1);
 }
 
+// The marker is shown only for a document source that has a window.
+TEST_F(ClonePointsTest, TheMarkerShowsOnlyForADocumentSourceWithAWindow) {
+    static canvas* s_windowed = &source_doc;
+    CloneControlDoor door;
+    door.picture_point_to_window_point = [](canvas* d, Point p, Point* w) {
+        *w = p;
+        return d == s_windowed;
+    };
+    SetCloneControlDoor(door);
+    struct Case {
+        picture* from;
+        bool shown;
+    } cases[] = {{&pattern, false}, {&painted_doc, false}, {&source_doc, true}};
+    for (const Case& c : cases) {
+        clone_source = c.from;
+        init_clone_marker();
+        update_clone_marker(5, 6, false);
+        EXPECT_EQ(clone_marker_onscreen, c.shown);
+    }
+    EXPECT_EQ(last_clone_marker_ps.h, 5);
+    EXPECT_EQ(last_clone_marker_ps.v, 6);
+    remove_clone_marker();
+    EXPECT_FALSE(clone_marker_onscreen);
+}
+
 } // namespace
