@@ -18,6 +18,9 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "app/document_windows.h"
+#include "app/key_commands.h"
+#include "app/view_commands.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -254,6 +257,9 @@ bool Vimbo::Tessary::loadTessary() {
     install_edit_commands();
     install_colour_select_commands();
     install_frisket_tool_commands();
+    install_view_commands();
+    install_key_commands();
+    install_document_windows();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -477,7 +477,7 @@ void xform_frisket_queue(playback_state* s, queue* paths) {
     if (!paths || emptyqueue(paths) || !g_frisket.flags) return;
     for (queue* q = paths->next; q != paths; q = q->next) {
         auto* path = reinterpret_cast<frisket*>(q);
-        if (g_frisket.flags(path) & kFrisketSelected) xform_frisket(s, path);
+        if (g_frisket.flags(path) & kFrisketMappedFlag) xform_frisket(s, path);
     }
 }
 
