@@ -32,7 +32,9 @@
 #include "edit/shift_pattern.h"
 #include "edit/pasteboard.h"
 #include "scripting/scripting_host.h"
+#include "tools/brush_tool.h"
 #include "tools/replacement_host.h"
+#include "view/doc_event.h"
 
 // Without the Fill dialog the effect runs as the dialog opens: the current colour and fill
 // source at full amount.
@@ -97,6 +99,20 @@ void install_clone_commands() {
     install_update_handler("CMDCloningUpdate", [](CMDUpdateParams& p) {
         return CMDGenericUpdate(p) && !(canvas::main_buffer && canvas::main_buffer->reference_owner);
     });
+    // The brush tool's Option-clicks place, pick up and drag the clone points.
+    namespace Tools = Vimbo::Tessary::Tools;
+    Tools::BrushToolHost tool = Tools::GetBrushToolHost();
+    tool.clone_marker_down = [](const Vimbo::Tessary::Document::DocEvent& event, bool destination) {
+        const Point at{static_cast<int16_t>(event.picture_point.y), static_cast<int16_t>(event.picture_point.x)};
+        return clone_marker_down(event.GetCanvas(), at, destination);
+    };
+    tool.clone_marker_move = [](int index, bool destination, int x, int y) {
+        clone_marker_drag(index, destination, Point{static_cast<int16_t>(y), static_cast<int16_t>(x)});
+    };
+    tool.clone_marker_up = [](int index, bool destination, int dx, int dy) {
+        clone_marker_up(index, destination, dx, dy);
+    };
+    Tools::SetBrushToolHost(tool);
     install_update_handler("CMDNoDocumentUpdate",
                            [](CMDUpdateParams& p) { return CMDGenericUpdate(p) && canvas::main_buffer != nullptr; });
 }

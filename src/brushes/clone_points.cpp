@@ -327,6 +327,62 @@ bool move_clone_point(int is_source, int index, double dx, double dy) {
     return true;
 }
 
+namespace {
+
+constexpr int kPickUpDistance = 10;
+
+int near_point(const int16_t* h, const int16_t* v, int count, Point p) {
+    for (int i = 0; i < std::min(count, kClonePoints); ++i) {
+        const int dh = h[i] - p.h, dv = v[i] - p.v;
+        if (dh * dh + dv * dv <= kPickUpDistance * kPickUpDistance) return i;
+    }
+    return -1;
+}
+
+bool shows_source(canvas* doc) {
+    picture* from = source();
+    return doc && from && (static_cast<picture*>(doc) == from || doc->source_picture == from);
+}
+
+} // namespace
+
+int clone_marker_down(canvas* clicked, Point picture_point, bool destination) {
+    if (destination) {
+        const int placed = clone_awaiting != 0 ? clone_max - clone_awaiting : clone_max;
+        const int near = near_point(clone_dest_h, clone_dest_v, placed, picture_point);
+        if (near >= 0) return near;
+        const int index = clone_max - (clone_awaiting != 0 ? clone_awaiting : clone_max);
+        clone_dest_down(clicked, picture_point);
+        return bdef.clone_type != 0 && index >= 0 && index < kClonePoints ? index : -1;
+    }
+    if (shows_source(clicked)) {
+        const int near = near_point(clone_org_h, clone_org_v, clone_cnt, picture_point);
+        if (near >= 0) return near;
+    } else {
+        clone_source = clicked;
+        clone_cnt = 0;
+    }
+    clone_src_down(clicked, picture_point);
+    return clone_cnt > 0 ? clone_cnt - 1 : -1;
+}
+
+void clone_marker_drag(int index, bool destination, Point picture_point) {
+    if (index < 0 || index >= kClonePoints) return;
+    if (destination)
+        set_dest_point(index, picture_point.h, picture_point.v, picture_point.h, picture_point.v);
+    else
+        set_source_point(index, picture_point.h, picture_point.v, picture_point.h, picture_point.v);
+    refigure_clone_mapping();
+    refresh_points();
+}
+
+void clone_marker_up(int index, bool destination, double dx, double dy) {
+    if (index < 0 || index >= kClonePoints) return;
+    refigure_clone_mapping();
+    refresh_points();
+    rec_clone_move(destination ? 0 : 1, index, dx, dy);
+}
+
 void rec_clone_move(int is_source, int index, double dx, double dy) {
     write_move_token(nullptr, static_cast<int16_t>(is_source), static_cast<int16_t>(index), dx, dy);
 }
@@ -370,19 +426,20 @@ void update_clone_marker(short h, short v, bool same_point) {
     if (!from || !from->is_document) return;
     canvas* doc = current_document();
     canvas* shown = dynamic_cast<canvas*>(from);
-    if (doc && doc->clone_reference && clone_image_cloning_on())
-        shown = doc->clone_reference;
+    if (doc && doc->clone_reference && clone_image_cloning_on()) shown = doc->clone_reference;
     const Point picture_point{v, h};
     Point window_point{0, 0};
     if (!window_point_of(shown, picture_point, &window_point)) {
-        const bool embedded = doc && static_cast<picture*>(shown) == doc->source_picture;
+        const bool embedded = doc && shown && static_cast<picture*>(shown) == doc->source_picture;
         if (!embedded || same_point || !window_point_of(doc, picture_point, &window_point)) return;
     }
     clone_marker_onscreen = true;
     move_marker(window_point, picture_point);
 }
 
-bool clone_image_cloning_on() { return g_clone_door.is_image_cloning_on && g_clone_door.is_image_cloning_on(); }
+bool clone_image_cloning_on() {
+    return g_clone_door.is_image_cloning_on && g_clone_door.is_image_cloning_on();
+}
 
 bool can_use_tracing_paper(canvas* document) {
     canvas* doc = document ? document : current_document();

@@ -18,6 +18,7 @@
 #include "brushes/parameter_controls.h"
 #include "engine/host_tables.h"
 #include "scripting/registry.h"
+#include "tools/brush_tool.h"
 #include "binding/data_source_registry.h"
 #include "binding/event.h"
 #include "document/layer_mask_menu.h"
@@ -126,6 +127,7 @@ TEST_F(Startup, RunsEveryStepAndBroadcastsTheLoad) {
     EXPECT_EQ(glbTessary.clone_cnt, &clone_cnt);
     EXPECT_EQ(glbTessary.clone_source, &clone_source);
     EXPECT_TRUE(installed_script_handler(ScriptHandlerSlot::proc_clone_type) == &proc_clone_type);
+    EXPECT_NE(Vimbo::Tessary::Tools::GetBrushToolHost().clone_marker_down, nullptr);
     EXPECT_NE(Vimbo::Tessary::DataBinding::DataSourceRegistry::instance()->find(
                   Vimbo::Tessary::DataBinding::ByteString("PropertyBar-Restoration-Edge"), false),
               nullptr);

@@ -317,4 +317,57 @@ TEST_F(ClonePointsTest, TilingBoxFollowsTheTypeAndTheCloningMethod) {
     EXPECT_EQ(controls.state_of(0), 1);
 }
 
+// The brush tool's Option-clicks: near a placed point they pick it up, elsewhere they add one; in
+// another document the source moves there; a released drag records its displacement.
+TEST_F(ClonePointsTest, OptionClicksPickUpOrAddPointsAndDragsRecordTheirMove) {
+    clone_source = &source_doc;
+    set_clone_type(2, false, true); // corners of the source document: points at (0, 0), (199, 0)
+    EXPECT_EQ(clone_marker_down(&source_doc, Point{6, 195}, false), 1); // within 10 of (199, 0)
+    EXPECT_EQ(clone_marker_down(&source_doc, Point{50, 50}, false), 0); // added, starting over
+    EXPECT_EQ(clone_org_h[0], 50);
+    {
+        RecordingChannel recording;
+        clone_marker_drag(0, false, Point{60, 57});
+        EXPECT_EQ(clone_org_h[0], 57);
+        EXPECT_DOUBLE_EQ(clone_src[1], 60.0);
+        clone_marker_up(0, false, 7.0, 10.0);
+        EXPECT_EQ(clone_token_runs(recording.bytes()), Runs{"286"});
+    }
+    // A click in another document makes it the source, from point 0.
+    EXPECT_EQ(clone_marker_down(&painted_doc, Point{5, 5}, false), 0);
+    EXPECT_EQ(clone_source, &painted_doc);
+    EXPECT_EQ(clone_cnt, 1);
+    // Destination points: the corners were copied to them; near one picks it up.
+    EXPECT_EQ(clone_marker_down(&painted_doc, Point{2, 197}, true), 1);
+    clone_awaiting = 2;
+    EXPECT_EQ(clone_marker_down(&painted_doc, Point{120, 120}, true), 0);
+    EXPECT_EQ(clone_dest_h[0], 120);
+    EXPECT_EQ(clone_awaiting, 1);
+}
+
+// The marker is shown only for a document source that has a window.
+TEST_F(ClonePointsTest, TheMarkerShowsOnlyForADocumentSourceWithAWindow) {
+    static canvas* s_windowed = &source_doc;
+    CloneControlDoor door;
+    door.picture_point_to_window_point = [](canvas* d, Point p, Point* w) {
+        *w = p;
+        return d == s_windowed;
+    };
+    SetCloneControlDoor(door);
+    struct Case {
+        picture* from;
+        bool shown;
+    } cases[] = {{&pattern, false}, {&painted_doc, false}, {&source_doc, true}};
+    for (const Case& c : cases) {
+        clone_source = c.from;
+        init_clone_marker();
+        update_clone_marker(5, 6, false);
+        EXPECT_EQ(clone_marker_onscreen, c.shown);
+    }
+    EXPECT_EQ(last_clone_marker_ps.h, 5);
+    EXPECT_EQ(last_clone_marker_ps.v, 6);
+    remove_clone_marker();
+    EXPECT_FALSE(clone_marker_onscreen);
+}
+
 } // namespace

@@ -60,6 +60,15 @@ void clone_dest_down(canvas* clicked, Point picture_point);
 // Moves a placed point by (dx, dy): the integer form by the truncated values, the double form
 // exactly; false for an index outside 0 to 3.
 bool move_clone_point(int is_source, int index, double dx, double dy);
+// The brush tool's Option-clicks (Option-Shift for `destination`): a placed point within 10
+// pixels of the click is picked up for dragging, otherwise a point is added there (a source
+// click in a document other than the source's makes it the source and starts at point 0). The
+// index of the point to drag, or -1.
+int clone_marker_down(canvas* clicked, Point picture_point, bool destination);
+// Dragging a picked-up point to a picture point, and its release with the drag's displacement
+// (recorded as token 286).
+void clone_marker_drag(int index, bool destination, Point picture_point);
+void clone_marker_up(int index, bool destination, double dx, double dy);
 void rec_clone_move(int is_source, int index, double dx, double dy);
 // Records the clone source document's name (token 76).
 void rec_set_clone_source(const char* name);
