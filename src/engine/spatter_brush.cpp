@@ -56,7 +56,51 @@ void spatter_draw(CRandom& rng, float& u, float& v) {
     v = static_cast<float>(rng.Random()) * rng.factor;
 }
 
+// A direction inside the cone that points down, from draws inside the unit disc; false when
+// none is found (a spray whose cone never meets the canvas).
+bool spatter_direction(CRandom& rng, const SpatterVec& V, const SpatterVec& T1, const SpatterVec& T2, float& a,
+                       float& b, SpatterVec& dir) {
+    for (int draws = 0; draws < kSpatterMaxDraws; ++draws) {
+        spatter_draw(rng, a, b);
+        a = 2.0f * a - 1.0f;
+        b = 2.0f * b - 1.0f;
+        if (!(a * a + b * b < 1.0f)) continue;
+        dir = SpatterVec{V.x + a * T1.x + b * T2.x, V.y + a * T1.y + b * T2.y, V.z + a * T1.z + b * T2.z};
+        if (dir.z < 0.0f) return true;  // a level direction never lands
+    }
+    return false;
+}
+
+// The impasto depth of the particle's mark from the depth expression, in 16.16 and 8.8.
+void spatter_depth_amount(BrushTrackingState* state) {
+    const BrushDefinition& d = spatter_def();
+    if (!glbTessary.BSR) return;
+    const double base = std::trunc(d.depth * 65536.0 + 0.5) / 65536.0;
+    const int32_t amount = static_cast<int32_t>(
+        base * get_animation_fraction(d.depth_animator, ((d.behavior_flags >> kSpatterDepthInvert) & 1u) != 0,
+                                      d.direction_depth, kTreatScalar, state, kControlDepth));
+    glbTessary.BSR->depth = amount;
+    glbTessary.BSR->depth_8_8 = static_cast<uint16_t>(amount >> 8);
+}
+
 }  // namespace
+
+CPixel CSpatterBrush::ParticleColour(float px, float py, float q1, float q2, BrushTrackingState* state) {
+    const BrushDefinition& d = spatter_def();
+    const bool line = type == kLineAirbrushType;
+    CPixel colour = glbTessary.cur_color_rgb ? *glbTessary.cur_color_rgb : 0;
+    if (d.clone_sample && glbTessary.clone_source && *glbTessary.clone_source)
+        colour = line ? airbrush_clone_colour(px + q1 / 2.0f, py + q2 / 2.0f) : airbrush_clone_colour(px, py);
+    colour = GetRandomRGBColor(colour, state);
+    if (line && d.bleed != 0.0f && picture_ && glbFunc.pb_get_tmap) {
+        const float cx = std::clamp(px, 0.0f, static_cast<float>(picture_->width - 1));
+        const float cy = std::clamp(py, 0.0f, static_cast<float>(picture_->height - 1));
+        fStreak.fBleedColor = glbFunc.pb_get_tmap(picture_, spatter_fixed((cx + 0.5) * 65536.0),
+                                                  spatter_fixed((cy + 0.5) * 65536.0));
+        colour = mix_float(colour, fStreak.fBleedColor, d.bleed);
+    }
+    return colour;
+}
 
 CSpatterBrush::~CSpatterBrush() { delete fLine; }
 
@@ -149,16 +193,7 @@ void CSpatterBrush::RenderAirbrushLine(BrushTrackingState* from, BrushTrackingSt
     for (int k = 0; k < n; ++k) {
         float a = 0, b = 0;
         SpatterVec dir{};
-        int draws = 0;
-        for (;; ++draws) {
-            if (draws == kSpatterMaxDraws) return;  // the cone never meets the canvas
-            spatter_draw(*rng, a, b);
-            a = 2.0f * a - 1.0f;
-            b = 2.0f * b - 1.0f;
-            if (!(a * a + b * b < 1.0f)) continue;
-            dir = SpatterVec{V.x + a * T1.x + b * T2.x, V.y + a * T1.y + b * T2.y, V.z + a * T1.z + b * T2.z};
-            if (dir.z < 0.0f) break;  // a level direction never lands
-        }
+        if (!spatter_direction(*rng, V, T1, T2, a, b, dir)) return;  // the cone never meets the canvas
         const float r = std::sqrt(a * a + b * b);
         const float weight = airbrush_profile_weight(d.profile, 1.0f - r);
         const float t = -height / dir.z;
@@ -176,25 +211,8 @@ void CSpatterBrush::RenderAirbrushLine(BrushTrackingState* from, BrushTrackingSt
             q1 = j1;
             q2 = j2;
         }
-        CPixel colour = glbTessary.cur_color_rgb ? *glbTessary.cur_color_rgb : 0;
-        if (d.clone_sample && glbTessary.clone_source && *glbTessary.clone_source)
-            colour = line ? airbrush_clone_colour(px + q1 / 2.0f, py + q2 / 2.0f) : airbrush_clone_colour(px, py);
-        colour = GetRandomRGBColor(colour, to);
-        if (line && d.bleed != 0.0f && picture_ && glbFunc.pb_get_tmap) {
-            const float cx = std::clamp(px, 0.0f, static_cast<float>(picture_->width - 1));
-            const float cy = std::clamp(py, 0.0f, static_cast<float>(picture_->height - 1));
-            fStreak.fBleedColor = glbFunc.pb_get_tmap(picture_, spatter_fixed((cx + 0.5) * 65536.0),
-                                              spatter_fixed((cy + 0.5) * 65536.0));
-            colour = mix_float(colour, fStreak.fBleedColor, d.bleed);
-        }
-        if (cbrush_do_depth && glbTessary.BSR) {
-            const double base = std::trunc(d.depth * 65536.0 + 0.5) / 65536.0;
-            const int32_t amount = static_cast<int32_t>(
-                base * get_animation_fraction(d.depth_animator, ((d.behavior_flags >> kSpatterDepthInvert) & 1u) != 0,
-                                              d.direction_depth, kTreatScalar, to, kControlDepth));
-            glbTessary.BSR->depth = amount;
-            glbTessary.BSR->depth_8_8 = static_cast<uint16_t>(amount >> 8);
-        }
+        const CPixel colour = ParticleColour(px, py, q1, q2, to);
+        if (cbrush_do_depth) spatter_depth_amount(to);
         float size = feature_size;
         if (feature)
             size *= spatter_fraction(d.feature_size_animator, kSpatterFeatureInvert, d.direction_feature, from,

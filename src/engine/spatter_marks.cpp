@@ -165,80 +165,76 @@ void CSpatterBrush::PictureRenderPixel(float x, float y, CPixel colour, float op
     } while (NextWrapAroundAlias(alias, x, y, canvas_));
 }
 
-bool CSpatterBrush::TargetTile(contextinfo* c, tileinfo* t, CPicture& pixels, CPicture& water, CMask8& mask,
-                               TKVPixelBucket buckets[2], bool& watercolour) {
-    const bool channel = c->type == kContextMask && c->state && c->state->mask_param == 1;
-    fTargetPicture = nullptr;
-    fTargetMask = nullptr;
-    fTargetMaskInTopByte = false;
-    watercolour = false;
-    if (!tile_access::save_for_walk(c, t, canvas_, channel)) return false;
-    switch (c->type) {
-        case kContextDepth:
-            if (!t->tiles[2]) return false;
-            buckets[0] = tile_access::tile_bucket(t->tiles[2]->data, kTileSide, kTileSide, 4);
-            break;
-        case kContextWet:
-            if (!t->tiles[2] || !t->tiles[1]) return false;
-            buckets[0] = tile_access::tile_bucket(t->tiles[2]->data, kTileSide, kTileSide, 4);
-            buckets[1] = tile_access::tile_bucket(t->tiles[1]->data, kTileSide, kTileSide, 4);
-            water = CPicture(&buckets[1]);
-            watercolour = true;
-            break;
-        default:
-            if (!t->tiles[0]) return false;
-            buckets[0] = tile_access::tile_bucket(t->tiles[0]->data, channel ? t->width : kTileSide,
-                                                  channel ? std::abs(t->height) : kTileSide, channel ? 1 : 4);
-            break;
-    }
-    if (channel) {
-        mask = CMask8(&buckets[0]);
-        fTargetMask = &mask;
-    } else {
-        pixels = CPicture(&buckets[0]);
-        fTargetPicture = &pixels;
-        fTargetMaskInTopByte = c->type == kContextMask;
-    }
-    return true;
-}
-
-namespace {
-
-// The selection sample of a mark walk: the canvas under a layer, a depth pass or a mask.
-picture* spatter_sample(contextinfo* c, tileinfo* t, canvas* doc, short& sx, short& sy) {
-    picture* p = c->pic;
-    sx = sy = 0;
-    if (p == static_cast<picture*>(doc) && c->type != kContextDepth && c->type != kContextMask) return nullptr;
-    sx = static_cast<short>(t->left + p->origin_h);
-    sy = static_cast<short>(t->top + p->origin_v);
-    return doc;
-}
-
-}  // namespace
-
-void CSpatterBrush::ParticleTileProc(contextinfo* c, tileinfo* t) {
-    auto* rec = static_cast<SpatterSpeckRecord*>(c->data);
-    CSpatterBrush* b = rec->brush;
+// The views of one tile of a mark walk and the selection sample under it.
+struct SpatterTileTarget {
     CPicture pixels, water;
     CMask8 mask;
     TKVPixelBucket buckets[2]{};
     bool watercolour = false;
-    if (!b->TargetTile(c, t, pixels, water, mask, buckets, watercolour)) return;
-    short sx, sy;
-    picture* sample = spatter_sample(c, t, b->canvas_, sx, sy);
+    picture* sample = nullptr;
+    short sample_x = 0, sample_y = 0;
+};
+
+bool CSpatterBrush::TargetTile(contextinfo* c, tileinfo* t, SpatterTileTarget& out) {
+    const bool channel = c->type == kContextMask && c->state && c->state->mask_param == 1;
+    fTargetPicture = nullptr;
+    fTargetMask = nullptr;
+    fTargetMaskInTopByte = false;
+    if (!tile_access::save_for_walk(c, t, canvas_, channel)) return false;
+    switch (c->type) {
+        case kContextDepth:
+            if (!t->tiles[2]) return false;
+            out.buckets[0] = tile_access::tile_bucket(t->tiles[2]->data, kTileSide, kTileSide, 4);
+            break;
+        case kContextWet:
+            if (!t->tiles[2] || !t->tiles[1]) return false;
+            out.buckets[0] = tile_access::tile_bucket(t->tiles[2]->data, kTileSide, kTileSide, 4);
+            out.buckets[1] = tile_access::tile_bucket(t->tiles[1]->data, kTileSide, kTileSide, 4);
+            out.water = CPicture(&out.buckets[1]);
+            out.watercolour = true;
+            break;
+        default:
+            if (!t->tiles[0]) return false;
+            out.buckets[0] = tile_access::tile_bucket(t->tiles[0]->data, channel ? t->width : kTileSide,
+                                                      channel ? std::abs(t->height) : kTileSide, channel ? 1 : 4);
+            break;
+    }
+    if (channel) {
+        out.mask = CMask8(&out.buckets[0]);
+        fTargetMask = &out.mask;
+    } else {
+        out.pixels = CPicture(&out.buckets[0]);
+        fTargetPicture = &out.pixels;
+        fTargetMaskInTopByte = c->type == kContextMask;
+    }
+    // Under a layer, a depth pass or a mask the canvas's selection limits the coverage.
+    picture* p = c->pic;
+    if (p != static_cast<picture*>(canvas_) || c->type == kContextDepth || c->type == kContextMask) {
+        out.sample = canvas_;
+        out.sample_x = static_cast<short>(t->left + p->origin_h);
+        out.sample_y = static_cast<short>(t->top + p->origin_v);
+    }
+    return true;
+}
+
+void CSpatterBrush::ParticleTileProc(contextinfo* c, tileinfo* t) {
+    auto* rec = static_cast<SpatterSpeckRecord*>(c->data);
+    CSpatterBrush* b = rec->brush;
+    SpatterTileTarget tt;
+    if (!b->TargetTile(c, t, tt)) return;
     const float x = rec->x - t->left, y = rec->y - t->top;
     CRect done;
     if (b->fTargetMask) {
-        b->RenderParticle(b->fTargetMask, x, y, rec->colour, rec->diameter, rec->opacity, rec->falloff, done, sx, sy,
-                          sample);
-    } else if (watercolour) {
+        b->RenderParticle(b->fTargetMask, x, y, rec->colour, rec->diameter, rec->opacity, rec->falloff, done,
+                          tt.sample_x, tt.sample_y, tt.sample);
+    } else if (tt.watercolour) {
         b->RenderParticle(b->fTargetPicture, false, true, false, x, y, rec->colour, rec->diameter, rec->opacity,
-                          rec->falloff, done, sx, sy, sample, false);
-        b->RenderParticle(&water, false, false, true, x, y, rec->colour, rec->diameter, rec->opacity, rec->falloff,
-                          done, sx, sy, sample, false);
+                          rec->falloff, done, tt.sample_x, tt.sample_y, tt.sample, false);
+        b->RenderParticle(&tt.water, false, false, true, x, y, rec->colour, rec->diameter, rec->opacity,
+                          rec->falloff, done, tt.sample_x, tt.sample_y, tt.sample, false);
     } else {
         b->RenderParticle(b->fTargetPicture, b->fTargetMaskInTopByte, false, false, x, y, rec->colour, rec->diameter,
-                          rec->opacity, rec->falloff, done, sx, sy, sample, c->flag != 0);
+                          rec->opacity, rec->falloff, done, tt.sample_x, tt.sample_y, tt.sample, c->flag != 0);
     }
     b->fTargetPicture = nullptr;
     b->fTargetMask = nullptr;
@@ -247,20 +243,15 @@ void CSpatterBrush::ParticleTileProc(contextinfo* c, tileinfo* t) {
 void CSpatterBrush::PixelTileProc(contextinfo* c, tileinfo* t) {
     auto* rec = static_cast<SpatterPixelRecord*>(c->data);
     CSpatterBrush* b = rec->brush;
-    CPicture pixels, water;
-    CMask8 mask;
-    TKVPixelBucket buckets[2]{};
-    bool watercolour = false;
-    if (!b->TargetTile(c, t, pixels, water, mask, buckets, watercolour)) return;
-    short sx, sy;
-    picture* sample = spatter_sample(c, t, b->canvas_, sx, sy);
+    SpatterTileTarget tt;
+    if (!b->TargetTile(c, t, tt)) return;
     const float x = rec->x - t->left, y = rec->y - t->top;
     CRect done;
     if (b->fTargetMask)
-        b->RenderPixel(b->fTargetMask, x, y, rec->colour, rec->opacity, done, sx, sy, sample);
+        b->RenderPixel(b->fTargetMask, x, y, rec->colour, rec->opacity, done, tt.sample_x, tt.sample_y, tt.sample);
     else
-        b->RenderPixel(b->fTargetPicture, b->fTargetMaskInTopByte, x, y, rec->colour, rec->opacity, done, sx, sy,
-                       sample, c->flag != 0);
+        b->RenderPixel(b->fTargetPicture, b->fTargetMaskInTopByte, x, y, rec->colour, rec->opacity, done,
+                       tt.sample_x, tt.sample_y, tt.sample, c->flag != 0);
     b->fTargetPicture = nullptr;
     b->fTargetMask = nullptr;
 }

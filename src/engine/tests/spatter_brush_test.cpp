@@ -265,3 +265,51 @@ TEST_F(SpatterBrushTest, StreakTentAndLineAirbrushStroke) {
 }
 
 }  // namespace
+
+namespace {
+
+// A particle's weight follows its draw's distance from the cone's axis: with "Cusp" the rim of
+// the spray is faint, with "WaterColor" the centre.
+TEST_F(SpatterBrushTest, ProfileWeightsTheSprayFromTheAxis) {
+    host.bdef.radius = 20.0f;
+    host.bdef.flow = 800.0f;
+    struct Case {
+        int profile;
+        bool centre_darker;
+    } cases[] = {{1, true}, {5, false}};
+    for (const Case& c : cases) {
+        host.bdef.profile = c.profile;
+        CSpatterBrush brush{kSpeckAirbrushType, &globals};
+        canvas* d = Document(brush);
+        Segment(brush, 150.0f, 150.0f, 150.0f, 150.0f);
+        double inner = 0, outer = 0;
+        int n_inner = 0, n_outer = 0;
+        for (short y = 125; y < 175; ++y)
+            for (short x = 125; x < 175; ++x) {
+                const double r = std::hypot(x - 150.0, y - 150.0);
+                const double ink = 255.0 - (d->pd->GetPixel(y, x) & 0xFF);
+                if (r < 6.0) inner += ink, ++n_inner;
+                else if (r > 13.0 && r < 19.0) outer += ink, ++n_outer;
+            }
+        inner /= n_inner;
+        outer /= n_outer;
+        EXPECT_EQ(inner > 2.0 * outer, c.centre_darker) << c.profile << ": " << inner << " / " << outer;
+        EXPECT_EQ(outer > 2.0 * inner, !c.centre_darker) << c.profile << ": " << inner << " / " << outer;
+    }
+}
+
+// The liquid-ink airbrush paints only into a liquid-ink layer; on a plain document it leaves
+// every pixel alone. The watercolour airbrush on a plain document lays specks as the speck one.
+TEST_F(SpatterBrushTest, LiquidInkNeedsItsLayerAndWetSpecksPaintPlainPictures) {
+    CSpatterBrush ink{kLiquidInkAirbrushType, &globals};
+    canvas* d = Document(ink);
+    EXPECT_EQ(ink.extra, nullptr);
+    Segment(ink, 100.0f, 100.0f, 200.0f, 100.0f);
+    EXPECT_TRUE(Painted(d).empty());
+    CSpatterBrush wet{kWatercolourAirbrushType, &globals};
+    canvas* e = Document(wet);
+    Segment(wet, 100.0f, 100.0f, 200.0f, 100.0f);
+    EXPECT_FALSE(Painted(e).empty());
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 struct contextinfo;
 struct tileinfo;
 class CAntiAliasedLine;
+struct SpatterTileTarget;
 
 // The brush-object types of the particle airbrushes.
 inline constexpr CBrushType kSpeckAirbrushType = 2;
@@ -91,6 +92,10 @@ public:
                      short sample_y, picture* sample);
 
 private:
+    // The particle's colour: the clone source or the current colour, varied, and for a streak
+    // mixed with the paint under it by the bleed. (q1, q2) is the draw that offsets a streak's
+    // clone sample.
+    CPixel ParticleColour(float px, float py, float q1, float q2, BrushTrackingState* state);
     // Paints the mark of one particle landing at (x, y) from the nozzle's foot (foot_x, foot_y).
     void MarkParticle(float x, float y, float foot_x, float foot_y, CPixel colour, float size, float opacity,
                       CRect& mark, bool depth);
@@ -98,9 +103,9 @@ private:
                     bool depth);
     // Walks the tiles of `r` on the stroke picture with `proc` and the mark record.
     void WalkMark(const CRect& r, short kind, void* record, void (*proc)(contextinfo*, tileinfo*), bool depth);
-    // Selects this object's target for the tile of a mark walk; false when the tile is skipped.
-    bool TargetTile(contextinfo* c, tileinfo* t, CPicture& pixels, CPicture& water, CMask8& mask,
-                    TKVPixelBucket buckets[2], bool& watercolour);
+    // Saves the tile of a mark walk for undo and selects it as this object's target, with the
+    // selection sample; false when the tile is skipped.
+    bool TargetTile(contextinfo* c, tileinfo* t, SpatterTileTarget& target);
 };
 
 // Registers the five particle airbrushes with the brush-object registry.
