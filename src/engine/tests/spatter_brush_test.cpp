@@ -313,3 +313,25 @@ TEST_F(SpatterBrushTest, LiquidInkNeedsItsLayerAndWetSpecksPaintPlainPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the depth pass every particle sets the impasto depth from the depth expression (16.16 and
+// its 8.8 copy) and paints no colour.
+TEST_F(SpatterBrushTest, DepthPassSetsTheParticleDepth) {
+    const bool saved_color = cbrush_do_color, saved_depth = cbrush_do_depth;
+    cbrush_do_color = false;
+    cbrush_do_depth = true;
+    host.bdef.depth = 0.5f;
+    host.bdef.depth_animator = 1;
+    CSpatterBrush brush{kPixelAirbrushType, &globals};
+    canvas* d = Document(brush);
+    Segment(brush, 100.0f, 100.0f, 200.0f, 100.0f);
+    EXPECT_EQ(host.BSR.depth, 32768);
+    EXPECT_EQ(host.BSR.depth_8_8, 128);
+    EXPECT_TRUE(Painted(d).empty());
+    cbrush_do_color = saved_color;
+    cbrush_do_depth = saved_depth;
+}
+
+}  // namespace
