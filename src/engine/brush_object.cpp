@@ -17,6 +17,7 @@
 #include "engine/rendered_brush.h"
 #include "engine/digital_oil.h"
 #include "engine/soften_layer.h"
+#include "engine/spatter_brush.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void CBrushInit() {
   RegisterBristleBrushes();
   RegisterRenderedBrush();
   RegisterDigitalOilTool();
+  RegisterSpatterBrushes();
   InstallLiquidInkSoften();
   InstallLiquidInkBristles();
   auto* globals = new CBrushGlobals();

@@ -46,18 +46,6 @@ int32_t to_fixed_truncated(float v) {
     return scaled >= 2147483648.0 ? INT32_MAX : static_cast<int32_t>(scaled);
 }
 
-float profile_weight(int profile, float t) {
-    switch (profile) {
-        case kProfileCusp: return t * t;
-        case kProfileCubic: return (3.0f - 2.0f * t) * t * t;
-        case kProfileLinear: return t;
-        case kProfileRounded: return 1.0f - (1.0f - t) * (1.0f - t);
-        case kProfileWaterColor: return (1.0f - t) * (1.0f - t);
-        case kProfileTrapezoid: return 1.0f;
-        default: return 0.0f;
-    }
-}
-
 bool save_for_undo_flag() {
     const bool undo = glbTessary.main_drawing_undo && *glbTessary.main_drawing_undo;
     canvas* doc = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
@@ -79,6 +67,34 @@ TKVPixelBucket tile_bucket(void* data, int width, int height, int bytes_per_pixe
 }
 
 }  // namespace
+
+float airbrush_profile_weight(int profile, float t) {
+    switch (profile) {
+        case kProfileCusp: return t * t;
+        case kProfileCubic: return (3.0f - 2.0f * t) * t * t;
+        case kProfileLinear: return t;
+        case kProfileRounded: return 1.0f - (1.0f - t) * (1.0f - t);
+        case kProfileWaterColor: return (1.0f - t) * (1.0f - t);
+        case kProfileTrapezoid: return 1.0f;
+        default: return 0.0f;
+    }
+}
+
+CPixel airbrush_clone_colour(float x, float y) {
+    picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
+    if (!source) return 0;
+    int in[2] = {to_fixed_truncated(x), to_fixed_truncated(y)};
+    canvas* buffer = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
+    picture* drawing = glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr;
+    if (static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX && glbFunc.GetOrgY) {
+        in[0] += glbFunc.GetOrgX(nullptr) * 65536;
+        in[1] += glbFunc.GetOrgY(nullptr) * 65536;
+    }
+    int out[2];
+    map_clone_fixed(in, out);
+    return source->is_document ? glbFunc.pb_get_tmap_composited(static_cast<canvas*>(source), out[0], out[1])
+                               : glbFunc.pb_get_tmap(source, out[0], out[1]);
+}
 
 CBrush* CPureAirbrush::Create(CBrushType type, CBrushGlobals* globals) {
     return new (std::nothrow) CPureAirbrush(type, globals);
@@ -122,17 +138,7 @@ void CPureAirbrush::PaintVector(BrushTrackingState* from, BrushTrackingState* to
     if (d.opacity_animator == kPressureAnimator) opacity *= p;
     picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;
     if (d.clone_sample && source) {
-        int in[2] = {to_fixed_truncated(nozzle.x), to_fixed_truncated(nozzle.y)};
-        canvas* buffer = glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr;
-        picture* drawing = glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr;
-        if (static_cast<picture*>(buffer) != drawing && glbFunc.GetOrgX && glbFunc.GetOrgY) {
-            in[0] += glbFunc.GetOrgX(nullptr) * 65536;
-            in[1] += glbFunc.GetOrgY(nullptr) * 65536;
-        }
-        int out[2];
-        map_clone_fixed(in, out);
-        fDabColor = source->is_document ? glbFunc.pb_get_tmap_composited(static_cast<canvas*>(source), out[0], out[1])
-                                        : glbFunc.pb_get_tmap(source, out[0], out[1]);
+        fDabColor = airbrush_clone_colour(nozzle.x, nozzle.y);
     } else {
         fDabColor = glbTessary.cur_color_rgb ? *glbTessary.cur_color_rgb : 0;
     }
@@ -314,7 +320,7 @@ void CPureAirbrush::RenderDab(CPoint3D& P, CVector3D& V, float spread, float opa
             const float unit[3] = {D[0] * inv, D[1] * inv, D[2] * inv};
             const CPixel colour = source_colour(source, fDabColor, S, unit, T1, T2);
             const float t = (cosine - cos_spread) / (1.0f - cos_spread);
-            float w = profile_weight(profile, t) * opacity;
+            float w = airbrush_profile_weight(profile, t) * opacity;
             if (source == kSourcePatternWithMask) w *= static_cast<float>(255 - (colour >> 24)) * 0.00392157f;
             int c = static_cast<int>(std::nearbyint(w * 65536.0f));
             if (limit) {

@@ -11,6 +11,7 @@
 #include "engine/pen_set.h"
 #include "engine/pure_airbrush.h"
 #include "engine/rendered_brush.h"
+#include "engine/spatter_brush.h"
 #include "platform/string_table.h"
 #include "engine_test_host.h"
 #include "raster/rip.h"
@@ -65,6 +66,7 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
     for (int type = 0; type < kBrushTypeCount; ++type) {
       CBrush* b = host.fBrushes[copy].brushes[type];
       const bool bristles = type == 0 || type == 1 || type == 9 || type == 10 || type == 14 || type == 15;
+      const bool particles = type == 2 || type == 3 || type == 8 || type == 13 || type == 18;
       if (type == kPureAirbrushType)
         EXPECT_NE(dynamic_cast<CPureAirbrush*>(b), nullptr);
       else if (type == kRenderedBrushType)
@@ -73,6 +75,8 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
         EXPECT_NE(dynamic_cast<CDigitalOilTool*>(b), nullptr);
       else if (bristles)
         EXPECT_NE(dynamic_cast<CBristleBrush*>(b), nullptr) << type;
+      else if (particles)
+        EXPECT_NE(dynamic_cast<CSpatterBrush*>(b), nullptr) << type;
       else
         EXPECT_EQ(b, nullptr) << type;
     }

@@ -60,5 +60,11 @@ public:
                    short sample_y, picture* sample, bool depth);
 };
 
+// The brush profile's weight at t, 0 on the cone's edge and 1 on its axis (0 for unknown profiles).
+float airbrush_profile_weight(int profile, float t);
+// The clone source's colour for the canvas position (x, y), through the clone mapping; 0 without
+// a source.
+CPixel airbrush_clone_colour(float x, float y);
+
 // Registers the pure airbrush with the brush-object registry.
 void RegisterPureAirbrush();
