@@ -1,19 +1,38 @@
 #include "app/edit_commands.h"
+#include "app/features.h"
 
+#include <algorithm>
+
+#include "app/brush_engine_host.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/prefs.h"
+#include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
+#include "brushes/clone_points.h"
 #include "core/brush_state.h"
+#include "document/document_host.h"
+#include "engine/clone_mapping.h"
 #include "document/items.h"
+#include "document/layer_host.h"
+#include "document/layer_order.h"
+#include "document/undo_host.h"
+#include "edit/auto_mask.h"
+#include "edit/canvas_resize.h"
+#include "edit/canvas_size.h"
+#include "edit/crop_tool.h"
 #include "edit/clipboard.h"
+#include "edit/clone_commands.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
+#include "edit/mask_edit.h"
 #include "edit/paint_bucket_options.h"
 #include "edit/paste.h"
+#include "edit/shift_pattern.h"
 #include "edit/pasteboard.h"
 #include "scripting/scripting_host.h"
+#include "tools/replacement_host.h"
 
 // Without the Fill dialog the effect runs as the dialog opens: the current colour and fill
 // source at full amount.
@@ -44,7 +63,151 @@ void CMDFlipCanvasHoriz(CMDParams const&) { do_flip_canvas_horizontal(CanvasFlip
 void CMDFlipCanvasVert(CMDParams const&) { do_flip_canvas_vertical(CanvasFlipRole::Alone); }
 void CMDRotateCanvas180(CMDParams const&) { do_rotate_canvas_180(); }
 
+namespace {
+
+// The Quick Clone options byte of the preference record.
+constexpr std::size_t kPrefsCloneOptions = 676;
+constexpr uint32_t kOptionKeyModifier = 0x0800;
+
+void install_clone_commands() {
+    install_command_handler("CMDClone",
+                            [](CMDParams const& p) { CMDClone((p.event.modifiers & kOptionKeyModifier) != 0); });
+    install_command_handler("CMDQuickClone", [](CMDParams const&) { CMDQuickClone(); });
+    install_command_handler("CMDCloneOpen", [](CMDParams const&) { CMDCloneOpen(); });
+    install_command_handler("CMDAutoPaintingQuickClone", [](CMDParams const&) { CMDAutoPaintingQuickClone(); });
+    CloneCommandHost clone = GetCloneCommandHost();
+    clone.make_clone_source = [](canvas* source) {
+        clone_source = source;
+        set_clone_src_cp_to_corners();
+    };
+    clone.clear_clone_movie = [] { clone_movie = false; };
+    clone.clone_options = [] { return prefs[kPrefsCloneOptions]; };
+    clone.stop_alert = [](short number) { GetDocumentHost().stop_alert(number); };
+    clone.progress_start = [](const TKVStringUTF8& title) { wk_start(static_cast<std::wstring>(title)); };
+    clone.progress_fraction = [](int32_t fraction) { wk_fraction(static_cast<float>(fraction) / 65536.0f, true); };
+    clone.progress_done = [] { wk_done(); };
+    clone.make_edit_window = [](canvas* doc) {
+        const DocumentCommandHost& documents = GetDocumentCommandHost();
+        if (documents.make_edit_window) documents.make_edit_window(doc, nullptr);
+        else canvas::main_buffer = doc;
+    };
+    SetCloneCommandHost(clone);
+    // Clone and Quick Clone are not offered in a clone-reference document; Clone Source needs a
+    // document.
+    install_update_handler("CMDCloningUpdate", [](CMDUpdateParams& p) {
+        return CMDGenericUpdate(p) && !(canvas::main_buffer && canvas::main_buffer->reference_owner);
+    });
+    install_update_handler("CMDNoDocumentUpdate",
+                           [](CMDUpdateParams& p) { return CMDGenericUpdate(p) && canvas::main_buffer != nullptr; });
+}
+
+}  // namespace
+
+void CMDInvertMask(CMDParams const&) { invert_the_mask(); }
+void CMDClearMask(CMDParams const&) { clear_the_mask(); }
+void CMDFeatherSelect(CMDParams const&) { feather_mask(FeatherAsk::Dialog, FeatherForm::Selection); }
+void CMDFeatherMask(CMDParams const&) { feather_mask(FeatherAsk::Dialog, FeatherForm::Mask); }
+
+namespace {
+
+// Runs a named dialog layout modally; without a user interface every dialog is cancelled.
+int run_modal_layout(const char* layout) {
+    using namespace Vimbo::Tessary::Framework;
+    return QuorvelBridge::sInstance ? Quorvel<IItemFactory>().RunModal(layout) : 0;
+}
+
+void install_mask_edit() {
+    install_command_handler("CMDInvertMask", CMDInvertMask);
+    install_command_handler("CMDClearMask", CMDClearMask);
+    install_command_handler("CMDFeatherSelect", CMDFeatherSelect);
+    install_command_handler("CMDFeatherMask", CMDFeatherMask);
+    InstallMaskEditScriptHandlers();
+    MaskEditHost masks = GetMaskEditHost();
+    masks.run_modal = run_modal_layout;
+    masks.message = [](const char* category, const char* key) {
+        using namespace Vimbo::Tessary::Framework;
+        if (QuorvelBridge::sInstance) Quorvel<IMessageBox>().showMessage(std::string(category) + "|" + key, 0);
+    };
+    SetMaskEditHost(masks);
+}
+
+}  // namespace
+
+void CMDCropDocument(CMDParams const&) { crop(canvas::main_buffer); }
+void CMDCancelCropDocument(CMDParams const&) { crop_tool_cancel(canvas::main_buffer); }
+void CMDCanvasSize(CMDParams const&) { canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::SetAside); }
+void CMDAutoSelect(CMDParams const&) { do_generate_selection(GenerateFrom::User); }
+void CMDAutoMask(CMDParams const&) { do_generate_mask(GenerateFrom::User); }
+
+namespace {
+
+void install_auto_mask() {
+    install_command_handler("CMDAutoSelect", CMDAutoSelect);
+    install_command_handler("CMDAutoMask", CMDAutoMask);
+    InstallAutoMaskScriptHandlers();
+    AutoMaskHost host = GetAutoMaskHost();
+    host.run_modal = run_modal_layout;
+    // The current paper's grain, as the brushes read it (flat without a paper).
+    host.paper_grain = [](int16_t row, int16_t column, int16_t count, uint8_t* out) {
+        const BrushEngineServices& services = GetBrushEngineServices();
+        if (services.paper_grain) services.paper_grain(row, column, count, out);
+        else std::fill(out, out + count, uint8_t{255});
+    };
+    host.clone_get = clone_get;
+    host.clone_get_lum = clone_get_lum;
+    host.current_colour = [] { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; };
+    SetAutoMaskHost(host);
+}
+
+}  // namespace
+
+namespace {
+
+// The navigation tool's pattern drag shifts and records through the pattern shift.
+void install_shift_pattern() {
+    InstallShiftPatternScriptHandlers();
+    namespace Tools = Vimbo::Tessary::Tools;
+    Tools::ReplacementHost r = Tools::GetReplacementHost();
+    r.shift_pattern = [](picture* p, short which, short dx, short dy) { shift_pattern(p, which, dx, dy); };
+    r.rec_shift_pattern = [](short dx, short dy) { rec_shift_pattern(dx, dy); };
+    Tools::SetReplacementHost(r);
+}
+
+// Trim and Expand of the layer commands, Canvas Size and the undo of every resize by margins.
+void install_canvas_resize() {
+    install_command_handler("CMDCanvasSize", CMDCanvasSize);
+    InstallCanvasSizeScriptHandlers();
+    CanvasSizeHost sizes = GetCanvasSizeHost();
+    sizes.run_modal = run_modal_layout;
+    sizes.simple_canvas_size = [] { return Vimbo::Tessary::Feature::Enabled("SimpleCanvasSize"); };
+    SetCanvasSizeHost(sizes);
+    LayerOrderHost order = GetLayerOrderHost();
+    order.trim_proc = trim_proc;
+    order.canvas_size_interactive = [] { canvas_size(MarginsFrom::Dialog, 0, 0, 0, 0, LayerRole::Target); };
+    SetLayerOrderHost(order);
+    UndoHost undo = GetUndoHost();
+    undo.canvas_size_picture_translate = canvas_size_undo_translate;
+    // Documents of the program have their windows: the size exchange of undo moves the contents
+    // back (unless the view has installed its own answer).
+    if (undo.has_edit_area == UndoHost{}.has_edit_area) undo.has_edit_area = [](canvas* doc) { return doc != nullptr; };
+    SetUndoHost(undo);
+    // The crop rectangle: its commands, its record freed with its document, its data source.
+    install_command_handler("CMDCropDocument", CMDCropDocument);
+    install_command_handler("CMDCancelCropDocument", CMDCancelCropDocument);
+    LayerHost layers = GetLayerHost();
+    layers.destroy_crop_info = destroy_crop_info;
+    SetLayerHost(layers);
+    update_crop_info();
+}
+
+}  // namespace
+
 void install_edit_commands() {
+    install_clone_commands();
+    install_mask_edit();
+    install_auto_mask();
+    install_shift_pattern();
+    install_canvas_resize();
     install_command_handler("CMDFill", CMDFill);
     install_command_handler("CMDCopy", CMDCopy);
     install_command_handler("CMDCut", CMDCut);

@@ -1,5 +1,8 @@
 #include "edit/document_scripts.h"
+#include "edit/clone_commands.h"
 #include "edit/layer_tokens.h"
+#include "edit/reference_tokens.h"
+#include "edit/wet_layer_dialogs.h"
 
 #include "document/draw_mode.h"
 #include "edit/channel_tokens.h"
@@ -75,6 +78,9 @@ void InstallDocumentScriptHandlers() {
     };
     static const Slot kSlots[] = {
         {ScriptHandlerSlot::proc_deselect, proc_deselect},
+        {ScriptHandlerSlot::proc_clone, proc_clone},
+        {ScriptHandlerSlot::proc_clone_open, proc_clone_open},
+        {ScriptHandlerSlot::proc_quick_clone, proc_quick_clone},
         {ScriptHandlerSlot::proc_invert_selection, proc_invert_selection},
         {ScriptHandlerSlot::proc_transform_selection, proc_transform_selection},
         {ScriptHandlerSlot::proc_remove_selection, proc_remove_selection},
@@ -106,6 +112,16 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_forward_backward, proc_float_forward_backward},
         {ScriptHandlerSlot::proc_trim, proc_trim},
         {ScriptHandlerSlot::proc_collapse, proc_collapse},
+        {ScriptHandlerSlot::proc_float_name, proc_float_name},
+        {ScriptHandlerSlot::proc_liquid_ink_options, proc_liquid_ink_options},
+        {ScriptHandlerSlot::proc_free_transform, proc_free_transform},
+        {ScriptHandlerSlot::proc_commit_transform, proc_commit_transform},
+        {ScriptHandlerSlot::proc_set_transform, proc_set_transform},
+        {ScriptHandlerSlot::proc_set_duplicate_transform, proc_set_duplicate_transform},
+        {ScriptHandlerSlot::proc_place, proc_place},
+        {ScriptHandlerSlot::proc_auto_select_layer, proc_auto_select_layer},
+        {ScriptHandlerSlot::proc_preserve_transparency, proc_preserve_transparency},
+        {ScriptHandlerSlot::proc_pick_up_underlying_color, proc_pick_up_underlying_color},
         {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
         {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
         {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},

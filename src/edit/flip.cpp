@@ -15,6 +15,7 @@
 #include "document/frisket_transform.h"
 #include "document/layer_duplicate.h"
 #include "document/layer_host.h"
+#include "document/layer_selection.h"
 #include "document/layer_tree.h"
 #include "document/masks.h"
 #include "document/channel_commands.h"
@@ -26,6 +27,7 @@
 #include "document/undo_host.h"
 #include "document/undo_records.h"
 #include "document/document_host.h"
+#include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
 
@@ -37,12 +39,44 @@ constexpr short kUndoKindOther = 42;
 constexpr uint32_t kKeepSelectionByte = 0xFF000000u;
 constexpr uint32_t kKeepNothing = 0u;
 constexpr int kFixedHalfShift = 15;
+constexpr int kFixedShift = 16;
+constexpr short kFlipTitleList = 1, kFlipTitleHorizontal = 48, kFlipTitleVertical = 49;
+constexpr int kFlipBusyCursor = 4, kFlipNormalCursor = -1;
 
 FlipHost gHost;
+std::vector<cruiser*> gWalkedShapes;
+// Set once the selected shapes have been mirrored within the running command.
+bool gShapesFlipped = false;
 
 int16_t to_short(int v) { return static_cast<int16_t>(v); }
 bool horizontal(FlipAxis axis) { return axis == FlipAxis::Horizontal; }
 short code_of(FlipAxis axis) { return horizontal(axis) ? kTokenFlipHorizontal : kTokenFlipVertical; }
+
+// One progress level of a flip under a busy cursor. A cancel sets the aborted flag and undoes
+// the open entry at once; the callers see the flag, clear it and stop.
+class FlipMeter {
+public:
+    explicit FlipMeter(FlipAxis axis) {
+        std::string title;
+        GetLayerHost().index_string(kFlipTitleList, horizontal(axis) ? kFlipTitleHorizontal : kFlipTitleVertical, title);
+        GetDocumentHost().set_cursor(kFlipBusyCursor);
+        GetLayerHost().wk_start(title);
+    }
+    ~FlipMeter() {
+        GetLayerHost().wk_done();
+        GetDocumentHost().set_cursor(kFlipNormalCursor);
+    }
+    FlipMeter(const FlipMeter&) = delete;
+    FlipMeter& operator=(const FlipMeter&) = delete;
+    // True when the user cancelled at `done` of `total` steps.
+    bool cancelled(int done, int total) {
+        if (total > 0 && GetLayerHost().wk_fraction(static_cast<int32_t>((int64_t{done} << kFixedShift) / total))) {
+            aborted = 1;
+            undo(true, true);
+        }
+        return aborted != 0;
+    }
+};
 
 // a takes b's moving bits and b takes a's; each keeps its `keep` bits.
 void exchange(uint32_t& a, uint32_t& b, uint32_t keep) {
@@ -51,17 +85,20 @@ void exchange(uint32_t& a, uint32_t& b, uint32_t keep) {
     b = (y & keep) | (x & ~keep);
 }
 
-// Mirrors a database's words within `r` (inside the database); false without memory.
+// Mirrors a database's words within `r` (inside the database) under a progress level of its
+// own; false without memory or when the user cancelled (the aborted flag then set).
 bool flip_words(IPictureDatabase* db, const Rect& r, FlipAxis axis, uint32_t keep) {
-    const int w = r.right - r.left;
-    if (!db || w <= 0 || r.bottom <= r.top) return true;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (!db || w <= 0 || h <= 0) return true;
     host_row<uint32_t> a(static_cast<size_t>(w)), b(static_cast<size_t>(w));
     if (!a || !b) return false;
+    FlipMeter meter(axis);
     if (horizontal(axis)) {
         for (int y = r.top; y < r.bottom; ++y) {
             db->pb_get(to_short(y), r.left, to_short(w), a.get());
             for (int i = 0, j = w - 1; i < j; ++i, --j) exchange(a[i], a[j], keep);
             db->pb_put(to_short(y), r.left, to_short(w), a.get());
+            if (meter.cancelled(y - r.top + 1, h)) return false;
         }
         return true;
     }
@@ -71,6 +108,7 @@ bool flip_words(IPictureDatabase* db, const Rect& r, FlipAxis axis, uint32_t kee
         for (int i = 0; i < w; ++i) exchange(a[i], b[i], keep);
         db->pb_put(to_short(top), r.left, to_short(w), a.get());
         db->pb_put(to_short(bottom), r.left, to_short(w), b.get());
+        if (meter.cancelled(top - r.top + 1, h / 2)) return false;
     }
     return true;
 }
@@ -119,7 +157,12 @@ void move_item(cruiser* item, int dx, int dy) {
 // The raster step: a mirrored copy replaces the item inside the open undo entry.
 void flip_raster_item(canvas* doc, layer* item, FlipAxis axis, FlipPlace place) {
     auto* copy = dynamic_cast<layer*>(duplicate_cruiser(item));
-    if (!copy) return;
+    if (!copy) {
+        // The copy was cancelled (or could not be made): the command ends as on a cancel.
+        aborted = 1;
+        undo(true, true);
+        return;
+    }
     copy->selected = item->selected;
     copy->flags = item->flags;
     const bool was_current = doc->selected_cruiser == item;
@@ -128,7 +171,7 @@ void flip_raster_item(canvas* doc, layer* item, FlipAxis axis, FlipPlace place) 
     add_undo_delete(item, nullptr);
     GetLayerHost().remove_from_layer_view(item);
     if (!flip_databases(copy, Rect{0, 0, copy->height, copy->width}, axis, kKeepNothing)) {
-        GetDocumentHost().stop_alert(kAlertNoMemory);
+        if (!aborted) GetDocumentHost().stop_alert(kAlertNoMemory);
         return;
     }
     const Rect& b = copy->bounds;
@@ -143,6 +186,43 @@ void flip_raster_item(canvas* doc, layer* item, FlipAxis axis, FlipPlace place) 
         move_item(copy, horizontal(axis) ? doc->width - b.right - b.left : 0, horizontal(axis) ? 0 : doc->height - b.bottom - b.top);
     if (was_current || place == FlipPlace::AboutItsCentre) set_floating_picture(doc, copy, false, true);
     inval_floating_selection(doc, copy, nullptr);
+}
+
+bool is_shape_item(cruiser* item) {
+    return item && (item->kind == kItemShape || (item->kind == kItemGroup && is_group_of_all_shapes(static_cast<cruiser_group*>(item))));
+}
+
+// Every shape in the item (groups descended into), its geometry saved for undo, then mirrored.
+void transform_shapes(cruiser* item, int32_t axis_total, FlipAxis axis) {
+    if (item->kind == kItemGroup) {
+        each_in<cruiser>(&static_cast<cruiser_group*>(item)->children, [&](cruiser* m) { transform_shapes(m, axis_total, axis); });
+        return;
+    }
+    auto* s = dynamic_cast<shape*>(item);
+    if (!s) return;
+    add_shape_data_swap(s);
+    gHost.mirror_shape(s, axis_total, axis);
+}
+
+// The shape step: every selected item about the centre of their union, once per command.
+void flip_selected_shapes(canvas* doc, FlipAxis axis) {
+    if (gShapesFlipped) return;
+    gShapesFlipped = true;
+    std::vector<cruiser*> selected;
+    for_all_selected_floaters_on_canvas(doc, [](cruiser* item) { gWalkedShapes.push_back(item); });
+    selected.swap(gWalkedShapes);
+    if (selected.empty()) return;
+    Rect u = selected.front()->bounds;
+    for (cruiser* item : selected) {
+        const Rect& b = item->bounds;
+        u = Rect{std::min(u.top, b.top), std::min(u.left, b.left), std::max(u.bottom, b.bottom), std::max(u.right, b.right)};
+    }
+    const int32_t total = horizontal(axis) ? (int32_t{u.left} + u.right) << kFixedShift : (int32_t{u.top} + u.bottom) << kFixedShift;
+    for (cruiser* item : selected) {
+        inval_floating_selection(doc, item, nullptr);
+        transform_shapes(item, total, axis);
+        inval_floating_selection(doc, item, nullptr);
+    }
 }
 
 bool needs_commit(cruiser* item) {
@@ -175,7 +255,19 @@ void after_change(canvas* doc, short token) {
 // The layer road: every selected item, one undo entry.
 void flip_selected_items(canvas* doc, FlipAxis axis) {
     init_operations_undo(code_of(axis), nullptr);
-    for (cruiser* item : walk_selected()) flip_floating_selection(doc, item, axis, FlipPlace::AboutItsCentre);
+    gShapesFlipped = false;
+    if (is_shape_item(doc->selected_cruiser)) {
+        flip_floating_selection(doc, doc->selected_cruiser, axis, FlipPlace::AboutItsCentre);
+    } else {
+        for (cruiser* item : walk_selected()) {
+            flip_floating_selection(doc, item, axis, FlipPlace::AboutItsCentre);
+            if (aborted) break;
+        }
+    }
+    if (aborted) {
+        aborted = 0;
+        return;
+    }
     after_change(doc, code_of(axis));
 }
 
@@ -201,9 +293,18 @@ bool flip_canvas(FlipAxis axis, CanvasFlipRole role) {
         save_flip_undo(doc);
     }
     const Rect whole{0, 0, doc->height, doc->width};
+    aborted = 0;
+    gShapesFlipped = false;
     flip_picture_rect(doc, whole, axis);
-    for (cruiser* item : walk_all(doc))
+    for (cruiser* item : walk_all(doc)) {
+        if (aborted) break;
         if (auto* l = dynamic_cast<layer*>(item); l && item->kind == kItemRaster) flip_raster_item(doc, l, axis, FlipPlace::AcrossDocument);
+        else if (item->kind == kItemShape) flip_selected_shapes(doc, axis);
+    }
+    if (aborted) {
+        aborted = 0;
+        return false;
+    }
     if (alone || !horizontal(axis)) done_with_undo();
     doc->changed = true;
     gHost.update_thumbnails();
@@ -225,7 +326,7 @@ void flip_picture_rect(picture* p, const Rect& r_in, FlipAxis axis) {
     if (r.right <= r.left || r.bottom <= r.top) return;
     auto* doc = dynamic_cast<canvas*>(p);
     if (!flip_databases(p, r, axis, doc ? kKeepSelectionByte : kKeepNothing)) {
-        if (!horizontal(axis)) GetDocumentHost().stop_alert(kAlertNoMemory);
+        if (!aborted && !horizontal(axis)) GetDocumentHost().stop_alert(kAlertNoMemory);
         return;
     }
     if (doc && p->friskets.next && p->friskets.next != &p->friskets) {
@@ -254,11 +355,14 @@ void flip_mask_rect(canvas* doc, const Rect& r_in, FlipAxis axis) {
         return;
     }
     constexpr short kValueByte = 3;
+    FlipMeter meter(axis);
+    const int h = r.bottom - r.top;
     if (horizontal(axis)) {
         for (int y = r.top; y < r.bottom; ++y) {
             get_mask_span(m, to_short(y), r.left, to_short(w), a.get(), kValueByte);
             std::reverse(a.get(), a.get() + w);
             put_mask_span(m, to_short(y), r.left, to_short(w), a.get(), kValueByte);
+            if (meter.cancelled(y - r.top + 1, h)) return;
         }
         return;
     }
@@ -267,16 +371,24 @@ void flip_mask_rect(canvas* doc, const Rect& r_in, FlipAxis axis) {
         get_mask_span(m, to_short(bottom), r.left, to_short(w), b.get(), kValueByte);
         put_mask_span(m, to_short(top), r.left, to_short(w), b.get(), kValueByte);
         put_mask_span(m, to_short(bottom), r.left, to_short(w), a.get(), kValueByte);
+        if (meter.cancelled(top - r.top + 1, h / 2)) return;
     }
 }
 
 void flip_floating_selection(canvas* doc, cruiser* item, FlipAxis axis, FlipPlace place) {
     if (!doc || !item) return;
+    if (is_shape_item(item)) {
+        flip_selected_shapes(doc, axis);
+        return;
+    }
     if (item->kind == kItemGroup) {
         auto* group = static_cast<cruiser_group*>(item);
         if (!is_group_of_all_real_pictures(group)) return;
         add_undo_group_bounds(group);
-        each_in<cruiser>(&group->children, [&](cruiser* member) { flip_floating_selection(doc, member, axis, FlipPlace::AboutItsCentre); });
+        each_in<cruiser>(&group->children, [&](cruiser* member) {
+            if (!aborted) flip_floating_selection(doc, member, axis, FlipPlace::AboutItsCentre);
+        });
+        if (aborted) return;
         compute_group_rect(group);
         set_floating_picture(doc, group, true, true);
         inval_floating_selection(doc, group, nullptr);
@@ -296,6 +408,7 @@ void do_flip(FlipAxis axis) {
     is_selection_effect(doc, &plain, &has_layer, &on_mask, &whole_area, false, true);
     const short code = code_of(axis);
     Rect area = doc->selection_rect;
+    aborted = 0;
     if (mask_target) {
         save_for_undo_inner(doc, &whole, true, code);
         flip_mask_rect(doc, area, axis);
@@ -310,6 +423,10 @@ void do_flip(FlipAxis axis) {
             temp_resume_broadcasting(previous);
         }
         flip_selected_items(doc, axis);
+        return;
+    }
+    if (aborted) {
+        aborted = 0;
         return;
     }
     done_with_undo();

@@ -53,6 +53,9 @@ void capture_thumbnail_if_blank(playback_state* top) {
 
 void pop_one() {
     playback_state* top = global_pbs;
+    // A script that stops inside a played stroke (stopped, refused, or ended early) closes the
+    // stroke first, so its painting, undo entry and locked layer are not left open.
+    if (top->stroke_active) host().stroke_end_playback();
     session_term(top->channel);
     playback_suspend_broadcasting = top->saved_suspend;
     if (save_frames_on_playback) host().frame_page_up();

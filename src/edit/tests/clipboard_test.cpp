@@ -20,8 +20,10 @@
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "document/undo.h"
+#include "document/undo_host.h"
 #include "edit/clipboard.h"
 #include "edit/fill_region.h"
+#include "edit/canvas_resize.h"
 #include "edit/flip.h"
 #include "document/layer_tree.h"
 #include "edit/paste.h"
@@ -35,6 +37,7 @@
 #include "scripting/scripting_host.h"
 #include "scripting/tokens.h"
 #include "document/undo_entry.h"
+#include "platform/file_types.h"
 #include "platform/kv_string.h"
 #include "raster/database_handle.h"
 #include "raster/rip.h"
@@ -731,11 +734,19 @@ protected:
         ClipboardTokens::SetUp();
         InstallFlipScriptHandlers();
         ASSERT_TRUE(initialize_scripts());
+        // As the program wires it: the document-size exchange of undo moves contents back.
+        saved_undo = GetUndoHost();
+        UndoHost u = saved_undo;
+        u.has_edit_area = [](canvas* d) { return d != nullptr; };
+        u.canvas_size_picture_translate = canvas_size_undo_translate;
+        SetUndoHost(u);
     }
     void TearDown() override {
+        SetUndoHost(saved_undo);
         SetFlipHost(FlipHost{});
         ClipboardTokens::TearDown();
     }
+    UndoHost saved_undo;
     static void Number(picture* p, uint32_t top) {
         for (int y = 0; y < p->height; ++y)
             for (int x = 0; x < p->width; ++x) Set(p, y, x, top | uint32_t(y) << 8 | uint32_t(x));
@@ -887,6 +898,83 @@ TEST_F(Flips, AGroupOfLayersMirrorsEachMemberInItsPlace) {
         EXPECT_EQ(member->bounds.left, places[i].left) << i;
         EXPECT_EQ(At(member, 1, 0), 0x80000000u | Cell(1, member->width - 1)) << i;
     }
+    doc->set_selected_cruiser(nullptr);
+}
+
+// A cancel in the second progress step: the open entry is undone, nothing is recorded and
+// the document is not marked changed, for both axes and for a layer.
+int gFlipSteps = 0;
+TEST_F(Flips, ACancelledFlipLeavesNoTrace) {
+    Open(4, 6);
+    LayerHost saved = GetLayerHost();
+    LayerHost lh = saved;
+    lh.wk_fraction = [](int32_t) { return ++gFlipSteps == 2; };
+    SetLayerHost(lh);
+    struct Case {
+        FlipAxis axis;
+        bool on_layer;
+    } cases[] = {{FlipAxis::Horizontal, false}, {FlipAxis::Vertical, false}, {FlipAxis::Horizontal, true}};
+    for (const Case& c : cases) {
+        Number(doc, 0xFF000000u);
+        layer* l = nullptr;
+        if (c.on_layer) {
+            l = AddLayer(0);
+            Number(l, 0x80000000u);
+        }
+        doc->changed = false;
+        gFlipSteps = 0;
+        const int depth = countqueue(&doc->undo_queue);
+        EXPECT_EQ(ClipRecorded([&] { do_flip(c.axis); }), std::vector<int>{});
+        EXPECT_EQ(gFlipSteps, 2);
+        EXPECT_FALSE(doc->changed);
+        EXPECT_EQ(aborted, 0);
+        EXPECT_EQ(countqueue(&doc->undo_queue), depth);
+        picture* p = c.on_layer ? static_cast<picture*>(l) : doc;
+        EXPECT_EQ(At(p, 0, 0) & 0xFFFFu, Cell(0, 0));
+        EXPECT_EQ(At(p, 3, 5) & 0xFFFFu, Cell(3, 5));
+        if (c.on_layer) {
+            EXPECT_EQ(doc->children.next, static_cast<queue*>(l));
+            EXPECT_EQ(doc->selected_cruiser, l);
+        }
+    }
+    SetLayerHost(saved);
+}
+
+// Shapes are mirrored once about the union of the selected items, a layer about its own centre.
+std::vector<std::pair<shape*, int32_t>> gMirrored;
+TEST_F(Flips, SelectedShapesMirrorOnceAboutTheirUnion) {
+    Open(4, 12);
+    FlipHost fh;
+    fh.mirror_shape = [](shape* s, int32_t total, FlipAxis) { gMirrored.emplace_back(s, total); };
+    SetFlipHost(fh);
+    gMirrored.clear();
+    layer* l = AddLayer(0);
+    l->bounds = Rect{0, 0, 4, 12};
+    Number(l, 0x80000000u);
+    shape* shapes[2] = {new shape(), new shape()};
+    shapes[0]->bounds = Rect{0, 2, 2, 4};
+    shapes[1]->bounds = Rect{1, 7, 3, 10};
+    for (shape* sh : shapes) {
+        sh->selected = 1;
+        insqueue(&doc->children, sh);
+    }
+    const int depth = countqueue(&doc->undo_queue);
+    EXPECT_EQ(ClipRecorded([] { do_flip_horizontal(); }), std::vector<int>{kTokenFlipHorizontal});
+    EXPECT_EQ(countqueue(&doc->undo_queue), depth + 1);
+    ASSERT_EQ(gMirrored.size(), 2u);
+    for (auto& [sh, total] : gMirrored) EXPECT_EQ(total, (0 + 12) << 16);  // the union takes in the layer
+    EXPECT_NE(gMirrored[0].first, gMirrored[1].first);
+    auto* copy = dynamic_cast<layer*>(doc->selected_cruiser);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(At(copy, 1, 0), 0x80000000u | Cell(1, 11));
+
+    // A shape current: only the shape step, again once for each selected shape.
+    gMirrored.clear();
+    copy->selected = 0;
+    doc->set_selected_cruiser(shapes[0]);
+    do_flip_vertical();
+    ASSERT_EQ(gMirrored.size(), 2u);
+    EXPECT_EQ(gMirrored[0].second, (0 + 3) << 16);
     doc->set_selected_cruiser(nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "document/undo_entry.h"
 #include "edit/path_palette.h"
 #include "edit/path_library_tokens.h"
+#include "edit/paste.h"
 #include "platform/file_types.h"
 #include "document/frisket.h"
 #include "document/frisket_pick.h"

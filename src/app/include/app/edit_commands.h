@@ -16,6 +16,15 @@ void CMDFlipVertical(CMDParams const& params);
 void CMDFlipCanvasHoriz(CMDParams const& params);
 void CMDFlipCanvasVert(CMDParams const& params);
 void CMDRotateCanvas180(CMDParams const& params);
+void CMDInvertMask(CMDParams const& params);
+void CMDClearMask(CMDParams const& params);
+void CMDFeatherSelect(CMDParams const& params);
+void CMDFeatherMask(CMDParams const& params);
+void CMDAutoSelect(CMDParams const& params);
+void CMDAutoMask(CMDParams const& params);
+void CMDCanvasSize(CMDParams const& params);
+void CMDCropDocument(CMDParams const& params);
+void CMDCancelCropDocument(CMDParams const& params);
 
 // Installs the commands, their script handlers and the shell's services for them (start-up).
 void install_edit_commands();

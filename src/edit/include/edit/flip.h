@@ -41,7 +41,9 @@ void flip_picture_rect(picture* p, const Rect& r, FlipAxis axis);
 // In-place mirror of the current channel or layer mask within `r` (left and top clamped).
 void flip_mask_rect(canvas* doc, const Rect& r, FlipAxis axis);
 // One layer-tree item: a raster layer is replaced by a mirrored copy (into the open undo entry),
-// a group of raster layers mirrors each member about its own centre; other kinds are left.
+// a group of raster layers mirrors each member about its own centre, a shape or group of shapes
+// mirrors every selected item about their union once per command; other kinds are left. A
+// cancelled progress level undoes the open entry and leaves the aborted flag set.
 void flip_floating_selection(canvas* doc, cruiser* item, FlipAxis axis, FlipPlace place);
 
 // What the flips ask of the rest of the program; the defaults decline the commit and do
@@ -52,6 +54,9 @@ struct FlipHost {
     // Turns one item into a pixel layer without asking.
     void (*commit_for_flip)(cruiser* item) = [](cruiser*) {};
     void (*update_thumbnails)() = [] {};
+    // Mirrors a shape's points: x becomes total - x (horizontal) or y becomes total - y, with
+    // `total` the sum of the two edges in 16.16; the shape's own module keeps its bounds.
+    void (*mirror_shape)(shape* s, int32_t total, FlipAxis axis) = [](shape*, int32_t, FlipAxis) {};
 };
 void SetFlipHost(const FlipHost& host);
 const FlipHost& GetFlipHost();
