@@ -488,4 +488,54 @@ TEST_F(FrisketTokens, LibraryChangesAndPlacedItemsPlayAndRecordAgain) {
     EXPECT_EQ(gLibrary.installed.size(), 1u);
 }
 
+struct SaveLog {
+    std::string asked_default, saved_name;
+    short overwrite_answer = 1;
+    int alerts = 0, saves = 0;
+    long data_size = 0;
+    int16_t width = 0, height = 0;
+    unsigned long icon_bytes = 0;
+} gSave;
+int gExisting = 0, gNew = 0;
+
+TEST_F(FrisketTokens, SelectedPathsAreSavedIntoTheLibraryWithSizeAndIcon) {
+    ASSERT_TRUE(Play(Selection({SquareBlock(10, 10, 30, 20, " name \"old\""), SquareBlock(40, 10, 50, 50)})));
+    Paths()[1]->flags &= static_cast<uint16_t>(~kFrisketSelected);
+    gSave = SaveLog{};
+    PathLibraryHost h;
+    h.ask_name = [](const char*, const char*, const std::string& d) {
+        gSave.asked_default = d;
+        return std::string("kept");
+    };
+    h.caution_alert = [](short, short, short) {
+        ++gSave.alerts;
+        return gSave.overwrite_answer;
+    };
+    h.current_item = [](const std::string& name) -> void* { return name == "kept" && gSave.saves ? &gExisting : nullptr; };
+    h.add_new_item = [](const std::string& name) -> void* {
+        gSave.saved_name = name;
+        return &gNew;
+    };
+    h.set_data = [](void*, const char*, long size) { gSave.data_size = size; };
+    h.set_size = [](void*, int16_t w, int16_t hh) { gSave.width = w, gSave.height = hh; };
+    h.set_icon = [](void*, const unsigned char*, unsigned long n) { gSave.icon_bytes = n; };
+    h.save_item = [](void*) { ++gSave.saves; };
+    SetPathLibraryHost(h);
+    save_frisket();
+    EXPECT_EQ(gSave.asked_default, "old");
+    EXPECT_EQ(Paths()[0]->name, "kept");
+    EXPECT_EQ(gSave.saved_name, "kept");
+    EXPECT_EQ(gSave.saves, 1);
+    EXPECT_EQ(gSave.data_size, 8 + 4 + 28 + 8 + 5 * 8) << "only the selected path, named";
+    EXPECT_EQ(gSave.width, 40) << "all paths measured";
+    EXPECT_EQ(gSave.height, 40);
+    EXPECT_GT(gSave.icon_bytes, 0u);
+
+    // The name is taken: answering 2 to the question saves nothing.
+    gSave.overwrite_answer = 2;
+    save_frisket();
+    EXPECT_EQ(gSave.alerts, 1);
+    EXPECT_EQ(gSave.saves, 1);
+}
+
 }  // namespace frisket_tokens_test

@@ -36,6 +36,23 @@ struct PathLibraryHost {
     void (*install)(void* item, const int32_t* offset) = nullptr;
     // Asks the user for a replacement of a missing item; true when one was chosen.
     bool (*handle_lost_item)(short kind, const std::string& name) = nullptr;
+
+    // Saving (Capture Selection): the name asked with the prompt and title keys (empty: the
+    // user cancelled), the overwrite question (caution alert 222, string 25; 2 cancels), the
+    // current library's item of a name, a new item in it, and the item's data, size, icon
+    // (JPEG bytes) and save. Defaults: no library, so nothing is saved.
+    std::string (*ask_name)(const char* prompt_key, const char* title_key, const std::string& default_name) = nullptr;
+    short (*caution_alert)(short number, short string_index, short type) = nullptr;
+    void* (*current_item)(const std::string& name) = nullptr;
+    void* (*add_new_item)(const std::string& name) = nullptr;
+    void (*set_data)(void* item, const char* data, long size) = nullptr;
+    void (*set_size)(void* item, int16_t width, int16_t height) = nullptr;
+    void (*set_icon)(void* item, const unsigned char* jpeg, unsigned long length) = nullptr;
+    void (*save_item)(void* item) = nullptr;
 };
+
+// Capture Selection in Selection Portfolio: the document's selected paths saved as a library
+// item under a name the user gives, with their size and a 128 x 128 icon.
+void save_frisket();
 void SetPathLibraryHost(const PathLibraryHost& host);
 const PathLibraryHost& GetPathLibraryHost();
