@@ -58,7 +58,7 @@ constexpr uint32_t kMaxStrips = 16382;
 constexpr int kLzwSlack = 2000;
 constexpr short kProgressList = 1, kProgressRead = 27;
 constexpr short kCautionList = 222, kCautionExtraSamples = 584;
-constexpr double kCentimetresPerInch = 2.54;
+constexpr double kTiffCentimetresPerInch = 2.54;
 
 // Byte-order aware reads from the file; every read is checked against its length.
 struct TiffIo {
@@ -234,7 +234,9 @@ bool lay_out_strips(TiffIo& io, const TiffImage& t, TiffLayout& l) {
     const uint64_t length = io.in.length();
     if (!t.has_offsets || !entry_values(io, t.offsets, l.offsets, kMaxStrips * l.planes)) return false;
     const bool single = l.offsets.size() == l.planes && (!t.has_rows_per_strip || t.rows_per_strip >= t.length);
-    l.rows_per_strip = single ? t.length : std::max<uint32_t>(1, std::min(t.rows_per_strip, t.length));
+    // RowsPerStrip absent or above the length means every row in one strip.
+    const uint32_t per_strip = t.has_rows_per_strip ? std::min(t.rows_per_strip, t.length) : t.length;
+    l.rows_per_strip = single ? t.length : std::max<uint32_t>(1, per_strip);
     l.strips = uint32_t(l.offsets.size() / l.planes);
     const bool compressed = t.compression != kCompressNone;
     if (!single && compressed &&
@@ -466,7 +468,7 @@ bool read_resolution(TiffIo& io, const TiffImage& t, float& resolution) {
         const uint32_t den = io.u32(r + 4);
         whole = den ? io.u32(r) / den : 0;
     }
-    resolution = whole == 0 ? 72.0f : float(whole * (t.resolution_unit == 3 ? kCentimetresPerInch : 1.0));
+    resolution = whole == 0 ? 72.0f : float(whole * (t.resolution_unit == 3 ? kTiffCentimetresPerInch : 1.0));
     return true;
 }
 
@@ -513,7 +515,7 @@ user_mask* new_tiff_channel(canvas* doc) {
 }
 
 // The rows into the document; false when a strip failed (alert 42 given) or the user cancelled.
-bool read_rows(TiffScanner& scan, TiffConverter& convert, ForeignDocument& doc, user_mask* channel, bool revert) {
+bool tiff_read_rows(TiffScanner& scan, TiffConverter& convert, ForeignDocument& doc, user_mask* channel, bool revert) {
     std::vector<uint32_t> px;
     std::vector<uint8_t> mask;
     if (!foreign_buffer(px, uint64_t(doc.columns()) + 8) || !foreign_buffer(mask, uint64_t(doc.columns()) + 8))
@@ -570,7 +572,7 @@ canvas* open_TIFF(std::istream& stream, const std::string& path, bool revert, bo
         foreign_alert(kAlertOutOfMemory);
         return nullptr;
     }
-    if (!read_rows(scan, convert, doc, channel, revert)) return nullptr;
+    if (!tiff_read_rows(scan, convert, doc, channel, revert)) return nullptr;
     canvas* done = doc.finish(resolution);
     if (!done) return nullptr;
     done->resolution_units = t.resolution_unit == 3 ? 2 : 1;
