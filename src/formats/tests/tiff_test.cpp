@@ -363,6 +363,18 @@ TEST_F(TiffTest, HandBuiltKinds) {
     clear.clear_top_byte = true;
     EXPECT_EQ(Channel(OpenBytes(kFileCodeTIFF, pal, clear)), (std::vector<uint8_t>{255, 255}));
     EXPECT_TRUE(alerts.empty());
+    // RGB with five samples: a caution, then the file reads with the fourth sample as the channel.
+    ForeignHost host = GetForeignHost();
+    host.caution_alert = [](short list, short index) -> short {
+        alerts.push_back(list * 1000 + index);
+        return 1;
+    };
+    SetForeignHost(host);
+    canvas* five = OpenBytes(kFileCodeTIFF, TiffFile(false, 1, 1, 8, 5, 2, std::string("\x01\x02\x03\x44\x55", 5)));
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(alerts, std::vector<int>{222 * 1000 + 584});
+    EXPECT_EQ(Rgb(Row0(five)), std::vector<uint32_t>{0x010203});
+    EXPECT_EQ(Channel(five), std::vector<uint8_t>{0x44});
 }
 
 // Damaged and unsupported files: one clear report each, and no document.
