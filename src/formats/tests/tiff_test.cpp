@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <random>
 
 #include "document/channels.h"
 #include "document/masks.h"
@@ -432,6 +433,34 @@ TEST_F(TiffTest, HostileAndUnsupportedFiles) {
         EXPECT_EQ(OpenBytes(kFileCodeTIFF, c.bytes), nullptr);
         if (c.alert) EXPECT_EQ(alerts, std::vector<int>{c.alert});
         else EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    }
+}
+
+// Small files of each coding with random bytes changed and cut short: each read ends, with a
+// document or a report, and (under the address sanitizer) touches nothing outside its buffers.
+// The header and the size fields stay as they are, so no mutation asks for a large document.
+TEST_F(TiffTest, MutatedFilesReadSafely) {
+    const std::string lzw = TiffBytes(TiffLiteralLzw(std::vector<uint8_t>(24, 9)));
+    const std::string seeds[] = {
+        TiffFile(false, 6, 4, 8, 1, 1, std::string(24, 3)),
+        TiffFile(false, 6, 4, 8, 1, 1, lzw, {{259, 3, {5}}, {317, 3, {2}}}),
+        TiffFile(true, 6, 4, 8, 1, 1, "\xFD\x03\xFD\x04\xFD\x05\xFD\x06", {{259, 3, {32773}}}),
+        TiffFile(false, 6, 4, 1, 1, 0, "\x35\x35\x35\x35\x35\x35", {{259, 3, {2}}}),
+        TiffFile(false, 6, 4, 4, 1, 1, "\xC5\x05\x46\x8A\xC1\x05\x46\x8A", {{259, 3, {32809}}}),
+        TiffFile(false, 2, 2, 8, 1, 3, "\x01\x02\x03\x04", {{320, 3, std::vector<uint32_t>(768, 0x8080)}}),
+    };
+    std::mt19937 rng(11);
+    for (int i = 0; i < 3000; ++i) {
+        std::string b = seeds[size_t(i) % std::size(seeds)];
+        const auto* head = reinterpret_cast<const uint8_t*>(b.data());
+        const size_t at_ifd = b[0] == 'M' ? get_be32(head + 4) : get_le32(head + 4);
+        for (int k = 0; k < 3; ++k) {
+            const size_t at = 8 + rng() % (b.size() - 8);
+            if (at >= at_ifd && at < at_ifd + 2 + 2 * 12) continue;  // the entry count, width and length
+            b[at] = char(rng());
+        }
+        if (rng() % 4 == 0) b.resize(rng() % b.size());
+        OpenBytes(kFileCodeTIFF, b);
     }
 }
 
