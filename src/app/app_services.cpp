@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/environment.h"
 #include "app/features.h"
+#include "app/main_dispatcher.h"
 #include "app/progress.h"
 #include "binding/binding_host.h"
 #include "binding/data_source_registry.h"
@@ -175,12 +176,11 @@ public:
     bool is_command_enabled(std::string, std::string) override { return false; }
     bool is_command_checked(std::string, std::string) override { return false; }
     std::wstring get_command_caption(std::string, std::string) override { return std::wstring(); }
+    // Every classic record goes through the main dispatcher; the answer says whether it was a
+    // key event, which the dispatcher always hands to the key handlers.
     bool dispatchEvent(EventRecord& event) override {
-        if (event.what != kKeyDownEvent && event.what != kAutoKeyEvent) return false;
-        const ShellHost& shell = GetShellHost();
-        if (!shell.handleKeyDownEvent) return false;
-        shell.handleKeyDownEvent(event, static_cast<char16_t>(event.message & 0xFF));
-        return true;
+        MainDispatcher::instance().Dispatch(event, nullptr, false);
+        return event.what == kKeyDownEvent || event.what == kAutoKeyEvent || event.what == kKeyUpEvent;
     }
     bool dispatchEvent(int character, unsigned short modifiers, bool& handled) override {
         EventRecord record;

@@ -8,6 +8,7 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "brushes/brush_controls_door.h"
+#include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "document/canvas_transforms.h"
@@ -73,9 +74,7 @@ void spring_particles(bool on) {
 void record_dry() {
     if (s().rec_dry) s().rec_dry();
 }
-void clone_dest_point(Point p) {
-    if (s().add_clone_dest_cp) s().add_clone_dest_cp(p);
-}
+void clone_dest_point(Point p) { add_clone_dest_cp(p); }
 void update_ramp() {
     if (s().test_update_ramp) s().test_update_ramp();
 }
@@ -159,6 +158,7 @@ void FillBrushEngineHostTables(TessaryGlobalContext& context, TessaryGlobalFunct
     FillDefaultHostTables(context, functions);
     attach_current_brush(context);
     attach_stroke_host(context, functions);
+    attach_clone_host(context);
     context.preserve_transparency = &prefs[kPrefsPreserveTransparency];
     context.pick_up_underlying_color = &prefs[kPrefsPickUpUnderlyingColour];
     context.main_buffer = &canvas::main_buffer;

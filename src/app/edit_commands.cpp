@@ -7,9 +7,12 @@
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/prefs.h"
+#include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
+#include "brushes/clone_points.h"
 #include "core/brush_state.h"
+#include "document/document_host.h"
 #include "engine/clone_mapping.h"
 #include "document/items.h"
 #include "document/layer_host.h"
@@ -20,6 +23,7 @@
 #include "edit/canvas_size.h"
 #include "edit/crop_tool.h"
 #include "edit/clipboard.h"
+#include "edit/clone_commands.h"
 #include "edit/fill_operation.h"
 #include "edit/flip.h"
 #include "edit/mask_edit.h"
@@ -58,6 +62,46 @@ void CMDFlipVertical(CMDParams const&) { do_flip_vertical(); }
 void CMDFlipCanvasHoriz(CMDParams const&) { do_flip_canvas_horizontal(CanvasFlipRole::Alone); }
 void CMDFlipCanvasVert(CMDParams const&) { do_flip_canvas_vertical(CanvasFlipRole::Alone); }
 void CMDRotateCanvas180(CMDParams const&) { do_rotate_canvas_180(); }
+
+namespace {
+
+// The Quick Clone options byte of the preference record.
+constexpr std::size_t kPrefsCloneOptions = 676;
+constexpr uint32_t kOptionKeyModifier = 0x0800;
+
+void install_clone_commands() {
+    install_command_handler("CMDClone",
+                            [](CMDParams const& p) { CMDClone((p.event.modifiers & kOptionKeyModifier) != 0); });
+    install_command_handler("CMDQuickClone", [](CMDParams const&) { CMDQuickClone(); });
+    install_command_handler("CMDCloneOpen", [](CMDParams const&) { CMDCloneOpen(); });
+    install_command_handler("CMDAutoPaintingQuickClone", [](CMDParams const&) { CMDAutoPaintingQuickClone(); });
+    CloneCommandHost clone = GetCloneCommandHost();
+    clone.make_clone_source = [](canvas* source) {
+        clone_source = source;
+        set_clone_src_cp_to_corners();
+    };
+    clone.clear_clone_movie = [] { clone_movie = false; };
+    clone.clone_options = [] { return prefs[kPrefsCloneOptions]; };
+    clone.stop_alert = [](short number) { GetDocumentHost().stop_alert(number); };
+    clone.progress_start = [](const TKVStringUTF8& title) { wk_start(static_cast<std::wstring>(title)); };
+    clone.progress_fraction = [](int32_t fraction) { wk_fraction(static_cast<float>(fraction) / 65536.0f, true); };
+    clone.progress_done = [] { wk_done(); };
+    clone.make_edit_window = [](canvas* doc) {
+        const DocumentCommandHost& documents = GetDocumentCommandHost();
+        if (documents.make_edit_window) documents.make_edit_window(doc, nullptr);
+        else canvas::main_buffer = doc;
+    };
+    SetCloneCommandHost(clone);
+    // Clone and Quick Clone are not offered in a clone-reference document; Clone Source needs a
+    // document.
+    install_update_handler("CMDCloningUpdate", [](CMDUpdateParams& p) {
+        return CMDGenericUpdate(p) && !(canvas::main_buffer && canvas::main_buffer->reference_owner);
+    });
+    install_update_handler("CMDNoDocumentUpdate",
+                           [](CMDUpdateParams& p) { return CMDGenericUpdate(p) && canvas::main_buffer != nullptr; });
+}
+
+}  // namespace
 
 void CMDInvertMask(CMDParams const&) { invert_the_mask(); }
 void CMDClearMask(CMDParams const&) { clear_the_mask(); }
@@ -159,6 +203,7 @@ void install_canvas_resize() {
 }  // namespace
 
 void install_edit_commands() {
+    install_clone_commands();
     install_mask_edit();
     install_auto_mask();
     install_shift_pattern();

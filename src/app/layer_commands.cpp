@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "app/prefs.h"
 #include "document/layer_duplicate.h"
+#include "document/layer_options.h"
+#include "edit/wet_layer_dialogs.h"
 #include "document/picture_factory.h"
+#include "brushes/live_stroke.h"
+#include "engine/dab_store.h"
 #include "engine/liquid_ink.h"
 #include "wet/water_color_layer.h"
 
@@ -41,4 +46,21 @@ void install_layer_commands() {
     copies.create_liquid_ink_layer = create_liquid_ink;
     copies.copy_wet_fields = copy_wet_fields;
     SetLayerCopyHost(copies);
+
+    // The layer option switches are bytes of the preference record.
+    LayerOptionHost options = GetLayerOptionHost();
+    options.option_byte = [](std::size_t offset) { return offset < kPrefsSize ? &prefs[offset] : nullptr; };
+    options.choose_brush_procedures = [] {
+        set_drawing_buffer();
+        set_pen_type();
+    };
+    SetLayerOptionHost(options);
+
+    // The watercolour options dialog re-renders the layer from its wet paint. The liquid-ink
+    // threshold and amount have no home on the layer yet: their doors keep their defaults.
+    WetLayerDialogHost wet = GetWetLayerDialogHost();
+    wet.render_watercolour = [](cruiser* item) {
+        if (auto* w = dynamic_cast<water_color_layer*>(item)) w->draw_R(nullptr, false);
+    };
+    SetWetLayerDialogHost(wet);
 }

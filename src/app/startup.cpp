@@ -18,6 +18,9 @@
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "app/document_windows.h"
+#include "app/key_commands.h"
+#include "app/view_commands.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -126,6 +129,11 @@ bool dataSources() {
     const DataBinding::ByteString name("current-paper-color");
     if (!paperColor && !DataBinding::DataSourceRegistry::instance()->find(name, false))
         paperColor = std::make_unique<DataBinding::DataSource<uint32_t>>(name, kWhitePaper);
+    // The restoration edge of the Cloner's property bar; only the framework reads it, by name.
+    static std::unique_ptr<DataBinding::DataSource<int16_t>> clonerSoftEdge;
+    const DataBinding::ByteString edgeName("PropertyBar-Restoration-Edge");
+    if (!clonerSoftEdge && !DataBinding::DataSourceRegistry::instance()->find(edgeName, false))
+        clonerSoftEdge = std::make_unique<DataBinding::DataSource<int16_t>>(edgeName, int16_t{0});
     return true;
 }
 
@@ -249,6 +257,9 @@ bool Vimbo::Tessary::loadTessary() {
     install_edit_commands();
     install_colour_select_commands();
     install_frisket_tool_commands();
+    install_view_commands();
+    install_key_commands();
+    install_document_windows();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

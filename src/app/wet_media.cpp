@@ -1,6 +1,7 @@
 #include "app/wet_media.h"
 
 #include "brushes/live_stroke.h"
+#include "brushes/stroke_playback.h"
 #include "engine/digital_wet.h"
 #include "engine/stroke.h"
 #include "view/idle_table.h"
@@ -33,4 +34,8 @@ void InstallWetMedia() {
     door.apply_digital_wet = digital_wet_stroke_end;
     SetLiveStrokeDoor(door);
     SetWetAreaUniter(wet_unite_area);
+    // A played watercolour or oil stroke makes its own layer next to the current one.
+    StrokePlaybackDoor playback = GetStrokePlaybackDoor();
+    playback.new_water_color_layer = [](bool oil) { return do_new_water_color_layer(true, oil); };
+    SetStrokePlaybackDoor(playback);
 }

@@ -17,6 +17,12 @@ void push_fixed(short category, int32_t value, bool flag) {
 void push_short(short category, short value, bool flag) {
   if (g_door.update_short_dispatcher) g_door.update_short_dispatcher(category, value, flag);
 }
+void push_bool(short category, bool value, bool flag) {
+  if (g_door.update_bool_dispatcher) g_door.update_bool_dispatcher(category, value, flag);
+}
+void refresh_category(short category) {
+  if (g_door.update_void_dispatcher) g_door.update_void_dispatcher(category, false);
+}
 void enable_category(short category, bool enable) {
   if (g_door.enable_disable_objects_in_updt_cat) g_door.enable_disable_objects_in_updt_cat(category, enable, false);
 }

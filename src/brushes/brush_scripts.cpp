@@ -2,6 +2,7 @@
 
 #include "brushes/brush_size.h"
 #include "brushes/build_brush.h"
+#include "brushes/clone_points.h"
 #include "brushes/dab_type.h"
 #include "brushes/parameter_controls.h"
 #include "brushes/live_stroke.h"
@@ -17,7 +18,9 @@
   X(proc_stroke_type) X(proc_radius_slider) X(proc_max_radius_slider) X(proc_rdelta_slider)       \
   X(proc_min_radius_fraction_slider) X(proc_radius_log_slider) X(proc_stroke_start) X(proc_point)          \
   X(proc_point_6) X(proc_point_9) X(proc_stroke_multipoint) X(proc_stroke_multipoint_6)                 \
-  X(proc_stroke_multipoint_9) X(proc_stroke_end)
+  X(proc_stroke_multipoint_9) X(proc_stroke_end) X(proc_clone_click) X(proc_clone_src_add)                 \
+  X(proc_clone_dest_add) X(proc_clone_move) X(proc_clone_type) X(proc_obey_source_selection)            \
+  X(proc_copy_source_selection) X(proc_4_pt_tiling)
 
 void install_brush_script_handlers() {
 #define BRUSH_INSTALL(handler) install_script_handler(ScriptHandlerSlot::handler, &handler);

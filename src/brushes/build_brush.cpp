@@ -62,6 +62,8 @@ bool read_value(session_channel* channel) {
 
 void SetBuildBrushDoor(const BuildBrushDoor& door) { g_door = door; }
 
+int16_t build_current_dab() { return static_cast<int16_t>(build(false)); }
+
 bool pdef_modified() {
   if (bdef.is_computed_brush()) return false;
   if (bdef.stroke_type == 3) return false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "brushes/brush_controls_door.h"
+#include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/stroke_tokens.h"
 #include "brushes/temporary_stroke_layer.h"
@@ -13,6 +14,7 @@
 #include "document/masks.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
+#include "engine/clone_mapping.h"
 #include "engine/host_tables.h"
 #include "engine/image_hose.h"
 #include "engine/paint_well.h"
@@ -102,6 +104,7 @@ constexpr short kGel = 1;
 constexpr short kPaintOperation = 1;
 constexpr int kMultiStroke = 1;
 constexpr int kRubberStampTool = 27;
+constexpr int kComputedEllipticDabType = 27;
 constexpr int kWatercolourDabFirst = 19, kWatercolourDabLast = 23;
 constexpr int kSelectionSlack = 10;
 constexpr short kSelectionCautionAlert = 222, kSelectionCautionMessage = 29;
@@ -231,6 +234,33 @@ void stamp_clones_from_document() {
 
 bool clone_source_missing() {
   return bdef.clone_sample && (!glbTessary.clone_source || !*glbTessary.clone_source);
+}
+
+bool clone_crosshair() { return g_door.clone_crosshair && g_door.clone_crosshair(); }
+
+// Dab types whose clone methods sample the source at the dab itself.
+bool samples_at_dab() {
+  const int d = bdef.dab_type;
+  return bdef.is_clone_method() && ((d >= 0 && d <= 3) || d == kComputedEllipticDabType);
+}
+
+// Keeps the clone marker on the source pixel that the point samples (point in drawing-picture
+// coordinates).
+void keep_clone_marker_in_step(const BrushSavePnt& point) {
+  canvas* doc = canvas::main_buffer;
+  if (!doc || !clone_crosshair() || (glbTessary.replaying_stroke && *glbTessary.replaying_stroke)) return;
+  if (samples_at_dab() && (bdef.behavior_flags & kBehaviorRandomCloneLookup)) return;
+  if (!bdef.clone_sample && !samples_at_dab() && brush_controls::current_tool() != kRubberStampTool) return;
+  Point pixel{static_cast<int16_t>(((point.y + 32768) >> 16) + origin_v()),
+              static_cast<int16_t>(((point.x + 32768) >> 16) + origin_h())};
+  if (canvas* ref = doc->clone_reference; ref && clone_image_cloning_on()) {
+    update_clone_marker(static_cast<short>(pixel.h - (doc->width - ref->width) / 2),
+                        static_cast<short>(pixel.v - (doc->height - ref->height) / 2), false);
+    return;
+  }
+  Point source{0, 0};
+  map_clone_point(&pixel, &source);
+  update_clone_marker(source.h, source.v, source.h == pixel.h && source.v == pixel.v);
 }
 
 void reset_extents() {
@@ -382,9 +412,13 @@ void draw_first_point(BrushSavePnt* point, bool, picture*, short) {
   to_picture_coordinates(point);
   rec_stroke_start();
   rec_point(point);
-  if (bdef.stroke_type == kMultiStroke) return;  // Multi copies are painted by the saved-stroke replay
+  if (bdef.stroke_type == kMultiStroke) {  // Multi copies are painted by the saved-stroke replay
+    if (!clone_source_missing() && clone_crosshair()) init_clone_marker();
+    return;
+  }
   draw_in_output_point = true;
   if (clone_source_missing()) return;
+  if (clone_crosshair()) init_clone_marker();
   if (glbTessary.replaying_stroke) *glbTessary.replaying_stroke = false;
   reset_extents();
   (g_door.brush_first_point ? g_door.brush_first_point : engine_first_point)(point);
@@ -396,6 +430,7 @@ void draw_next_point(BrushSavePnt* point) {
   if (!point || !main_drawing_buffer) return;
   to_picture_coordinates(point);
   rec_point(point);
+  keep_clone_marker_in_step(*point);
   if (bdef.stroke_type == kMultiStroke || stroke_aborted) return;
   if (g_door.check_for_user_cancel && g_door.check_for_user_cancel()) {
     stroke_aborted = true;
@@ -409,6 +444,7 @@ void draw_end() {
   CloneSourceSaver saver;
   stamp_clones_from_document();
   rec_stroke_end();
+  if (clone_crosshair()) remove_clone_marker();
   if (bdef.stroke_type != kMultiStroke) {
     (g_door.brush_draw_end ? g_door.brush_draw_end : engine_draw_end)();
     if (!draw_extents_virgin) flush(false);

@@ -119,15 +119,20 @@ bool nozzle_ready() {
   return g_door.nozzle_loaded && g_door.nozzle_loaded();
 }
 
-bool committed_kind(const cruiser* item) { return item && (item->kind == kItemShape || item->kind == kItemText); }
+bool committed_kind(const cruiser* item) {
+  if (!item) return false;
+  const auto* l = dynamic_cast<const layer*>(item);
+  return item->kind == kItemShape || item->kind == kItemText || (l && l->reference_kind != 0);
+}
 
-// A shape or text layer is committed into an image layer first; only an image layer is painted.
+// A shape, text or reference layer is committed into an image layer first; only an image layer
+// is painted.
 void commit_paint_target(playback_state* state) {
   cruiser* target = get_drawing_buffer();
   if (!committed_kind(target)) return;
   if (g_door.commit_to_floater) g_door.commit_to_floater(target);
   target = get_drawing_buffer();
-  if (!target || target->kind != kItemRaster) state->stroke_skip = 1;
+  if (!target || target->kind != kItemRaster || committed_kind(target)) state->stroke_skip = 1;
 }
 
 bool plugin_target_ready(playback_state* state) {
@@ -178,13 +183,15 @@ bool paint(playback_state* state, BrushSavePnt p) {
 
 // While frames are saved during playback, a long stroke moves on to the next frame between its
 // points: the frame's undo entry is closed, the frame saved, and the stroke's entry opened anew.
+// A skipped stroke has no entry of its own: the frames still advance, but no entry is opened that
+// its end would never close.
 void advance_frame_inside_stroke(playback_state* state) {
   if (!save_frames_on_playback) return;
   const uint32_t now = static_cast<uint32_t>(TickCount());
   if (now < state->last_frame_ticks + static_cast<uint32_t>(frame_time_delta)) return;
-  done_with_undo();
+  if (!state->stroke_skip) done_with_undo();
   scripting_host().frame_page_up();
-  start_undo_stroke_start();
+  if (!state->stroke_skip) start_undo_stroke_start();
   if (state->mapped) scripting_host().new_frame_select_all();
   state->last_frame_ticks = static_cast<uint32_t>(TickCount());
 }
@@ -201,6 +208,7 @@ bool stroke_start_playback(playback_state* state) {
   state->stroke_skip = 0;
   if (g_door.switch_to_substitution) g_door.switch_to_substitution();
   if (pdef_modified()) {
+    build_current_dab();
     standard_build_test(true, false);
     if (pdef_modified()) state->stroke_skip = 1;
   }

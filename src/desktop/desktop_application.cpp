@@ -54,7 +54,7 @@ class VTApplication : public QApplication {
 public:
     VTApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-    bool notify(QObject* receiver, QEvent* event) override {
+    [[gnu::hot]] bool notify(QObject* receiver, QEvent* event) override {
         const bool atWindow = receiver && receiver->isWindowType();
         if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
             NoteKeyEvent(*static_cast<QKeyEvent*>(event));
@@ -314,6 +314,9 @@ void resetKeyWindow() {
     }
 }
 
+// Asked for every pointer move the views' tracking areas see.
+[[gnu::hot]] bool applicationIsFrontmost() { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
 void installDoors() {
     InstallDesktopScreensAndWindows();
     InstallSystemClipboard();
@@ -342,7 +345,7 @@ void installDoors() {
     shell.hideOthers = [] {};
     shell.hideSelf = hideSelf;
     shell.resetKeyWindow = resetKeyWindow;
-    shell.isActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    shell.isActive = applicationIsFrontmost;
     shell.showBackgroundWindow = showBackgroundWindow;
     shell.hideBackgroundWindow = hideBackgroundWindow;
     shell.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };

@@ -57,10 +57,14 @@ void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
 // A pen sample's global position in whole pixels: the rounding its point record already made,
 // except for an infinite position, which the record counts as 0 and the document event rounds
 // to the 32-bit limit as for the mouse.
+[[gnu::cold]] Document::DocPoint unboundedPenPoint(const TabletSample& s) { return {RoundedInt32(s.x), RoundedInt32(s.y)}; }
 [[gnu::hot]] Document::DocPoint globalPointOf(const TabletSample& s, const host::HostEvent& record) {
-    if (std::isfinite(s.x) && std::isfinite(s.y)) return {record.point.absX, record.point.absY};
-    return {RoundedInt32(s.x), RoundedInt32(s.y)};
+    if (std::isfinite(s.x) && std::isfinite(s.y)) [[likely]] return {record.point.absX, record.point.absY};
+    return unboundedPenPoint(s);
 }
+
+// The sample of a pen event (TabletSampleOfQt), read where the view's handler can take it in.
+inline TabletSample penSampleOf(const QTabletEvent& ev);
 
 // The scroll bar a toolkit scroller serves.
 const char* const kBarProperty = "tessaryScrollBar";
@@ -95,7 +99,7 @@ Document::DocEvent EditAreaView::docEventAt(double x, double y, unsigned qtModif
 }
 
 // The document window the view fills is the key window.
-[[gnu::hot]] bool EditAreaView::windowIsKey() const {
+[[gnu::hot]] inline bool EditAreaView::windowIsKey() const {
     const Document::DocWindow* w = editArea ? editArea->getWindow() : nullptr;
     return w && w->isActive();
 }
@@ -114,11 +118,11 @@ int pixelOf(double v) {
 }
 }  // namespace
 
-[[gnu::hot]] bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
+[[gnu::hot]] inline bool EditAreaView::tracks(TrackingOption kind, QPointF local) const {
     return tracking && tracking->delivers(kind, pixelOf(local.x()), pixelOf(local.y()), isAppActive());
 }
 
-[[gnu::hot]] void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
+[[gnu::hot]] inline void EditAreaView::pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton) {
     if (!editArea) return;
     const Tools::ToolsHost& tools = Tools::GetToolsHost();
     switch (kind) {
@@ -222,7 +226,7 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
         if (!tracks(kTrackMouseMoved, ev->position())) return;
         if (const auto process = GetShellHost().processTabletEvents) process();
     }
-    const TabletSample sample = TabletSampleOfQt(*ev);
+    const TabletSample sample = penSampleOf(*ev);
     // The tablet layer reads the pen data before the document hears of the event.
     const Document::DocPoint global = dispatchPen(sample);
     const Document::DocEvent e = docEventAt(global, ev->modifiers().toInt(), TicksOfEventTime(sample.time));
@@ -235,7 +239,7 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
 
 // The view's own record is filled in place; a pen event arriving while a handler still reads
 // it (a handler that runs the event loop) gets a record of its own.
-[[gnu::hot]] Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
+[[gnu::hot]] inline Document::DocPoint EditAreaView::dispatchPen(const TabletSample& sample) {
     if (readingPenRecord) {
         const host::HostEvent own = HostEventOfSample(sample);
         host::DispatchEvent(own);
@@ -497,7 +501,34 @@ void ShowScroller(QScrollBar* scroller, bool visible) {
     if (scroller) scroller->setVisible(visible);
 }
 
-[[gnu::hot]] TabletSample TabletSampleOfQt(const QTabletEvent& ev) {
+namespace {
+
+// The device a proximity sample names. Kept apart from the samples' path, which never needs it.
+[[gnu::cold]] void namePenDevice(const QPointingDevice* device, TabletSample& s) {
+    if (device) {
+        s.deviceName = device->name().toStdString();
+        s.uniqueId = device->uniqueId().numericId();
+        switch (device->pointerType()) {
+        case QPointingDevice::PointerType::Pen: s.pointer = PointerKind::Pen; break;
+        case QPointingDevice::PointerType::Eraser: s.pointer = PointerKind::Eraser; break;
+        case QPointingDevice::PointerType::Cursor: s.pointer = PointerKind::Cursor; break;
+        default: s.pointer = PointerKind::Unknown; break;
+        }
+        const auto caps = device->capabilities();
+        if (caps & QInputDevice::Capability::Pressure) s.capabilities |= kCapPressure;
+        if (caps & QInputDevice::Capability::XTilt) s.capabilities |= kCapXTilt;
+        if (caps & QInputDevice::Capability::YTilt) s.capabilities |= kCapYTilt;
+        if (caps & QInputDevice::Capability::Rotation) s.capabilities |= kCapRotation;
+        if (caps & QInputDevice::Capability::TangentialPressure) s.capabilities |= kCapTangentialPressure;
+        if (caps & QInputDevice::Capability::ZPosition) s.capabilities |= kCapZ;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+[[gnu::hot]] inline TabletSample penSampleOf(const QTabletEvent& ev) {
     TabletSample s;
     switch (ev.type()) {
     case QEvent::TabletPress: s.phase = TabletPhase::Press; break;
@@ -519,26 +550,13 @@ void ShowScroller(QScrollBar* scroller, bool visible) {
     s.buttons = static_cast<uint16_t>(ev.buttons().toInt() & 0xFFFF);
     // Only the proximity record names the device; the samples between need none of it.
     const bool proximity = s.phase == TabletPhase::EnterProximity || s.phase == TabletPhase::LeaveProximity;
-    const QPointingDevice* device = proximity ? ev.pointingDevice() : nullptr;
-    if (device) {
-        s.deviceName = device->name().toStdString();
-        s.uniqueId = device->uniqueId().numericId();
-        switch (device->pointerType()) {
-        case QPointingDevice::PointerType::Pen: s.pointer = PointerKind::Pen; break;
-        case QPointingDevice::PointerType::Eraser: s.pointer = PointerKind::Eraser; break;
-        case QPointingDevice::PointerType::Cursor: s.pointer = PointerKind::Cursor; break;
-        default: s.pointer = PointerKind::Unknown; break;
-        }
-        const auto caps = device->capabilities();
-        if (caps & QInputDevice::Capability::Pressure) s.capabilities |= kCapPressure;
-        if (caps & QInputDevice::Capability::XTilt) s.capabilities |= kCapXTilt;
-        if (caps & QInputDevice::Capability::YTilt) s.capabilities |= kCapYTilt;
-        if (caps & QInputDevice::Capability::Rotation) s.capabilities |= kCapRotation;
-        if (caps & QInputDevice::Capability::TangentialPressure) s.capabilities |= kCapTangentialPressure;
-        if (caps & QInputDevice::Capability::ZPosition) s.capabilities |= kCapZ;
-    }
+    if (proximity) namePenDevice(ev.pointingDevice(), s);
     return s;
 }
+
+}  // namespace
+
+TabletSample TabletSampleOfQt(const QTabletEvent& ev) { return penSampleOf(ev); }
 
 void DeliverTabletProximity(const QTabletEvent& ev) { host::DispatchEvent(HostEventOfSample(TabletSampleOfQt(ev))); }
 

@@ -203,7 +203,11 @@ void DocWindow::Activate(bool active) {
     if (active) BringWindowToFront();
 }
 
-[[gnu::hot]] bool DocWindow::isActive() const { return native && native->isActiveWindow(); }
+// The application's active window answers at once in the usual case; the toolkit's own test
+// then adds its cases for tool and embedded windows.
+[[gnu::hot]] bool DocWindow::isActive() const {
+    return native && (QApplication::activeWindow() == native || native->isActiveWindow());
+}
 
 void DocWindow::Enable(bool enable) {
     if (native) native->setEnabledFlag(enable);

@@ -91,4 +91,4 @@ void NoteKeyEvent(const QKeyEvent& event) {
     gDown[static_cast<std::size_t>(code)] = event.type() == QEvent::KeyPress;
 }
 
-bool ClassicKeyIsDown(uint16_t keyCode) { return keyCode < kClassicKeys && gDown[keyCode]; }
+[[gnu::hot]] bool ClassicKeyIsDown(uint16_t keyCode) { return keyCode < kClassicKeys && gDown[keyCode]; }

@@ -128,7 +128,7 @@ private:
 // in, so that Paste sees it; not while a script plays in full.
 class ShortcutWatch : public QObject {
 public:
-    bool eventFilter(QObject* target, QEvent* event) override {
+    [[gnu::hot]] bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool shortcut = (key->modifiers() & Qt::ControlModifier) || key->key() == Qt::Key_F4;

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace Vimbo::Tessary::Desktop {
 
 namespace {
@@ -75,6 +77,58 @@ host::HostEvent HostEventOfSample(const TabletSample& s) {
     return e;
 }
 
+namespace {
+
+// A turn in degrees, [0, 360], as ScaleRotation wraps it; a pen reports -180 ... 180, so the
+// common range skips the remainder. NaN and infinities give 0.
+[[gnu::cold]] double wrappedTurnOf(double degrees) {
+    if (!std::isfinite(degrees)) return 0.0;
+    const double turn = std::fmod(degrees, 360.0);
+    return turn < 0 ? turn + 360.0 : turn;
+}
+[[gnu::hot]] inline double turnOf(double degrees) {
+    if (degrees > -360.0 && degrees < 360.0) [[likely]] {
+        // A negative angle gains a turn, without a branch: the sign changes from sample to sample.
+        const __m128d d = _mm_set_sd(degrees);
+        return _mm_cvtsd_f64(_mm_add_sd(d, _mm_and_pd(_mm_cmplt_sd(d, _mm_setzero_pd()), _mm_set_sd(360.0))));
+    }
+    return wrappedTurnOf(degrees);
+}
+
+// The scaled lanes of the point record, two at a time (see FillTabletPointEvent).
+struct RecordLanes {
+    double scale[8], low[8], high[8];
+};
+constexpr double kLaneMax32 = INT32_MAX, kLaneFull = kFullPressure, kLaneSigned = kSignedFull;
+// Lanes: x, y (held to 32 bits as RoundedInt32 does), z, tangential pressure, the two tilts,
+// pressure, and rotation (whose turn lies in [0, 360], so its units need no clamp beyond a turn).
+alignas(16) constexpr RecordLanes kRecordLanes = {
+    {1, 1, 1, kLaneSigned, kTiltScale, kTiltScale, kLaneFull, kRotationPerDegree},
+    {-kLaneMax32, -kLaneMax32, -kLaneSigned, -kLaneSigned, -kLaneSigned, -kLaneSigned, 0, 0},
+    {kLaneMax32, kLaneMax32, kLaneSigned, kLaneSigned, kLaneSigned, kLaneSigned, kLaneFull, kRotationUnits},
+};
+
+// Each lane as ClampRoundInt does it (scaled first): NaN and infinities count as 0, the rest is
+// clamped into the lane's range (within 32 bits) and rounded half away from zero. Without
+// branches: pen values change with every sample, and mispredicted branches cost more than the
+// arithmetic. One pair per step keeps the code small; it runs on every pen sample.
+[[gnu::hot]] void scaleLanes(const double in[8], int32_t out[8]) {
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+#pragma GCC unroll 1
+    for (int i = 0; i < 8; i += 2) {
+        __m128d v = _mm_mul_pd(_mm_loadu_pd(in + i), _mm_load_pd(kRecordLanes.scale + i));
+        const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(v, v), _mm_setzero_pd());
+        v = _mm_min_pd(_mm_max_pd(_mm_and_pd(v, finite), _mm_load_pd(kRecordLanes.low + i)), _mm_load_pd(kRecordLanes.high + i));
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+        const __m128d part = _mm_sub_pd(v, whole);
+        const __m128d up = _mm_and_pd(_mm_cmpge_pd(part, half), one);
+        const __m128d down = _mm_and_pd(_mm_cmple_pd(part, minusHalf), one);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(whole, up), down)));
+    }
+}
+
+}  // namespace
+
 [[gnu::hot]] void FillTabletPointEvent(const TabletSample& s, host::HostEvent& e) {
     e.eventClass = host::kEventClassMouse;
     e.kind = hostKindOf(s.phase);
@@ -82,17 +136,21 @@ host::HostEvent HostEventOfSample(const TabletSample& s) {
     e.tabletType = host::kEventTabletPoint;
     e.hasPoint = true;
     e.hasProximity = false;
+    // The scalings of tablet_input.h, lane by lane (kRecordLanes); the position is a finite
+    // number by now.
+    alignas(16) const double in[8] = {e.x, e.y, s.z, s.tangentialPressure, s.xTilt, s.yTilt, s.pressure, turnOf(s.rotation)};
+    alignas(16) int32_t v[8];
+    scaleLanes(in, v);
     host::TabletPointRec& r = e.point;
-    // The position is a finite number by now: rounded and held to 32 bits as RoundedInt32 does.
-    r.absX = static_cast<int32_t>(ClampRoundInt(e.x, -INT32_MAX, INT32_MAX));
-    r.absY = static_cast<int32_t>(ClampRoundInt(e.y, -INT32_MAX, INT32_MAX));
-    r.absZ = static_cast<int32_t>(ClampRoundInt(s.z, -kSignedFull, kSignedFull));
+    r.absX = v[0];
+    r.absY = v[1];
+    r.absZ = v[2];
+    r.tangentialPressure = static_cast<int16_t>(v[3]);
+    r.tiltX = static_cast<int16_t>(v[4]);
+    r.tiltY = static_cast<int16_t>(v[5]);
+    r.pressure = static_cast<uint16_t>(v[6]);
+    r.rotation = static_cast<uint16_t>(v[7] == kRotationUnits ? 0 : v[7]);  // a whole turn is 0
     r.buttons = s.buttons;
-    r.pressure = ScalePressure(s.pressure);
-    r.tiltX = ScaleTilt(s.xTilt);
-    r.tiltY = ScaleTilt(s.yTilt);
-    r.rotation = ScaleRotation(s.rotation);
-    r.tangentialPressure = ScaleTangentialPressure(s.tangentialPressure);
     r.deviceID = 1;
     r.vendor1 = r.vendor2 = r.vendor3 = 0;
 }

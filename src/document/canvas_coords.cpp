@@ -14,8 +14,9 @@ void store(const CFixedPoint2& p, int* out) {
     out[1] = p.y;
 }
 
-// The 24.8 offset of the centre of a size: (n / 2) x 256.
-int32_t half(int32_t n) { return (n / 2) * 256; }
+// The 24.8 offset of the centre of a size: (n / 2) x 256, in 64 bits (the raster extent of a view
+// zoomed in far reaches 2^31, and its half x 256 does not fit in 32).
+int64_t half(int32_t n) { return static_cast<int64_t>(n / 2) * 256; }
 
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }

@@ -23,6 +23,7 @@ constexpr uint32_t kIsGroupBit = 1u << 28;
 constexpr uint32_t kIsOpenBit = 1u << 29;
 // Nesting deeper than this is taken as a hostile block (offsets that loop back).
 constexpr int kMaxNesting = 256;
+constexpr uint16_t kFullOpacity = 0xFFFF;
 
 // Path flags and the bit of the record's flag word that stores each.
 #define FRISKET_PACKED_FLAGS(X)                                                                   \
@@ -212,6 +213,7 @@ struct PackedReader {
     const unsigned char* block;
     unsigned long size;
     long budget;
+    bool as_stored = false;  // keep the record's form: no polygon built from control points
 
     bool fits(long offset, long bytes) const {
         return offset >= 0 && bytes >= 0 && static_cast<unsigned long>(offset) <= size &&
@@ -254,7 +256,7 @@ void apply_flag_word(frisket* f, uint32_t w) {
     f->is_group = (w & kIsGroupBit) ? 1 : 0;
 }
 
-bool read_record_body(PackedReader& r, long at, frisket* f, const unsigned char* default_name) {
+bool read_record_body(const PackedReader& r, long at, frisket* f, const unsigned char* default_name) {
     const long stored = static_cast<int32_t>(r.word(at));
     const long points_at = r.word(at + 4);
     const uint32_t w = r.word(at + 8);
@@ -270,6 +272,7 @@ bool read_record_body(PackedReader& r, long at, frisket* f, const unsigned char*
     }
     const long ext = at + kRecordFixedBytes + kWord * members;
     if (points_at - at < kRecordFixedBytes + kWord * members + kExtensionBytes) {
+        if (r.as_stored) f->opacity = kFullOpacity;
         if (default_name) f->name.assign(reinterpret_cast<const char*>(default_name + 1), default_name[0]);
         return true;
     }
@@ -281,7 +284,7 @@ bool read_record_body(PackedReader& r, long at, frisket* f, const unsigned char*
     long control_at = ext + kExtensionBytes;
     if ((w & kHasNameBit) && !read_name(r, control_at, f, &control_at)) return false;
     if (!read_control_points(r, control_at, control, f)) return false;
-    if (stored == 0 && control > 0) bezier_to_frisket(f);
+    if (stored == 0 && control > 0 && !r.as_stored) bezier_to_frisket(f);
     return true;
 }
 
@@ -321,6 +324,13 @@ frisket* unpack_frisket(const unsigned char* block, unsigned long size, int offs
     if (!block) return nullptr;
     PackedReader r = make_reader(block, size);
     return read_record(r, offset, default_name, select, 0);
+}
+
+frisket* unpack_frisket_as_stored(const unsigned char* block, unsigned long size, int offset) {
+    if (!block) return nullptr;
+    PackedReader r = make_reader(block, size);
+    r.as_stored = true;
+    return read_record(r, offset, nullptr, false, 0);
 }
 
 int unpack_frisket_queue(queue* q, const unsigned char* block, unsigned long size, bool select,

@@ -45,6 +45,11 @@ void record_token_long(session_channel* channel, short token, short argument, in
     put(channel, &value, 4, kTokenLong);
 }
 
+void record_token_longs(session_channel* channel, short token, short argument, const int32_t* values, int count) {
+    put_header(channel, token, argument, 4 * count);
+    for (int i = 0; i < count; ++i) put(channel, &values[i], 4, kTokenLong);
+}
+
 void record_token_values(session_channel* channel, short token, short argument, const int16_t* values, int count,
                          const std::string& raw, int32_t payload) {
     put_header(channel, token, argument, payload);

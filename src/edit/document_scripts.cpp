@@ -1,10 +1,15 @@
 #include "edit/document_scripts.h"
+#include "edit/clone_commands.h"
 #include "edit/layer_tokens.h"
+#include "edit/reference_tokens.h"
+#include "edit/wet_layer_dialogs.h"
 
 #include "document/draw_mode.h"
 #include "edit/channel_tokens.h"
 #include "edit/colour_select.h"
 #include "edit/frisket_tokens.h"
+#include "edit/path_palette.h"
+#include "edit/path_library_tokens.h"
 #include "document/floating_items.h"
 #include "document/layer_controls.h"
 #include "document/layer_creation.h"
@@ -73,6 +78,9 @@ void InstallDocumentScriptHandlers() {
     };
     static const Slot kSlots[] = {
         {ScriptHandlerSlot::proc_deselect, proc_deselect},
+        {ScriptHandlerSlot::proc_clone, proc_clone},
+        {ScriptHandlerSlot::proc_clone_open, proc_clone_open},
+        {ScriptHandlerSlot::proc_quick_clone, proc_quick_clone},
         {ScriptHandlerSlot::proc_invert_selection, proc_invert_selection},
         {ScriptHandlerSlot::proc_transform_selection, proc_transform_selection},
         {ScriptHandlerSlot::proc_remove_selection, proc_remove_selection},
@@ -104,12 +112,30 @@ void InstallDocumentScriptHandlers() {
         {ScriptHandlerSlot::proc_float_forward_backward, proc_float_forward_backward},
         {ScriptHandlerSlot::proc_trim, proc_trim},
         {ScriptHandlerSlot::proc_collapse, proc_collapse},
+        {ScriptHandlerSlot::proc_float_name, proc_float_name},
+        {ScriptHandlerSlot::proc_liquid_ink_options, proc_liquid_ink_options},
+        {ScriptHandlerSlot::proc_free_transform, proc_free_transform},
+        {ScriptHandlerSlot::proc_commit_transform, proc_commit_transform},
+        {ScriptHandlerSlot::proc_set_transform, proc_set_transform},
+        {ScriptHandlerSlot::proc_set_duplicate_transform, proc_set_duplicate_transform},
+        {ScriptHandlerSlot::proc_place, proc_place},
+        {ScriptHandlerSlot::proc_auto_select_layer, proc_auto_select_layer},
+        {ScriptHandlerSlot::proc_preserve_transparency, proc_preserve_transparency},
+        {ScriptHandlerSlot::proc_pick_up_underlying_color, proc_pick_up_underlying_color},
         {ScriptHandlerSlot::proc_colour_mask_cs, proc_colour_mask_cs},
         {ScriptHandlerSlot::proc_new_mask, proc_new_mask},
         {ScriptHandlerSlot::proc_delete_mask, proc_delete_mask},
         {ScriptHandlerSlot::proc_copy_mask, proc_copy_mask},
         {ScriptHandlerSlot::proc_copy_mask_to_floater, proc_copy_mask_to_floater},
         {ScriptHandlerSlot::proc_translate_sel, proc_translate_sel},
+        {ScriptHandlerSlot::proc_frisket_selection, proc_frisket_selection},
+        {ScriptHandlerSlot::proc_incremental_frisket_selection, proc_incremental_frisket_selection},
+        {ScriptHandlerSlot::proc_frisket_clear, proc_frisket_clear},
+        {ScriptHandlerSlot::proc_mask_color, proc_mask_color},
+        {ScriptHandlerSlot::proc_transparent_mask_check_box, proc_transparent_mask_check_box},
+        {ScriptHandlerSlot::proc_frisket_library_change, proc_frisket_library_change},
+        {ScriptHandlerSlot::proc_frisket_place, proc_frisket_place},
+        {ScriptHandlerSlot::proc_frisket_body, proc_frisket_body},
     };
     for (const Slot& s : kSlots) install_script_handler(s.slot, s.proc);
 }

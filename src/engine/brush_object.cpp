@@ -15,6 +15,7 @@
 #include "engine/liquid_ink.h"
 #include "engine/pure_airbrush.h"
 #include "engine/rendered_brush.h"
+#include "engine/digital_oil.h"
 #include "engine/soften_layer.h"
 
 namespace {
@@ -178,6 +179,7 @@ void CBrushInit() {
   RegisterPureAirbrush();
   RegisterBristleBrushes();
   RegisterRenderedBrush();
+  RegisterDigitalOilTool();
   InstallLiquidInkSoften();
   InstallLiquidInkBristles();
   auto* globals = new CBrushGlobals();

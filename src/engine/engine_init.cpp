@@ -7,6 +7,7 @@
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
+#include "engine/rake_stroke.h"
 #include "engine/tile_walker.h"
 #include "engine/vector_procs.h"
 
@@ -51,6 +52,7 @@ bool BrushEngine_brush_init(IRIP& facade) {
   update_transform();
   set_pen_type();
   InitDeformableMediaWeights();
+  if (!init_bristles()) return false;
   return allocate_store_contexts();
 }
 

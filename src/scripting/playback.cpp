@@ -53,6 +53,9 @@ void capture_thumbnail_if_blank(playback_state* top) {
 
 void pop_one() {
     playback_state* top = global_pbs;
+    // A script that stops inside a played stroke (stopped, refused, or ended early) closes the
+    // stroke first, so its painting, undo entry and locked layer are not left open.
+    if (top->stroke_active) host().stroke_end_playback();
     session_term(top->channel);
     playback_suspend_broadcasting = top->saved_suspend;
     if (save_frames_on_playback) host().frame_page_up();
@@ -474,7 +477,7 @@ void xform_frisket_queue(playback_state* s, queue* paths) {
     if (!paths || emptyqueue(paths) || !g_frisket.flags) return;
     for (queue* q = paths->next; q != paths; q = q->next) {
         auto* path = reinterpret_cast<frisket*>(q);
-        if (g_frisket.flags(path) & kFrisketSelected) xform_frisket(s, path);
+        if (g_frisket.flags(path) & kFrisketMappedFlag) xform_frisket(s, path);
     }
 }
 

@@ -180,7 +180,7 @@ const bool gDropperRegistered = (RegisterDropperTool(), true);
 
 // ---- The doors through which the event entry points reach the pick ----
 
-bool tools_host_default::droppering() { return CDropperTool::droppering; }
+[[gnu::hot]] bool tools_host_default::droppering() { return CDropperTool::droppering; }
 void tools_host_default::dropper_down(const DocEvent& event, bool multiColour, bool picking) {
     CDropperTool::dropper_down(event, multiColour, picking);
 }

@@ -87,7 +87,7 @@ bool busy() { return tool() && tool()->m_bActionActive; }
 }
 
 // A background window under the pointer: the dropper cursor where colour can be sampled.
-void trackBackgroundArea(const DocEvent& event) {
+[[gnu::noinline]] void trackBackgroundArea(const DocEvent& event) {
     const Rect r = imageArea(event, false);
     const int x = event.window_point.x, y = event.window_point.y;
     const bool inside = r.left <= x && x < r.right && r.top <= y && y < r.bottom;
@@ -185,7 +185,7 @@ void handleKeyUpEvent(EventRecord& record) {
 
 bool edit_null_active() { return GetToolsHost().droppering() || GetToolsHost().frisket_adjusting() || busy(); }
 
-bool IsSpaceDown() {
+[[gnu::hot]] bool IsSpaceDown() {
     if (CToolSelector::g_Tool.currentId() == Tools::kToolTextId) return false;
     return GetToolsHost().key_is_down(Tools::kSpaceBarKeyCode);
 }

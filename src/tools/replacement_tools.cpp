@@ -117,7 +117,7 @@ uint32_t replacement_host_default::double_click_ticks() {
     return static_cast<uint32_t>(Utility::CocoaKitchenSink::GetDblTime());
 }
 
-bool tools_host_default::key_is_down(uint16_t keyCode) { return Utility::CocoaKitchenSink::KeyIsDown(keyCode); }
+[[gnu::hot]] bool tools_host_default::key_is_down(uint16_t keyCode) { return Utility::CocoaKitchenSink::KeyIsDown(keyCode); }
 
 // Rows move down by dy and pixels right by dx, both wrapping around; the rows are walked in cycles
 // so only two rows are held at a time.
@@ -157,7 +157,7 @@ const ReplacementHost& GetReplacementHost() { return gHost; }
 
 // ---- Choosing the replacement ----
 
-ReplacementTool CTool::CheckSystemWideReplacement(const DocEvent& event) {
+[[gnu::hot]] ReplacementTool CTool::CheckSystemWideReplacement(const DocEvent& event) {
     if (IsSpaceDown()) {
         const uint32_t m = event.modifiers;
         if (m & kDocCommand) return (m & kDocOption) ? kReplacementZoomOut : kReplacementZoomIn;

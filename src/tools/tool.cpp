@@ -63,7 +63,7 @@ int32_t scaled(int32_t m, int64_t d) { return static_cast<int32_t>(static_cast<d
 }  // namespace
 
 void SetToolsHost(const ToolsHost& host) { gHost = host; }
-const ToolsHost& GetToolsHost() { return gHost; }
+[[gnu::hot]] const ToolsHost& GetToolsHost() { return gHost; }
 
 CTool::~CTool() = default;
 

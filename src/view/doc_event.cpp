@@ -17,7 +17,7 @@ DocWindow* currentWindow() {
 
 }  // namespace
 
-[[gnu::hot]] void DocEvent::Initialize(DocWindow* w, uint32_t stamp) {
+[[gnu::hot]] inline void DocEvent::Initialize(DocWindow* w, uint32_t stamp) {
     modifiers = 0;
     from_script = false;
     when = stamp != 0 ? stamp : static_cast<uint32_t>(TickCount());
@@ -40,11 +40,13 @@ DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m) : D
 
 [[gnu::hot]] DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m, uint32_t stamp) {
     Initialize(area ? area->getWindow() : nullptr, stamp);
-    if (window) SetFromWindowPoint(point, isLocal);
+    if (window) positionAt(point, isLocal);
     modifiers = m;
 }
 
-[[gnu::hot]] void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) {
+void DocEvent::SetFromWindowPoint(DocPoint point, bool isLocal) { positionAt(point, isLocal); }
+
+[[gnu::hot]] inline void DocEvent::positionAt(DocPoint point, bool isLocal) {
     fixed_area = nullptr;
     if (!window) return;
     Point p{static_cast<int16_t>(point.y), static_cast<int16_t>(point.x)};
@@ -60,7 +62,7 @@ DocEvent::DocEvent(EditArea* area, DocPoint point, bool isLocal, unsigned m) : D
 }
 
 [[gnu::hot]] void DocEvent::PictureFixed(int out[2]) const {
-    EditArea* area = GetArea();
+    EditArea* area = window ? window->GetEditArea() : nullptr;  // GetArea, without the call
     if (area && area == fixed_area && window_point.x == fixed_of.x && window_point.y == fixed_of.y) {
         out[0] = picture_fixed[0];
         out[1] = picture_fixed[1];

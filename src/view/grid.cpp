@@ -1,11 +1,14 @@
 #include "view/grid.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/memory.h"
 #include "platform/kv_string.h"
 #include "platform/resource_preset.h"
 #include "platform/sqlite_db.h"
+#include "view/edit_area.h"
+#include "view/view_modes.h"
 
 bool grid_tracing = false;
 bool grid_snapping = true;
@@ -184,4 +187,180 @@ void restore_grid_settings() {
         restore_resource(kGridPresetType, TKVStringUTF8(kGridPresetName), unpackFrom, false);
     } catch (const CppSQLite3Exception&) {
     }
+}
+
+// ---- Setters and toggles ----
+
+namespace {
+
+using Vimbo::Tessary::Document::EditArea;
+using Vimbo::Tessary::Document::GetViewModesHost;
+using Vimbo::Tessary::Document::PerspectiveControl;
+
+// Default colours and spacing of the perspective grid.
+constexpr uint32_t kDefaultHorizontalGridColour = 0x008080FF;
+constexpr uint32_t kDefaultVerticalGridColour = 0x008000FF;
+constexpr uint16_t kResetPerspectiveSpacing = 100;
+
+int32_t gSpacingSlot = 0;  // the spacing slider's value, 16.16
+
+void invalidateCurrentArea() {
+    if (EditArea* area = EditArea::GetCurrent()) area->invalidate();
+}
+
+// The menus hear the grid's state; every view redraws; tracing paper gives way to a shown grid.
+void gridShownChanged() {
+    namespace D = Vimbo::Tessary::Document;
+    const D::ViewModesHost& host = GetViewModesHost();
+    host.update_menu_category(D::kGridMenuCategory, get_perspective_grid_on());
+    host.update_menu_category(D::kGridShownMenuCategory, grid_tracing);
+    inval_all_buffers();
+    if (grid_tracing && is_tracing_paper_on()) toggle_tracing_paper(true, false);
+    invalidateCurrentArea();
+}
+
+bool setPoint(Point& stored, Point point, PerspectiveControl control) {
+    if (stored.h == point.h && stored.v == point.v) return false;
+    stored = point;
+    GetViewModesHost().perspective_bar_update(control, point.h, point.v);
+    invalidateCurrentArea();
+    return true;
+}
+
+struct LineSide {
+    uint32_t Vimbo::Tessary::Effects::grid_def::*colour;
+    uint8_t Vimbo::Tessary::Effects::grid_def::*shown;
+    short colourCategory;
+    short shownCategory;
+    PerspectiveControl control;
+};
+constexpr LineSide kHorizontalSide{&Vimbo::Tessary::Effects::grid_def::horizontal_line_colour,
+                                   &Vimbo::Tessary::Effects::grid_def::horizontal_lines_shown,
+                                   kHorizontalGridColourCategory, kHorizontalGridShownCategory,
+                                   PerspectiveControl::HorizontalColour};
+constexpr LineSide kVerticalSide{&Vimbo::Tessary::Effects::grid_def::vertical_line_colour,
+                                 &Vimbo::Tessary::Effects::grid_def::vertical_lines_shown,
+                                 kVerticalGridColourCategory, kVerticalGridShownCategory,
+                                 PerspectiveControl::VerticalColour};
+
+void pushSide(const LineSide& side) {
+    const auto& host = GetViewModesHost();
+    host.update_void_dispatcher(side.colourCategory, false);
+    host.update_bool_dispatcher(side.shownCategory, gGrid.*side.shown != 0, false);
+    host.perspective_bar_update(side.control, gGrid.*side.colour, 0);
+}
+
+void setSideColour(const LineSide& side, uint32_t colour) {
+    if (gGrid.*side.colour == colour) return;
+    gGrid.*side.colour = colour;
+    invalidateCurrentArea();
+    pushSide(side);
+}
+
+void setSideVisible(const LineSide& side, bool visible) {
+    if ((gGrid.*side.shown != 0) == visible) return;
+    gGrid.*side.shown = visible ? 1 : 0;
+    invalidateCurrentArea();
+    pushSide(side);
+}
+
+}  // namespace
+
+void toggle_grid() {
+    if (!EditArea::GetCurrent()) return;
+    // A shown perspective grid becomes the plain grid; otherwise the grid comes or goes.
+    if (gGrid.perspective)
+        gGrid.perspective = 0;
+    else
+        grid_tracing = !grid_tracing;
+    gridShownChanged();
+}
+
+void set_perspective_grid_on(bool on) {
+    if (on == get_perspective_grid_on()) return;
+    if (EditArea::GetCurrent()) {
+        gGrid.perspective = on ? 1 : 0;
+        grid_tracing = on;
+        gridShownChanged();
+        GetViewModesHost().perspective_bar_update(PerspectiveControl::GridOn, on, 0);
+    }
+    if (grid_tracing) GetViewModesHost().set_tool(kPerspectiveGridToolId);
+}
+
+void toggle_perspective_grid() { set_perspective_grid_on(!get_perspective_grid_on()); }
+
+void toggle_snap_to_grid() { grid_snapping = !grid_snapping; }
+
+bool set_grid_vanish(Point point) { return setPoint(gGrid.vanishing_point, point, PerspectiveControl::VanishingPoint); }
+bool set_grid_edges(Point point) { return setPoint(gGrid.edge_point, point, PerspectiveControl::EdgePoint); }
+
+void grid_spacing_changeproc(int value16_16) {
+    // Rounded to whole pixels and kept to what the record holds.
+    const int64_t whole = (static_cast<int64_t>(value16_16) + 32768) / 65536;
+    const auto spacing = static_cast<uint16_t>(std::clamp<int64_t>(whole, 0, UINT16_MAX));
+    if (spacing != gGrid.perspective_spacing) gGrid.perspective_spacing = spacing;
+    update_grid_spacing(false);
+    invalidateCurrentArea();
+}
+
+void grid_spacing_changeproc() { grid_spacing_changeproc(gSpacingSlot); }
+
+int32_t* grid_spacing_stuffer(void*) {
+    gSpacingSlot = grid_spacing_value();
+    return &gSpacingSlot;
+}
+
+void set_horizontal_grid_color(unsigned colour) { setSideColour(kHorizontalSide, colour); }
+void set_vertical_grid_color(unsigned colour) { setSideColour(kVerticalSide, colour); }
+void set_horizontal_grid_visible(bool visible) { setSideVisible(kHorizontalSide, visible); }
+void set_vertical_grid_visible(bool visible) { setSideVisible(kVerticalSide, visible); }
+void toggle_horizontal_grid_visible() { set_horizontal_grid_visible(!get_horizontal_grid_visible()); }
+void toggle_vertical_grid_visible() { set_vertical_grid_visible(!get_vertical_grid_visible()); }
+
+void update_grid_vanish() {
+    GetViewModesHost().perspective_bar_update(PerspectiveControl::VanishingPoint, gGrid.vanishing_point.h,
+                                              gGrid.vanishing_point.v);
+}
+
+void update_grid_edges() {
+    GetViewModesHost().perspective_bar_update(PerspectiveControl::EdgePoint, gGrid.edge_point.h, gGrid.edge_point.v);
+}
+
+void update_grid_spacing(bool force) {
+    const auto& host = GetViewModesHost();
+    host.update_fixed_dispatcher(kGridSpacingCategory, grid_spacing_value(), force);
+    host.perspective_bar_update(PerspectiveControl::Spacing, gGrid.perspective_spacing, 0);
+}
+
+void update_horizontal_grid_color() { pushSide(kHorizontalSide); }
+void update_vertical_grid_color() { pushSide(kVerticalSide); }
+
+void PB_update_grid_controls() {
+    GetViewModesHost().perspective_bar_update(PerspectiveControl::GridOn, get_perspective_grid_on(), 0);
+    update_grid_vanish();
+    update_grid_edges();
+    update_grid_spacing(true);
+    update_horizontal_grid_color();
+    update_vertical_grid_color();
+}
+
+void toggle_show_vertical_grid(const bool* controlValue) {
+    set_vertical_grid_visible(controlValue ? *controlValue : !get_vertical_grid_visible());
+}
+
+void toggle_show_horizontal_grid(const bool* controlValue) {
+    set_horizontal_grid_visible(controlValue ? *controlValue : !get_horizontal_grid_visible());
+}
+
+void reset_perspective_grid() {
+    set_horizontal_grid_color(kDefaultHorizontalGridColour);
+    set_vertical_grid_color(kDefaultVerticalGridColour);
+    set_horizontal_grid_visible(true);
+    set_vertical_grid_visible(true);
+    grid_spacing_changeproc(int32_t{kResetPerspectiveSpacing} << 16);
+}
+
+void reset_grid_position() {
+    gGrid.reset_positions = 1;
+    invalidateCurrentArea();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script_session_helpers.h"
 #include "app/app_events.h"
 #include "platform/kv_string.h"
 #include "scripting/playback.h"
@@ -25,15 +26,7 @@ struct FakeDocument {
 FakeDocument gDocuments[] = {{"Left"}, {"Same"}, {"Same"}, {"Right"}};
 std::vector<FakeDocument*> gActivated;
 
-// The bytes a writing channel holds; the channel is closed and freed.
-Bytes closeWritten(session_channel* ch) {
-    auto* start = reinterpret_cast<unsigned char*>(*ch->buffer);
-    Bytes bytes(start, reinterpret_cast<unsigned char*>(ch->cursor));
-    token_end(ch);
-    session_term(ch);
-    session_free(ch);
-    return bytes;
-}
+using script_test::CloseWritten;
 
 class ChangeFile : public ::testing::Test {
 protected:
@@ -57,20 +50,8 @@ protected:
         kill_all_sessions();
         session_storage_type = 0;
     }
-    static Bytes parse(const std::string& text, bool* ok) {
-        session_channel* ch = token_start(kChannelMemory, 0);
-        *ok = text_to_session(ch, text);
-        return closeWritten(ch);
-    }
-    static std::string print(const Bytes& bytes) {
-        std::FILE* out = std::tmpfile();
-        session_to_text_file(bytes.data(), bytes.size(), out, false);
-        std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
-        std::rewind(out);
-        text.resize(std::fread(text.data(), 1, text.size(), out));
-        std::fclose(out);
-        return text;
-    }
+    static Bytes parse(const std::string& text, bool* ok) { return script_test::Parse(text, ok); }
+    static std::string print(const Bytes& bytes) { return script_test::Print(bytes); }
     // Plays the bytes while a recording runs; answers what the recording received.
     static Bytes playRecorded(const Bytes& bytes) {
         session_channel* recording = token_start(kChannelMemory, 0);
@@ -78,7 +59,7 @@ protected:
         TKVStringUTF8 name("change");
         EXPECT_TRUE(playback_session(bytes.data(), bytes.size(), name, false));
         EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
-        return closeWritten(recording);
+        return CloseWritten(recording);
     }
 };
 

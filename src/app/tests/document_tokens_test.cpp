@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
+#include "script_session_helpers.h"
 #include "app/alerts.h"
 #include "app/command_line.h"
 #include "app/command_registry.h"
@@ -40,30 +41,9 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes CloseWritten(session_channel* ch) {
-    auto* start = reinterpret_cast<unsigned char*>(*ch->buffer);
-    Bytes bytes(start, reinterpret_cast<unsigned char*>(ch->cursor));
-    token_end(ch);
-    session_term(ch);
-    session_free(ch);
-    return bytes;
-}
-
-Bytes Parse(const std::string& text, bool* ok) {
-    session_channel* ch = token_start(kChannelMemory, 0);
-    *ok = text_to_session(ch, text);
-    return CloseWritten(ch);
-}
-
-std::string Print(const Bytes& bytes) {
-    std::FILE* out = std::tmpfile();
-    session_to_text_file(bytes.data(), bytes.size(), out, false);
-    std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
-    std::rewind(out);
-    text.resize(std::fread(text.data(), 1, text.size(), out));
-    std::fclose(out);
-    return text;
-}
+using script_test::CloseWritten;
+using script_test::Parse;
+using script_test::Print;
 
 int32_t Length(const Bytes& token) {
     return int32_t(token[4]) << 24 | int32_t(token[5]) << 16 | int32_t(token[6]) << 8 | token[7];

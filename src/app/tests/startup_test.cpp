@@ -4,17 +4,21 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/command_registry.h"
 #include "app/features.h"
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
+#include "brushes/stroke_playback.h"
 #include "document/items.h"
 #include "engine/digital_wet.h"
 #include "brushes/parameter_controls.h"
 #include "engine/host_tables.h"
 #include "scripting/registry.h"
+#include "binding/data_source_registry.h"
 #include "binding/event.h"
 #include "document/layer_mask_menu.h"
 #include "fake_framework.h"
@@ -118,6 +122,26 @@ TEST_F(Startup, RunsEveryStepAndBroadcastsTheLoad) {
     EXPECT_TRUE(glbFunc.set_drawing_buffer == &set_drawing_buffer);
     EXPECT_TRUE(glbFunc.output_point_update == &output_point_update);
     EXPECT_TRUE(installed_script_handler(ScriptHandlerSlot::proc_conc_slider) == &proc_conc_slider);
+    // The engine reads the clone points and the document's clone source themselves.
+    EXPECT_EQ(glbTessary.clone_cnt, &clone_cnt);
+    EXPECT_EQ(glbTessary.clone_source, &clone_source);
+    EXPECT_TRUE(installed_script_handler(ScriptHandlerSlot::proc_clone_type) == &proc_clone_type);
+    EXPECT_NE(Vimbo::Tessary::DataBinding::DataSourceRegistry::instance()->find(
+                  Vimbo::Tessary::DataBinding::ByteString("PropertyBar-Restoration-Edge"), false),
+              nullptr);
+    // Clone is offered for a document, but not for a clone-reference document.
+    UIITEM_DATA* clone_row = nullptr;
+    for (UIITEM_DATA& row : g_itemData)
+        if (std::string(row.key) == "MenuFile|Clone") clone_row = &row;
+    ASSERT_NE(clone_row, nullptr);
+    canvas painted, owner;
+    canvas::main_buffer = &painted;
+    CMDUpdateParams update;
+    EXPECT_TRUE(clone_row->update(update));
+    painted.reference_owner = &owner;
+    EXPECT_FALSE(clone_row->update(update));
+    painted.reference_owner = nullptr;
+    canvas::main_buffer = nullptr;
     // The Layers panel's layer-mask menu event has its handler.
     namespace DB = Vimbo::Tessary::DataBinding;
     EXPECT_NE(gNewLayerOperationDispatcher, nullptr);
@@ -244,6 +268,7 @@ TEST_F(Startup, WetMediaAnimateFromTheIdleTableAndFillTheStrokeDoor) {
     EXPECT_EQ(door.unite_wet_area, &wet_unite_area);
     EXPECT_EQ(door.flush_wet_layer, &wet_flush_layer);
     EXPECT_EQ(door.apply_digital_wet, &digital_wet_stroke_end);
+    EXPECT_NE(GetStrokePlaybackDoor().new_water_color_layer, nullptr);  // played wet strokes make their layer
     water_color_layer painted;
     door.unite_wet_area(&painted, Rect{10, 20, 30, 40});
     EXPECT_EQ(painted.all_dry, 0);

@@ -2,6 +2,7 @@
 // the live stroke's drawing target and entries.
 #include <gtest/gtest.h>
 
+#include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "engine/brush_object.h"
@@ -18,6 +19,7 @@ class BrushEngineEnvironment : public ::testing::Environment {
     FillDefaultHostTables(context, functions);
     attach_current_brush(context);
     attach_stroke_host(context, functions);
+    attach_clone_host(context);
     BEInit(context, functions);
     CBrushInit();
   }

@@ -21,6 +21,10 @@ void FakeControls::install() {
   door.update_short_dispatcher = [](short c, short v, bool flag) {
     add("push short " + std::to_string(c) + " " + std::to_string(v) + (flag ? " live" : ""));
   };
+  door.update_bool_dispatcher = [](short c, bool v, bool) {
+    add("push bool " + std::to_string(c) + " " + (v ? "1" : "0"));
+  };
+  door.update_void_dispatcher = [](short c, bool) { add("refresh " + std::to_string(c)); };
   door.enable_disable_objects_in_updt_cat = [](short c, bool on, bool) { f().enable_state[c] = on; };
   door.invalidate_brush_ghost = [] { add("ghost"); };
   door.update_brush_ghost = [] { add("ghost size"); };

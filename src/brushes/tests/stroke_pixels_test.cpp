@@ -14,6 +14,7 @@
 
 #include "brush_test_support.h"
 #include "brushes/build_brush.h"
+#include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
 #include "brushes/stroke_playback.h"
@@ -435,6 +436,146 @@ TEST_F(StrokePixelsTest, ALeftoverTemporaryLayerIsDroppedWithoutMerging) {
   bdef.use_stroke_attributes = false;
   undo(false);
   EXPECT_EQ(pixels(doc), paper);
+}
+
+// A script that ends between a stroke's points still closes the stroke: with stroke attributes
+// the temporary layer is merged and gone, and the stroke is one undo step.
+TEST_F(StrokePixelsTest, AScriptEndingInsideAStrokeClosesIt) {
+  bdef.use_stroke_attributes = true;
+  bdef.stroke_opacity = 1.0f;
+  const std::vector<uint32_t> paper = pixels(doc);
+  Bytes tokens = live_stroke(kRoad);
+  const std::vector<uint32_t> painted = pixels(doc);
+  undo(false);
+  ASSERT_EQ(pixels(doc), paper);
+  constexpr size_t kStrokeEndBytes = 8;  // the stroke end is a bare token header
+  ASSERT_GE(tokens.size(), kStrokeEndBytes);
+  ASSERT_EQ(tokens[tokens.size() - kStrokeEndBytes + 1], 3);
+  tokens.resize(tokens.size() - kStrokeEndBytes);
+  const int entries = countqueue(&doc->undo_queue);
+  play_script(tokens);
+  EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
+  EXPECT_FALSE(mTemporalBuddy.IsBuddyActive());
+  EXPECT_EQ(pixels(doc), painted);
+  EXPECT_EQ(countqueue(&doc->undo_queue), entries + 1);
+  undo(false);
+  EXPECT_EQ(pixels(doc), paper);
+  bdef.use_stroke_attributes = false;
+}
+
+// Frames saved during playback: a long multipoint token moves on to the next frame between its
+// points, never after its last one, and each frame keeps its part of the stroke as its own undo
+// step. A skipped stroke advances the frames too but leaves the history alone.
+TEST_F(StrokePixelsTest, FramesSavedDuringPlaybackAdvanceInsideAStroke) {
+  const std::vector<uint32_t> paper = pixels(doc);
+  const Bytes tokens = live_stroke(kRoad);  // one multipoint token of five points
+  const std::vector<uint32_t> painted = pixels(doc);
+  undo(false);
+  static int pages = 0;
+  ScriptingHost host = scripting_host();
+  host.start_frame_output = [] { return true; };
+  host.frame_page_up = [] {
+    ++pages;
+    return true;
+  };
+  host.document_changed = [](void*) { return false; };  // no advances between tokens
+  SetScriptingHost(host);
+  save_frames_on_playback = true;
+  frame_time_delta = 0;
+  constexpr int kInsideStroke = 3, kAtScriptEnd = 1;
+
+  const int entries = countqueue(&doc->undo_queue);
+  pages = 0;
+  play_script(tokens);
+  EXPECT_EQ(pages, kInsideStroke + kAtScriptEnd);
+  EXPECT_EQ(pixels(doc), painted);
+  EXPECT_EQ(countqueue(&doc->undo_queue), entries + kInsideStroke + 1);
+  for (int i = 0; i <= kInsideStroke; ++i) undo(false);
+  EXPECT_EQ(pixels(doc), paper);
+
+  bdef.pen_type = 11;  // a cloning method without a clone source: the answer 0 skips the stroke
+  const int before_skip = countqueue(&doc->undo_queue);
+  pages = 0;
+  play_script(tokens);
+  EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
+  EXPECT_EQ(pages, kInsideStroke + kAtScriptEnd);
+  EXPECT_EQ(countqueue(&doc->undo_queue), before_skip);
+  EXPECT_EQ(pixels(doc), paper);
+  bdef.pen_type = 1;
+  save_frames_on_playback = false;
+}
+
+// A reference layer is committed into an image layer before the stroke paints it; while it
+// stays a reference layer the stroke is read but not painted.
+TEST_F(StrokePixelsTest, AReferenceLayerIsCommittedBeforeAPlayedStroke) {
+  const Bytes tokens = live_stroke({{150, 100}, {400, 300}});
+  undo(false);
+  layer* l = make_layer(100, 50, 500, 400);
+  ASSERT_NE(l, nullptr);
+  const std::vector<uint32_t> paper = pixels(doc), clear = pixels(l);
+  const StrokePlaybackDoor saved = GetStrokePlaybackDoor();
+  for (const bool commits : {false, true}) {
+    SCOPED_TRACE(commits ? "committed" : "left a reference");
+    StrokePlaybackDoor door = saved;
+    if (commits) door.commit_to_floater = [](cruiser* item) { static_cast<layer*>(item)->reference_kind = 0; };
+    SetStrokePlaybackDoor(door);
+    l->reference_kind = 1;
+    play_script(tokens);
+    EXPECT_EQ(last_playback_end(), PlaybackEnd::kScriptEnd);
+    EXPECT_EQ(l->reference_kind, commits ? 0 : 1);
+    EXPECT_EQ(pixels(l) != clear, commits);
+    EXPECT_EQ(pixels(doc), paper);
+  }
+  SetStrokePlaybackDoor(saved);
+}
+
+// With the clone crosshair on, a cloning stroke keeps the marker on the source pixel that each
+// point samples: the one-point type's offset applied to the point; the marker goes at the end.
+TEST_F(StrokePixelsTest, TheCloneMarkerFollowsTheSampledSourcePixel) {
+  const LiveStrokeDoor saved = GetLiveStrokeDoor();
+  LiveStrokeDoor door = saved;
+  door.clone_crosshair = [] { return true; };
+  SetLiveStrokeDoor(door);
+  static int moves = 0;
+  moves = 0;
+  CloneControlDoor clone_door;
+  clone_door.picture_point_to_window_point = [](canvas*, Point p, Point* window) {
+    *window = Point{static_cast<int16_t>(p.v + 1), static_cast<int16_t>(p.h + 2)};
+    return true;
+  };
+  clone_door.move_clone_marker = [](Point, Point) { ++moves; };
+  SetCloneControlDoor(clone_door);
+  clone_source = doc;
+  set_clone_type(1, false, true);
+  add_clone_src_cp(Point{100, 50});   // v, h
+  add_clone_dest_cp(Point{150, 200});  // so the source lies 150 left and 50 up
+  bdef.pen_type = 11;                  // a cloning method
+  set_pen_type();
+
+  BrushSavePnt p;
+  p.pressure = 0x10000;
+  p.x = fix(300);
+  p.y = fix(200);
+  draw_first_point(&p);
+  EXPECT_FALSE(clone_marker_onscreen);
+  p.x = fix(400);
+  p.y = fix(250);
+  draw_next_point(&p);
+  EXPECT_TRUE(clone_marker_onscreen);
+  EXPECT_EQ(last_clone_marker_ps.h, 250);
+  EXPECT_EQ(last_clone_marker_ps.v, 200);
+  EXPECT_EQ(last_clone_marker.h, 252);
+  draw_end();
+  EXPECT_FALSE(clone_marker_onscreen);
+  EXPECT_EQ(moves, 3);  // shown at the start (erased), moved once, erased at the end
+  undo(false);
+
+  SetCloneControlDoor(CloneControlDoor{});
+  SetLiveStrokeDoor(saved);
+  set_clone_type(0, false, true);
+  clone_source = nullptr;
+  bdef.pen_type = 1;
+  set_pen_type();
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ TEST(TabletScaling, FastRoundingMatchesTheMathsLibrary) {
         }
     }
     for (int i = -2000; i <= 2000; ++i) values.push_back(i * 0.3125 + i * 1e-7);
+    // Rotations about a whole turn, where the record's wrap skips the remainder.
+    values.insert(values.end(), {-360.0, 360.0, -1e-20, 1e-20, std::nextafter(-360.0, 0.0), std::nextafter(360.0, 0.0),
+                                 std::nextafter(-360.0, -kInf), -180.0078125, 179.9921875, -719.5});
     for (double v : values) {
         EXPECT_EQ(ClampRoundInt(v, -32767, 32767), reference(v, -32767, 32767)) << v;
         EXPECT_EQ(ClampRoundInt(v, 0, 65535), reference(v, 0, 65535)) << v;
@@ -105,6 +108,21 @@ TEST(TabletScaling, FastRoundingMatchesTheMathsLibrary) {
         } else {
             EXPECT_EQ(ScaleRotation(v), 0) << v;
         }
+        // The point record, which scales its lanes in pairs, gives each field as its scaling does.
+        TabletSample t;
+        t.x = t.z = t.xTilt = t.rotation = t.tangentialPressure = v;
+        t.y = t.yTilt = -v;
+        t.pressure = v / 65535.0;
+        host::HostEvent r;
+        FillTabletPointEvent(t, r);
+        EXPECT_EQ(r.point.absX, ClampRoundInt(v, -INT32_MAX, INT32_MAX)) << v;
+        EXPECT_EQ(r.point.absY, ClampRoundInt(-v, -INT32_MAX, INT32_MAX)) << v;
+        EXPECT_EQ(r.point.absZ, ClampRoundInt(v, -32767, 32767)) << v;
+        EXPECT_EQ(r.point.pressure, ScalePressure(t.pressure)) << v;
+        EXPECT_EQ(r.point.tiltX, ScaleTilt(v)) << v;
+        EXPECT_EQ(r.point.tiltY, ScaleTilt(-v)) << v;
+        EXPECT_EQ(r.point.rotation, ScaleRotation(v)) << v;
+        EXPECT_EQ(r.point.tangentialPressure, ScaleTangentialPressure(v)) << v;
     }
 }
 

@@ -136,6 +136,25 @@ TEST_F(CoordsTest, RotatedZoomedRoundTripStaysWithinAPixel) {
     EXPECT_LE(worst, 1);
 }
 
+// A view zoomed in far gives a raster extent near 2^31, whose centre in 24.8 does not fit in
+// 32 bits: the conversions still land on the raster's centre.
+TEST_F(CoordsTest, RasterCentreOfAVeryLargeRasterExtent) {
+    canvas* odd = make_picture(5, 5, "o", 0, false, false);
+    for (int32_t extent : {2000000000, INT32_MAX}) {
+        odd->raster_rect = long_rect{0, 0, extent, extent};
+        int centre[2] = {2 << 16, 2 << 16};
+        long_point lp;
+        odd->_picture_fixed_to_raster_long(centre, &lp);
+        EXPECT_EQ(lp.h, extent / 2) << extent;
+        EXPECT_EQ(lp.v, extent / 2) << extent;
+        long_rect lr;
+        odd->_raster_bounding_longrect(nullptr, &lr);
+        EXPECT_EQ(lr.left, extent / 2 - 2) << extent;
+        EXPECT_LT(lr.left, lr.right) << extent;
+    }
+    dispose_picture(odd);
+}
+
 TEST_F(CoordsTest, LargeDocumentsAtHighZoomClampRectangles) {
     canvas* big = make_picture(16382, 16382, "big", 0, false, false);
     ASSERT_NE(big, nullptr);

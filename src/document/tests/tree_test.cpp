@@ -388,10 +388,12 @@ TEST_F(TreeTest, MaskCache) {
     s->bounds = Rect{10, 10, 30, 40};
     canvas* real = make_picture(100, 100, "d", 0xFFFFFFFF, false, false);
     canvas::main_buffer = real;
-    // Without the collapsing routine nothing is rendered: the cache is not made.
+    // When the collapsing routine renders nothing the cache is not made.
+    LayerHost h;
+    h.collapse_proc = [](cruiser*, picture*) { return false; };
+    SetLayerHost(h);
     EXPECT_EQ(s->CreateLMCache(), nullptr);
     EXPECT_EQ(s->mask_cache, nullptr);
-    LayerHost h;
     h.collapse_proc = [](cruiser* item, picture* into) {
         EXPECT_EQ(item->mask_display, 0);
         into->name = "rendered";

@@ -6,6 +6,7 @@
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "engine/bristle_brush.h"
+#include "engine/digital_oil.h"
 #include "engine/brush_object.h"
 #include "engine/pen_set.h"
 #include "engine/pure_airbrush.h"
@@ -68,6 +69,8 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
         EXPECT_NE(dynamic_cast<CPureAirbrush*>(b), nullptr);
       else if (type == kRenderedBrushType)
         EXPECT_NE(dynamic_cast<CRenderedBrush*>(b), nullptr);
+      else if (type == kDigitalOilBrushType)
+        EXPECT_NE(dynamic_cast<CDigitalOilTool*>(b), nullptr);
       else if (bristles)
         EXPECT_NE(dynamic_cast<CBristleBrush*>(b), nullptr) << type;
       else

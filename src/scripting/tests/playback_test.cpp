@@ -307,7 +307,7 @@ TEST(PlaybackMapping, SelectionPathsAndTheirSubpaths) {
     door.points = [](frisket* f) { return f->points.data(); };
     door.subpaths = [](frisket* f) { return &f->subpaths; };
     SetFrisketDoor(door);
-    frisket outer{{}, kFrisketSelected, 1, {1 << 16, 2 << 16, 3 << 16, 4 << 16}, {}};
+    frisket outer{{}, kFrisketMappedFlag, 1, {1 << 16, 2 << 16, 3 << 16, 4 << 16}, {}};
     frisket inner{{}, 0, 0, {5 << 16, 6 << 16}, {}};
     frisket unselected{{}, 0, 0, {7 << 16, 8 << 16}, {}};
     initqueue(&outer.subpaths);

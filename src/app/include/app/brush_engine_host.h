@@ -32,9 +32,8 @@ struct BrushEngineServices {
     void (*flow_particles_ghost)(bool on) = nullptr;
     void (*orbit_particles_ghost)(bool on) = nullptr;
     void (*spring_particles_ghost)(bool on) = nullptr;
-    // ---- Scripts, clone points, gradients, the variant's saved dab ----
+    // ---- Scripts, gradients, the variant's saved dab ----
     void (*rec_dry)() = nullptr;
-    void (*add_clone_dest_cp)(Point point) = nullptr;
     void (*test_update_ramp)() = nullptr;
     bool (*try_reuse_dab_from_current_variant)() = nullptr;
     // ---- Paper and flow map ----

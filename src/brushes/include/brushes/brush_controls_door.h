@@ -10,6 +10,9 @@ struct BrushControlsDoor {
   // Show a value on every control of an update category (flag true from change procedures).
   void (*update_fixed_dispatcher)(short category, int32_t value, bool flag) = nullptr;
   void (*update_short_dispatcher)(short category, short value, bool flag) = nullptr;
+  void (*update_bool_dispatcher)(short category, bool value, bool flag) = nullptr;
+  // Has every control of a category refresh itself.
+  void (*update_void_dispatcher)(short category, bool flag) = nullptr;
   void (*enable_disable_objects_in_updt_cat)(short category, bool enable, bool flag) = nullptr;
   void (*enable_disable_bristle_controls)(bool enable, bool flag) = nullptr;
   void (*enable_disable_rake_controls)(bool enable, bool flag) = nullptr;
@@ -41,6 +44,8 @@ const BrushControlsDoor& brush_controls_door();
 namespace brush_controls {
 void push_fixed(short category, int32_t value, bool flag);
 void push_short(short category, short value, bool flag);
+void push_bool(short category, bool value, bool flag);
+void refresh_category(short category);
 void enable_category(short category, bool enable);
 void invalidate_ghost();
 void update_ghost();

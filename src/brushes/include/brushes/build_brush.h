@@ -23,6 +23,9 @@ struct BuildBrushDoor {
 void SetBuildBrushDoor(const BuildBrushDoor& door);
 
 bool pdef_modified();
+// Builds the dab set from the current brush now, without the build test's record; the build's
+// result code.
+int16_t build_current_dab();
 int16_t standard_build_test(bool interactive, bool force);
 void build_btn_proc();
 bool get_build_brush_enabled();

@@ -85,6 +85,8 @@ struct LiveStrokeDoor {
   void (*toggle_impasto)(canvas* document) = nullptr;
   // Updates the caution icon's controls (category 19).
   void (*update_caution_controls)() = nullptr;
+  // The clone-crosshair preference: show where a cloning stroke samples its source (off).
+  bool (*clone_crosshair)() = nullptr;
 };
 void SetLiveStrokeDoor(const LiveStrokeDoor& door);
 // The door in place, so a subsystem can fill its own entries and keep the others'.

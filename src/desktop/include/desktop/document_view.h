@@ -79,11 +79,13 @@ protected:
 
 private:
     enum class Pointer : uint8_t { Down, Up, Drag, Move };
-    void pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton);
-    bool windowIsKey() const;
+    // The steps every pointer and pen event takes, defined with the event handlers (inline, so
+    // the compiler may fold them into the handlers).
+    inline void pointerEvent(Pointer kind, const Document::DocEvent& e, bool rightButton);
+    inline bool windowIsKey() const;
     // Hands a pen sample's record to the tablet layer; its global position in whole pixels.
-    Document::DocPoint dispatchPen(const TabletSample& sample);
-    bool tracks(TrackingOption kind, QPointF local) const;
+    inline Document::DocPoint dispatchPen(const TabletSample& sample);
+    inline bool tracks(TrackingOption kind, QPointF local) const;
     void drawMarkedText(Neutral::QNDrawingContext& ctx);
     void drawGuidesAndGhosts(Neutral::QNDrawingContext& ctx);
 

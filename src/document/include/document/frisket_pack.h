@@ -34,5 +34,8 @@ int unpack_frisket_queue(queue* q, char** handle, bool select, const unsigned ch
 // is invalid or memory ran out.
 frisket* unpack_frisket(const unsigned char* block, unsigned long size, int offset,
                         const unsigned char* default_name, bool select);
+// The record as it is stored, for printing it: a record without points keeps only its control
+// points (no polygon is built), and an old record without extension reads full opacity.
+frisket* unpack_frisket_as_stored(const unsigned char* block, unsigned long size, int offset);
 // The path of a single-path block (tag, count exactly 1), in no list; null otherwise.
 frisket* unpack_a_frisket(char** handle);

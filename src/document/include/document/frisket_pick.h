@@ -22,6 +22,8 @@ struct FrisketPickHost {
     void (*hotspots_changed)(canvas* doc) = kDoNothing;
     // The selection readout shows a rectangle (whole picture pixels).
     void (*show_selection_rect)(const Rect& r) = kDoNothing;
+    // The path adjuster is the current tool (its hot spots are on show).
+    bool (*path_adjuster_active)() = kDoNothing;
 };
 void SetFrisketPickHost(const FrisketPickHost& host);
 const FrisketPickHost& GetFrisketPickHost();

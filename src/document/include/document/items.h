@@ -388,6 +388,9 @@ public:
     uint8_t selection_display = 0;  // the selection is active and shown (undo saves it)
     uint8_t marquee_flag = 0;
     uint8_t selection_mask_flag = 0;
+    // The feather recorded and played back with the selection paths (16.16 pixels).
+    uint8_t selection_feather_on = 0;
+    int32_t selection_feather = 0;
     uint32_t background_color = 0x00FFFFFF;
     uint32_t flag_word = 0;
     int32_t view_values[2] = {0, 0};

@@ -2,6 +2,7 @@
 // Commands that take layers out of the layer tree: Drop, Drop All, Delete Layer, removing an
 // empty text layer, Convert to Default Layer, the Drop with Mask option and re-rendering a
 // layer's mask from its paths.
+#include "document/reference_commands.h"
 #include "core/door.h"
 
 class canvas;
@@ -31,7 +32,9 @@ struct LayerDropHost {
     // Whether a text layer holds no text (default: it holds some).
     bool (*text_is_empty)(text_cruiser* item) = kDoNothing;
     // Turns a reference layer back into a plain raster layer.
-    void (*reference_to_floater)(canvas* doc, layer* item) = kDoNothing;
+    void (*reference_to_floater)(canvas* doc, layer* item) = [](canvas* doc, layer* item) {
+        ::reference_to_floater(doc, item);
+    };
     // Turns the current plug-in layer into a raster layer.
     void (*commit_plugin_layer)() = kDoNothing;
 };

@@ -49,6 +49,10 @@ void feather_selection_mask(int32_t radius);
 void set_frisket_queue_feather(queue* paths, int32_t feather);
 // The layer state's range check of the older layer list's top row.
 void init_flo_list();
+// The group collapse (layer_collapse.cpp): an item rendered into its mask cache, and a group
+// merged into one layer with the menu command's options.
+bool collapse_into_mask_cache(cruiser* item, picture* into);
+bool collapse_group_to_layer(canvas* doc, cruiser_group* group);
 
 struct LayerHost {
     // ---- Objects of other subsystems a document owns (defaults: none are ever made) ----
@@ -117,14 +121,14 @@ struct LayerHost {
     void (*remove_from_layer_view)(cruiser*) = [](cruiser*) {};
     // Puts a new layer into the tree and adds its row (default: the insertion alone).
     void (*create_layer)(canvas*, layer*, bool above_current) = insert_new_layer;
-    // Collapses a group into one raster layer (default: no collapse, false).
-    bool (*collapse_group)(canvas*, cruiser_group*) = [](canvas*, cruiser_group*) { return false; };
+    // Collapses a group into one raster layer.
+    bool (*collapse_group)(canvas*, cruiser_group*) = collapse_group_to_layer;
     // Rebuilds the layer list display.
     void (*init_flo_list)() = ::init_flo_list;
 
     // ---- Rendering of non-raster items ----
-    // Renders an item into a picture (the group-collapsing routine; default: nothing rendered).
-    bool (*collapse_proc)(cruiser* item, picture* into) = [](cruiser*, picture*) { return false; };
+    // Renders an item into a picture (the group-collapsing routine).
+    bool (*collapse_proc)(cruiser* item, picture* into) = collapse_into_mask_cache;
     bool (*create_impasto_db)(picture*) = [](picture*) { return false; };
     // Whether a text layer lets what lies below show through (default: opaque text).
     bool (*text_has_transparency)(text_cruiser*) = [](text_cruiser*) { return false; };

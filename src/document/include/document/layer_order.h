@@ -6,6 +6,8 @@
 // written form is padded with one or two "~" to an even length.
 #include <string>
 
+#include "document/layer_collapse.h"
+
 class canvas;
 class cruiser;
 class cruiser_group;
@@ -44,8 +46,8 @@ inline constexpr short kTokenForwardBackward = 95, kTokenTrim = 134, kTokenColla
 
 class TKVStringUTF8;
 
-// The steps that belong to modules not built into the document. Every door has a default that
-// does nothing (trim, canvas size, collapse) or answers that nothing needs committing.
+// The steps that belong to other modules, and the collapse (its own functions by default). Trim
+// and canvas size do nothing by default.
 struct LayerOrderHost {
     // Trims the layer to its pixels into the open undo entry.
     void (*trim_proc)(canvas* doc, cruiser* item) = [](canvas*, cruiser*) {};
@@ -53,11 +55,11 @@ struct LayerOrderHost {
     void (*canvas_size_interactive)() = [] {};
     // Collapses a group into one raster layer with the given options (the new layer is current).
     bool (*collapse_group)(cruiser_group* group, short a, short b, bool c, unsigned short d, bool e) =
-        [](cruiser_group*, short, short, bool, unsigned short, bool) { return false; };
+        ::collapse_group;
     // Whether an item holds layers that must be committed before collapsing, and the question
     // that asks the user (true: go on).
-    bool (*group_needs_commit)(cruiser* item) = [](cruiser*) { return false; };
-    bool (*commit_all_dialog)(cruiser* item) = [](cruiser*) { return true; };
+    bool (*group_needs_commit)(cruiser* item) = ::group_needs_commit;
+    bool (*commit_all_dialog)(cruiser* item) = ::commit_all_dialog;
     // Whether the user interface has a current edit area (Trim needs one).
     bool (*has_edit_area)() = [] { return true; };
 };

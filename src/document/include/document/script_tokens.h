@@ -7,6 +7,9 @@
 
 struct session_channel;
 
+// The short parameter change: token 6 with the parameter number as its argument and one s16.
+inline constexpr short kShortParameterChangeToken = 6;
+
 // Types of a typed block.
 enum : short { kTokenRaw = 0, kTokenShort = 1, kTokenLong = 3, kTokenHeader = 6 };
 
@@ -21,6 +24,8 @@ struct token_header_fields {
 void record_token(session_channel* channel, short token, short argument);
 void record_token_short(session_channel* channel, short token, short argument, int16_t value);
 void record_token_long(session_channel* channel, short token, short argument, int32_t value);
+// A token of `count` 32-bit values.
+void record_token_longs(session_channel* channel, short token, short argument, const int32_t* values, int count);
 // A token of `count` s16 values followed by raw bytes; `payload` is their total length.
 void record_token_values(session_channel* channel, short token, short argument, const int16_t* values, int count,
                          const std::string& raw, int32_t payload);

@@ -33,6 +33,8 @@ using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_hea
 // The defaults of the doors that do work of their own.
 // The real services of the layer code serve as the defaults of their doors.
 void set_floating_picture(canvas* doc, cruiser* item, bool deselect_others, bool finish_watercolour);
+// A reference layer re-rendered after its transform changed (reference_layers.cpp).
+void redo_reference(layer* l);
 void set_floater_opacity_door(int opacity);
 // The layer state (layer_selection.h): every layer control from the current layer, and the
 // current layer from the selected items.
@@ -135,7 +137,7 @@ struct UndoHost {
     void (*new_feather_value)(picture* p, int feather, bool) = kDoNothing;
     bool (*SetAlgorithm)(short method) = undo_host_default::set_algorithm;
     bool (*SetDepthAlgorithm)(short method) = undo_host_default::set_depth_algorithm;
-    void (*redo_reference)(layer* l) = kDoNothing;
+    void (*redo_reference)(layer* l) = ::redo_reference;
     // Moves a floater by (dh, dv) whole pixels; `mask_rect` is the recorded layer-mask rectangle
     // on the undo side, null on the redo side.
     void (*translate_floater)(cruiser* item, int dh, int dv, const Rect* mask_rect) = ::translate_floater_for_undo;

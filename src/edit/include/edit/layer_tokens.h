@@ -33,3 +33,13 @@ bool proc_float_forward_backward(short mode, session_channel* channel, token_hea
 bool proc_trim(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
 bool proc_collapse(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
 bool proc_drop_with_mask(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+
+// Token 91 "floating_name_and_options": rename, move and composite method of the current layer.
+bool proc_float_name(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+
+// The layer option switches: short parameters 126, 127 and 129.
+bool proc_auto_select_layer(short mode, session_channel* channel, token_header* header, char** text, bool alternate);
+bool proc_preserve_transparency(short mode, session_channel* channel, token_header* header, char** text,
+                                bool alternate);
+bool proc_pick_up_underlying_color(short mode, session_channel* channel, token_header* header, char** text,
+                                   bool alternate);

@@ -94,7 +94,7 @@ struct FrisketDoor {
     queue* (*subpaths)(frisket* path) = nullptr;
 };
 void SetFrisketDoor(const FrisketDoor& door);
-inline constexpr uint16_t kFrisketSelected = 0x2000;
+inline constexpr uint16_t kFrisketMappedFlag = 0x2000;  // the rendered flag of a path
 
 bool set_float_path(char* text);
 bool float_select_path(void* group, char* text);

@@ -69,7 +69,10 @@ private:
     DocPoint fixed_of{INT32_MIN, INT32_MIN};
     EditArea* fixed_area = nullptr;
 
-    void Initialize(DocWindow* window, uint32_t when = 0);
+    // Defined with the constructors (inline, so the window system's constructor, which runs for
+    // every pointer and pen sample, takes these steps in its own body).
+    inline void Initialize(DocWindow* window, uint32_t when = 0);
+    inline void positionAt(DocPoint point, bool isLocal);
 };
 
 }  // namespace Vimbo::Tessary::Document

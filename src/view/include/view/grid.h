@@ -79,3 +79,49 @@ void snap_point_to_grid(int* point);
 // The record as the "CurrentGrid" preset, replaced without asking; read back at start.
 void save_grid_settings();
 void restore_grid_settings();
+
+// ---- Changes: each redraws and pushes the new state to the menus and the perspective bar ----
+// Update categories the grid refreshes.
+inline constexpr short kGridSpacingCategory = 386;
+inline constexpr short kVerticalGridShownCategory = 352;
+inline constexpr short kHorizontalGridShownCategory = 353;
+inline constexpr short kVerticalGridColourCategory = 354;
+inline constexpr short kHorizontalGridColourCategory = 355;
+// The perspective-grid tool, selected when the perspective grid is shown.
+inline constexpr int kPerspectiveGridToolId = 25;
+
+// Perspective grid to plain grid, plain grid to none and back (nothing without a current view).
+void toggle_grid();
+void set_perspective_grid_on(bool on);
+void toggle_perspective_grid();
+void toggle_snap_to_grid();
+// True when the point changed.
+bool set_grid_vanish(Point point);
+bool set_grid_edges(Point point);
+// The perspective spacing from a 16.16 value, rounded to whole pixels; the slider form reads the
+// slot grid_spacing_stuffer gives the slider.
+void grid_spacing_changeproc(int value16_16);
+void grid_spacing_changeproc();
+int32_t* grid_spacing_stuffer(void* slider);
+void set_horizontal_grid_color(unsigned colour);
+void set_vertical_grid_color(unsigned colour);
+void set_horizontal_grid_visible(bool visible);
+void set_vertical_grid_visible(bool visible);
+void toggle_horizontal_grid_visible();
+void toggle_vertical_grid_visible();
+
+// The controls brought up to date without a change.
+void update_grid_vanish();
+void update_grid_edges();
+void update_grid_spacing(bool force);
+void update_horizontal_grid_color();
+void update_vertical_grid_color();
+void PB_update_grid_controls();
+
+// The menu commands of the perspective grid: visibility from the control's value when it has
+// one, else toggled; the colours, visibility and spacing back to their defaults; the two points
+// put back at the next drawing.
+void toggle_show_vertical_grid(const bool* controlValue);
+void toggle_show_horizontal_grid(const bool* controlValue);
+void reset_perspective_grid();
+void reset_grid_position();
