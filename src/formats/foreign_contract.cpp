@@ -12,6 +12,7 @@
 #include "formats/png_file.h"
 #include "formats/psd_file.h"
 #include "formats/tga_file.h"
+#include "formats/tiff_file.h"
 #include "raster/picture_database.h"
 
 namespace {
@@ -138,6 +139,12 @@ canvas* read_png(std::istream& in, const std::string& path, const ForeignReadFla
 canvas* read_psd(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
     return open_PhotoShop(in, path, f.revert, f.psd_flag, f.clear_top_byte, f.placing, f.interactive);
 }
+canvas* read_tiff(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_TIFF(in, path, f.revert, f.clear_top_byte, f.placing, f.interactive);
+}
+int16_t write_tiff(canvas* d, const ForeignWriteFlags& f) {
+    return create_TIFF(d, f.save_alpha, f.resources, f.interactive);
+}
 int16_t write_psd(canvas* d, const ForeignWriteFlags& f) { return create_PhotoShop(d, f.save_mask, f.interactive); }
 int16_t write_png(canvas* d, const ForeignWriteFlags& f) { return create_PNG(d, f.save_alpha, f.resources); }
 int16_t write_jpeg(canvas* d, const ForeignWriteFlags& f) {
@@ -165,6 +172,7 @@ uint32_t four_char_code(const char* type) {
 
 ForeignReader foreign_reader(int16_t code) {
     switch (code) {
+        case kFileCodeTIFF: return read_tiff;
         case kFileCodePNG: return read_png;
         case kFileCodeJPEG: return read_jpeg;
         case kFileCodePhotoShop: return read_psd;
@@ -177,6 +185,7 @@ ForeignReader foreign_reader(int16_t code) {
 
 ForeignWriter foreign_writer(int16_t code) {
     switch (code) {
+        case kFileCodeTIFF: return write_tiff;
         case kFileCodePNG: return write_png;
         case kFileCodeJPEG: return write_jpeg;
         case kFileCodePhotoShop: return write_psd;

@@ -296,7 +296,7 @@ TEST_F(FlatTest, WritersRefuseEmptyDocumentsAndUnknownCodes) {
     EXPECT_EQ(alerts, std::vector<int>{kAlertEmptyDocument});
     EXPECT_FALSE(HaveCommand("test -e " + Path("e.bmp")));
     d->height = 5;
-    for (int16_t code : {1, 2, 8, 10, 30, 99}) {
+    for (int16_t code : {1, 8, 10, 30, 99}) {
         EXPECT_EQ(foreign_reader(code), nullptr) << code;
         EXPECT_EQ(foreign_writer(code), nullptr) << code;
     }
@@ -306,7 +306,8 @@ TEST_F(FlatTest, WritersRefuseEmptyDocumentsAndUnknownCodes) {
 // temporary file beside it.
 TEST_F(FlatTest, FailedWriteLeavesTheOldFile) {
     const FlatCase all[] = {kFlat[0], kFlat[1], kFlat[2], {kFileCodePNG, "a.png", nullptr},
-                            {kFileCodeJPEG, "a.jpg", nullptr}, {kFileCodePhotoShop, "a.psd", nullptr}};
+                            {kFileCodeJPEG, "a.jpg", nullptr}, {kFileCodePhotoShop, "a.psd", nullptr},
+                            {kFileCodeTIFF, "a.tif", nullptr}};
     // At the default JPEG quality the noise picture compresses below the size limit; at full
     // quality it does not, whatever an earlier test left in the setting.
     const float saved_quality = quality_float;

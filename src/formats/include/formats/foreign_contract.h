@@ -22,7 +22,7 @@ struct queue;
 // code, format, four-character file type, extension, feature, has reader, has writer
 #define TESSARY_FOREIGN_FILE_TYPES(X)                                              \
     X(1, Native, "RIFF", ".rif", "ft_RIFF", false, false)                          \
-    X(2, TIFF, "TIFF", ".tif", "ft_TIFF", false, false)                            \
+    X(2, TIFF, "TIFF", ".tif", "ft_TIFF", true, true)                              \
     X(3, PNG, "PNGf", ".png", "ft_PNG", true, true)                                \
     X(4, PhotoShop, "8BPS", ".psd", "ft_PhotoShop", true, true)                    \
     X(5, BMP, "BMP ", ".bmp", "ft_BMP", true, true)                                \
