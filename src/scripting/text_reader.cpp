@@ -1,5 +1,6 @@
 #include "scripting/text_reader.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -74,7 +75,9 @@ T clamp_if(T value, T min, T max) {
     return value < min ? min : (value > max ? max : value);
 }
 
-int to_fixed(double value) { return static_cast<int>(value * 65536.0 + 0.5); }
+// Nearest 16.16 value, halves upward. Truncating value * 65536 + 0.5 would pull every negative
+// number a step toward zero, so -3 printed by the recorder would read back as -2.99998.
+int to_fixed(double value) { return static_cast<int>(std::floor(value * 65536.0 + 0.5)); }
 
 void release_entries() {
     if (!buckets) return;
@@ -420,7 +423,7 @@ bool slider_value(char** q, SliderParameterType type, int* value) {
         return read_unit(q, "degrees");
     case kSliderDecimal:
         if (!getdouble(q, &d)) return script_error(kErrNotANumber);
-        *value = static_cast<int>(d * 65536.0 + 0.5);
+        *value = to_fixed(d);
         return true;
     case kSliderInteger:
         if (!getlong(q, &i)) return script_error(kErrNotANumber);

@@ -166,6 +166,26 @@ TEST_F(TextTest, BadLinesGiveTheirCodeAndLine) {
     }
 }
 
+TEST_F(TextTest, FixedValuesReadToTheNearestStepOnBothSidesOfZero) {
+    const struct {
+        const char* rest;
+        int value;
+    } cases[] = {{" x -3\r", -3 * 65536}, {" x -2.000\r", -2 * 65536}, {" x 1.5\r", 98304},
+                 {" x -0.5\r", -32768}, {" x 0.00001\r", 1}, {" x -0.00001\r", -1}};
+    for (const auto& c : cases) {
+        std::string t = c.rest;
+        char* p = t.data();
+        int v = 0;
+        ASSERT_TRUE(kw_fixed(&p, "x", &v, 1, 0)) << c.rest;
+        EXPECT_EQ(v, c.value) << c.rest;
+    }
+    std::string clamped = " x -9\r";
+    char* p = clamped.data();
+    int v = 0;
+    ASSERT_TRUE(kw_fixed(&p, "x", &v, -4, 4));
+    EXPECT_EQ(v, -4 * 65536);
+}
+
 TEST_F(TextTest, ToolkitErrorCodes) {
     const struct {
         const char* rest;
