@@ -31,9 +31,11 @@
 #include "app/apple_events.h"
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/document_windows.h"
 #include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
+#include "desktop/document_window.h"
 #include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
 #include "tools/view_doors.h"
@@ -321,6 +323,12 @@ void installDoors() {
     InstallDesktopScreensAndWindows();
     InstallSystemClipboard();
     Vimbo::Tessary::Tools::InstallToolsIntoView();
+    // New and opened documents get their windows from here on.
+    WindowLifecycleHost lifecycle = GetWindowLifecycleHost();
+    lifecycle.create_doc_window = [](canvas& document, const Utility::Rect& frame) -> Document::DocWindow* {
+        return Document::Cocoa::DocWindow::CreateDocWindow(document, frame);
+    };
+    SetWindowLifecycleHost(lifecycle);
     IdleRunLoop loop;
     loop.postIdle = postIdle;
     loop.scheduleWake = scheduleWake;
