@@ -6,6 +6,7 @@
 // the device lacks. No smoothing, no dropped samples.
 #include <cstdint>
 
+#include "brushes/brush_substitution.h"
 #include "core/qd_point.h"
 #include "document/window_types.h"
 
@@ -38,7 +39,7 @@ struct SpoolerViewDoor {
   void (*dispatch_modifier_events)(EditArea& area) = nullptr;
   bool (*brush_ghost_always_on)() = nullptr;
   // Brush substitution switches back to the main brush when a drag ends.
-  void (*switch_to_main)() = nullptr;
+  void (*switch_to_main)() = &switch_to_main_brush;
 };
 void SetSpoolerViewDoor(const SpoolerViewDoor& door);
 

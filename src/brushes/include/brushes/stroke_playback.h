@@ -3,6 +3,7 @@
 // mapped into the current document and painted through the live stroke functions
 // (draw_first_point, draw_next_point, draw_end), so undo and redraw behave as for a stroke the
 // user paints; and the stroke end, also when the user stops the playback inside a stroke.
+#include "brushes/brush_substitution.h"
 #include "engine/brush_records.h"
 
 class cruiser;
@@ -21,13 +22,14 @@ bool stroke_end_token_playback(playback_state* state);
 // inside a stroke calls it too.
 void stroke_end_playback(playback_state* state);
 
-// What playback needs of parts built later. Defaults do the least: no brush substitution,
-// no wet or liquid-ink layer can be made (the stroke start then stops with its alert), layers
-// are not committed, no nozzle is loaded, plug-in brushes and layers are absent, and the
-// caution question is answered 0 (not confirmed).
+// What playback needs of parts built later. The brush substitution switches default to the
+// real ones; the other defaults do the least: no wet or liquid-ink layer can be made (the
+// stroke start then stops with its alert), layers are not committed, no nozzle is loaded,
+// plug-in brushes and layers are absent, and the caution question is answered 0 (not
+// confirmed).
 struct StrokePlaybackDoor {
-  void (*switch_to_substitution)() = nullptr;
-  void (*switch_to_main)() = nullptr;
+  void (*switch_to_substitution)() = &switch_to_substitute_brush;
+  void (*switch_to_main)() = &switch_to_main_brush;
   // A new watercolour layer near the current one (oil: the oil method's layer); false on failure.
   bool (*new_water_color_layer)(bool oil) = nullptr;
   bool (*new_liquid_ink_layer)() = nullptr;
