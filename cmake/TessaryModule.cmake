@@ -1,5 +1,5 @@
 # Library sources may be merged into unity batches (see cmake/TessaryUnity.cmake); test programs
-# into unity batches of eight with one shared precompiled header of the test framework.
+# into unity batches of eight (optionally with one shared precompiled header).
 include("${CMAKE_CURRENT_LIST_DIR}/TessaryUnity.cmake")
 
 # tessary_module(<name> DEPS <targets...>)

@@ -78,7 +78,13 @@ endfunction()
 
 # Test programs share one precompiled header of the test framework and the standard headers
 # they use most; it is built once, with the test code's options, and reused by every program.
+# Off by default: measured on single batches it saved about as much as it cost (the header's
+# image is mapped by every compile); -DTESSARY_TEST_PCH=ON to try it.
+option(TESSARY_TEST_PCH "Share one precompiled header among the test programs" OFF)
 function(tessary_test_precompiled_header target)
+  if(NOT TESSARY_TEST_PCH)
+    return()
+  endif()
   if(NOT TARGET tessary_test_pch)
     # An executable like the test programs, so the header is compiled with the same
     # position-independence flag (-fPIE); a header built with other flags would be ignored.
