@@ -32,6 +32,7 @@
 #include "raster/rip.h"
 #include "raster/swap_file.h"
 #include "raster/tile_manager.h"
+#include "edit_engine_reset.h"
 
 namespace {
 
@@ -66,13 +67,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
     static uint32_t Cell(int y, int x) { return 0x00000000u | uint32_t(y) << 8 | uint32_t(x); }
     static uint32_t At(picture* p, int y, int x) { return p->pd->GetPixel(int16_t(y), int16_t(x)); }
     static void Set(picture* p, int y, int x, uint32_t v) { p->pd->pb_put(int16_t(y), int16_t(x), 1, &v); }

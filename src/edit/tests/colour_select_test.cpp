@@ -31,6 +31,7 @@
 #include "scripting/scripting_host.h"
 #include "view/doc_event.h"
 #include "edit_test_support.h"
+#include "edit_engine_reset.h"
 
 namespace colour_select_test {
 
@@ -167,13 +168,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
     static void Fill(picture* p, Rect r, uint32_t v) {
         std::vector<unsigned> row(static_cast<size_t>(r.right - r.left), v);
         for (int y = r.top; y < r.bottom; ++y)

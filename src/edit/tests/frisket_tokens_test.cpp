@@ -40,6 +40,7 @@
 #include "scripting/registry.h"
 #include "scripting/scripting_host.h"
 #include "edit_test_support.h"
+#include "edit_engine_reset.h"
 
 namespace frisket_tokens_test {
 
@@ -142,13 +143,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
     unsigned Sel(int y, int x) { return doc->pd->GetPixel(static_cast<short>(y), static_cast<short>(x)) >> 24; }
     static bool Play(const std::string& text) {
         const Bytes bytes = Import(text);

@@ -29,6 +29,7 @@
 #include "scripting/registry.h"
 #include "scripting/scripting_host.h"
 #include "edit_test_support.h"
+#include "edit_engine_reset.h"
 
 namespace layer_edit_test {
 
@@ -89,13 +90,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
     // A bare layer (no pixels) for the tree operations that never read them.
     layer* Bare(const char* name, queue* list) {
         auto* l = new layer();

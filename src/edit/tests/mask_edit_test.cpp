@@ -32,6 +32,7 @@
 #include "scripting/scripting_host.h"
 #include "scripting/tokens.h"
 #include "edit_test_support.h"
+#include "edit_engine_reset.h"
 
 namespace {
 
@@ -113,13 +114,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
     void Open(int16_t h, int16_t w) {
         doc = make_picture(h, w, "d", kPaper, false, false);
         ASSERT_NE(doc, nullptr);

@@ -37,6 +37,7 @@
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
 #include "edit_test_support.h"
+#include "edit_engine_reset.h"
 
 namespace {
 
@@ -95,13 +96,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
 
     void Open(int16_t h, int16_t w, uint32_t fill = kPaper) {
         Close();

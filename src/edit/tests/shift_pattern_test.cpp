@@ -22,6 +22,7 @@
 #include "scripting/scripting_host.h"
 #include "scripting/tokens.h"
 #include "edit_test_support.h"
+#include "edit_engine_reset.h"
 
 namespace {
 
@@ -73,13 +74,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    static void ResetEngine() {
-        ITileManager::instance()->close_temp_file();
-        ITileManager::finalize();
-        HostInfoStorage::pfnAppFreeMemCallback = nullptr;
-        HostInfoStorage::tempFileLocation[0] = 0;
-        showSwapFileError = false;
-    }
+    static void ResetEngine() { reset_edit_test_engine(); }
     // Each pixel holds its row in the second byte and its column in the low byte.
     void Open(int16_t h, int16_t w, int16_t type, int16_t offset) {
         if (doc) dispose_picture(doc);
