@@ -17,10 +17,10 @@
 # or list it in TESSARY_UNITY_SKIP (paths relative to the source tree) below.
 # The batches are chosen again whenever cmake runs (a new or removed file re-runs it by itself).
 # If an edit in an incremental build makes two merged files clash, re-run cmake; a clean build
-# always starts from fresh batches. Off by default until a full run of both presets has passed
-# with it; configure with -DTESSARY_UNITY_BUILD=ON to use it.
+# always starts from fresh batches. Configure with -DTESSARY_UNITY_BUILD=OFF to compile every
+# library source on its own (for instance to find which pair of files clashes).
 
-option(TESSARY_UNITY_BUILD "Compile library sources in unity batches" OFF)
+option(TESSARY_UNITY_BUILD "Compile library sources in unity batches" ON)
 set(TESSARY_UNITY_BATCH_SIZE 8 CACHE STRING "Most library sources merged into one translation unit")
 set(TESSARY_UNITY_SKIP
   # src/<module>/<file>.cpp
