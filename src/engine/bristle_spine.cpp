@@ -188,17 +188,19 @@ void CSpine::Update(double* off, double (*brush)[4], bool solve) {
   }
 }
 
-void CSpine::UpdateJoints() {
+void UpdateJointChain(double (*root)[4], CJoint* joints, int jointCount, double* offset) {
   Transform4 g, t;
-  std::memcpy(g, rootTransform, sizeof(g));
+  std::memcpy(g, root, sizeof(g));
   for (int j = 0; j < jointCount; ++j) {
     CJoint& joint = joints[j];
-    GetTransfo(t, joint.length, joint.rotX, joint.rotY, joint.rotZ);
-    MultTransfo(t, g);
+    CJoint::GetTransfo(t, joint.length, joint.rotX, joint.rotY, joint.rotZ);
+    CJoint::MultTransfo(t, g);
     std::memcpy(g, t, sizeof(g));
     joint.Update(offset, g);
   }
 }
+
+void CSpine::UpdateJoints() { UpdateJointChain(rootTransform, joints, jointCount, offset); }
 
 // Variables of the two-angle chain: rotX of every joint, then rotZ of the first joint and rotY
 // of the others. The knife chain: rotZ of the first joint, rotY of the others; its second half

@@ -90,15 +90,7 @@ void CInterpolatedSpine::Update() {
 
 void CInterpolatedSpine::UpdateJoints() {
   static double no_offset[4] = {0, 0, 0, 0};
-  Transform4 g, t;
-  std::memcpy(g, globalTransform, sizeof(g));
-  for (int j = 0; j < jointCount; ++j) {
-    CJoint& joint = joints[j];
-    GetTransfo(t, joint.length, joint.rotX, joint.rotY, joint.rotZ);
-    MultTransfo(t, g);
-    std::memcpy(g, t, sizeof(g));
-    joint.Update(no_offset, g);
-  }
+  UpdateJointChain(globalTransform, joints, jointCount, no_offset);
 }
 
 // ---- weights grid ----

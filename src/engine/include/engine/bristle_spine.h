@@ -67,6 +67,10 @@ class CJoint {
 void InitializeSpineJoints(CJoint* joints, int jointCount, double totalLength, double halfWidth, double x,
                            double rootAngle, int dabType);
 
+// Walks a chain from the transform of its root segment: each joint's transform is applied before
+// its parent's, and its far end (plus the offset) becomes its position.
+void UpdateJointChain(double (*root)[4], CJoint* joints, int jointCount, double* offset);
+
 class CSpine : private CSqp, public CJoint {
  public:
   double offset[4] = {0, 0, 0, 1};
