@@ -2,6 +2,7 @@
 // dye and water on a watercolour tile, the spray of one segment (count, nozzle path, cone) and
 // the streak's coverage profile.
 #include "engine/spatter_brush.h"
+#include "engine/pure_airbrush.h"
 
 #include <cmath>
 #include <cstring>
