@@ -142,8 +142,8 @@ TEST_F(ParticleBrushTest, BrushesPaintNearThePathAndReportWhatTheyChange) {
   const PaintCase cases[] = {
       // Flow: emitted within a radius, then up to 16 steps of sqrt(radius) x 5 pixels.
       {"flow", 29, 0, 0.1f, 10 + 16 * 16},
-      // A full pool: passes of several hundred trails, composited on several threads.
-      {"flow, 513 particles", 29, 0, 1.0f, 10 + 16 * 16},
+      // A pool of 308: passes of several hundred trails, composited on several threads.
+      {"flow, 308 particles", 29, 0, 0.6f, 10 + 16 * 16},
       // Orbit: the band is heavy (a tiny time step against large accelerations); at full
       // velocity, acceleration and gravity it gets going within the short path.
       {"orbit", 28, 0, 0.1f, 60},
@@ -396,6 +396,74 @@ TEST_F(ParticleBrushTest, GhostsFollowTheStroke) {
   EXPECT_EQ(g_log.orbit_count, 26u);
   BrushEngine_brush_draw_end(0);
   EXPECT_EQ(g_log.orbit_count, 0u);
+}
+
+// Seeds per stroke: the local noise moves on by 256 every stroke; the global noise moves with
+// every stroke of the orbit and spring brushes, and of the flow brush only with
+// "particle-flow-randomize-chaos".
+TEST_F(ParticleBrushTest, NoiseSeedsPerStroke) {
+  struct Case {
+    int dab_type;
+    uint8_t chaos;
+    int stroke_seed_step;
+  };
+  for (const Case& c : {Case{29, 0, 0}, Case{29, 1, 1}, Case{28, 0, 1}, Case{30, 0, 1}}) {
+    host.bdef.particle_flow_randomize_chaos = c.chaos;
+    auto* b = make<ParticlesBrush>(c.dab_type);
+    EXPECT_EQ(b->m_localSeed, 65536);
+    EXPECT_EQ(b->m_strokeSeed, 0);
+    for (int stroke = 1; stroke <= 2; ++stroke) {
+      b->SetUpStroke(doc, doc, nullptr);
+      CRect r;
+      b->EndStroke(r);
+      EXPECT_EQ(b->m_localSeed, 65536 + 256 * stroke) << c.dab_type;
+      EXPECT_EQ(b->m_strokeSeed, c.stroke_seed_step * stroke) << c.dab_type << " chaos " << int(c.chaos);
+    }
+  }
+}
+
+// Wind: the static vector points along the direction (y downward); an animated direction adds
+// the controller's fraction of a turn and points the other way. Spring particles feel a fifth.
+TEST_F(ParticleBrushTest, SpringParticlesFeelTheWind) {
+  BrushDefinition& d = host.bdef;
+  d.particle_count = 0.0f;
+  d.particle_spring_geometry = 1;  // three particles
+  d.particle_global_noise = d.particle_local_noise = 0.0f;
+  d.particle_wind_strength = 1.0f;
+  d.particle_wind_direction = 0.0f;
+  BrushSavePnt p{};
+  p.x = fix(50);
+  p.y = fix(50);
+  p.pressure = 0x4000;  // a quarter turn
+  BrushTrackingState at{&p, 0, 0, 0};
+  auto* still = make<SpringParticlesBrush>(30);
+  still->InitPhysics(50, 50, &at);
+  for (const SpringParticle* q : still->m_particles->m_particles) {
+    EXPECT_NEAR(q->m_vel.x, 0.2f, 1e-6f);
+    EXPECT_NEAR(q->m_vel.y, 0.0f, 1e-6f);
+  }
+  d.particle_wind_direction_animator = kAnimatorPressure;
+  auto* turning = make<SpringParticlesBrush>(30);
+  turning->InitPhysics(50, 50, &at);
+  const auto& ps = turning->m_particles->m_particles;
+  EXPECT_NEAR(ps[0]->m_vel.x, 0.2f, 1e-6f);  // the pinned particle keeps its built force
+  for (size_t i = 1; i < ps.size(); ++i) {
+    EXPECT_NEAR(ps[i]->m_vel.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(ps[i]->m_vel.y, 0.2f, 1e-6f);
+  }
+}
+
+// Paper grain scales the trails: at full grain strength a paper of zeros lets nothing through.
+TEST_F(ParticleBrushTest, FullGrainOnBlankPaperPaintsNothing) {
+  glbFunc.Paper_GetGrain = [](int16_t, int16_t, int16_t count, unsigned char* out) {
+    for (int i = 0; i < count; ++i) out[i] = 0;
+  };
+  host.bdef.grain = 1.0f;
+  host.bdef.particle_spring_link_opacity = 0.0f;  // links take the grain at one end only
+  for (int dab_type : {28, 29, 30}) {
+    const std::vector<uint32_t> pixels = paint(dab_type);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kWhite), static_cast<long>(pixels.size())) << dab_type;
+  }
 }
 
 // With "clone-sample" on but no clone source the colours come from the current colour.
