@@ -43,8 +43,10 @@ void FlowParticlesBrush::SetUp() {
     delete m_particles;
     m_particles = nullptr;
   }
-  if (m_particles) m_particles->Reset();
-  else m_particles = new FlowParticles(m_particleCount);
+  if (m_particles)
+    m_particles->Reset();
+  else
+    m_particles = new FlowParticles(m_particleCount);
 }
 
 void FlowParticlesBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
@@ -55,7 +57,7 @@ void FlowParticlesBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
 
 void FlowParticlesBrush::EndStroke(CRect& rect) {
   ParticlesBrush::EndStroke(rect);
-  glbFunc.SetFlowParticlesGhost(0, nullptr);
+  if (glbFunc.SetFlowParticlesGhost) glbFunc.SetFlowParticlesGhost(0, nullptr);
 }
 
 void FlowParticlesBrush::GetInitialPos(float x, float y, float& px, float& py, float& dirX, float& dirY,
@@ -104,9 +106,8 @@ void FlowParticlesBrush::GetFlowData(float x, float y, float vx, float vy, float
     GetFlowmapData(x, y, kFlowmapStep, mx, my, value);
     gradient = static_cast<float>(std::sqrt(static_cast<double>(mx) * mx + static_cast<double>(my) * my));
   }
-  const float W =
-      d.particle_wind_strength *
-      particle_fraction(d.particle_wind_strength_animator, d.particle_wind_strength_invert != 0, state);
+  const float W = d.particle_wind_strength *
+                  particle_fraction(d.particle_wind_strength_animator, d.particle_wind_strength_invert != 0, state);
   if (d.particle_wind_direction_animator != kAnimatorNone) animated_wind(state, kTreatScalar, m_windX, m_windY);
   const float F = d.particle_flowmap * d.particle_flowmap;
   fx = (l1 + g1 + mx * F + m_windX * W) / T;
@@ -142,8 +143,7 @@ void FlowParticlesBrush::PreloadTiles() {
   preload();
 }
 
-void FlowParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, BlendMode,
-                                     bool) {
+void FlowParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, BlendMode, bool) {
   if (!m_particles || !m_line || !m_particleColors || !cur || !cur->point) return;
   const BrushDefinition& d = def();
   const float x = point_x(cur), y = point_y(cur);
@@ -152,7 +152,7 @@ void FlowParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingStat
     m_pointOpacity = d.opacity * opacity_fraction(cur);
     InitColors(cur, m_color);
     PreprocessColors(cur, cur, m_line, m_color, m_pointOpacity);
-    glbFunc.SetFlowParticlesGhost(m_particles->m_count, m_particles->m_array);
+    if (glbFunc.SetFlowParticlesGhost) glbFunc.SetFlowParticlesGhost(m_particles->m_count, m_particles->m_array);
   } else {
     m_pointOpacity = d.opacity * opacity_fraction(prev);
     PreprocessColors(prev, cur, m_line, m_color, m_pointOpacity);

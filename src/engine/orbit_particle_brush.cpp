@@ -58,7 +58,7 @@ void OrbitParticlesBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
 
 void OrbitParticlesBrush::EndStroke(CRect& rect) {
   ParticlesBrush::EndStroke(rect);
-  glbFunc.SetOrbitParticlesGhost(0, nullptr);
+  if (glbFunc.SetOrbitParticlesGhost) glbFunc.SetOrbitParticlesGhost(0, nullptr);
 }
 
 void OrbitParticlesBrush::UpdateParticles(BrushTrackingState* cur, float forceX, float forceY, float targetX,
@@ -66,8 +66,8 @@ void OrbitParticlesBrush::UpdateParticles(BrushTrackingState* cur, float forceX,
   const BrushDefinition& d = def();
   const float l = d.particle_local_noise *
                   particle_fraction(d.particle_local_noise_animator, d.particle_local_noise_invert != 0, cur);
-  const float dt = m_timeStep *
-                   particle_fraction(d.particle_orbit_gravity_animator, d.particle_orbit_gravity_invert != 0, cur);
+  const float dt =
+      m_timeStep * particle_fraction(d.particle_orbit_gravity_animator, d.particle_orbit_gravity_invert != 0, cur);
   const int k = m_localSeed;
   OrbitParticle* particles = m_particles->m_array;
   for (unsigned i = 0; i < m_particles->m_count; ++i) {
@@ -86,8 +86,7 @@ void OrbitParticlesBrush::PreloadTiles() {
   preload();
 }
 
-void OrbitParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, BlendMode,
-                                      bool) {
+void OrbitParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, BlendMode, bool) {
   if (!m_particles || !m_line || !m_particleColors || !cur || !cur->point) return;
   const BrushDefinition& d = def();
   const float x = point_x(cur), y = point_y(cur);
@@ -97,7 +96,7 @@ void OrbitParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingSta
     InitColors(cur, m_color);
     for (unsigned i = 0; i < m_particles->m_count; ++i)
       InitParticleColors(cur, particles[i].m_pos.x, particles[i].m_pos.y, m_particleColors[i]);
-    glbFunc.SetOrbitParticlesGhost(m_particles->m_count, m_particles->m_array);
+    if (glbFunc.SetOrbitParticlesGhost) glbFunc.SetOrbitParticlesGhost(m_particles->m_count, m_particles->m_array);
     return;
   }
   const float opacity = d.opacity * opacity_fraction(prev);
@@ -149,8 +148,8 @@ void OrbitParticlesBrush::PaintVector_Parallel(BrushTrackingState* prev, BrushTr
     ParticleSegment& s = m_segments[add_segment(p.m_prevPos.x, p.m_prevPos.y, p.m_pos.x, p.m_pos.y, i)];
     s.o0 = grain_factor(grain, p.m_prevPos.x, p.m_prevPos.y) * c;
     s.o1 = c * grain_factor(grain, p.m_pos.x, p.m_pos.y);
-    PreprocessParticleColors(prev, cur, m_line, p.m_prevPos.x, p.m_prevPos.y, p.m_pos.x, p.m_pos.y,
-                             m_particleColors[i], opacity);
+    PreprocessParticleColors(prev, cur, m_line, p.m_prevPos.x, p.m_prevPos.y, p.m_pos.x, p.m_pos.y, m_particleColors[i],
+                             opacity);
     const ParticleColor& drawn = drawn_colors(m_particleColors[i]);
     s.c0 = drawn.start;
     s.c1 = drawn.end;

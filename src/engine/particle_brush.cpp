@@ -9,13 +9,13 @@
 #include <cmath>
 
 #include "bristle_common.h"
-#include "particle_common.h"
 #include "core/random.h"
 #include "document/items.h"
 #include "engine/brush_definition.h"
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/random_data.h"
+#include "particle_common.h"
 
 using bristle_detail::def;
 using particle_detail::kControlParticle;
@@ -64,7 +64,6 @@ struct ParticlePoint {
   ParticlePoint(const ParticlePoint&) = delete;
   ParticlePoint& operator=(const ParticlePoint&) = delete;
 };
-
 
 CPixel current_rgb() { return glbTessary.cur_color_rgb ? *glbTessary.cur_color_rgb : 0; }
 CPixel current_hsv() { return glbTessary.cur_color_hsv ? *glbTessary.cur_color_hsv : 0; }
@@ -167,7 +166,7 @@ void ParticlesBrush::GetFlowmapData(float x, float y, int step, float& gx, float
   const int16_t c = static_cast<int16_t>(static_cast<int>(x + 0.5f));
   auto sample = [](int row, int col) {
     unsigned char b = 0;  // no flow map: flat
-    glbFunc.FlowMap_GetGrain(static_cast<int16_t>(row), static_cast<int16_t>(col), 1, &b);
+    if (glbFunc.FlowMap_GetGrain) glbFunc.FlowMap_GetGrain(static_cast<int16_t>(row), static_cast<int16_t>(col), 1, &b);
     return static_cast<float>(b);
   };
   const float below = sample(r + step, c);
@@ -176,9 +175,7 @@ void ParticlesBrush::GetFlowmapData(float x, float y, int step, float& gx, float
   gx = (sample(r, c - step) - sample(r, c + step)) / 255.0f;
 }
 
-CAntiAliasedLine* ParticlesBrush::GetLine() {
-  return m_lines ? m_lines[particle_thread_slot(m_threadCount)] : nullptr;
-}
+CAntiAliasedLine* ParticlesBrush::GetLine() { return m_lines ? m_lines[particle_thread_slot(m_threadCount)] : nullptr; }
 
 CRect* ParticlesBrush::GetUpdateRect() {
   return m_updateRects ? m_updateRects[particle_thread_slot(m_threadCount)] : nullptr;
@@ -282,9 +279,14 @@ float ParticlesBrush::grain_strength(BrushTrackingState* state) {
 
 float ParticlesBrush::grain_factor(float g, float x, float y) {
   if (g <= kOffThreshold) return 1.0f;
+  return paper_grain(x, y) * g / 255.0f + (1.0f - g);
+}
+
+float ParticlesBrush::paper_grain(float x, float y) {
   unsigned char G = 255;  // no paper: no grain
-  glbFunc.Paper_GetGrain(static_cast<int16_t>(static_cast<int>(y)), static_cast<int16_t>(static_cast<int>(x)), 1, &G);
-  return G * g / 255.0f + (1.0f - g);
+  if (glbFunc.Paper_GetGrain)
+    glbFunc.Paper_GetGrain(static_cast<int16_t>(static_cast<int>(y)), static_cast<int16_t>(static_cast<int>(x)), 1, &G);
+  return G;
 }
 
 const ParticleColor& ParticlesBrush::drawn_colors(const ParticleColor& particle) const {
@@ -299,8 +301,10 @@ void ParticlesBrush::InitColors(BrushTrackingState* state, ParticleColor& color)
   color = ParticleColor{b, b, b, b, b};
   BrushSavePnt point = state && state->point ? *state->point : BrushSavePnt{};
   const CPixel w = WellStrokeInitialize(&point, b, clone, false);
-  if (clone) color.well = color.base = GetRandomRGBColor(w, state);
-  else color.well = w;
+  if (clone)
+    color.well = color.base = GetRandomRGBColor(w, state);
+  else
+    color.well = w;
   color.end = color.well;
 }
 
@@ -329,9 +333,12 @@ void ParticlesBrush::pick_up(CAntiAliasedLine* line, float x0, float y0, float x
 void ParticlesBrush::mix(BrushTrackingState* at, ParticleColor& color) {
   const BrushDefinition& d = def();
   CPixel sample;
-  if (bristle_detail::clone_color(point_x(at), point_y(at), sample)) color.base = GetRandomRGBColor(sample, at);
-  else if (d.color_variability_type == 0) color.base = GetRandomHSVColor(current_hsv(), at);
-  else color.base = GetRandomRGBColor(current_rgb(), at);
+  if (bristle_detail::clone_color(point_x(at), point_y(at), sample))
+    color.base = GetRandomRGBColor(sample, at);
+  else if (d.color_variability_type == 0)
+    color.base = GetRandomHSVColor(current_hsv(), at);
+  else
+    color.base = GetRandomRGBColor(current_rgb(), at);
   color.end = WellPreprocess(color.base, color.well, d.resat, at);
 }
 
@@ -377,8 +384,10 @@ void ParticlesBrush::begin_pass() {
 
 size_t ParticlesBrush::add_segment(float x0, float y0, float x1, float y1, unsigned owner) {
   ParticleSegment s{x0, y0, 0.0f, 0, x1, y1, 0.0f, 0, CRect{}, owner};
-  if (m_line) m_line->LineToRect(x0, y0, x1, y1, s.rect);
-  else s.rect.Nullify();
+  if (m_line)
+    m_line->LineToRect(x0, y0, x1, y1, s.rect);
+  else
+    s.rect.Nullify();
   m_segments.push_back(s);
   return m_segments.size() - 1;
 }

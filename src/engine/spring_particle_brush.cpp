@@ -49,7 +49,7 @@ void SpringParticlesBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
 
 void SpringParticlesBrush::EndStroke(CRect& rect) {
   ParticlesBrush::EndStroke(rect);
-  glbFunc.SetSpringParticlesGhost(nullptr, 0, nullptr, 0);
+  if (glbFunc.SetSpringParticlesGhost) glbFunc.SetSpringParticlesGhost(nullptr, 0, nullptr, 0);
 }
 
 SpringParticle* SpringParticlesBrush::AddParticle(float x, float y) {
@@ -91,8 +91,8 @@ void SpringParticlesBrush::build_nucleus(float x, float y, BrushTrackingState* s
   SpringParticle* hub = m_particles->m_particles[0];
   for (unsigned i = 1; i < m_particleCount; ++i) {
     const double angle = uniform() * particle_detail::kTwoPi;
-    SpringParticle* p = AddParticle(static_cast<float>(x + std::cos(angle) * q * R),
-                                    static_cast<float>(y + std::sin(angle) * q * R));
+    SpringParticle* p =
+        AddParticle(static_cast<float>(x + std::cos(angle) * q * R), static_cast<float>(y + std::sin(angle) * q * R));
     AddSpring(hub, p, R, M, SpringList::First);
   }
 }
@@ -153,8 +153,8 @@ void SpringParticlesBrush::InitPhysics(float x, float y, BrushTrackingState* sta
 void SpringParticlesBrush::UpdateSprings(BrushTrackingState* state) {
   const BrushDefinition& d = def();
   if (d.particle_spring_stiffness_animator != kAnimatorNone)
-    m_particles->UpdateSpringsStiffness(particle_fraction(d.particle_spring_stiffness_animator,
-                                                          d.particle_spring_stiffness_invert != 0, state));
+    m_particles->UpdateSpringsStiffness(
+        particle_fraction(d.particle_spring_stiffness_animator, d.particle_spring_stiffness_invert != 0, state));
   if (spring_radius_varies()) m_particles->UpdateSpringLengths(length_factor(state));
 }
 
@@ -204,13 +204,14 @@ void SpringParticlesBrush::UpdateParticles(float x, float y, BrushTrackingState*
 }
 
 void SpringParticlesBrush::PreloadTiles() {
-  for (const SpringParticle* p : m_particles->m_particles) cover(p->m_prevPos.x, p->m_prevPos.y, p->m_pos.x, p->m_pos.y);
-  for (const Spring* s : m_particles->m_springs) cover(s->m_a->m_pos.x, s->m_a->m_pos.y, s->m_b->m_pos.x, s->m_b->m_pos.y);
+  for (const SpringParticle* p : m_particles->m_particles)
+    cover(p->m_prevPos.x, p->m_prevPos.y, p->m_pos.x, p->m_pos.y);
+  for (const Spring* s : m_particles->m_springs)
+    cover(s->m_a->m_pos.x, s->m_a->m_pos.y, s->m_b->m_pos.x, s->m_b->m_pos.y);
   preload();
 }
 
-void SpringParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, BlendMode,
-                                       bool) {
+void SpringParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingState* cur, bool first, BlendMode, bool) {
   if (!m_line || !m_particleColors || !cur || !cur->point) return;
   const BrushDefinition& d = def();
   const float x = point_x(cur), y = point_y(cur);
@@ -230,10 +231,11 @@ void SpringParticlesBrush::PaintVector(BrushTrackingState* prev, BrushTrackingSt
   UpdateSprings(cur);
   m_particles->Update();
   m_particles->m_particles[0]->SetPosition(point_x(prev), point_y(prev), x, y);
-  if (m_ghostPending) {
+  if (m_ghostPending && glbFunc.SetSpringParticlesGhost) {
     m_ghostPending = false;
-    glbFunc.SetSpringParticlesGhost(m_particles->m_particles.data(), static_cast<unsigned>(m_particles->m_particles.size()),
-                                    m_particles->m_springs.data(), static_cast<unsigned>(m_particles->m_springs.size()));
+    glbFunc.SetSpringParticlesGhost(
+        m_particles->m_particles.data(), static_cast<unsigned>(m_particles->m_particles.size()),
+        m_particles->m_springs.data(), static_cast<unsigned>(m_particles->m_springs.size()));
   }
   CBrush::Update(rect, false);
 }
@@ -244,8 +246,8 @@ CRect SpringParticlesBrush::RenderParticles(float opacity, BrushTrackingState* p
   begin_pass();
   PreloadTiles();
   for (size_t i = 0; i < ps.size(); ++i)
-    PreprocessParticleColors(prev, cur, m_line, ps[i]->m_prevPos.x, ps[i]->m_prevPos.y, ps[i]->m_pos.x,
-                             ps[i]->m_pos.y, m_particleColors[i], opacity);
+    PreprocessParticleColors(prev, cur, m_line, ps[i]->m_prevPos.x, ps[i]->m_prevPos.y, ps[i]->m_pos.x, ps[i]->m_pos.y,
+                             m_particleColors[i], opacity);
   const uint8_t saved = m_blendMode;
   m_blendMode = static_cast<uint8_t>(mode);
   add_paths_and_links(opacity, grain_strength(cur));
@@ -280,9 +282,7 @@ void SpringParticlesBrush::add_paths_and_links(float o, float g) {
     const unsigned ni = i > start ? i - 1 : n - 1;
     const SpringParticle& N = *ps[ni];
     // The grain at the neighbour's end applies whatever the grain strength.
-    unsigned char Gn = 255;
-    glbFunc.Paper_GetGrain(static_cast<int16_t>(static_cast<int>(N.m_pos.y)), static_cast<int16_t>(static_cast<int>(N.m_pos.x)),
-                           1, &Gn);
+    const float Gn = paper_grain(N.m_pos.x, N.m_pos.y);
     ParticleSegment& link = m_segments[add_segment(N.m_pos.x, N.m_pos.y, p.m_pos.x, p.m_pos.y, i)];
     link.o0 = (Gn * g / 255.0f + (1.0f - g)) * N.m_weight.value * o * K;
     link.o1 = w * v * o * K;

@@ -107,9 +107,11 @@ class ParticleBrushTest : public StrokeTest {
   T* make(int dab_type) {
     host.bdef.dab_type = dab_type;
     globals.random->SetSeed(4242);
-    brush.reset(BrushTypeForDabType(dab_type) == kFlowParticlesType    ? FlowParticlesBrush::Create(kFlowParticlesType, &globals)
-                : BrushTypeForDabType(dab_type) == kOrbitParticlesType ? OrbitParticlesBrush::Create(kOrbitParticlesType, &globals)
-                                                                        : SpringParticlesBrush::Create(kSpringParticlesType, &globals));
+    brush.reset(BrushTypeForDabType(dab_type) == kFlowParticlesType
+                    ? FlowParticlesBrush::Create(kFlowParticlesType, &globals)
+                : BrushTypeForDabType(dab_type) == kOrbitParticlesType
+                    ? OrbitParticlesBrush::Create(kOrbitParticlesType, &globals)
+                    : SpringParticlesBrush::Create(kSpringParticlesType, &globals));
     brush->SetUp();
     globals.current[0] = brush.get();
     return static_cast<T*>(brush.get());
@@ -185,9 +187,9 @@ TEST_F(ParticleBrushTest, ParticleCountsFollowDabTypeAndGeometry) {
     unsigned count;
   };
   const Case cases[] = {
-      {28, 0, 0.0f, 1},  {29, 0, 0.0f, 1},   {30, 0, 0.0f, 1},  {30, 1, 0.0f, 3},  {30, 2, 0.0f, 4},
-      {28, 0, 1.0f, 256}, {29, 0, 1.0f, 513}, {30, 0, 1.0f, 64}, {30, 1, 1.0f, 64}, {30, 2, 1.0f, 64},
-      {30, 3, 1.0f, 1},  {5, 0, 1.0f, 1},    {29, 0, 0.5f, 257}, {29, 0, -4.0f, 1}, {29, 0, 7.0f, 513},
+      {28, 0, 0.0f, 1},   {29, 0, 0.0f, 1},   {30, 0, 0.0f, 1},   {30, 1, 0.0f, 3},  {30, 2, 0.0f, 4},
+      {28, 0, 1.0f, 256}, {29, 0, 1.0f, 513}, {30, 0, 1.0f, 64},  {30, 1, 1.0f, 64}, {30, 2, 1.0f, 64},
+      {30, 3, 1.0f, 1},   {5, 0, 1.0f, 1},    {29, 0, 0.5f, 257}, {29, 0, -4.0f, 1}, {29, 0, 7.0f, 513},
   };
   for (const Case& c : cases) {
     host.bdef.dab_type = c.dab_type;
@@ -289,7 +291,10 @@ TEST_F(ParticleBrushTest, FlowEmissionAndOpacity) {
       }
     }
     for (unsigned i = 0; i < b->m_particles->m_active; ++i) {
-      if (b->m_particles->m_array[i].m_age.value > 0) EXPECT_FLOAT_EQ(b->m_particles->m_array[i].m_opacity, 0.6f);
+      const FlowParticle& p = b->m_particles->m_array[i];
+      if (p.m_age.value > 0) {
+        EXPECT_FLOAT_EQ(p.m_opacity, 0.6f);
+      }
     }
     CRect r;
     b->EndStroke(r);

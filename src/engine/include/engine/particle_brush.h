@@ -84,8 +84,8 @@ class ParticlesBrush : public CBrush {
 
   void InitColors(BrushTrackingState* state, ParticleColor& color);
   void InitParticleColors(BrushTrackingState* state, float x, float y, ParticleColor& color);
-  void PreprocessColors(BrushTrackingState* prev, BrushTrackingState* cur, CAntiAliasedLine* line,
-                        ParticleColor& color, float opacity);
+  void PreprocessColors(BrushTrackingState* prev, BrushTrackingState* cur, CAntiAliasedLine* line, ParticleColor& color,
+                        float opacity);
   void PostprocessColors(BrushTrackingState* cur, ParticleColor& color);
   void PreprocessParticleColors(BrushTrackingState* prev, BrushTrackingState* cur, CAntiAliasedLine* line, float x0,
                                 float y0, float x1, float y1, ParticleColor& color, float opacity);
@@ -102,6 +102,8 @@ class ParticlesBrush : public CBrush {
   // The paper grain strength of a point and the opacity factor of the grain at a position.
   static float grain_strength(BrushTrackingState* state);
   static float grain_factor(float strength, float x, float y);
+  // The paper grain byte under a position (255 without paper).
+  static float paper_grain(float x, float y);
   // The wind vector from the animated direction at a point; `treatment` is the angle
   // treatment of the direction controller.
   void animated_wind(BrushTrackingState* state, int treatment, float& wx, float& wy);
