@@ -46,7 +46,7 @@ void push_fixed(short category, int32_t value, bool flag);
 void push_short(short category, short value, bool flag);
 void push_bool(short category, bool value, bool flag);
 void refresh_category(short category);
-void enable_category(short category, bool enable);
+void enable_category(short category, bool enable, bool flag = false);
 void invalidate_ghost();
 void update_ghost();
 void variant_preview();
