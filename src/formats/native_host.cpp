@@ -6,6 +6,7 @@
 #include <new>
 
 #include "document/document_host.h"
+#include "document/frisket_pack.h"
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "formats/native_file_types.h"
@@ -23,6 +24,23 @@ NativeFileHost& host() {
 }  // namespace
 
 void SetNativeFileHost(const NativeFileHost& h) { host() = h; }
+
+bool pack_layer_friskets(layer* item, NativeBytes& out) {
+    if (!item || !item->friskets.next || emptyqueue(&item->friskets)) return false;
+    Handle block = pack_frisket_queue(&item->friskets, 0, true);
+    if (!block) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(*block);
+    out.assign(bytes, bytes + GetHandleSize(block));
+    DisposeHandle(block);
+    return true;
+}
+
+void unpack_layer_friskets(layer* item, const NativeBytes& record) {
+    if (!item) return;
+    if (!item->friskets.next) initqueue(&item->friskets);
+    // A damaged block adds nothing: the unpacker frees what it read of it.
+    unpack_frisket_queue(&item->friskets, record.data(), record.size(), false, nullptr);
+}
 
 bool native_file_startup() {
     InstallFlippers();
