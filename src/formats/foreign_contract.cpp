@@ -7,6 +7,7 @@
 #include "document/items.h"
 #include "document/masks.h"
 #include "formats/bmp_file.h"
+#include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/pcx_file.h"
 #include "formats/png_file.h"
@@ -139,6 +140,9 @@ canvas* read_png(std::istream& in, const std::string& path, const ForeignReadFla
 canvas* read_psd(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
     return open_PhotoShop(in, path, f.revert, f.psd_flag, f.clear_top_byte, f.placing, f.interactive);
 }
+canvas* read_gif(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_GIF(in, path, f.revert, f.clear_top_byte);
+}
 canvas* read_tiff(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
     return open_TIFF(in, path, f.revert, f.clear_top_byte, f.placing, f.interactive);
 }
@@ -179,6 +183,7 @@ ForeignReader foreign_reader(int16_t code) {
         case kFileCodeBMP: return read_bmp;
         case kFileCodePCX: return read_pcx;
         case kFileCodeTarga: return read_tga;
+        case kFileCodeGIF: return read_gif;
         default: return nullptr;
     }
 }
