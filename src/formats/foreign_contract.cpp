@@ -1,6 +1,7 @@
 // The file type table, the reader and writer lookups and the host door of the foreign formats.
 #include "formats/foreign_contract.h"
 
+#include <fstream>
 #include <vector>
 
 #include "document/document_host.h"
@@ -9,6 +10,7 @@
 #include "formats/bmp_file.h"
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
+#include "formats/native_file_types.h"
 #include "formats/pcx_file.h"
 #include "formats/png_file.h"
 #include "formats/psd_file.h"
@@ -199,6 +201,31 @@ ForeignWriter foreign_writer(int16_t code) {
         case kFileCodeTarga: return write_tga;
         default: return nullptr;
     }
+}
+
+namespace {
+
+// A reader of the Open path: the file at the path the native file code has opened, read through
+// the reader of its code with the flags of the call.
+template <int16_t Code>
+canvas* read_for_open(IDataStream*, const std::string& path, const ForeignReaderArgs& args) {
+    std::ifstream in(path, std::ios::binary);
+    ForeignReadFlags flags;
+    flags.revert = args.revert;
+    flags.clear_top_byte = args.drop_selection;
+    flags.placing = args.into_current;
+    flags.interactive = args.interactive;
+    flags.psd_flag = args.reuse_path_answer;
+    return foreign_reader(Code)(in, path, flags);
+}
+
+}  // namespace
+
+void install_foreign_readers() {
+#define TESSARY_INSTALL_READER(code, name, type, ext, feature, r, w) \
+    if (r) SetForeignReader(code, read_for_open<code>);
+    TESSARY_FOREIGN_FILE_TYPES(TESSARY_INSTALL_READER)
+#undef TESSARY_INSTALL_READER
 }
 
 bool targa_can_save_alpha(canvas* doc) {

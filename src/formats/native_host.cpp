@@ -9,6 +9,7 @@
 #include "document/frisket_pack.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "formats/foreign_contract.h"
 #include "formats/native_file_types.h"
 #include "formats/riff_container.h"
 #include "platform/record_byte_order.h"
@@ -48,6 +49,7 @@ bool native_file_startup() {
     layers.make_file_type = [] { return new (std::nothrow) TsryFileType(); };
     layers.delete_file_type = [](TsryFileType* type) { delete type; };
     SetLayerHost(layers);
+    install_foreign_readers();
     return riff_init();
 }
 const NativeFileHost& GetNativeFileHost() { return host(); }

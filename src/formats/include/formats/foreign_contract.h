@@ -77,6 +77,10 @@ using ForeignWriter = int16_t (*)(canvas* doc, const ForeignWriteFlags& flags);
 ForeignReader foreign_reader(int16_t code);
 ForeignWriter foreign_writer(int16_t code);
 
+// Puts every reader of the table into the native file code's Open path (part of the native
+// file's start-up).
+void install_foreign_readers();
+
 // true when the document exists and holds exactly one channel with a tile database.
 bool targa_can_save_alpha(canvas* doc);
 

@@ -141,8 +141,8 @@ struct NativeFileHost {
 void SetNativeFileHost(const NativeFileHost& host);
 
 // Start-up of the native file: installs the record byte-order flippers for the resource reader,
-// makes the container's work buffers and gives every new document its save file type. False
-// stops start-up.
+// makes the container's work buffers, gives every new document its save file type and puts the
+// foreign readers in the Open path. False stops start-up.
 bool native_file_startup();
 const NativeFileHost& GetNativeFileHost();
 
