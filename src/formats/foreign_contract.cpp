@@ -156,6 +156,9 @@ int16_t write_png(canvas* d, const ForeignWriteFlags& f) { return create_PNG(d, 
 int16_t write_jpeg(canvas* d, const ForeignWriteFlags& f) {
     return create_JPEG(d, f.resources && f.interactive, f.file_name);
 }
+int16_t write_gif(canvas* d, const ForeignWriteFlags& f) {
+    return create_GIF(d, f.resources && f.interactive, f.file_name);
+}
 int16_t write_bmp(canvas* d, const ForeignWriteFlags& f) { return create_Bitmap(d, f.resources); }
 int16_t write_pcx(canvas* d, const ForeignWriteFlags& f) { return save_PCX(d, f.resources); }
 int16_t write_tga(canvas* d, const ForeignWriteFlags& f) {
@@ -199,6 +202,7 @@ ForeignWriter foreign_writer(int16_t code) {
         case kFileCodeBMP: return write_bmp;
         case kFileCodePCX: return write_pcx;
         case kFileCodeTarga: return write_tga;
+        case kFileCodeGIF: return write_gif;
         default: return nullptr;
     }
 }

@@ -300,7 +300,6 @@ TEST_F(FlatTest, WritersRefuseEmptyDocumentsAndUnknownCodes) {
         EXPECT_EQ(foreign_reader(code), nullptr) << code;
         EXPECT_EQ(foreign_writer(code), nullptr) << code;
     }
-    EXPECT_EQ(foreign_writer(kFileCodeGIF), nullptr);
 }
 
 // A writer that fails halfway (the file size limit) leaves the old file byte-identical and no

@@ -2,6 +2,7 @@
 // no writer makes, damaged and mutated files.
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,30 @@ struct GifBuilder {
 
 }  // namespace
 
-class GifTest : public FormatsTest {};
+class GifTest : public FormatsTest {
+protected:
+    void TearDown() override {
+        GIFUtility::instance().options = GifOptions{};
+        SetGifHost(GifHost{});
+        FormatsTest::TearDown();
+    }
+    // A document of `colours` distinct colours in bands, opaque.
+    canvas* Bands(int w, int h, const std::string& name, int colours) {
+        canvas* d = Keep(make_picture(int16_t(h), int16_t(w), Path(name), 0, false, false));
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t i = uint32_t((x + y * w) * colours / (w * h));
+                px[size_t(y * w + x)] = (i * 37 % 256) << 16 | (i * 91 % 256) << 8 | (255 - i * 13 % 256);
+            }
+        Write(d->pd.get(), w, h, px);
+        return d;
+    }
+    std::string Save(canvas* d) {
+        EXPECT_EQ(foreign_writer(kFileCodeGIF)(d, {}), 0);
+        return Slurp(foreign_document_path(d));
+    }
+};
 
 // Streams of every code size, flat and varied, handed over in rows of different lengths, decode
 // to what was coded, whichever way the decoder gets its input cut.
@@ -424,6 +448,142 @@ TEST_F(GifTest, MutatedFilesReadSafely) {
         messages.clear();
         canvas* d = OpenBytes(kFileCodeGIF, b);
         EXPECT_LE(alerts.size() + messages.size(), 1u);
-        if (d) EXPECT_EQ(alerts.size() + messages.size(), 0u);
+        if (d) {
+            EXPECT_EQ(alerts.size() + messages.size(), 0u);
+        }
     }
+}
+
+// The written layout: header by options, screen descriptor, table, control extension and image
+// descriptor as the options say; the minimum code size byte.
+TEST_F(GifTest, WrittenLayout) {
+    GifOptions& o = GIFUtility::instance().options;
+    canvas* d = Bands(40, 30, "w.gif", 64);
+    std::string b = Save(d);
+    EXPECT_EQ(b.substr(0, 6), "GIF87a");
+    EXPECT_EQ(uint8_t(b[10]), 0xFD);
+    EXPECT_EQ(uint8_t(b[12]), 49);
+    EXPECT_EQ(b[13 + 192], '\x2C');
+    EXPECT_EQ(uint8_t(b[13 + 192 + 10]), 6);
+    EXPECT_EQ(b.back(), ';');
+
+    o.transparent = true;
+    b = Save(d);
+    EXPECT_EQ(b.substr(0, 6), "GIF89a");
+    EXPECT_EQ(b.substr(13 + 63 * 3, 3), "\xC0\xC0\xC0");
+    EXPECT_EQ(b.substr(13 + 192, 8), std::string("\x21\xF9\x04\x01\x00\x00\x3F\x00", 8));
+
+    o.transparent = false;
+    o.interlaced = true;
+    b = Save(d);
+    EXPECT_EQ(b.substr(0, 6), "GIF89a");
+    EXPECT_EQ(uint8_t(b[13 + 192 + 9]), 0x40);
+
+    // Colour sets: 2 colours give 2 entries and code size 2; 20 give 32 with the last 12 black;
+    // 300 give 256.
+    o.interlaced = false;
+    o.use_color_set = true;
+    static size_t set_size;
+    GifHost host;
+    host.color_set = [](std::vector<uint32_t>& c) {
+        c.clear();
+        for (size_t i = 0; i < set_size; ++i) c.push_back(0x010101u * uint32_t(i % 200 + 20));
+        return true;
+    };
+    SetGifHost(host);
+    for (auto [n, packed, entries] : {std::tuple{size_t(2), 0xF8, 2}, std::tuple{size_t(20), 0xFC, 32}, std::tuple{size_t(300), 0xFF, 256}}) {
+        SCOPED_TRACE(n);
+        set_size = n;
+        b = Save(d);
+        EXPECT_EQ(uint8_t(b[10]), packed);
+        EXPECT_EQ(uint8_t(b[13 + 3 * entries + 10]), std::max(2, packed - 0xF8 + 1));
+        if (n == 20) {
+            EXPECT_EQ(b.substr(13 + 19 * 3, 3), "\x27\x27\x27");
+            EXPECT_EQ(b.substr(13 + 20 * 3, 12 * 3), std::string(36, '\0'));
+        }
+    }
+
+    // An empty document: alert 43 and no file.
+    canvas* empty = Document(5, 5, "empty.gif");
+    empty->height = 0;
+    alerts.clear();
+    EXPECT_EQ(foreign_writer(kFileCodeGIF)(empty, {}), 1);
+    EXPECT_EQ(alerts, std::vector<int>{kAlertEmptyDocument});
+    EXPECT_FALSE(HaveCommand("test -e " + Path("empty.gif")));
+    empty->height = 5;
+}
+
+// Written files read back through our reader and Pillow alike; a document of few colours comes
+// back close to its colours; transparent pixels go to the last entry and read back marked.
+TEST_F(GifTest, WrittenFilesReadBack) {
+    GifOptions& o = GIFUtility::instance().options;
+    o.color_bits = 8;
+    canvas* d = Bands(300, 70, "few.gif", 40);
+    Save(d);
+    canvas* back = Open(kFileCodeGIF, Path("few.gif"));
+    ASSERT_NE(back, nullptr);
+    const auto want = Rgb(Pixels(d)), got = Rgb(Pixels(back));
+    ASSERT_EQ(got.size(), want.size());
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int(got[i] >> sh & 0xFF) - int(want[i] >> sh & 0xFF)));
+    EXPECT_LE(worst, 8) << "each colour keeps its own cell";
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("few.gif")), got);
+    }
+
+    // Noise in 4 bits, dithered, plain and interlaced: both files hold the same pixels.
+    canvas* noise = Document(97, 61, "noise.gif");
+    o.color_bits = 4;
+    o.dither = true;
+    Save(noise);
+    const auto plain = Rgb(Pixels(Open(kFileCodeGIF, Path("noise.gif"))));
+    o.interlaced = true;
+    Save(noise);
+    const auto interlaced = Rgb(Pixels(Open(kFileCodeGIF, Path("noise.gif"))));
+    EXPECT_EQ(plain, interlaced);
+    if (HavePillow()) {
+        EXPECT_EQ(PillowRgb(Path("noise.gif")), interlaced);
+    }
+    if (HaveCommand("command -v giftopnm")) {
+        ASSERT_EQ(Run("giftopnm " + Path("noise.gif") + " > " + Path("noise.pnm") + " 2>/dev/null"), 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(PpmRgb(Slurp(Path("noise.pnm")), w, h), interlaced);
+    }
+
+    // Pixels whose top byte is at least 64 are transparent.
+    o = GifOptions{};
+    o.transparent = true;
+    canvas* t = Bands(20, 10, "t.gif", 4);
+    for (auto [x, top] : {std::pair{3, 0xFF000000u}, std::pair{4, 0x3F000000u}}) {
+        unsigned px = t->pd->GetPixel(2, short(x)) | top;
+        t->pd->pb_put(2, short(x), 1, &px);
+    }
+    Save(t);
+    canvas* tb = Open(kFileCodeGIF, Path("t.gif"));
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(tb->pd->GetPixel(2, 3), 0xFFC0C0C0u);
+    EXPECT_EQ(tb->pd->GetPixel(2, 4) >> 24, 0u);
+    EXPECT_EQ(tb->mask_present, 1);
+}
+
+// A table shared by several pictures: every picture added feeds one histogram; a document
+// written meanwhile takes its table from it and leaves it for the next.
+TEST_F(GifTest, SharedColourTable) {
+    GIFUtility& g = GIFUtility::instance();
+    g.set_GIF_options(1, false, false, false, true, true);
+    canvas* red = Keep(make_picture(8, 8, Path("red.gif"), 0xFFFF0000u, false, false));
+    canvas* blue = Keep(make_picture(8, 8, Path("blue.gif"), 0xFF0000FFu, false, false));
+    g.start_create_gif_color_table();
+    EXPECT_EQ(g.add_one_part_to_popularity(red), 0);
+    EXPECT_EQ(g.add_one_part_to_popularity(blue), 0);
+    const std::string a = Save(red);
+    const std::string b = Save(blue);
+    g.end_create_gif_color_table();
+    EXPECT_FALSE(g.options.building_shared_table);
+    // Both files carry the same two colours, red's cell centre and blue's.
+    EXPECT_EQ(a.substr(13, 6), b.substr(13, 6));
+    const std::string table = a.substr(13, 6);
+    EXPECT_NE(table.find("\xFC\x04\x04"), std::string::npos);
+    EXPECT_NE(table.find("\x04\x04\xFC"), std::string::npos);
 }

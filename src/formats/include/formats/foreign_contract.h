@@ -28,7 +28,7 @@ struct queue;
     X(5, BMP, "BMP ", ".bmp", "ft_BMP", true, true)                                \
     X(6, PCX, "PCX ", ".pcx", "ft_PCX", true, true)                                \
     X(7, Targa, "TPIC", ".tga", "ft_Targa", true, true)                            \
-    X(8, GIF, "GIFf", ".gif", "ft_GIF", true, false)                               \
+    X(8, GIF, "GIFf", ".gif", "ft_GIF", true, true)                                \
     X(9, JPEG, "JPEG", ".jpg", "ft_JPEG", true, true)                              \
     X(10, EPS, "EPSF", ".eps", "ft_EPS", false, false)                             \
     X(30, Movie, "FSFS", ".frm", "ft_Movies", false, false)

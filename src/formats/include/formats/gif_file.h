@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/colour_quantize.h"
+
 class canvas;
+class ForeignOutput;
 
 // Alerts of the GIF coder and reader.
 enum GifAlert : int16_t {
@@ -19,6 +22,32 @@ enum GifAlert : int16_t {
     kAlertGIFEncode = 411,
     kAlertGIFStoreFull = 412,
 };
+
+// The save options; they last as long as the program runs.
+struct GifOptions {
+    int16_t color_bits = 6;  // 1 to 8 bits per index; 9 chooses the current colour set
+    bool use_color_set = false;
+    uint16_t loop_count = 0;
+    uint16_t frame_delay = 0;  // hundredths of a second
+    bool interlaced = false;
+    bool building_shared_table = false;
+    bool dither = false;
+    bool transparent = false;       // the last entry stands for transparent pixels
+    bool transparent_gray = true;   // its colour: grey 0xC0C0C0, else the background colour
+    bool use_shared_table = true;
+    bool write_loop_block = false;
+    uint32_t threshold = 0x40000000;  // a pixel whose top byte is at least this one's is transparent
+    uint8_t disposal = 0;
+};
+
+// What the writer needs of later modules (defaults: no colour set, a white background).
+struct GifHost {
+    // The current colour set's colours as 0xRRGGBB, in order; false when there is none.
+    bool (*color_set)(std::vector<uint32_t>& colours) = nullptr;
+    uint32_t (*background_color)() = nullptr;
+};
+void SetGifHost(const GifHost& host);
+const GifHost& GetGifHost();
 
 class GIFUtility {
 public:
@@ -66,8 +95,42 @@ public:
     // the current one), with its colour table and transparent colour, interlaced or not. Each
     // failure is reported once; null then.
     canvas* open_GIF(std::istream& in, const std::string& path, bool revert, bool clear_top_byte);
+    // Writes the flattened document as one image with a colour table of 2^bits entries. 0
+    // written; 1 failed (reported); -1 no colour table could be made (alert 11). The options
+    // dialog and the image maps are not run here: the options stand as they are.
+    int16_t create_GIF(canvas* doc, bool with_options, const std::string& name);
+
+    // Colour tables of 2^bits entries with their inverse tables: from the document's colours,
+    // from the colour set, from the shared histogram. 0, or -1 when memory is short.
+    int16_t make_GIF_colortables(canvas* doc, QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse, int count);
+    int16_t get_color_table_from_color_set(QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse, int count);
+    int16_t get_gif_color_table(QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse, int count);
+
+    // The records of the file.
+    static void output_GIF_header(ForeignOutput& out, const QuantizeQD::ColorTable& table, int count, int columns,
+                                  int rows, bool transparent, bool interlaced, bool animation);
+    static void output_NS_loop_block(ForeignOutput& out, uint16_t loop_count);
+    static void output_GIF_GC_extension(ForeignOutput& out, int disposal, uint16_t delay, int colors, bool transparent);
+    static void output_GIF_image_descriptor(ForeignOutput& out, int columns, int rows, bool interlaced);
+
+    // A colour table shared by several pictures (plug-ins building an animation): the options,
+    // then a histogram that every picture added feeds.
+    void set_GIF_options(int16_t color_bits, bool interlaced, bool dither, bool transparent, bool transparent_gray,
+                         bool use_shared_table);
+    void start_create_gif_color_table();
+    int16_t add_one_part_to_popularity(canvas* picture);
+    void end_create_gif_color_table();
+
+    GifOptions options;
 
 private:
+    // The table's bits after the colour-set rule.
+    int table_bits() const;
+    void finish_table(QuantizeQD::ColorTable& table, int count) const;
+    // The median cut of a histogram into the table, the transparent entry and the inverse table.
+    int16_t cut_table(ColourQuantizer& histogram, QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse,
+                      int count) const;
+    ColourQuantizer shared_;
     // Encoder.
     void put_code(int code);
     void encode_reset();
@@ -103,5 +166,6 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The file type table's adapter.
+// The file type table's adapters.
 canvas* open_GIF(std::istream& in, const std::string& path, bool revert, bool clear_top_byte);
+int16_t create_GIF(canvas* doc, bool with_options, const std::string& name);
