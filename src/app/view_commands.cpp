@@ -16,6 +16,7 @@
 #include "tools/tools_host.h"
 #include "view/multi_touch.h"
 #include "view/optimized_display.h"
+#include "view/rulers.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
 
@@ -128,4 +129,6 @@ void install_view_commands() {
         return ApplicationDefaults::ValueForKey<float>(key, fallback);
     };
     D::SetTouchDefaults(touch);
+    // New documents carry ruler and guide settings.
+    InstallRulersAndGuides();
 }

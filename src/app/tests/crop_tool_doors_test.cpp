@@ -66,7 +66,7 @@ protected:
     Tools::CTool* Tool() { return Tools::CToolSelector::g_Tool.current(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CropToolDoorsTest, ADragDrawsTheDocumentsCropRectangle) {
     ASSERT_NE(dynamic_cast<Tools::CCropTool*>(Tool()), nullptr);

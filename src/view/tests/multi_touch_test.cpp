@@ -43,7 +43,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MultiTouchTest, SettingsStartFromTheApplicationDefaults) {
     // No keys: every movement allowed, thresholds 15, 1, 0, 0.
@@ -96,7 +96,7 @@ TEST_F(MultiTouchTest, GeometryAndDoubleTapResetOfTheView) {
     EXPECT_EQ(top, 0);
     EXPECT_EQ(right, 615);
     EXPECT_EQ(bottom, 415);
-    window.SetContentOrigin(Point{100, 200});  // v, h
+    window.SetContentOrigin(Point{100, 200}); // v, h
     double x = 250.7, y = 130.2;
     area->areaGlobalToLocal(x, y);
     EXPECT_EQ(x, 50);
