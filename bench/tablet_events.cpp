@@ -5,14 +5,23 @@
 // records and a document event for a tool that only counts them; the same events are sent to a
 // bare widget that only accepts them. Each side is warmed, then timed in blocks of its own,
 // alternating; counters are medians in events per second and the overhead ours / peer - 1.
+//
+// Three measures, reported side by side: the events sent straight to each widget (the counters
+// without a suffix); the same events handed to the toolkit where the window system hands a real
+// pen's events over, so that its own pipeline finds the window's widget under the pen, maps the
+// point and delivers it (ending in _window_system); and the same through the toolkit's event
+// queue, which wakes the event loop for every event (ending in _window_queue).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cstdlib>
+#include <string>
 #include <ctime>
 #include <vector>
 
@@ -72,6 +81,91 @@ void send(QWidget* target, int count) {
     }
 }
 
+// A pen of its own, known to the toolkit as the window system would announce it.
+const QPointingDevice* windowSystemPen() {
+    static QPointingDevice* pen = [] {
+        auto* device = new QPointingDevice(QStringLiteral("bench pen"), 0x5E4, QInputDevice::DeviceType::Stylus,
+                                           QPointingDevice::PointerType::Pen,
+                                           QInputDevice::Capability::Position | QInputDevice::Capability::Pressure |
+                                               QInputDevice::Capability::XTilt | QInputDevice::Capability::YTilt |
+                                               QInputDevice::Capability::Rotation,
+                                           1, 3);
+        QWindowSystemInterface::registerInputDevice(device);
+        return device;
+    }();
+    return pen;
+}
+
+// The same moves handed to the toolkit at the window of `target`, where the window system hands
+// a real pen's events over (window-local and screen positions, milliseconds); `deliver` runs
+// after each.
+template <class Deliver>
+void handToWindowSystem(QWidget* target, int count, Deliver deliver) {
+    const QPointingDevice* pen = windowSystemPen();
+    QWidget* top = target->window();
+    QWindow* window = top->windowHandle();
+    const QPointF inWindow = target->mapTo(top, QPointF(0, 0));
+    const QPointF origin = target->mapToGlobal(QPointF(0, 0));
+    for (int i = 0; i < count; ++i) {
+        const QPointF local(10 + i % 500, 10 + (i / 500) % 300);
+        QWindowSystemInterface::handleTabletEvent(window, 1000000ul + static_cast<ulong>(i), pen, inWindow + local,
+                                                  origin + local, Qt::NoButton, (i % 101) / 100.0, i % 121 - 60, 0,
+                                                  0.0, i % 360, 0, Qt::NoModifier);
+        deliver();
+    }
+}
+
+// Each event goes through the toolkit's pipeline as it is handed over: the window, the search
+// for the widget under the pen, the mapping of the point, the delivery.
+void sendThroughWindowSystem(QWidget* target, int count) {
+    QWindowSystemInterface::setSynchronousWindowSystemEvents(true);
+    handToWindowSystem(target, count, [] {});
+    QWindowSystemInterface::setSynchronousWindowSystemEvents(false);
+}
+
+// The same through the toolkit's queue, emptied after each event: the queue also wakes the event
+// loop for every event (a system call), as it does for a window system read on this thread.
+void queueThroughWindowSystem(QWidget* target, int count) {
+    handToWindowSystem(target, count, [] { QWindowSystemInterface::flushWindowSystemEvents(); });
+}
+
+struct Measure {
+    double ours = 0, bare = 0, overhead = 0, cpuOverhead = 0, toolCalls = 0, bareAccepts = 0;
+};
+
+// Wall-clock rates, then the same in the thread's own CPU time (steadier on a busy machine).
+template <class Send>
+Measure measure(QWidget* view, QWidget* bare, Send send) {
+    std::vector<double> a, b, cpuA, cpuB;
+    gCounted = 0;
+    gBareAccepted = 0;
+    bench::alternate(kRounds, kEvents, [&] { send(view, kEvents); }, [&] { send(bare, kEvents); }, a, b);
+    Measure m;
+    // Each event reaches the tool twice (cursor tracking and the move); fewer means a short cut.
+    m.toolCalls = gCounted / double(kEvents * (kRounds + 1));
+    // The peer's handler takes every event (1); fewer means the toolkit dropped them unseen.
+    m.bareAccepts = gBareAccepted / double(kEvents * (kRounds + 1));
+    for (int round = 0; round < kRounds; ++round) {
+        cpuA.push_back(kEvents / threadSeconds([&] { send(view, kEvents); }));
+        cpuB.push_back(kEvents / threadSeconds([&] { send(bare, kEvents); }));
+    }
+    m.ours = bench::median(a);
+    m.bare = bench::median(b);
+    m.overhead = m.bare / m.ours - 1.0;
+    m.cpuOverhead = bench::median(cpuB) / bench::median(cpuA) - 1.0;
+    return m;
+}
+
+// The counters of one measure, their names ending in `suffix`.
+void report(benchmark::State& state, const std::string& suffix, const Measure& m) {
+    state.counters["ours_events/s" + suffix] = m.ours;
+    state.counters["bare_events/s" + suffix] = m.bare;
+    state.counters["overhead" + suffix] = m.overhead;
+    state.counters["cpu_overhead" + suffix] = m.cpuOverhead;
+    state.counters["tool_calls/event" + suffix] = m.toolCalls;
+    state.counters["bare_accepts/event" + suffix] = m.bareAccepts;
+}
+
 void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     initializeNSApplication(false);
@@ -97,6 +191,17 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
     // The document window stays the key window, so moves reach the tool as they would in use.
     bare.setAttribute(Qt::WA_ShowWithoutActivating);
     bare.show();
+    // The window system's events reach a window's widgets through the toolkit's search for the
+    // child under the pen; a hover over a window with no child there reaches nothing. So that
+    // path has its bare widget inside a window of its own, as the view is inside the document's.
+    QWidget bareWindow;
+    bareWindow.resize(1040, 784);
+    bareWindow.setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* heldBare = new BareWidget;
+    heldBare->setParent(&bareWindow);
+    heldBare->setGeometry(0, 0, 1040, 784);
+    heldBare->setAttribute(Qt::WA_TabletTracking, true);
+    bareWindow.show();
     window->BringWindowToFront();
     QApplication::processEvents();
     if (!window->isActive()) {
@@ -104,25 +209,9 @@ void BM_TabletEventsVsBareWidget(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        std::vector<double> a, b, cpuA, cpuB;
-        gCounted = 0;
-        gBareAccepted = 0;
-        // Wall-clock rates, then the same in the thread's own CPU time (steadier on a busy machine).
-        bench::alternate(kRounds, kEvents, [&] { send(view, kEvents); }, [&] { send(&bare, kEvents); }, a, b);
-        const int counted = gCounted;
-        const int accepted = gBareAccepted;
-        for (int round = 0; round < kRounds; ++round) {
-            cpuA.push_back(kEvents / threadSeconds([&] { send(view, kEvents); }));
-            cpuB.push_back(kEvents / threadSeconds([&] { send(&bare, kEvents); }));
-        }
-        state.counters["ours_events/s"] = bench::median(a);
-        state.counters["bare_events/s"] = bench::median(b);
-        state.counters["overhead"] = bench::median(b) / bench::median(a) - 1.0;
-        state.counters["cpu_overhead"] = bench::median(cpuB) / bench::median(cpuA) - 1.0;
-        // Each event reaches the tool twice (cursor tracking and the move); fewer means a short cut.
-        state.counters["tool_calls/event"] = counted / double(kEvents * (kRounds + 1));
-        // The peer's handler takes every event (1); fewer means the toolkit dropped them unseen.
-        state.counters["bare_accepts/event"] = accepted / double(kEvents * (kRounds + 1));
+        report(state, "", measure(view, &bare, send));
+        report(state, "_window_system", measure(view, heldBare, sendThroughWindowSystem));
+        report(state, "_window_queue", measure(view, heldBare, queueThroughWindowSystem));
     }
     benchmark::DoNotOptimize(gCounted);
     window->Dispose();

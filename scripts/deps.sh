@@ -10,6 +10,8 @@ packages=(
   libpixman-1-dev libicu-dev libcairo2-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   qt6-base-dev libgl-dev
+  # The tablet benchmark hands pen events to the toolkit where the window system does.
+  qt6-base-private-dev
   # Independent readers and writers that the image-format tests compare against.
   pngcheck python3-pil libimage-exiftool-perl netpbm python3-psd-tools
   golang-golang-x-image-dev

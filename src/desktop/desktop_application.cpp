@@ -38,6 +38,7 @@
 #include "desktop/document_window.h"
 #include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
+#include "tools/tools_host.h"
 #include "tools/view_doors.h"
 #include "view/idle_table.h"
 #include "view/window_utilities.h"
@@ -343,6 +344,11 @@ void installDoors() {
     door.discardUpToLeftMouseUp = discardUpToLeftMouseUp;
     door.dispatchNoEvent = dispatchNoEvent;
     SetWindowSystemDoor(door);
+    // The tools ask for the space bar on every pointer move: give them the key map itself
+    // rather than the way round through the window-system door, which answers the same.
+    Vimbo::Tessary::Tools::ToolsHost tools = Vimbo::Tessary::Tools::GetToolsHost();
+    tools.key_is_down = ClassicKeyIsDown;
+    Vimbo::Tessary::Tools::SetToolsHost(tools);
 
     Vimbo::Tessary::Utility::SetUserCancelProbe([] { return Document::DocWindow::CheckForUserCancel(); });
 

@@ -146,10 +146,7 @@ int pixelOf(double v) {
         return;
     case Pointer::Move:
         if (tools.semi_modal_open() && tools.semi_modal_mouse_move(e)) return;
-        if (windowIsKey() && e.IsValid()) {
-            EDI__track_cursor(e);
-            EDI__null_event(e);
-        }
+        if (windowIsKey() && e.IsValid()) EDI__key_window_move(e);
         return;
     }
 }

@@ -62,8 +62,8 @@ bool busy() { return tool() && tool()->m_bActionActive; }
     return r;
 }
 
+// The cursor over the current edit area of the key window.
 [[gnu::hot]] void trackCurrentArea(const DocEvent& event, EditArea* area) {
-    if (!event.getWindow()->isActive()) return;
     const Rect r = imageArea(event, true);
     const int x = event.window_point.x, y = event.window_point.y;
     if (!(r.left < x && x < r.right && r.top < y && y < r.bottom)) {
@@ -139,11 +139,22 @@ void EDI__mouse_up_event(const DocEvent& event) {
     CToolSelector::g_Tool.ValidateTool();
 }
 
-[[gnu::hot]] void EDI__track_cursor(const DocEvent& event) {
+void EDI__track_cursor(const DocEvent& event) {
+    if (!tool() || !event.getWindow()) return;
+    EditArea* area = event.GetArea();
+    if (area && area == EditArea::GetCurrent()) {
+        if (event.getWindow()->isActive()) trackCurrentArea(event, area);
+    } else {
+        trackBackgroundArea(event);
+    }
+}
+
+[[gnu::hot]] void EDI__key_window_move(const DocEvent& event) {
     if (!tool() || !event.getWindow()) return;
     EditArea* area = event.GetArea();
     if (area && area == EditArea::GetCurrent()) trackCurrentArea(event, area);
     else trackBackgroundArea(event);
+    EDI__null_event(event);
 }
 
 void handleKeyDownEvent(EventRecord& record, const unsigned short& extra) {

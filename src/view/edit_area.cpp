@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "document/items.h"
 #include "document/layer_host.h"
@@ -386,19 +387,22 @@ void EditArea::window_fixed_to_picture_fixed(int* in, int* out) const { document
 
 namespace {
 
-// Whether the view's 32-bit conversion of the 16.16 point `f` stays exact: no difference,
-// product sum or result leaves the 32-bit range. Then it equals the wide form the pixel
-// conversion uses, so the pixel follows from the 16.16 result. The bound is taken in whole
-// numbers on the magnitudes, with a margin far above the rounding of the double products.
-[[gnu::hot]] bool conversionStaysExact(const COffsetAffine2D& m, const CFixedPoint2& f) {
-    constexpr uint64_t kLimit = 0x7FFFFFFFu - 4096u;
-    const auto magnitude = [](int64_t v) { return static_cast<uint64_t>(v < 0 ? -v : v); };
-    const uint64_t u = magnitude(int64_t{f.x} - m.srcX), w = magnitude(int64_t{f.y} - m.srcY);
-    if (u > kLimit || w > kLimit) return false;
-    // Each product is below 2^62, so the sums stay below 2^63.
-    const uint64_t reachX = (magnitude(m.a) * u + magnitude(m.c) * w) >> 16;
-    const uint64_t reachY = (magnitude(m.b) * u + magnitude(m.d) * w) >> 16;
-    return reachX + magnitude(m.destX) < kLimit && reachY + magnitude(m.destY) < kLimit;
+// How far, in either axis, a 16.16 point may lie from the transform's source origin for the
+// view's 32-bit conversion of it to stay exact: no difference, product sum or result leaves the
+// 32-bit range. Within it the conversion equals the wide form the pixel conversion uses, so the
+// pixel follows from the 16.16 result. Taken in whole numbers on the magnitudes, with a margin
+// far above the rounding of the double products; -1 where no point is safe.
+int64_t exactReachOfTransform(const COffsetAffine2D& m) {
+    constexpr int64_t kLimit = 0x7FFFFFFF - 4096;
+    const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
+    // ((|p| + |q|) r >> 16) + |dest| < kLimit for the largest r.
+    const auto axis = [&](int32_t p, int32_t q, int32_t dest) -> int64_t {
+        const int64_t room = kLimit - magnitude(dest);
+        const int64_t sum = magnitude(p) + magnitude(q);
+        if (room <= 0) return -1;
+        return sum == 0 ? kLimit : std::min(kLimit, ((room << 16) - 1) / sum);
+    };
+    return std::min(axis(m.a, m.c, m.destX), axis(m.b, m.d, m.destY));
 }
 
 }  // namespace
@@ -411,7 +415,12 @@ namespace {
     m.Transform(f, p);
     fixed[0] = p.x;
     fixed[1] = p.y;
-    if (conversionStaysExact(m, f)) *pixel = Point{fixed_to_pixel(p.y), fixed_to_pixel(p.x)};
+    if (std::memcmp(&m, &exactReachOf, sizeof m) != 0) {
+        exactReachOf = m;
+        exactReach = exactReachOfTransform(m);
+    }
+    const int64_t u = int64_t{f.x} - m.srcX, w = int64_t{f.y} - m.srcY;
+    if (std::max(u < 0 ? -u : u, w < 0 ? -w : w) <= exactReach) *pixel = Point{fixed_to_pixel(p.y), fixed_to_pixel(p.x)};
     else document._window_point_to_picture_point(&in, pixel);
 }
 void EditArea::window_fixed_to_picture_fixed_vector(int* in, int* out) const {

@@ -18,6 +18,8 @@
 #include "app/application.h"
 #include "desktop/desktop_application.h"
 #include "host/event_record.h"
+#include "tools/event_entry.h"
+#include "tools/tools_host.h"
 #include "view/idle_table.h"
 
 namespace {
@@ -123,6 +125,21 @@ TEST_F(Desktop, EventKindsTheIdleTableCounts) {
     EXPECT_EQ(IdleKindOfEvent(&up), kIdleKeyUp);
     QEvent other(QEvent::Timer);
     EXPECT_FALSE(IdleKindOfEvent(&other).has_value());
+}
+
+// The tools read the key state the application keeps from the keys its windows receive.
+TEST_F(Desktop, ToolsSeeTheKeysHeldAtTheWindows) {
+    QWindow window;
+    const Vimbo::Tessary::Tools::ToolsHost& tools = Vimbo::Tessary::Tools::GetToolsHost();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(&window, &space);
+        const bool held = type == QEvent::KeyPress;
+        EXPECT_EQ(tools.key_is_down(Vimbo::Tessary::Tools::kSpaceBarKeyCode), held);
+        EXPECT_EQ(IsSpaceDown(), held);
+        // Out of the map's range: never held.
+        EXPECT_FALSE(tools.key_is_down(0xFFFF));
+    }
 }
 
 TEST_F(Desktop, WheelsNoWidgetTakesScrollThroughTheApplicationHandler) {

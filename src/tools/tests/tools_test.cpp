@@ -433,6 +433,29 @@ TEST_F(EntryTest, CursorTrackingNeedsTheInsideAndANewPoint) {
     }
 }
 
+// The view's move in the key window does what tracking and the move entry point do in turn.
+TEST_F(EntryTest, KeyWindowMoveIsTrackingThenTheMove) {
+    const struct {
+        int x, y;
+    } path[] = {{0, 40}, {30, 40}, {30, 40}, {31, 40}, {490, 40}, {31, 41}};  // 0 and 490: outside
+    auto run = [&](void (*entry)(const DocEvent&)) {
+        gLog = Log{};
+        ResetLastMousePoint();
+        for (const auto& p : path) entry(At(p.x, p.y));
+        return gLog;
+    };
+    const Log apart = run([](const DocEvent& e) {
+        EDI__track_cursor(e);
+        EDI__null_event(e);
+    });
+    const Log joined = run(EDI__key_window_move);
+    EXPECT_EQ(joined.calls, apart.calls);
+    EXPECT_EQ(joined.cursors, apart.cursors);
+    EXPECT_EQ(joined.ghostErased, apart.ghostErased);
+    EXPECT_EQ(joined.infoUpdates, apart.infoUpdates);
+    EXPECT_EQ(apart.calls.size(), 10u);  // four tracked inside, six moves
+}
+
 TEST_F(EntryTest, KeysReachToolsAndKeyCommands) {
     EventRecord down = Key(kKeyDownEvent, 'a', 0);
     handleKeyDownEvent(down, 0);

@@ -227,6 +227,21 @@ TEST(EditAreaTransform, OneConversionGivesBothPositions) {
         p.doc.transforms.to_picture.Init(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
         agrees("matrix");
     }
+    // What the conversion keeps of one transform never serves another: from an ordinary view,
+    // each entry alone moves to where the 32-bit form wraps or saturates, and back.
+    p.zoom(65536, 0.3);
+    agrees("view");
+    for (int entry = 0; entry < 8; ++entry) {
+        int32_t m[8];
+        p.doc.transforms.to_picture.Fetch(&m[0], &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7]);
+        const int32_t kept = m[entry];
+        m[entry] = entry < 4 ? 0x40000000 : INT32_MIN + 0x10000;
+        p.doc.transforms.to_picture.Init(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+        agrees("one entry");
+        m[entry] = kept;
+        p.doc.transforms.to_picture.Init(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]);
+        agrees("back");
+    }
 }
 
 TEST(EditAreaTransform, HostileSizesGiveEmptyResults) {

@@ -53,6 +53,9 @@ void EDI__mouse_down_event(const Vimbo::Tessary::Document::DocEvent& event);
 void EDI__mouse_up_event(const Vimbo::Tessary::Document::DocEvent& event);
 void EDI__null_event(const Vimbo::Tessary::Document::DocEvent& event);
 void EDI__track_cursor(const Vimbo::Tessary::Document::DocEvent& event);
+// A pointer move over a window the caller found to be the key window: the cursor tracking of
+// EDI__track_cursor (without asking the window again), then EDI__null_event.
+void EDI__key_window_move(const Vimbo::Tessary::Document::DocEvent& event);
 void handleKeyDownEvent(EventRecord& record, const unsigned short& extra);
 void handleKeyUpEvent(EventRecord& record);
 bool edit_null_active();

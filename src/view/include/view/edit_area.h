@@ -239,6 +239,10 @@ private:
     canvas& document;
     void* modalDelegate = nullptr;
     bool pivot_offsets_active = false;
+    // The 32-bit conversion's exact reach (see window_point_to_picture_both) and the transform
+    // it was found for; found again whenever the transform differs.
+    mutable COffsetAffine2D exactReachOf{};
+    mutable int64_t exactReach = -1;
     std::vector<int32_t> snapTable;
 
     static EditArea* sCurrent;
