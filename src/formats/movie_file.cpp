@@ -26,6 +26,7 @@ namespace {
 
 constexpr int16_t kMovieOwnOrder = -1;
 constexpr uint64_t kMovieHeadroom = 128000;
+constexpr int64_t kMovieFrameSlack = 65536;
 constexpr int kMovieCubeLevels = 6;
 constexpr uint8_t kMovieCubeBlack = 255, kMovieCubeLastIndex = 215;
 
@@ -90,12 +91,14 @@ int64_t movie_frame_offset(const multiframe_file* m, int32_t index) {
 }
 
 // A header this program can hold frames of: known storage, a document's size, a frame size that
-// covers the pixels, and a header of at least its own bytes.
+// covers the pixels (and not much more), and a header of at least its own bytes.
 bool movie_header_usable(const MovieHeader& h) {
     if (h.storage < kMovieStorage32 || h.storage > kMovieStorageGrey) return false;
     if (h.height < 1 || h.width < 1 || h.height > kMaxDocumentSide || h.width > kMaxDocumentSide) return false;
     if (h.frames < 0 || h.header_size < kMovieHeaderBytes) return false;
-    return int64_t(h.frame_bytes) >= int64_t(h.height) * h.width * movie_pixel_bytes(h.storage);
+    const int64_t pixels = int64_t(h.height) * h.width * movie_pixel_bytes(h.storage);
+    // Room between frames is allowed, not a frame buffer out of all proportion to the pixels.
+    return h.frame_bytes >= pixels && h.frame_bytes <= 2 * pixels + kMovieFrameSlack;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/queue.h"
 #include "document/items.h"
 #include "formats/file_dialog.h"
+#include "formats/quicktime.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
@@ -158,8 +159,10 @@ bool OpenedAsMovie(const TKVStringUTF8& path, bool report) {
         host().start_frame_input(path.GetUTF8(), report);
         return true;
     }
-    if (type == FourChars("MooV") && host().open_quicktime_movie) {
-        host().open_quicktime_movie(path.GetUTF8());
+    if (type == FourChars("MooV")) {
+        // A QuickTime movie opens nothing and says nothing.
+        if (host().open_quicktime_movie) host().open_quicktime_movie(path.GetUTF8());
+        else open_quicktime_movie(path.GetUTF8());
         return true;
     }
     return false;

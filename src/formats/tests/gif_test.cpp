@@ -20,7 +20,7 @@ std::vector<uint8_t> GifPackCodes(const std::vector<std::pair<int, int>>& codes)
     for (auto [code, width] : codes)
         for (int i = 0; i < width; ++i, ++bits) {
             if (bits % 8 == 0) out.push_back(0);
-            if ((code >> i) & 1) out.back() |= uint8_t(1 << (bits % 8));
+            if (i < 31 && ((code >> i) & 1)) out.back() |= uint8_t(1 << (bits % 8));
         }
     return out;
 }

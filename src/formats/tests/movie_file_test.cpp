@@ -163,6 +163,7 @@ TEST_F(MovieFileTest, DamagedHeadersAreRefused) {
         {"storage 7", MovieHeaderBytes(false, 0, 2, 2, -1, 7, 20, 16)},
         {"negative height", MovieHeaderBytes(false, 0, -2, 2, -1, 1, 20, 16)},
         {"frame size below the pixels", MovieHeaderBytes(false, 0, 2, 2, -1, 1, 20, 15)},
+        {"frame size of 2 GB for 4 pixels", MovieHeaderBytes(false, 0, 2, 2, -1, 1, 20, 0x7FFFFFF0)},
         {"header size below 20", MovieHeaderBytes(false, 0, 2, 2, -1, 1, 4, 16)},
         {"negative frame count", MovieHeaderBytes(false, -1, 2, 2, -1, 1, 20, 16)},
         {"wider than a document", MovieHeaderBytes(false, 0, 2, 30000, -1, 4, 20, 60000)},

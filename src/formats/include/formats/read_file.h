@@ -50,7 +50,8 @@ struct ReadFileHost {
     // The raster engine's temporary file has overflowed (default: asks the tile manager).
     bool (*temporary_file_overflowed)() = nullptr;
     // Movies and numbered image sequences have openers of their own (defaults: none; frame-stack
-    // and QuickTime files are then read like other files, and sequences are not offered).
+    // files are then read like other files, QuickTime files open nothing without a message, and
+    // sequences are not offered).
     void (*start_frame_input)(const std::string& path, bool report) = nullptr;
     void (*open_quicktime_movie)(const std::string& path) = nullptr;
     void (*open_numbered_files)(const std::string& first, const std::string& last, const std::string& folder,
