@@ -7,7 +7,6 @@
 
 #include "document/items.h"
 #include "edit/reference_place.h"
-#include "formats/native_document.h"
 #include "view/doc_event.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
@@ -79,7 +78,7 @@ PlaceReferenceImageDialog::PlaceReferenceImageDialog(canvas* placed, const TKVSt
 
 PlaceReferenceImageDialog::~PlaceReferenceImageDialog() {
     // An image not handed over (Cancel, or a dialog that could not open) goes with the dialog.
-    if (image) dispose_read_document(image);
+    if (image) dispose_placed_image(image);
 }
 
 bool PlaceReferenceImageDialog::open() {
@@ -262,7 +261,7 @@ int place_image_reference(canvas* image, const TKVStringUTF8& path) {
     using Vimbo::Tessary::Effects::PlaceReferenceImageDialog;
     auto* dialog = new (std::nothrow) PlaceReferenceImageDialog(image, path);
     if (!dialog) {
-        dispose_read_document(image);
+        dispose_placed_image(image);
         return 0;
     }
     if (!dialog->open()) delete dialog;

@@ -1,0 +1,87 @@
+#pragma once
+// Embedded clone source images: named pictures kept with a document, one of them current. The
+// current image is copied, centred on the paper colour, into the document's clone-source picture
+// (`source_picture`), which the cloning brushes read through `clone_source`; the current pattern
+// is the other kind of clone source. The operations take the document they work on.
+#include <cstdint>
+#include <string>
+
+#include "platform/kv_string.h"
+#include "raster/database_handle.h"
+
+class canvas;
+class picture;
+class ImageBuffer;
+
+class CloneSourceImage {
+public:
+    // With an owner, the owner gets its clone-source picture and the pixels start transparent.
+    CloneSourceImage(canvas* owner, int16_t height, int16_t width, const TKVStringUTF8& name);
+    ~CloneSourceImage();
+    CloneSourceImage(const CloneSourceImage&) = delete;
+    CloneSourceImage& operator=(const CloneSourceImage&) = delete;
+
+    TKVStringUTF8 name;
+    int16_t height = 0;
+    int16_t width = 0;
+    picture_database pixels;
+    ImageBuffer* icon = nullptr;     // made the first time the image becomes current
+    ImageBuffer* preview = nullptr;  // the same, with the large-preview feature
+    canvas* owner = nullptr;
+};
+
+inline constexpr const char* kEnableDeleteSourceSource = "enable-delete-source";
+inline constexpr const char* kEnableTracingPaperSource = "enable-tracing-paper";
+inline constexpr const char* kTracingPaperOnSource = "tracing-paper-on";
+inline constexpr const char* kDeleteSourceLayout = "Delete Source Image";
+
+// The clone-source palette, the auto-painting panel, thumbnails, the pattern library, the clone
+// reference document and the windows. Defaults do the least: no palette or panel to refresh, no
+// icons, the library's current pattern (the document host's) as the fallback clone source, no
+// reference document, no dialog (removal goes ahead).
+struct CloneSourceHost {
+    void (*reload_palette)() = [] {};
+    // The palette's image-source controls enabled, and its image mode.
+    void (*enable_image_source_ui)(bool enabled) = [](bool) {};
+    void (*set_image_source_ui)(bool image_mode) = [](bool) {};
+    // One of the palette's switches ("enable-delete-source" ...).
+    void (*set_palette_switch)(const char* name, bool value) = [](const char*, bool) {};
+    void (*update_autopaint_panel)() = [] {};
+    // The 128-pixel icon and 256-pixel preview of a picture (caller owns; null: none made).
+    ImageBuffer* (*make_icon)(picture* p) = [](picture*) -> ImageBuffer* { return nullptr; };
+    ImageBuffer* (*make_preview)(picture* p) = [](picture*) -> ImageBuffer* { return nullptr; };
+    void (*delete_image_buffer)(ImageBuffer* b) = [](ImageBuffer*) {};
+    bool (*feature)(const char* name) = [](const char*) { return false; };
+    // The current pattern becomes the clone source (default: the library's, if any).
+    void (*set_clone_to_pattern)() = nullptr;
+    // The clone mapping's control points go to the corners of the clone source.
+    void (*reset_clone_points)() = [] {};
+    void (*inval_all_buffers)() = [] {};
+    // The clone reference document of `owner`: reloaded from the current image, renamed, closed.
+    void (*reload_reference)(canvas* owner) = [](canvas*) {};
+    void (*rename_reference)(canvas* owner, const TKVStringUTF8& name) = [](canvas*, const TKVStringUTF8&) {};
+    void (*close_reference)(canvas* owner) = [](canvas*) {};
+    // The "Delete Source Image" question: 0 cancels; below 0 when it cannot be asked.
+    int (*ask_delete)() = [] { return -1; };
+};
+void SetCloneSourceHost(const CloneSourceHost& host);
+const CloneSourceHost& GetCloneSourceHost();
+
+void SetupCloneSourcing(canvas* doc);
+// A copy of `source` (scaled down to fit the document, never up) as the newest, current image.
+void EmbedCloneSourceFromCanvas(canvas* doc, canvas* source);
+// The image named `current_source_name` becomes current; false without a clone source to update.
+bool SetCurrentCloneSource(canvas* doc);
+void UpdateEmbeddedCloneSource(canvas* doc);
+bool RenameCurrentCloneSource(canvas* doc, const TKVStringUTF8& new_name);
+void RemoveCurrentCloneSource(canvas* doc, bool ask);
+void SwitchCloneSource(canvas* doc, bool to_image);
+// After reading a document: every image's icon made and the saved current image chosen again.
+void LoadCloneSourceList(canvas* doc);
+void DisposeCloneSourceList(canvas* doc);
+CloneSourceImage* CloneSourceImageFind(canvas* doc);
+CloneSourceImage* CloneSourceImageFind(canvas* doc, const TKVStringUTF8& name);
+void CloneSourceImageRemove(canvas* doc, const TKVStringUTF8& name);
+
+// The document's destruction, the clone commands' embedding and name checks reach these.
+void install_clone_sources();
