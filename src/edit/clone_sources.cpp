@@ -12,7 +12,9 @@
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "document/picture_factory.h"
+#include "document/undo.h"
 #include "edit/clone_commands.h"
+#include "formats/native_file_types.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr uint32_t kClearPixel = 0xFF000000u;
 constexpr short kCloneMemoryAlert = 11;
 constexpr const char* kLargePreviewFeature = "LargeCloneSourcePreview";
 constexpr const char* kAutoPaintingPresetsFeature = "AutoPaintingPresets";
+constexpr int16_t kNativeSaveType = 1;
 
 int cs_width(const picture* p) { return p->bounds.right - p->bounds.left; }
 int cs_height(const picture* p) { return p->bounds.bottom - p->bounds.top; }
@@ -208,6 +211,29 @@ void EmbedCloneSourceFromCanvas(canvas* doc, canvas* source) {
     cs_palette_after_embedding();
 }
 
+void EmbedCloneSourceFromSelf(canvas* doc, bool as_new_document, bool clear) {
+    if (!doc) return;
+    undo_stack_entry* checkpoint = get_undo_checkpoint();
+    gCloneSourceHost.ready_document(doc, true);
+    EmbedCloneSourceFromCanvas(doc, doc);
+    if (clear && doc->pd.valid()) {
+        const int w = cs_width(doc);
+        std::vector<uint32_t> paper(static_cast<size_t>(w), static_cast<uint32_t>(doc->paper_colour));
+        for (int y = doc->bounds.top; y < doc->bounds.bottom; ++y)
+            doc->pd->pb_put(static_cast<short>(y - doc->origin_v), static_cast<short>(doc->bounds.left - doc->origin_h),
+                            static_cast<short>(w), paper.data());
+    }
+    if (as_new_document) {
+        const std::string untitled = gCloneSourceHost.untitled_name();
+        if (!untitled.empty()) doc->file_name = doc->temp_file_name = untitled;
+        if (doc->file_type) doc->file_type->SetFileType(kNativeSaveType);
+        gCloneSourceHost.retitle(doc);
+    }
+    gCloneSourceHost.set_palette_switch(kEnableTracingPaperSource, true);
+    if (gCloneSourceHost.tracing_paper_on()) gCloneSourceHost.set_palette_switch(kTracingPaperOnSource, true);
+    revert_to_undo_checkpoint(checkpoint);
+}
+
 bool SetCurrentCloneSource(canvas* doc) { return doc && cs_make_current(doc); }
 
 void UpdateEmbeddedCloneSource(canvas* doc) {
@@ -320,5 +346,6 @@ void install_clone_sources() {
     clone.clone_source_image_exists = [](canvas* owner, const TKVStringUTF8& name) {
         return CloneSourceImageFind(owner, name) != nullptr;
     };
+    clone.embed_from_self = [](canvas* doc, bool rename, bool clear) { EmbedCloneSourceFromSelf(doc, rename, clear); };
     SetCloneCommandHost(clone);
 }

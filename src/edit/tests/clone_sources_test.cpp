@@ -2,6 +2,7 @@
 // image centred in the clone-source picture, renaming, removing (with and without asking),
 // falling back to the pattern, and reloading the list after reading a document.
 #include "document/document_host.h"
+#include "edit/clone_commands.h"
 #include "edit/clone_sources.h"
 #include "layer_edit_fixture.h"
 
@@ -14,6 +15,7 @@ class CloneSources : public layer_edit_test::LayerEditTest {
 protected:
     void SetUp() override {
         LayerEditTest::SetUp();
+        saved_clone = GetCloneCommandHost();
         install_clone_sources();
         gIcons = gClosedReferences = 0;
         gPattern = make_picture_scrap(4, 4, 0x00FF0000u, false);
@@ -35,6 +37,7 @@ protected:
         for (CloneSourceImage* image : doc->source_images) image->icon = nullptr;
         clone_source = nullptr;
         SetCloneSourceHost(CloneSourceHost{});
+        SetCloneCommandHost(saved_clone);
         SetDocumentHost(saved_document);
         LayerEditTest::TearDown();
         gPattern->Dispose();
@@ -63,6 +66,7 @@ protected:
     std::string Current() const { return doc->clone_prefs.current_source_name; }
 
     DocumentHost saved_document;
+    CloneCommandHost saved_clone;
 };
 
 TEST_F(CloneSources, EmbeddingScalesDownNamesUniquelyAndCentres) {
@@ -165,6 +169,32 @@ TEST_F(CloneSources, ALoadedListIconsEveryImageAndAMissingCurrentFallsBackToTheP
     SwitchCloneSource(doc, true);
     EXPECT_EQ(clone_source, doc->source_picture);
     EXPECT_TRUE(doc->clone_prefs.use_source_image);
+}
+
+TEST_F(CloneSources, EmbeddingItselfClearsRenamesAndKeepsTheHistory) {
+    std::vector<uint32_t> row(40);
+    for (int y = 0; y < 40; ++y) {
+        std::fill(row.begin(), row.end(), uint32_t(y) << 8);
+        doc->pd->pb_put(static_cast<short>(y), 0, 40, row.data());
+    }
+    doc->file_name = "Portrait.rif";
+    ASSERT_TRUE(init_operations_undo(3, doc));
+    done_with_undo();
+    const queue* newest = doc->undo_queue.next;
+    CloneSourceHost h = GetCloneSourceHost();
+    h.untitled_name = [] { return std::string("Untitled-3"); };
+    h.ready_document = [](canvas* d, bool with_undo) {
+        // Readying leaves an undo step, which the embedding takes back.
+        if (with_undo && init_operations_undo(5, d)) done_with_undo();
+    };
+    SetCloneSourceHost(h);
+    EmbedCloneSourceFromSelf(doc, true, true);
+    EXPECT_EQ(doc->file_name, "Untitled-3");
+    EXPECT_EQ(doc->undo_queue.next, newest);
+    EXPECT_EQ(At(doc, 7, 20) & 0xFFFFFF, 0xEEEEEEu) << "cleared to the paper";
+    ASSERT_EQ(doc->source_images.size(), 1u);
+    EXPECT_EQ(Current(), "Portrait");
+    EXPECT_EQ(At(doc->source_picture, 7, 20), uint32_t(20) << 8) << "the former content is the source";
 }
 
 }  // namespace clone_sources_test

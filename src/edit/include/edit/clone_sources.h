@@ -63,6 +63,14 @@ struct CloneSourceHost {
     void (*close_reference)(canvas* owner) = [](canvas*) {};
     // The "Delete Source Image" question: 0 cancels; below 0 when it cannot be asked.
     int (*ask_delete)() = [] { return -1; };
+    // Readies a document for copying: the selection removed, floating layers dropped, digital
+    // wet paint dried, impasto cleared (with undo when asked). Default: nothing to do.
+    void (*ready_document)(canvas* doc, bool with_undo) = [](canvas*, bool) {};
+    // The next untitled document name (default: none, the name is kept), the window title and
+    // Windows menu after a rename, and whether tracing paper is on.
+    std::string (*untitled_name)() = [] { return std::string(); };
+    void (*retitle)(canvas* doc) = [](canvas*) {};
+    bool (*tracing_paper_on)() = [] { return false; };
 };
 void SetCloneSourceHost(const CloneSourceHost& host);
 const CloneSourceHost& GetCloneSourceHost();
@@ -70,6 +78,10 @@ const CloneSourceHost& GetCloneSourceHost();
 void SetupCloneSourcing(canvas* doc);
 // A copy of `source` (scaled down to fit the document, never up) as the newest, current image.
 void EmbedCloneSourceFromCanvas(canvas* doc, canvas* source);
+// The document's own flattened image as the newest, current image; with `as_new_document` the
+// document becomes untitled, with `clear` it is filled with its paper colour. Its layers,
+// selection and undo history are as they were before.
+void EmbedCloneSourceFromSelf(canvas* doc, bool as_new_document, bool clear);
 // The image named `current_source_name` becomes current; false without a clone source to update.
 bool SetCurrentCloneSource(canvas* doc);
 void UpdateEmbeddedCloneSource(canvas* doc);
