@@ -340,7 +340,16 @@ void DisposeCloneSourceList(canvas* doc) {
 void install_clone_sources() {
     LayerHost layers = GetLayerHost();
     layers.destroy_clone_source_image = [](CloneSourceImage* image) { delete image; };
+    layers.clone_reference_modified_warning = [](canvas* doc) { CloneSourceReferenceModifiedWarningDialog(doc); };
     SetLayerHost(layers);
+    CloneSourceHost sources = GetCloneSourceHost();
+    sources.reload_reference = CloneSourceReferenceLoad;
+    sources.close_reference = CloneReferenceClose;
+    sources.rename_reference = [](canvas* owner, const TKVStringUTF8& name) {
+        owner->clone_reference->file_name = name.GetUTF8();
+        GetCloneReferenceHost().retitle(owner->clone_reference);
+    };
+    SetCloneSourceHost(sources);
     CloneCommandHost clone = GetCloneCommandHost();
     clone.embed_clone_source = [](canvas* target, canvas* copy) { EmbedCloneSourceFromCanvas(target, copy); };
     clone.clone_source_image_exists = [](canvas* owner, const TKVStringUTF8& name) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/rect.h"
 #include "platform/kv_string.h"
 #include "raster/database_handle.h"
 
@@ -97,3 +98,57 @@ void CloneSourceImageRemove(canvas* doc, const TKVStringUTF8& name);
 
 // The document's destruction, the clone commands' embedding and name checks reach these.
 void install_clone_sources();
+
+// ---- The clone reference document: a document showing the owner's current image at its own
+// size, whose edits come back to the owner as a new or replacing image when the user agrees ----
+
+inline constexpr const char* kCommitCloneRefLayout = "Commit Clone Reference";
+inline constexpr const char* kCloneRefEditLayout = "Clone Reference Edit";
+inline constexpr const char* kCommitCloneRefQuestion = "Dialog-CommitCloneRef-QuestionStr";
+inline constexpr const char* kCommitCloneRefHint = "Dialog-CommitCloneRef-HelpfulHint";
+inline constexpr const char* kCommitCloneRefTo = "Dialog-CommitCloneRef-To";
+// Answers of the commit question.
+inline constexpr int kCommitAsNewImage = 0, kCommitReplacingImage = 1, kCommitDiscard = 2, kCommitCancelled = -1;
+
+// The window side of the reference. Defaults: no window can be made (so no reference opens),
+// nothing to place, close, fit or title; the warning preference off.
+struct CloneReferenceHost {
+    // The owner's window frame (x, y, width, height); false without a window.
+    bool (*window_frame)(canvas* owner, Rect* frame) = [](canvas*, Rect*) { return false; };
+    // Makes the document's window at a placement "left top right bottom"; false when it cannot.
+    bool (*make_window)(canvas* doc, const std::string& placement) = [](canvas*, const std::string&) { return false; };
+    // The window's content bounds in screen coordinates; false without a window.
+    bool (*content_bounds)(canvas* doc, Rect* bounds) = [](canvas*, Rect*) { return false; };
+    // Closes the window without asking to save, and makes a document current.
+    void (*close_window)(canvas* doc) = [](canvas*) {};
+    void (*make_current)(canvas* doc) = [](canvas*) {};
+    // After the size changed: the window fitted and the view transform recomputed; the redraw.
+    void (*fit_window)(canvas* doc) = [](canvas*) {};
+    void (*invalidate)(canvas* doc) = [](canvas*) {};
+    void (*retitle)(canvas* doc) = [](canvas*) {};
+    void (*leave_full_screen)() = [] {};
+    // The folder-like prefix of the reference's name, and "clone-reference-do-not-warn".
+    std::string (*name_prefix)() = [] { return std::string(); };
+    bool (*do_not_warn)() = [] { return false; };
+};
+void SetCloneReferenceHost(const CloneReferenceHost& host);
+const CloneReferenceHost& GetCloneReferenceHost();
+
+// The last reference window's content bounds (screen), and whether none was placed yet.
+extern Rect CloneReferenceStoredBounds;
+extern bool CloneReferenceInitialOpen;
+
+bool CloneReferenceIsOpen(const canvas* owner);
+bool IsCloneReferenceCanvas(const canvas* doc);
+void CloneReferenceOpen(canvas* owner);
+void CloneSourceReferenceNew(canvas* owner);
+// Copies the owner's current image into its reference (fitting the reference's size to it).
+void CloneSourceReferenceLoad(canvas* owner);
+bool CloneReferenceSync(canvas* owner);
+bool CloneReferenceCanUserClose(canvas* doc, int* answer_out);
+// The "Commit Clone Reference" question about `doc`: 0, 1, 2, or -1 when cancelled.
+int CloneSourceReferenceHandleModifiedDialog(canvas* doc);
+bool CloneSourceReferenceModifiedWarningDialog(canvas* doc);
+void CloneReferenceClose(canvas* owner);
+void CloneReferenceRememberWindow(canvas* reference);
+void CloneSourceReferenceInitialLayout(canvas* owner);
