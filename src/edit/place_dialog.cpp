@@ -140,22 +140,23 @@ void PlaceReferenceImageDialog::setScaling(DataBinding::DataSource<int32_t>& sou
     source.setValue(value, nullptr);
 }
 
-void PlaceReferenceImageDialog::onHorizontalScalingChanged(const DataBinding::IDataSource* source) {
+void PlaceReferenceImageDialog::scalingChanged(const DataBinding::IDataSource* source,
+                                               DataBinding::DataSource<int32_t>& changed,
+                                               DataBinding::DataSource<int32_t>& other) {
     if (!shown || !source) return;
     const QNRect before = LocationAsWindowRect();
-    if (constrain) setScaling(vertical, horizontal.getValue());
+    if (constrain) setScaling(other, changed.getValue());
     size = Neutral::QNSize(place_width(image) * (horizontal.getValue() / kOneFixed),
                            place_height(image) * (vertical.getValue() / kOneFixed));
     resized(before);
 }
 
+void PlaceReferenceImageDialog::onHorizontalScalingChanged(const DataBinding::IDataSource* source) {
+    scalingChanged(source, horizontal, vertical);
+}
+
 void PlaceReferenceImageDialog::onVerticalScalingChanged(const DataBinding::IDataSource* source) {
-    if (!shown || !source) return;
-    const QNRect before = LocationAsWindowRect();
-    if (constrain) setScaling(horizontal, vertical.getValue());
-    size = Neutral::QNSize(place_width(image) * (horizontal.getValue() / kOneFixed),
-                           place_height(image) * (vertical.getValue() / kOneFixed));
-    resized(before);
+    scalingChanged(source, vertical, horizontal);
 }
 
 void PlaceReferenceImageDialog::onConstraintChanged(const DataBinding::IDataSource* source) {

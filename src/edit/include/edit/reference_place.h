@@ -91,6 +91,9 @@ private:
     bool ours(const Document::DocEvent& event) const;
     void resized(const Neutral::QNRect& before);
     void setScaling(DataBinding::DataSource<int32_t>& source, int32_t value);
+    // A typed scaling: with the constraint the other axis follows; the outline is resized.
+    void scalingChanged(const DataBinding::IDataSource* source, DataBinding::DataSource<int32_t>& changed,
+                        DataBinding::DataSource<int32_t>& other);
 
     Document::EditArea* area = nullptr;
     bool shown = false;
