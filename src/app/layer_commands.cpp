@@ -5,6 +5,7 @@
 #include "app/document_commands.h"
 #include "app/prefs.h"
 #include "document/reference_commands.h"
+#include "edit/clone_sources.h"
 #include "edit/colour_select.h"
 #include "edit/reference_place.h"
 #include "edit/set_transform_dialog.h"
@@ -76,6 +77,7 @@ void install_layer_commands() {
     ReferenceCommandHost references = GetReferenceCommandHost();
     references.select_tool = [](short tool) { Vimbo::Tessary::Tools::set_tool(tool); };
     SetReferenceCommandHost(references);
+    install_clone_sources();
     Vimbo::Tessary::set_transform_sources();  // the Set Transform layout binds to them from the start
     DocumentCommandHost documents = GetDocumentCommandHost();
     documents.place_image_reference = [](canvas* image, const TKVStringUTF8& path) { place_image_reference(image, path); };

@@ -7,7 +7,6 @@
 
 #include "document/items.h"
 #include "edit/reference_place.h"
-#include "formats/native_document.h"
 #include "view/doc_event.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
@@ -79,7 +78,7 @@ PlaceReferenceImageDialog::PlaceReferenceImageDialog(canvas* placed, const TKVSt
 
 PlaceReferenceImageDialog::~PlaceReferenceImageDialog() {
     // An image not handed over (Cancel, or a dialog that could not open) goes with the dialog.
-    if (image) dispose_read_document(image);
+    if (image) dispose_placed_image(image);
 }
 
 bool PlaceReferenceImageDialog::open() {
@@ -141,22 +140,23 @@ void PlaceReferenceImageDialog::setScaling(DataBinding::DataSource<int32_t>& sou
     source.setValue(value, nullptr);
 }
 
-void PlaceReferenceImageDialog::onHorizontalScalingChanged(const DataBinding::IDataSource* source) {
+void PlaceReferenceImageDialog::scalingChanged(const DataBinding::IDataSource* source,
+                                               DataBinding::DataSource<int32_t>& changed,
+                                               DataBinding::DataSource<int32_t>& other) {
     if (!shown || !source) return;
     const QNRect before = LocationAsWindowRect();
-    if (constrain) setScaling(vertical, horizontal.getValue());
+    if (constrain) setScaling(other, changed.getValue());
     size = Neutral::QNSize(place_width(image) * (horizontal.getValue() / kOneFixed),
                            place_height(image) * (vertical.getValue() / kOneFixed));
     resized(before);
 }
 
+void PlaceReferenceImageDialog::onHorizontalScalingChanged(const DataBinding::IDataSource* source) {
+    scalingChanged(source, horizontal, vertical);
+}
+
 void PlaceReferenceImageDialog::onVerticalScalingChanged(const DataBinding::IDataSource* source) {
-    if (!shown || !source) return;
-    const QNRect before = LocationAsWindowRect();
-    if (constrain) setScaling(horizontal, vertical.getValue());
-    size = Neutral::QNSize(place_width(image) * (horizontal.getValue() / kOneFixed),
-                           place_height(image) * (vertical.getValue() / kOneFixed));
-    resized(before);
+    scalingChanged(source, vertical, horizontal);
 }
 
 void PlaceReferenceImageDialog::onConstraintChanged(const DataBinding::IDataSource* source) {
@@ -262,7 +262,7 @@ int place_image_reference(canvas* image, const TKVStringUTF8& path) {
     using Vimbo::Tessary::Effects::PlaceReferenceImageDialog;
     auto* dialog = new (std::nothrow) PlaceReferenceImageDialog(image, path);
     if (!dialog) {
-        dispose_read_document(image);
+        dispose_placed_image(image);
         return 0;
     }
     if (!dialog->open()) delete dialog;

@@ -19,17 +19,22 @@
 #include "document/undo.h"
 #include "document/undo_host.h"
 #include "document/undo_records.h"
-#include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/read_file.h"
 #include "scripting/playback.h"
 
+// Declared here rather than through formats/native_document.h, whose alert names clash with the
+// ones of this module's files that share a build batch.
+void dispose_read_document(canvas* doc);
+
+void dispose_placed_image(canvas* image) { dispose_read_document(image); }
+
 namespace {
 
 constexpr uint32_t kPlacedFill = 0xFF000000u;  // transparent
-constexpr uint8_t kOpaque = 0;
-constexpr short kAlphaByte = 3;
-constexpr uint16_t kFullOpacity = 0xFFFF;
+constexpr uint8_t kPlacedOpaque = 0;
+constexpr short kPlacedAlphaByte = 3;
+constexpr uint16_t kPlacedOpacity = 0xFFFF;
 
 // Where the placed pixels get their transparency.
 struct PlaceAlpha {
@@ -84,9 +89,9 @@ bool place_fix_rows(canvas* image, bool flatten, user_mask* channel) {
         }
         if (channel && channel->db.valid())
             channel->db->pb_get_mask(static_cast<short>(y), static_cast<short>(b.left), static_cast<short>(w), row.data(),
-                                     kAlphaByte, false);
+                                     kPlacedAlphaByte, false);
         else
-            set_buffer_alpha(row.data(), kOpaque, w);
+            set_buffer_alpha(row.data(), kPlacedOpaque, w);
         image->pd->pb_put(r, column, static_cast<short>(w), row.data());
     }
     return true;
@@ -122,7 +127,7 @@ std::string place_cut_name(const std::string& name, size_t max) {
 void place_fail(canvas* image, picture* source) {
     GetDocumentHost().stop_alert(kPlaceMemoryAlert);
     if (source) source->Dispose();
-    dispose_read_document(image);
+    dispose_placed_image(image);
 }
 
 // The new layer's attributes, its undo step and its place as the current layer.
@@ -132,7 +137,7 @@ void place_insert(canvas* doc, layer* reference) {
     if (opened) add_undo_insert(reference, nullptr, doc);
     reference->composite_method = 0;
     reference->depth_method = 0;
-    reference->opacity = kFullOpacity;
+    reference->opacity = kPlacedOpacity;
     reference->paths_changed = 0;
     reference->feather = 0;
     GetUndoHost().set_floating_picture(doc, reference, true, true);
@@ -148,7 +153,7 @@ bool do_place(const ref_trans* t, canvas* image, bool retain_alpha, const TKVStr
     if (!image) return false;
     canvas* doc = canvas::main_buffer;
     if (!doc || !t || doc == image) {
-        if (doc != image) dispose_read_document(image);
+        if (doc != image) dispose_placed_image(image);
         return false;
     }
     const PlaceAlpha alpha = place_choose_alpha(image, retain_alpha);
@@ -172,7 +177,7 @@ bool do_place(const ref_trans* t, canvas* image, bool retain_alpha, const TKVStr
     // The reference holds the source from here.
     source->Dispose();
     reference->name = place_cut_name(image->name, kPlacedNameMax);
-    dispose_read_document(image);
+    dispose_placed_image(image);
     reference->item_protect = 1;
     place_insert(doc, reference);
     const ref_trans placed = get_ref_transform(reference);

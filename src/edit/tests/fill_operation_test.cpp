@@ -14,6 +14,7 @@
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_creation.h"
+#include "document/layer_host.h"
 #include "document/load_selection.h"
 #include "document/picture_factory.h"
 #include "document/selection.h"

@@ -18,13 +18,15 @@
 #include "scripting/recording.h"
 #include "view/doc_event.h"
 
+// The place dialog's names; the directive also keeps this file out of the shared build batches
+// (the native file header's alert names clash with those of the fill tests).
+using namespace Vimbo::Tessary::Effects;
+
 namespace reference_place_test {
 
 using layer_edit_test::gLayerTokens;
 using Vimbo::Tessary::Document::DocEvent;
 using Vimbo::Tessary::Document::EditArea;
-using Vimbo::Tessary::Effects::PlaceReferenceImageDialog;
-using Vimbo::Tessary::Effects::SemiModalDialog;
 
 std::vector<short> gAlerts;
 std::vector<std::string> gFileErrors;

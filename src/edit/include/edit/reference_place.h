@@ -32,6 +32,8 @@ inline constexpr size_t kPlacedNameMax = 32;
 // canvas, gives the transparency; otherwise the placed pixels are opaque. One undo step, the new
 // reference layer current, token 179 recorded. False when nothing was placed.
 bool do_place(const ref_trans* t, canvas* image, bool retain_alpha, const TKVStringUTF8& path);
+// Disposes a document read for placing.
+void dispose_placed_image(canvas* image);
 
 namespace Vimbo::Tessary::Effects {
 
@@ -89,6 +91,9 @@ private:
     bool ours(const Document::DocEvent& event) const;
     void resized(const Neutral::QNRect& before);
     void setScaling(DataBinding::DataSource<int32_t>& source, int32_t value);
+    // A typed scaling: with the constraint the other axis follows; the outline is resized.
+    void scalingChanged(const DataBinding::IDataSource* source, DataBinding::DataSource<int32_t>& changed,
+                        DataBinding::DataSource<int32_t>& other);
 
     Document::EditArea* area = nullptr;
     bool shown = false;
