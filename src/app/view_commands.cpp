@@ -12,6 +12,7 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "tools/ruler_hit.h"
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
 #include "view/multi_touch.h"
@@ -131,4 +132,5 @@ void install_view_commands() {
     D::SetTouchDefaults(touch);
     // New documents carry ruler and guide settings.
     InstallRulersAndGuides();
+    T::InstallRulersIntoTools();
 }
