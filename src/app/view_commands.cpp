@@ -6,12 +6,14 @@
 
 #include "app/app_defaults.h"
 #include "document/display_state.h"
+#include "formats/movie_file.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
 #include "scripting/script_list.h"
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "tools/ruler_hit.h"
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
 #include "view/multi_touch.h"
@@ -19,6 +21,7 @@
 #include "view/rulers.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
+#include "view/window_title.h"
 
 namespace {
 
@@ -131,4 +134,15 @@ void install_view_commands() {
     D::SetTouchDefaults(touch);
     // New documents carry ruler and guide settings.
     InstallRulersAndGuides();
+    T::InstallRulersIntoTools();
+    // A movie's window shows its file and the frame on show.
+    D::WindowTitleHost titles = D::GetWindowTitleHost();
+    titles.movie_position = [](multiframe_file* stack, std::string& name, int32_t& frame, int32_t& frames) {
+        if (!stack) return false;
+        name = stack->getFileName();
+        frame = stack->current_frame;
+        frames = stack->frames;
+        return true;
+    };
+    D::SetWindowTitleHost(titles);
 }

@@ -41,6 +41,7 @@
 #include "tools/tools_host.h"
 #include "tools/view_doors.h"
 #include "view/idle_table.h"
+#include "view/rulers.h"
 #include "view/window_utilities.h"
 
 using namespace Vimbo::Tessary;
@@ -330,6 +331,12 @@ void installDoors() {
         return Document::Cocoa::DocWindow::CreateDocWindow(document, frame);
     };
     SetWindowLifecycleHost(lifecycle);
+    // Guides and rulers over each document.
+    Desktop::DocumentViewHost view = Desktop::GetDocumentViewHost();
+    view.guides_shown = [](canvas* doc) { return guide_settings_of(doc) && guide_settings_of(doc)->guidesShown; };
+    view.draw_guides = draw_guides;
+    view.draw_rulers = draw_rulers;
+    Desktop::SetDocumentViewHost(view);
     IdleRunLoop loop;
     loop.postIdle = postIdle;
     loop.scheduleWake = scheduleWake;

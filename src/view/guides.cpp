@@ -10,6 +10,8 @@
 #include "document/layer_host.h"
 #include "platform/string_table.h"
 #include "view/edit_area.h"
+#include "view/qn_drawing.h"
+#include "view/qn_resources.h"
 #include "view/rulers.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
@@ -285,4 +287,109 @@ void unpack_guides(canvas* doc, const unsigned char* data, std::size_t size) {
         guide->locked = data[at + kGuidLocked] != 0;
         insqueue(guideList(g, data[at + kGuidOrientation] != 0), &guide->link);
     }
+}
+
+// ---- Moving and drawing ----
+
+namespace {
+
+constexpr uint32_t kGuideOpaque = 0xFF000000u;
+constexpr uint32_t kGuideRgb = 0x00FFFFFFu;
+constexpr int kGuideInRuler = 14;
+constexpr float kGuidePenWidth = 1.0f;
+constexpr int kGuideDotHalf = 4, kGuideDotFar = 8, kGuideDotNear = 3;
+
+bool guidesAndRulersShown(const canvas& doc) {
+    const ruler_settings_rec* r = ruler_settings_of(&doc);
+    const guide_settings_rec* g = guide_settings_of(&doc);
+    return r && g && r->shown && g->guidesShown;
+}
+
+// The coordinate along the guide's axis from the window coordinate alone (the pointer in the
+// ruler across the guide), undoing the zoom and the rotation's stretch of that axis.
+int32_t guideFromRulerCoordinate(const EditArea& area, int coordinate, bool vertical) {
+    int origin[2] = {0, 0};
+    Point o{0, 0};
+    area.picture_fixed_to_window_point(origin, &o);
+    const int64_t o16 = int64_t{vertical ? o.h : o.v} << 16;
+    const double zoom = *area.view_scale;
+    const int64_t k = zoom > 0 ? static_cast<int64_t>(65536.0 * 65536.0 / zoom) : 65536;
+    const double cosine = std::cos(*area.view_angle / 65536.0);
+    const int64_t c = std::fabs(cosine) > 1e-9 ? static_cast<int64_t>(65536.0 / cosine) : 65536;
+    const int64_t scale = c * k / 65536;
+    return static_cast<int32_t>(scale * ((int64_t{coordinate} << 16) - o16) / 65536);
+}
+
+const Vimbo::Neutral::QNPen* guidePenFor(const one_guide_rec& guide,
+                                         std::unique_ptr<Vimbo::Neutral::QNPen>& own) {
+    if ((guide.color & kGuideRgb) == 0) return nullptr;
+    own.reset(Vimbo::Neutral::QNPen::Create(guide.color | kGuideOpaque, kGuidePenWidth));
+    return own.get();
+}
+
+} // namespace
+
+void move_guide(const EditArea& area, one_guide_rec* guide, bool vertical, short x, short y) {
+    const canvas& doc = area.GetCanvas();
+    if (!guide || !guidesAndRulersShown(doc)) return;
+    const bool inRuler = vertical ? y <= kGuideInRuler : x <= kGuideInRuler;
+    int p[2] = {0, 0};
+    if (inRuler) {
+        p[vertical ? 0 : 1] = guideFromRulerCoordinate(area, vertical ? x : y, vertical);
+    } else {
+        Point w{y, x};
+        area.window_point_to_picture_fixed(&w, p);
+    }
+    if (ruler_settings_of(&doc)->snapToTicks) snap_to_ruler_ticks(area, p);
+    guide->position = vertical ? p[0] : p[1];
+}
+
+void draw_guide(const EditArea& area, const one_guide_rec* guide, bool vertical,
+                Vimbo::Neutral::QNDrawingContext& ctx) {
+    int from[2], to[2];
+    if (!get_guide_coords(area, guide, vertical, from, to)) return;
+    Point a{0, 0}, b{0, 0};
+    area.picture_fixed_to_window_point(from, &a);
+    area.picture_fixed_to_window_point(to, &b);
+    std::unique_ptr<Vimbo::Neutral::QNPen> own;
+    if (const Vimbo::Neutral::QNPen* pen = guidePenFor(*guide, own)) ctx.SetPen(pen);
+    ctx.DrawLine(Vimbo::Neutral::QNPoint(a), Vimbo::Neutral::QNPoint(b));
+    ctx.SetPen(Vimbo::Neutral::QNPen::BlackPen());
+}
+
+void draw_guides(const EditArea& area, Vimbo::Neutral::QNDrawingContext& ctx) {
+    ctx.SetPen(Vimbo::Neutral::QNPen::BlackPen());
+    const guide_settings_rec* g = guide_settings_of(&area.GetCanvas());
+    if (!g || !g->guidesShown) return;
+    for (bool vertical : {true, false})
+        for (const one_guide_rec* guide : guides_in_order(&area.GetCanvas(), vertical))
+            draw_guide(area, guide, vertical, ctx);
+}
+
+void draw_guide_dot(const EditArea& area, const one_guide_rec* guide, bool vertical, Rect band,
+                    Vimbo::Neutral::QNDrawingContext& ctx) {
+    Point a{0, 0}, b{0, 0};
+    if (!guideWindowEnds(area, guide, vertical, &a, &b)) return;
+    using Vimbo::Neutral::QNPoint;
+    QNPoint dot[3];
+    if (vertical) {
+        const float x = a.h, bottom = band.bottom;
+        dot[0] = QNPoint(x - kGuideDotHalf, bottom - kGuideDotFar);
+        dot[1] = QNPoint(x + kGuideDotHalf, bottom - kGuideDotFar);
+        dot[2] = QNPoint(x, bottom - kGuideDotNear);
+    } else {
+        const float y = a.v, right = band.right;
+        dot[0] = QNPoint(right - kGuideDotFar, y - kGuideDotHalf);
+        dot[1] = QNPoint(right - kGuideDotNear, y);
+        dot[2] = QNPoint(right - kGuideDotFar, y + kGuideDotHalf);
+    }
+    const uint32_t rgb = guide->color & kGuideRgb;
+    std::unique_ptr<Vimbo::Neutral::QNBrush> fill(Vimbo::Neutral::QNBrush::Create(rgb | kGuideOpaque));
+    std::unique_ptr<Vimbo::Neutral::QNPen> edge(
+        Vimbo::Neutral::QNPen::Create(rgb | kGuideOpaque, kGuidePenWidth));
+    ctx.SetBrush(fill.get());
+    ctx.SetPen(edge.get());
+    ctx.DrawPoly(dot, 3, true, true, true);
+    ctx.SetBrush(nullptr);
+    ctx.SetPen(Vimbo::Neutral::QNPen::BlackPen());
 }

@@ -24,8 +24,9 @@ TouchDefaults& touchDefaults() {
     return defaults;
 }
 
-std::unique_ptr<MultiTouchUI>& touchInstance() {
-    static std::unique_ptr<MultiTouchUI> instance;
+// Kept until Finalize (never released at exit, so the data sources never outlive their registry).
+MultiTouchUI*& touchInstance() {
+    static MultiTouchUI* instance = nullptr;
     return instance;
 }
 
@@ -68,13 +69,14 @@ MultiTouchUI::MultiTouchUI() : sources(std::make_unique<Sources>()) {}
 MultiTouchUI::~MultiTouchUI() = default;
 
 MultiTouchUI& MultiTouchUI::Instance() {
-    std::unique_ptr<MultiTouchUI>& instance = touchInstance();
-    if (!instance) instance.reset(new MultiTouchUI);
+    MultiTouchUI*& instance = touchInstance();
+    if (!instance) instance = new MultiTouchUI;
     return *instance;
 }
 
 void MultiTouchUI::Finalize() {
-    touchInstance().reset();
+    delete touchInstance();
+    touchInstance() = nullptr;
 }
 
 bool MultiTouchUI::ignoreTouchNearPen() const {

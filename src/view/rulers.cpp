@@ -1,13 +1,18 @@
 #include "view/rulers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "platform/string_table.h"
 #include "view/edit_area.h"
+#include "view/qn_drawing.h"
+#include "view/qn_resources.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
 
@@ -201,4 +206,236 @@ void unpack_ruler_guide_prefs(canvas* doc, const unsigned char* data, std::size_
         g->guidesShown = data[kRulrGuidesShown] != 0;
         g->snapToGuides = data[kRulrSnapToGuides] != 0;
     }
+}
+
+// ---- Drawing ----
+
+namespace {
+
+using Vimbo::Neutral::QNDrawingContext;
+using Vimbo::Neutral::QNFont;
+using Vimbo::Neutral::QNPoint;
+using Vimbo::Neutral::QNRect;
+
+constexpr wchar_t kRulerFontName[] = L"Geneva";
+constexpr float kRulerWholeFontSize = 9.0f;
+constexpr float kRulerFractionFontSize = 7.0f;
+constexpr char kWholeFontKey[] = "WholeFont";
+constexpr char kFracFontKey[] = "FracFont";
+constexpr int kRulerLabelGap = 2;
+constexpr int kRulerFractionBar = 4;
+constexpr double kRulerFractionRoom = 50.0;
+constexpr double kPixelTickSpacing = 10.0;
+constexpr int kPixelTickLength = 4;
+
+// One step of a ruler: its labelled tick, its length in window pixels (negative going back from
+// the origin) and its band.
+struct RulerStep {
+    bool top;
+    Rect band;
+    double tick;
+    double length;
+};
+
+QNRect rulerRect(const Rect& r) {
+    return QNRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+bool rulerMeets(const Rect& r, const QNDrawingContext& ctx) {
+    return rulerRect(r).IntersectsWith(ctx.updateRect);
+}
+
+// A tick `length` long at `at` along the ruler, from the band's inner edge inward.
+void rulerTick(QNDrawingContext& ctx, const RulerStep& s, double at, int length) {
+    if (s.top) {
+        const float y = s.band.bottom - 1;
+        ctx.DrawLine(QNPoint(static_cast<float>(at), y), QNPoint(static_cast<float>(at), y - length));
+    } else {
+        const float x = s.band.right - 1;
+        ctx.DrawLine(QNPoint(x, static_cast<float>(at)), QNPoint(x - length, static_cast<float>(at)));
+    }
+}
+
+// The subdivision ticks of a unit: (count, length of tick i). Sets `num_sub_ticks`.
+int rulerDivisions(int16_t units, double L, int (*&length)(int)) {
+    switch (units) {
+    case kRulerPixels: {
+        const int n = static_cast<int>(std::floor(L / kPixelTickSpacing));
+        length = [](int) { return kPixelTickLength; };
+        return n >= 2 ? n : 0;
+    }
+    case kRulerInches:
+        length = [](int i) { return i % 8 == 0 ? 7 : i % 4 == 0 ? 5 : i % 2 == 0 ? 4 : 2; };
+        return L / 16 >= kRulerMinimumTickSpacing ? 16 : L / 8 >= kRulerMinimumTickSpacing ? 8 : 4;
+    case kRulerCentimetres:
+        length = [](int) { return 4; };
+        return L / 10 >= kRulerMinimumTickSpacing ? 10 : 5;
+    case kRulerPoints:
+    case kRulerPicas:
+        length = [](int) { return 4; };
+        return L / 12 >= kRulerMinimumTickSpacing ? 12 : L / 6 >= kRulerMinimumTickSpacing ? 6 : 3;
+    default:
+        return 0;
+    }
+}
+
+void draw_unit(QNDrawingContext& ctx, const RulerStep& s, int16_t units) {
+    const int across = s.top ? s.band.bottom - s.band.top - 1 : s.band.right - s.band.left - 1;
+    rulerTick(ctx, s, s.tick, across);
+    int (*length)(int) = nullptr;
+    const int n = rulerDivisions(units, std::fabs(s.length), length);
+    num_sub_ticks = static_cast<int16_t>(n);
+    for (int i = 1; i < n; ++i) {
+        int len = length(i);
+        // Inches: the tick's length by its finest division (sixteenths 2, eighths 4, quarters 5, half 7).
+        if (units == kRulerInches)
+            len = length(i * (16 / n));
+        else if (units == kRulerCentimetres && i % 5 == 0)
+            len = 6;
+        else if ((units == kRulerPoints || units == kRulerPicas) && i % 3 == 0)
+            len = 6;
+        rulerTick(ctx, s, s.tick + i * s.length / n, len);
+    }
+}
+
+void draw_ruler_string(QNDrawingContext& ctx, const RulerStep& s, double at, long value) {
+    QNFont* font = static_cast<QNFont*>(ctx.QueryUserData(kWholeFontKey));
+    if (font) ctx.SetFont(font);
+    const std::wstring text = std::to_wstring(value);
+    if (s.top) {
+        ctx.DrawText(text.c_str(), QNPoint(static_cast<float>(at + kRulerLabelGap), s.band.top), 0.0f);
+        return;
+    }
+    const float line = ctx.MeasureText(L"x").height();
+    float y = static_cast<float>(at + kRulerLabelGap);
+    for (wchar_t digit : text) {
+        const wchar_t one[2] = {digit, 0};
+        ctx.DrawText(one, QNPoint(s.band.left, y), 0.0f);
+        y += line;
+    }
+}
+
+void draw_fraction(QNDrawingContext& ctx, const RulerStep& s, double at) {
+    QNFont* font = static_cast<QNFont*>(ctx.QueryUserData(kFracFontKey));
+    if (font) ctx.SetFont(font);
+    if (s.top) {
+        const QNRect size = ctx.MeasureText(L"1/2");
+        ctx.DrawText(L"1/2", QNPoint(static_cast<float>(at - size.width() / 2), s.band.top), 0.0f);
+        return;
+    }
+    const float line = ctx.MeasureText(L"x").height();
+    const float left = s.band.left + 1;
+    ctx.DrawText(L"1", QNPoint(left, static_cast<float>(at - line)), 0.0f);
+    ctx.DrawLine(QNPoint(left, static_cast<float>(at)),
+                 QNPoint(left + kRulerFractionBar, static_cast<float>(at)));
+    ctx.DrawText(L"2", QNPoint(left, static_cast<float>(at + 1)), 0.0f);
+}
+
+// The labelled step h (in units) of a unit, and the least window spacing between labels.
+double rulerLabelledStep(int16_t units) {
+    switch (units) {
+    case kRulerPixels:
+        return 50;
+    case kRulerCentimetres:
+        return 2;
+    case kRulerPoints:
+        return 36;
+    case kRulerPicas:
+        return 6;
+    default:
+        return 1;
+    }
+}
+double rulerMinimumSpacing(int16_t units) {
+    return units == kRulerInches || units == kRulerCentimetres || units == kRulerPicas ? 36.0 : 54.0;
+}
+
+} // namespace
+
+void draw_ruler_ticks(EditArea& area, bool top, Rect band, QNDrawingContext& ctx) {
+    const canvas& doc = area.GetCanvas();
+    const ruler_settings_rec* r = ruler_settings_of(&doc);
+    if (!r) return;
+    double h = rulerLabelledStep(r->units);
+    double p = units2pixels(h, r->units, doc.resolution);
+    const double z = rulerZoom(area);
+    double m = z * p;
+    bool fractions = true;
+    const double M = rulerMinimumSpacing(r->units);
+    if (z < 1.0 && m > 0.0 && M / m > 1.0) {
+        const double v = ceilToScaleSequence(M / m);
+        h *= v, p *= v, m *= v;
+        fractions = false;
+    }
+    drawing_increment_no_zoom = p;
+    if (!(m > 0.0) || !std::isfinite(m)) return;
+    int origin[2] = {r->originX, r->originY};
+    Point ow{0, 0};
+    area.picture_fixed_to_window_point(origin, &ow);
+    const double o = top ? ow.h : ow.v;
+    const double start = top ? band.left : band.top, end = top ? band.right : band.bottom;
+    ctx.SetPen(Vimbo::Neutral::QNPen::BlackPen());
+    // Forward from the origin; steps wholly before the band are skipped.
+    for (long k = std::max(0L, static_cast<long>(std::floor((start - o) / m))); o + k * m < end; ++k) {
+        const RulerStep s{top, band, o + k * m, m};
+        draw_unit(ctx, s, r->units);
+        draw_ruler_string(ctx, s, s.tick, std::lround(h * k));
+        if (r->units == kRulerInches && fractions && m / 2 > kRulerFractionRoom)
+            draw_fraction(ctx, s, s.tick + m / 2);
+    }
+    ruler_spacing = num_sub_ticks > 0 ? units2pixels(h / num_sub_ticks, r->units, doc.resolution) : 0.0;
+    // Back from the origin while the band starts before it.
+    for (long d = std::max(1L, static_cast<long>(std::floor((o - end) / m)));
+         start < o && o - (d - 1) * m > start; ++d) {
+        const RulerStep s{top, band, o - (d - 1) * m, -m};
+        draw_unit(ctx, s, r->units);
+        const double far = o - d * m;
+        if (far >= start && far < end) draw_ruler_string(ctx, s, far, std::lround(h * d));
+    }
+    const guide_settings_rec* g = guide_settings_of(&doc);
+    if (g && g->guidesShown)
+        for (const one_guide_rec* guide : guides_in_order(&doc, top))
+            draw_guide_dot(area, guide, top, band, ctx);
+}
+
+void draw_ruler(EditArea& area, Rect band, bool top, QNDrawingContext& ctx) {
+    ctx.SetBrush(Vimbo::Neutral::QNBrush::WhiteBrush());
+    ctx.FillRect(rulerRect(band));
+    ctx.SetPen(Vimbo::Neutral::QNPen::BlackPen());
+    if (top)
+        ctx.DrawLine(QNPoint(band.left, band.bottom - 1), QNPoint(band.right, band.bottom - 1));
+    else
+        ctx.DrawLine(QNPoint(band.right - 1, band.top), QNPoint(band.right - 1, band.bottom));
+    draw_ruler_ticks(area, top, band, ctx);
+}
+
+void draw_rulers(EditArea& area, QNDrawingContext& ctx) {
+    const EditArea::Rect b = area.getBounds();
+    const auto s16 = [](int v) { return static_cast<int16_t>(v); };
+    const Rect topBand{0, s16(kRulerBand), s16(kRulerBand), s16(b.width)};
+    const Rect leftBand{s16(kRulerBand), 0, s16(b.height), s16(kRulerBand)};
+    const bool drawTop = rulerMeets(topBand, ctx), drawLeft = rulerMeets(leftBand, ctx);
+    if (drawTop || drawLeft) {
+        std::unique_ptr<QNFont> whole(ctx.CreateFont(kRulerFontName, kRulerWholeFontSize, false, false));
+        std::unique_ptr<QNFont> fraction(
+            ctx.CreateFont(kRulerFontName, kRulerFractionFontSize, false, false));
+        ctx.SetUserData(kWholeFontKey, whole.get());
+        ctx.SetUserData(kFracFontKey, fraction.get());
+        if (drawTop) draw_ruler(area, topBand, true, ctx);
+        if (drawLeft) draw_ruler(area, leftBand, false, ctx);
+        ctx.SetFont(nullptr);
+        ctx.RemoveUserData(kWholeFontKey);
+        ctx.RemoveUserData(kFracFontKey);
+    }
+    const Rect corner{0, 0, s16(kRulerBand), s16(kRulerBand)};
+    if (!rulerMeets(corner, ctx)) return;
+    ctx.SetBrush(Vimbo::Neutral::QNBrush::WhiteBrush());
+    ctx.FillRect(rulerRect(corner));
+    ctx.SetPen(Vimbo::Neutral::QNPen::Checkered1Pen());
+    ctx.DrawLine(QNPoint(0, 10), QNPoint(14, 10));
+    ctx.DrawLine(QNPoint(11, 0), QNPoint(11, 14));
+    ctx.SetPen(Vimbo::Neutral::QNPen::BlackPen());
+    ctx.DrawLine(QNPoint(0, 14), QNPoint(14, 14));
+    ctx.DrawLine(QNPoint(14, 0), QNPoint(14, 14));
+    ctx.SetBrush(nullptr);
 }

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "app/view_commands.h"
+#include "document/items.h"
+#include "document/layer_host.h"
+#include "formats/movie_file.h"
+#include "platform/string_table.h"
 #include "platform/kv_string.h"
 #include "script_session_helpers.h"
 #include "scripting/playback.h"
@@ -14,6 +18,7 @@
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "view/window_title.h"
 
 namespace {
 
@@ -70,3 +75,27 @@ TEST_F(ViewTokens, DelayPausesPlaybackAndRecordsItselfAgain) {
 }
 
 }  // namespace
+
+TEST(ViewDoorsAtStartUp, MovieWindowsShowTheirFramePosition) {
+    namespace Strings = Vimbo::Tessary::Utility::String;
+    Strings::SetResourceFolder(TKVStringUTF8(TESSARY_RESOURCE_DIR));
+    Strings::Table::finalize();
+    const LayerHost savedLayers = GetLayerHost();
+    install_view_commands();
+    multiframe_file movie;
+    movie.path = "/tmp/Tide.frm";
+    movie.frames = 10;
+    movie.current_frame = 3;
+    canvas doc(false);
+    doc.file_name = "Harbour.rif";
+    doc.frame_stack = &movie;
+    EXPECT_EQ(Vimbo::Tessary::Document::DocumentWindowTitle(doc, 65536), "Tide.frm: frame 4 of 10");
+    movie.current_frame = 10;  // the new frame after the last
+    EXPECT_EQ(Vimbo::Tessary::Document::DocumentWindowTitle(doc, 65536), "Tide.frm: frame 11 of 11");
+    doc.frame_stack = nullptr;
+    EXPECT_EQ(Vimbo::Tessary::Document::DocumentWindowTitle(doc, 65536), "Harbour.rif @ 100%");
+    Vimbo::Tessary::Document::SetWindowTitleHost(Vimbo::Tessary::Document::WindowTitleHost{});
+    SetLayerHost(savedLayers);
+    Strings::SetResourceFolder(TKVStringUTF8(""));
+    Strings::Table::finalize();
+}

@@ -12,6 +12,8 @@
 #include "platform/string_table.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
+#include "view/qn_drawing.h"
+#include "view/qn_resources.h"
 #include "view/rulers.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
@@ -229,4 +231,69 @@ TEST_F(RulersTest, SwitchesFlipMarkTheDocumentAndName) {
     EXPECT_EQ(Ruler().originY, origin[1]);
     Vimbo::Tessary::Utility::String::SetResourceFolder(TKVStringUTF8(""));
     Vimbo::Tessary::Utility::String::Table::finalize();
+}
+
+namespace {
+
+// Notes the labels and polygons drawn.
+struct RulerRecordingContext : Vimbo::Neutral::QNDrawingContext {
+    std::vector<std::pair<std::wstring, float>> texts;  // text, x
+    std::vector<std::vector<Vimbo::Neutral::QNPoint>> polys;
+    int lines = 0;
+    RulerRecordingContext() : QNDrawingContext(nullptr) { updateRect = Vimbo::Neutral::QNRect(0, 0, 400, 300); }
+    void SetRenderingModeHighQuality() override {}
+    void SetRenderingModeHighSpeed() override {}
+    void SetPen(const Vimbo::Neutral::QNPen*) override {}
+    void SetBrush(const Vimbo::Neutral::QNBrush*) override {}
+    void DrawImage(Vimbo::Neutral::QNImage*, const Vimbo::Neutral::QNPoint&, bool) override {}
+    void DrawLine(const Vimbo::Neutral::QNPoint&, const Vimbo::Neutral::QNPoint&) override { ++lines; }
+    void DrawRect(const Vimbo::Neutral::QNRect&) override {}
+    void DrawOval(const Vimbo::Neutral::QNRect&) override {}
+    void FillRect(const Vimbo::Neutral::QNRect&) override {}
+    void FillOval(const Vimbo::Neutral::QNRect&) override {}
+    void DrawPoly(const Vimbo::Neutral::QNPoint* p, int n, bool, bool, bool) override { polys.emplace_back(p, p + n); }
+    void DrawCurve(const Vimbo::Neutral::QNCurve&) override {}
+    void DrawText(const wchar_t* t, const Vimbo::Neutral::QNPoint& p, float) override { texts.emplace_back(t, p.x); }
+    Vimbo::Neutral::QNFont* CreateFont(const wchar_t*, float, bool, bool) override { return nullptr; }
+    Vimbo::Neutral::QNImage* CreateImage(bool) override { return nullptr; }
+    void SetFont(Vimbo::Neutral::QNFont*) override {}
+    Vimbo::Neutral::QNRect MeasureText(const wchar_t*) override { return Vimbo::Neutral::QNRect(0, 0, 6, 8); }
+};
+
+}  // namespace
+
+TEST_F(RulersTest, RulersLabelTheirStepsAndMarkTheGuides) {
+    Ruler().shown = true;
+    Guides().guidesShown = true;
+    add_guide_direct(&doc, 120 * kOne, true);
+    int origin[2] = {0, 0};
+    Point o{0, 0};
+    area->picture_fixed_to_window_point(origin, &o);
+
+    RulerRecordingContext ctx;
+    draw_rulers(*area, ctx);
+    // Pixels at 100 %: labels every 50 pixels two pixels past their tick, five ticks between.
+    EXPECT_DOUBLE_EQ(drawing_increment_no_zoom, 50.0);
+    EXPECT_EQ(num_sub_ticks, 5);
+    EXPECT_DOUBLE_EQ(ruler_spacing, 10.0);
+    bool fifty = false;
+    for (const auto& [text, x] : ctx.texts)
+        if (text == L"50" && x == o.h + 50 + 2) fifty = true;
+    EXPECT_TRUE(fifty);
+    // The guide's marker in the top ruler: a triangle pointing down at its window x.
+    int at[2] = {120 * kOne, 0};
+    Point g{0, 0};
+    area->picture_fixed_to_window_point(at, &g);
+    ASSERT_EQ(ctx.polys.size(), 1u);
+    EXPECT_FLOAT_EQ(ctx.polys[0][2].x, g.h);
+    EXPECT_FLOAT_EQ(ctx.polys[0][2].y, kRulerBand - 3);
+
+    // Inches at 72 per inch, zoomed out to 25 %: a labelled step of 2 inches and no fractions.
+    doc.resolution = 72.0f;
+    Ruler().units = kRulerInches;
+    *area->view_scale = kOne / 4;
+    RulerRecordingContext far;
+    draw_rulers(*area, far);
+    EXPECT_DOUBLE_EQ(drawing_increment_no_zoom, 144.0);
+    for (const auto& [text, x] : far.texts) EXPECT_EQ(text.find(L'/'), std::wstring::npos);
 }

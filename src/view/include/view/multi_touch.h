@@ -62,7 +62,8 @@ class MultiTouchUI {
 public:
     // Made on first use, its data sources read from the application defaults then.
     static MultiTouchUI& Instance();
-    // Ends the instance and its data sources (the next use makes them again).
+    // Ends the instance and its data sources (the next use makes them again); the instance is
+    // otherwise kept for the life of the program.
     static void Finalize();
     ~MultiTouchUI();
 

@@ -16,6 +16,9 @@ class canvas;
 namespace Vimbo::Tessary::Document {
 class EditArea;
 }
+namespace Vimbo::Neutral {
+class QNDrawingContext;
+}
 
 // Ruler units.
 enum RulerUnit : int16_t {
@@ -89,6 +92,12 @@ extern double ruler_spacing;
 extern int16_t num_sub_ticks;
 // Snaps a 16.16 picture point to the ruler ticks in place (rulers shown and snapping on).
 void snap_to_ruler_ticks(const Vimbo::Tessary::Document::EditArea& area, int* point);
+// Draws both rulers and their corner where they meet the context's clip rectangle.
+void draw_rulers(Vimbo::Tessary::Document::EditArea& area, Vimbo::Neutral::QNDrawingContext& context);
+void draw_ruler(Vimbo::Tessary::Document::EditArea& area, Rect band, bool top,
+                Vimbo::Neutral::QNDrawingContext& context);
+void draw_ruler_ticks(Vimbo::Tessary::Document::EditArea& area, bool top, Rect band,
+                      Vimbo::Neutral::QNDrawingContext& context);
 void set_new_ruler_origin(Vimbo::Tessary::Document::EditArea& area, Point windowPoint);
 void toggle_rulers();
 void toggle_snap_to_rulers();
@@ -110,6 +119,16 @@ bool get_guide_windowrect(const Vimbo::Tessary::Document::EditArea& area, const 
 void snap_to_guides(canvas* doc, Point* windowPoint);
 void snap_rect_to_guides(Vimbo::Tessary::Document::EditArea& area, Point* windowPoint, Rect rect, short dx,
                          short dy);
+// Sets the guide's position from a window point (rulers and guides shown); the caller re-sorts
+// with readd_guide when the drag ends.
+void move_guide(const Vimbo::Tessary::Document::EditArea& area, one_guide_rec* guide, bool vertical, short x,
+                short y);
+void draw_guides(const Vimbo::Tessary::Document::EditArea& area, Vimbo::Neutral::QNDrawingContext& context);
+void draw_guide(const Vimbo::Tessary::Document::EditArea& area, const one_guide_rec* guide, bool vertical,
+                Vimbo::Neutral::QNDrawingContext& context);
+// The guide's marker in a ruler band (`band` in window pixels).
+void draw_guide_dot(const Vimbo::Tessary::Document::EditArea& area, const one_guide_rec* guide, bool vertical,
+                    Rect band, Vimbo::Neutral::QNDrawingContext& context);
 void toggle_guides(canvas* doc);
 void toggle_snap_to_guides(canvas* doc);
 void reset_show_hide_guides(std::wstring& caption);
