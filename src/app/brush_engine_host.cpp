@@ -10,6 +10,7 @@
 #include "brushes/brush_controls_door.h"
 #include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
+#include "brushes/jitter_panel.h"
 #include "brushes/live_stroke.h"
 #include "document/canvas_transforms.h"
 #include "document/document_host.h"
@@ -20,8 +21,6 @@
 #include "engine/default_host.h"
 #include "scripting/scripting_host.h"
 #include "view/view_host.h"
-
-bool Vimbo::Tessary::JitterUI::m_bUseJitter = false;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include "brushes/brush_options.h"
 #include "brushes/brush_size.h"
 #include "brushes/brush_sliders.h"
+#include "brushes/color_variability.h"
 #include "brushes/current_brush.h"
+#include "brushes/dab_profile.h"
 #include "brushes/expression_controllers.h"
 #include "brushes/parameter_controls.h"
 
@@ -34,7 +36,14 @@ const NamedBrushControl kNamedBrushControls[] = {
     {"Set Brush Grain", slider_procs(&set_brush_grain, &grain_respond_proc)},
     BRUSH_SLIDERS(BRUSH_NAMED_SLIDER) BRUSH_CHECK_BOXES(BRUSH_NAMED_CHECK_BOX)
     {kFeatureInvertAlias, check_box_procs(&feature_size_invert_changeproc)},
-    BRUSH_EXPRESSION_POPUPS(BRUSH_NAMED_POPUP)};
+    BRUSH_EXPRESSION_POPUPS(BRUSH_NAMED_POPUP)
+    {"Set Brush Tip", popup_procs(&external_set_profile)},
+    {"Set Artists' Oils Brush Tip", popup_procs(&external_set_oil_profile)},
+    {"Set Artists Oils Brush Tip", popup_procs(&external_set_oil_profile)},
+    {"Set Color Variability Type", popup_procs(&set_color_variability_type)},
+    {"Set Color Variability Hue", slider_procs(&set_cvar_h, &cvar_h_respond)},
+    {"Set Color Variability Saturation", slider_procs(&set_cvar_s, &cvar_s_respond)},
+    {"Set Color Variability Value", slider_procs(&set_cvar_v, &cvar_v_respond)}};
 
 #undef BRUSH_NAMED_SLIDER
 #undef BRUSH_NAMED_CHECK_BOX

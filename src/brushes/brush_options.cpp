@@ -16,10 +16,6 @@ struct OptionField {
 };
 constexpr OptionField option_field(uint8_t BrushDefinition::*byte) { return {byte, 0}; }
 constexpr OptionField option_field(uint32_t bit) { return {nullptr, bit}; }
-constexpr short option_label(int entry) { return static_cast<short>(entry); }
-constexpr short option_label(const char*) { return 0; }
-constexpr const char* option_key(int) { return nullptr; }
-constexpr const char* option_key(const char* key) { return key; }
 
 struct CheckBox {
   OptionField field;
@@ -29,9 +25,12 @@ struct CheckBox {
 };
 
 #define BRUSH_CHECK_BOX_ROW(setter, changeproc, handler, number, keyword, category, field, shows, label, control) \
-  const CheckBox check_box_##handler{option_field(field), category, OptionShows::shows,                          \
-                                     {keyword, number, brush_script::ShortForm::CheckBox, option_label(label),   \
-                                      option_key(label), 0}};
+  const CheckBox check_box_##handler{                                                                          \
+      option_field(field),                                                                                     \
+      category,                                                                                                \
+      OptionShows::shows,                                                                                      \
+      {keyword, number, brush_script::ShortForm::CheckBox, brush_script::label_entry(label),                   \
+       brush_script::label_key(label), 0}};
 BRUSH_CHECK_BOXES(BRUSH_CHECK_BOX_ROW)
 #undef BRUSH_CHECK_BOX_ROW
 
@@ -67,13 +66,10 @@ void change_option(const CheckBox& box, bool on) {
 
 // Playback shows and records the value as read and leaves the variant preview alone.
 bool option_handler(const CheckBox& box, script_proc handler, short mode, session_channel* channel, char** text) {
-  int16_t value = 0;
-  bool play = false;
-  const bool ok = brush_script::short_mode(box.script, handler, mode, channel, text, value, play);
-  if (!play) return ok;
-  set_option(box, value);
-  rec_short_parameter_change(box.script.number, value);
-  return true;
+  return brush_script::handle_script(box.script, handler, mode, channel, text, [&](int16_t value) {
+    set_option(box, value);
+    rec_short_parameter_change(box.script.number, value);
+  });
 }
 
 }  // namespace

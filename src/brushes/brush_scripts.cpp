@@ -3,8 +3,10 @@
 #include "brushes/brush_options.h"
 #include "brushes/brush_size.h"
 #include "brushes/brush_sliders.h"
+#include "brushes/color_variability.h"
 #include "brushes/build_brush.h"
 #include "brushes/clone_points.h"
+#include "brushes/dab_profile.h"
 #include "brushes/dab_type.h"
 #include "brushes/expression_controllers.h"
 #include "brushes/parameter_controls.h"
@@ -23,7 +25,8 @@
   X(proc_point_6) X(proc_point_9) X(proc_stroke_multipoint) X(proc_stroke_multipoint_6)                 \
   X(proc_stroke_multipoint_9) X(proc_stroke_end) X(proc_clone_click) X(proc_clone_src_add)                 \
   X(proc_clone_dest_add) X(proc_clone_move) X(proc_clone_type) X(proc_obey_source_selection)            \
-  X(proc_copy_source_selection) X(proc_4_pt_tiling) X(proc_v7_direction)
+  X(proc_copy_source_selection) X(proc_4_pt_tiling) X(proc_v7_direction) X(proc_tip)      \
+  X(proc_oil_tip) X(proc_color_variability_type) X(proc_h_jitter) X(proc_s_jitter) X(proc_v_jitter)
 
 void install_brush_script_handlers() {
 #define BRUSH_INSTALL(handler) install_script_handler(ScriptHandlerSlot::handler, &handler);

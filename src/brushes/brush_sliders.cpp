@@ -63,7 +63,10 @@ constexpr SliderRoles kSliderRoles[] = {
      {S::Field, S::Record, S::Rebuild, S::DabPreview, S::Ghost},
      false},
     // ScaleSize
-    {{S::Global, S::Field, S::Push, S::Respond, S::Preview}, {S::Field, S::Push}, {S::Field, S::Record, S::Rebuild}, false},
+    {{S::Global, S::Field, S::Push, S::Respond, S::Preview},
+     {S::Field, S::Push},
+     {S::Field, S::Record, S::Rebuild},
+     false},
     // Plain
     {{S::Global, S::Field, S::Push, S::Preview}, {S::Field, S::Push}, {S::Field, S::Record, S::Push}, false},
     // Mapped
@@ -104,10 +107,6 @@ struct SliderField {
 };
 constexpr SliderField slider_field(float BrushDefinition::*real) { return {real, nullptr}; }
 constexpr SliderField slider_field(int16_t BrushDefinition::*whole) { return {nullptr, whole}; }
-constexpr short slider_label(int entry) { return static_cast<short>(entry); }
-constexpr short slider_label(const char*) { return 0; }
-constexpr const char* slider_key(int) { return nullptr; }
-constexpr const char* slider_key(const char* key) { return key; }
 
 struct SliderFamily {
   int32_t* global;
@@ -124,8 +123,8 @@ struct SliderFamily {
                                      SliderKind::kind,                                                             \
                                      category,                                                                     \
                                      second,                                                                       \
-                                     {keyword, number, type, slider_label(label), minimum, maximum,                \
-                                      slider_key(label)}};
+                                     {keyword, number, type, brush_script::label_entry(label), minimum, maximum,   \
+                                      brush_script::label_key(label)}};
 BRUSH_SLIDERS(BRUSH_SLIDER_FAMILY)
 #undef BRUSH_SLIDER_FAMILY
 
@@ -172,18 +171,6 @@ void slider_transform() {
     update_transform();
 }
 
-// The bristle, knife, spray and bristle-blend dab types carry a deformable head.
-bool has_deformable_head(const BrushDefinition& b) {
-  if (!(b.behavior_flags & kBehaviorDeformableBrush)) return false;
-  switch (b.dab_type) {
-    case 5: case 6: case 7: case 8: case 14: case 15: case 16: case 17:
-    case 19: case 20: case 21: case 22: case 24: case 25:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void run_slider_steps(const SliderFamily& f, const SliderSteps& list, int32_t value, bool live);
 
 bool run_slider_step(const SliderFamily& f, SliderStep step, int32_t value, bool live) {
@@ -202,7 +189,7 @@ bool run_slider_step(const SliderFamily& f, SliderStep step, int32_t value, bool
     case S::StoreProcs: set_standard_store_level_procs(); break;
     case S::RenderedObjects: set_up_new_brushes(); break;
     case S::DeformableObjects:
-      if (has_deformable_head(bdef)) set_up_stroke_copies();
+      if (bdef.is_deformable_brush()) set_up_stroke_copies();
       break;
     case S::Respond: run_slider_steps(f, roles_of(f).respond, *f.global, false); break;
   }
@@ -229,11 +216,8 @@ void play_slider_value(const SliderFamily& f, int32_t value, char** text) {
 }
 
 bool slider_handler(const SliderFamily& f, script_proc handler, short mode, session_channel* channel, char** text) {
-  int32_t value = 0;
-  bool play = false;
-  const bool ok = brush_script::slider_mode(f.script, handler, mode, channel, text, value, play);
-  if (play) play_slider_value(f, value, text);
-  return ok;
+  return brush_script::handle_script(f.script, handler, mode, channel, text,
+                                     [&](int32_t value) { play_slider_value(f, value, text); });
 }
 
 #define BRUSH_DIRECTION_FAMILY(prefix, ...) &slider_##prefix,
@@ -259,10 +243,7 @@ BRUSH_SLIDERS(BRUSH_SLIDER_DEFINE)
 bool proc_v7_direction(short mode, session_channel* channel, token_header*, char** text, bool) {
   static const brush_script::SliderScript script{"direction_slider", kCombinedDirectionParameter, kSliderPercent,
                                                  27, 0, 65536};
-  int32_t value = 0;
-  bool play = false;
-  const bool ok = brush_script::slider_mode(script, proc_v7_direction, mode, channel, text, value, play);
-  if (play)
+  return brush_script::handle_script(script, proc_v7_direction, mode, channel, text, [&](int32_t value) {
     for (const SliderFamily* f : kDirectionFamilies) play_slider_value(*f, value, text);
-  return ok;
+  });
 }

@@ -119,11 +119,8 @@ void play_expression(const ExpressionPopup& p, int16_t value) {
 
 bool expression_handler(const ExpressionPopup& p, script_proc handler, short mode, session_channel* channel,
                         char** text) {
-  int16_t value = 0;
-  bool play = false;
-  const bool ok = brush_script::short_mode(p.script, handler, mode, channel, text, value, play);
-  if (play) play_expression(p, value);
-  return ok;
+  return brush_script::handle_script(p.script, handler, mode, channel, text,
+                                    [&](int16_t value) { play_expression(p, value); });
 }
 
 }  // namespace

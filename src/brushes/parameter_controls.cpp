@@ -169,8 +169,12 @@ bool short_mode(const ShortScript& s, script_proc handler, short mode, session_c
           add_sl_check_box(s.key, offset);
         else
           add_sl_check_box(s.label, offset);
+      } else if (s.form == ShortForm::RadioButtons) {
+        add_sl_radio_buttons(s.label, offset, s.maximum);
+      } else if (s.key) {
+        add_sl_short(s.key, offset, s.minimum, s.maximum);
       } else {
-        add_sl_short(s.label, offset, 1, s.maximum);
+        add_sl_short(s.label, offset, s.minimum, s.maximum);
       }
       return read_short_value(channel, value);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/brush_engine_host.h"
+#include "brushes/jitter_panel.h"
 #include "app/prefs.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"

@@ -26,4 +26,15 @@ class BrushControlsFixture : public ::testing::Test {
     SetBuildBrushDoor({});
   }
   FakeControls& controls() { return FakeControls::instance(); }
+  // Every expression of the current brush on None, as every real variant has them.
+  static void expressions_to_none() {
+    for (int8_t BrushDefinition::*code :
+         {&BrushDefinition::radius_animator, &BrushDefinition::angle_animator, &BrushDefinition::feature_size_animator,
+          &BrushDefinition::flow_animator, &BrushDefinition::jitter_animator, &BrushDefinition::opacity_animator,
+          &BrushDefinition::grain_animator, &BrushDefinition::graduation_animator, &BrushDefinition::bleed_animator,
+          &BrushDefinition::resat_animator, &BrushDefinition::depth_animator, &BrushDefinition::rank1_animator,
+          &BrushDefinition::rank2_animator, &BrushDefinition::rank3_animator, &BrushDefinition::volume_animator})
+      bdef.*code = 1;
+    built_bdef = bdef;
+  }
 };

@@ -56,19 +56,11 @@ const std::vector<ModifiedRow> kOtherRows = {BRUSH_MODIFIED_EARLY_FIELDS(MODIFIE
                                                  BRUSH_MODIFIED_LATE_FIELDS(MODIFIED_TEST_ROW)};
 #undef MODIFIED_TEST_ROW
 
-// A brush whose expressions are all None, as every real variant has them.
 class ModifiedFieldsTest : public BrushControlsFixture {
  protected:
   void SetUp() override {
     BrushControlsFixture::SetUp();
-    for (int8_t BrushDefinition::*code :
-         {&BrushDefinition::radius_animator, &BrushDefinition::angle_animator, &BrushDefinition::feature_size_animator,
-          &BrushDefinition::flow_animator, &BrushDefinition::jitter_animator, &BrushDefinition::opacity_animator,
-          &BrushDefinition::grain_animator, &BrushDefinition::graduation_animator, &BrushDefinition::bleed_animator,
-          &BrushDefinition::resat_animator, &BrushDefinition::depth_animator, &BrushDefinition::rank1_animator,
-          &BrushDefinition::rank2_animator, &BrushDefinition::rank3_animator, &BrushDefinition::volume_animator})
-      bdef.*code = 1;
-    built_bdef = bdef;
+    expressions_to_none();
   }
 };
 

@@ -18,15 +18,6 @@ struct BrushStateRec;
 undo_stack_entry* get_latest_undo(canvas* doc);
 undo_stack_entry* get_latest_redo(canvas* doc);
 
-namespace Vimbo::Tessary {
-class JitterUI {
-public:
-    // The jitter panel's use-jitter switch.
-    static bool m_bUseJitter;
-    static bool UseJitter() { return m_bUseJitter; }
-};
-}  // namespace Vimbo::Tessary
-
 struct BrushEngineServices {
     // ---- The brush ghost's particles ----
     void (*flow_particles_ghost)(unsigned count, const FlowParticle* particles) = nullptr;
