@@ -471,6 +471,38 @@ TEST_F(ParticleBrushTest, FullGrainOnBlankPaperPaintsNothing) {
   }
 }
 
+// One orbit sub-step: the velocity is pulled toward the target by damping x acceleration, pushed
+// by the force, decays by 0.99, and moves the particle by (gravity + 0.01) / 65536 of itself.
+TEST_F(ParticleBrushTest, OrbitSubStep) {
+  BrushDefinition& d = host.bdef;
+  d.particle_count = 0.0f;  // one particle: acceleration = "particle-orbit-velocity" x 16 + 1
+  d.particle_local_noise = 0.0f;
+  struct Case {
+    float gravity, vx, target_x, force_x;
+    float new_vx, new_x;
+  };
+  const float damping = 1.0f - 0.99f * d.particle_damping, acc = 0.5f * 16 + 1;
+  const Case cases[] = {
+      {0.0f, 65536.0f, 10.0f, 0.0f, 0.99f * 65536.0f, 10.0f + 0.0099f},
+      {1.0f, 65536.0f, 10.0f, 0.0f, 0.99f * 65536.0f, 10.0f + 0.9999f},
+      {1.0f, 0.0f, 20.0f, 0.0f, 0.99f * 10.0f * damping * acc, 10.0012372f},
+      {1.0f, 0.0f, 10.0f, 3.0f, 0.99f * 3.0f * acc, 10.000412f},
+  };
+  for (const Case& c : cases) {
+    d.particle_orbit_gravity = c.gravity;
+    auto* b = make<OrbitParticlesBrush>(28);
+    ASSERT_EQ(b->m_particles->m_count, 1u);
+    OrbitParticle& p = b->m_particles->m_array[0];
+    p.m_pos = {10.0f, 20.0f};
+    p.m_orbitVel = {c.vx, 0.0f};
+    b->UpdateParticles(nullptr, c.force_x, 0.0f, c.target_x, 20.0f, 40.0f);
+    EXPECT_NEAR(p.m_orbitVel.x, c.new_vx, std::fabs(c.new_vx) * 1e-6f) << c.gravity << " " << c.vx;
+    EXPECT_NEAR(p.m_pos.x, c.new_x, 1e-5f) << c.gravity << " " << c.vx;
+    EXPECT_EQ(p.m_prevPos.x, 10.0f);
+    EXPECT_EQ(p.m_pos.y, 20.0f);
+  }
+}
+
 // With "clone-sample" on but no clone source the colours come from the current colour.
 TEST_F(ParticleBrushTest, CloneSampleWithoutSourceUsesTheCurrentColour) {
   for (int dab_type : {28, 29, 30}) {
