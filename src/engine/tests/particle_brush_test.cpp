@@ -503,6 +503,32 @@ TEST_F(ParticleBrushTest, OrbitSubStep) {
   }
 }
 
+// A later spring point draws the body as the last step left it, then steps the physics and
+// pins particle 0 to the stylus with both points; the first point only builds the body.
+TEST_F(ParticleBrushTest, SpringPointPinsTheFirstParticle) {
+  auto* b = make<SpringParticlesBrush>(30);
+  b->SetUpStroke(doc, doc, nullptr);
+  BrushSavePnt p0{}, p1{};
+  p0.pressure = p1.pressure = 0x10000;
+  p0.x = fix(100);
+  p0.y = p1.y = fix(90);
+  p1.x = fix(112);
+  BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
+  const std::vector<uint32_t> before = all_pixels();
+  b->PaintVector(nullptr, &s0, true, kBlendMix, false);
+  EXPECT_EQ(all_pixels(), before);
+  ASSERT_EQ(b->m_particles->m_particles.size(), 10u);
+  const SpringParticle& pin = *b->m_particles->m_particles[0];
+  EXPECT_EQ(pin.m_pos.x, 100.0f);
+  b->PaintVector(&s0, &s1, false, kBlendMix, false);
+  EXPECT_EQ(pin.m_prevPos.x, 100.0f);
+  EXPECT_EQ(pin.m_pos.x, 112.0f);
+  EXPECT_EQ(pin.m_pos.y, 90.0f);
+  EXPECT_NE(all_pixels(), before);  // the rim's links, drawn where the body was built
+  CRect r;
+  b->EndStroke(r);
+}
+
 // With "clone-sample" on but no clone source the colours come from the current colour.
 TEST_F(ParticleBrushTest, CloneSampleWithoutSourceUsesTheCurrentColour) {
   for (int dab_type : {28, 29, 30}) {
