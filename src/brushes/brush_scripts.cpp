@@ -4,6 +4,7 @@
 #include "brushes/build_brush.h"
 #include "brushes/clone_points.h"
 #include "brushes/dab_type.h"
+#include "brushes/image_hose_state.h"
 #include "brushes/parameter_controls.h"
 #include "brushes/live_stroke.h"
 #include "brushes/stroke_playback.h"
@@ -20,7 +21,8 @@
   X(proc_point_6) X(proc_point_9) X(proc_stroke_multipoint) X(proc_stroke_multipoint_6)                 \
   X(proc_stroke_multipoint_9) X(proc_stroke_end) X(proc_clone_click) X(proc_clone_src_add)                 \
   X(proc_clone_dest_add) X(proc_clone_move) X(proc_clone_type) X(proc_obey_source_selection)            \
-  X(proc_copy_source_selection) X(proc_4_pt_tiling)
+  X(proc_copy_source_selection) X(proc_4_pt_tiling) X(proc_nozzle_load)                     \
+  X(proc_hose_use_brush_grid_check_box) X(proc_hose_add_to_mask_check_box)
 
 void install_brush_script_handlers() {
 #define BRUSH_INSTALL(handler) install_script_handler(ScriptHandlerSlot::handler, &handler);
