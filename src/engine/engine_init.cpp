@@ -5,6 +5,7 @@
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
 #include "engine/dab_store.h"
+#include "engine/deformable_brush.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
 #include "engine/rake_stroke.h"
@@ -52,6 +53,7 @@ bool BrushEngine_brush_init(IRIP& facade) {
   update_transform();
   set_pen_type();
   InitDeformableMediaWeights();
+  InstallDeformableBitmapBrushDoor();
   if (!init_bristles()) return false;
   return allocate_store_contexts();
 }

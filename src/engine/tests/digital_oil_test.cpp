@@ -1,4 +1,5 @@
 #include "engine/digital_oil.h"
+#include "engine/expressions.h"
 
 #include <memory>
 #include <set>

@@ -1,6 +1,7 @@
 // The particle airbrushes: mark rectangles and falloff, specks and pixels through the tile walk,
 // dye and water on a watercolour tile, the spray of one segment (count, nozzle path, cone) and
 // the streak's coverage profile.
+#include "engine/pure_airbrush.h"
 #include "engine/spatter_brush.h"
 #include "engine/pure_airbrush.h"
 

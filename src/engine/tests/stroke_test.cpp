@@ -723,7 +723,7 @@ TEST_F(StrokeTest, DeformableBrushFollowsEachStrokeCopy) {
     deformable_log().events.push_back("create " + std::to_string(copy));
     return &deformable_log().brushes[copy];
   };
-  door.update = [](void* brush, const BrushSavePnt& p, bool first) {
+  door.update = [](void* brush, BrushSavePnt& p, bool first) {
     deformable_log().events.push_back((first ? "first " : "next ") + std::to_string(copy_of(brush)) + " " +
                                       std::to_string(p.x >> 16));
   };

@@ -33,6 +33,9 @@ struct TBristlePoint {
   float size_factor;         // scales their size (at least 0.1)
   uint32_t reserved_b[2];
   float deformable_opacity;  // written by the deformable bristles
+  // Where a deformable head puts the bristle (picture pixels) and how firmly it touches (0..1).
+  float target_x, target_y;
+  float contact;
 };
 
 // Where a liquid-ink bristle is and how far it still has to go to its next ink ball.

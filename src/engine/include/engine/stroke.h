@@ -107,8 +107,9 @@ struct DeformableBrushDoor {
   // A new deformable brush for a stroke copy, its media set up from the definition ("dab-type",
   // "oil-profile" and the "dm-" values), or null.
   void* (*create)(int copy, const BrushDefinition& definition);
-  // The brush follows the point; `first` at the stroke's first point.
-  void (*update)(void* brush, const BrushSavePnt& point, bool first);
+  // The brush follows the point, which it may move to the bent tip; `first` at the stroke's
+  // first point.
+  void (*update)(void* brush, BrushSavePnt& point, bool first);
   // Ends the media's stroke and deletes the brush.
   void (*terminate)(void* brush);
 };
