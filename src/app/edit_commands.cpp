@@ -11,6 +11,7 @@
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
 #include "brushes/clone_points.h"
+#include "brushes/image_hose_state.h"
 #include "core/brush_state.h"
 #include "document/document_host.h"
 #include "engine/clone_mapping.h"
@@ -30,6 +31,9 @@
 #include "edit/paint_bucket_options.h"
 #include "edit/paste.h"
 #include "edit/shift_pattern.h"
+#include "formats/file_dialog.h"
+#include "formats/read_file.h"
+#include "formats/save_flow.h"
 #include "edit/pasteboard.h"
 #include "scripting/scripting_host.h"
 #include "tools/brush_tool.h"
@@ -157,6 +161,52 @@ void CMDAutoMask(CMDParams const&) { do_generate_mask(GenerateFrom::User); }
 
 namespace {
 
+// The image hose's nozzle files: native documents read without joining the open documents,
+// from the nozzle folder, and saved back when their layout was asked for.
+canvas* read_nozzle_document(std::string& path, const std::string& title) {
+    TKVStringUTF8 file(path);
+    TKVStringUTF8 dialog_title(title);
+    canvas* doc = read_file(file, false, true, false, false, false, false, true, false, nullptr,
+                            title.empty() ? nullptr : &dialog_title);
+    path = static_cast<std::string>(file);
+    return doc == kFilePicked ? nullptr : doc;
+}
+
+// The current document's selected layer group, or null.
+cruiser_group* selected_nozzle_group() {
+    canvas* doc = canvas::main_buffer;
+    cruiser* item = doc ? doc->selected_cruiser : nullptr;
+    return item && item->kind == kItemGroup ? static_cast<cruiser_group*>(item) : nullptr;
+}
+
+void install_nozzle_commands() {
+    install_command_handler("CMDLoadNozzle", [](CMDParams const&) { structured_clone_open(); });
+    install_command_handler("CMDSetNozzleScale", [](CMDParams const&) { nozzle_scale_dialog(); });
+    install_command_handler("CMDMakeNozzleFromGroup", [](CMDParams const&) {
+        if (cruiser_group* group = selected_nozzle_group()) group_to_structured_clone(group);
+    });
+    install_update_handler("CMDMakeNozzleFromGroupUpdate", [](CMDUpdateParams& p) {
+        return CMDGenericUpdate(p) && selected_nozzle_group() != nullptr;
+    });
+    NozzleDoor door = nozzle_door();
+    door.read_document = read_nozzle_document;
+    door.write_document = [](canvas* doc) {
+        return write_out_file(doc, 0, true, save_backup_rule(), false) == kSaveOk;
+    };
+    door.nozzle_folder = [] { return w_to_utf8(Vimbo::Tessary::FileLocationMgr::ImageHose().get()); };
+    door.modal_dialog = [](const char* name) { return static_cast<short>(run_modal_layout(name)); };
+    door.stop_alert = [](short number) { GetDocumentHost().stop_alert(number); };
+    door.show_new_document = [](canvas* doc) {
+        const DocumentCommandHost& documents = GetDocumentCommandHost();
+        if (documents.make_edit_window) documents.make_edit_window(doc, nullptr);
+        else canvas::main_buffer = doc;
+        GetUndoHost().mask_list_reset();
+        GetUndoHost().flo_reset(true);
+        GetUndoHost().menu_update();
+    };
+    SetNozzleDoor(door);
+}
+
 void install_auto_mask() {
     install_command_handler("CMDAutoSelect", CMDAutoSelect);
     install_command_handler("CMDAutoMask", CMDAutoMask);
@@ -222,6 +272,7 @@ void install_edit_commands() {
     install_clone_commands();
     install_mask_edit();
     install_auto_mask();
+    install_nozzle_commands();
     install_shift_pattern();
     install_canvas_resize();
     install_command_handler("CMDFill", CMDFill);

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "brushes/image_hose_state.h"
+
 #include "app/alerts.h"
 #include "app/app_events.h"
 #include "app/brush_engine_host.h"
@@ -135,6 +137,8 @@ bool dataSources() {
     const DataBinding::ByteString edgeName("PropertyBar-Restoration-Edge");
     if (!clonerSoftEdge && !DataBinding::DataSourceRegistry::instance()->find(edgeName, false))
         clonerSoftEdge = std::make_unique<DataBinding::DataSource<int16_t>>(edgeName, int16_t{0});
+    // The scale at which library nozzles are installed, and its listener.
+    install_nozzle_scale_source();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "brushes/dab_profile.h"
 #include "brushes/dab_type.h"
 #include "brushes/expression_controllers.h"
+#include "brushes/image_hose_state.h"
 #include "brushes/parameter_controls.h"
 #include "brushes/live_stroke.h"
 #include "brushes/stroke_playback.h"
@@ -26,7 +27,8 @@
   X(proc_stroke_multipoint_9) X(proc_stroke_end) X(proc_clone_click) X(proc_clone_src_add)                 \
   X(proc_clone_dest_add) X(proc_clone_move) X(proc_clone_type) X(proc_obey_source_selection)            \
   X(proc_copy_source_selection) X(proc_4_pt_tiling) X(proc_v7_direction) X(proc_tip)      \
-  X(proc_oil_tip) X(proc_color_variability_type) X(proc_h_jitter) X(proc_s_jitter) X(proc_v_jitter)
+  X(proc_oil_tip) X(proc_color_variability_type) X(proc_h_jitter) X(proc_s_jitter) X(proc_v_jitter) \
+  X(proc_nozzle_load) X(proc_hose_use_brush_grid_check_box) X(proc_hose_add_to_mask_check_box)
 
 void install_brush_script_handlers() {
 #define BRUSH_INSTALL(handler) install_script_handler(ScriptHandlerSlot::handler, &handler);

@@ -16,6 +16,7 @@
 #include "document/undo_entry.h"
 #include "engine/clone_mapping.h"
 #include "engine/host_tables.h"
+#include "brushes/image_hose_state.h"
 #include "engine/image_hose.h"
 #include "engine/paint_well.h"
 #include "engine/pixel_well.h"
@@ -48,10 +49,8 @@ constexpr int16_t kOptionKey = 0x800;
 // are not kept yet: strokes are painted as recorded, in the document's mirrored copies.
 StrokeParams g_stroke_params;
 
-// The nozzle record of the image hose; no nozzle can be loaded yet (its source stays null), and
-// image-hose strokes are not handed over (below).
-StructuredCloneParams g_no_nozzle;
-StructuredCloneParams& no_nozzle() { return g_no_nozzle; }
+// Image-hose strokes are handed over only while a nozzle is loaded.
+bool hose_without_nozzle() { return bdef.stroke_type == kImageHoseStroke && !nozzle_loaded(); }
 
 bool option_key() { return (stroke_modifiers & kOptionKey) != 0; }
 
@@ -76,7 +75,7 @@ MirrorLines mirror_lines() {
 }
 
 void engine_first_point(BrushSavePnt* point) {
-  if (bdef.stroke_type == kImageHoseStroke) return;
+  if (hose_without_nozzle()) return;
   prepare_stroke_params();
   if (glbTessary.last_dab_color)
     *glbTessary.last_dab_color = well_init(point, g_stroke_params.color, bdef.clone_sample, false);
@@ -84,13 +83,13 @@ void engine_first_point(BrushSavePnt* point) {
   if (use_pixel_well()) pixel_well_init(start, 0, 0);
   if (use_pixel_well_depth()) pixel_well_depth_init(start, 0, 0);
   const MirrorLines m = mirror_lines();
-  BrushEngine_brush_first_point(point, g_stroke_params, no_nozzle(), option_key(), m.n, m.angles, m.base, m.centre);
+  BrushEngine_brush_first_point(point, g_stroke_params, structured_clone_params(), option_key(), m.n, m.angles, m.base, m.centre);
 }
 
 void engine_next_point(BrushSavePnt* point) {
-  if (bdef.stroke_type == kImageHoseStroke) return;
+  if (hose_without_nozzle()) return;
   const MirrorLines m = mirror_lines();
-  BrushEngine_brush_next_point(point, g_stroke_params, no_nozzle(), option_key(), m.n, m.angles, m.base, m.centre);
+  BrushEngine_brush_next_point(point, g_stroke_params, structured_clone_params(), option_key(), m.n, m.angles, m.base, m.centre);
 }
 
 void engine_draw_end() { BrushEngine_brush_draw_end(mirror_lines().n); }

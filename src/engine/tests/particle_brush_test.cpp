@@ -471,6 +471,64 @@ TEST_F(ParticleBrushTest, FullGrainOnBlankPaperPaintsNothing) {
   }
 }
 
+// One orbit sub-step: the velocity is pulled toward the target by damping x acceleration, pushed
+// by the force, decays by 0.99, and moves the particle by (gravity + 0.01) / 65536 of itself.
+TEST_F(ParticleBrushTest, OrbitSubStep) {
+  BrushDefinition& d = host.bdef;
+  d.particle_count = 0.0f;  // one particle: acceleration = "particle-orbit-velocity" x 16 + 1
+  d.particle_local_noise = 0.0f;
+  struct Case {
+    float gravity, vx, target_x, force_x;
+    float new_vx, new_x;
+  };
+  const float damping = 1.0f - 0.99f * d.particle_damping, acc = 0.5f * 16 + 1;
+  const Case cases[] = {
+      {0.0f, 65536.0f, 10.0f, 0.0f, 0.99f * 65536.0f, 10.0f + 0.0099f},
+      {1.0f, 65536.0f, 10.0f, 0.0f, 0.99f * 65536.0f, 10.0f + 0.9999f},
+      {1.0f, 0.0f, 20.0f, 0.0f, 0.99f * 10.0f * damping * acc, 10.0012372f},
+      {1.0f, 0.0f, 10.0f, 3.0f, 0.99f * 3.0f * acc, 10.000412f},
+  };
+  for (const Case& c : cases) {
+    d.particle_orbit_gravity = c.gravity;
+    auto* b = make<OrbitParticlesBrush>(28);
+    ASSERT_EQ(b->m_particles->m_count, 1u);
+    OrbitParticle& p = b->m_particles->m_array[0];
+    p.m_pos = {10.0f, 20.0f};
+    p.m_orbitVel = {c.vx, 0.0f};
+    b->UpdateParticles(nullptr, c.force_x, 0.0f, c.target_x, 20.0f, 40.0f);
+    EXPECT_NEAR(p.m_orbitVel.x, c.new_vx, std::fabs(c.new_vx) * 1e-6f) << c.gravity << " " << c.vx;
+    EXPECT_NEAR(p.m_pos.x, c.new_x, 1e-5f) << c.gravity << " " << c.vx;
+    EXPECT_EQ(p.m_prevPos.x, 10.0f);
+    EXPECT_EQ(p.m_pos.y, 20.0f);
+  }
+}
+
+// A later spring point draws the body as the last step left it, then steps the physics and
+// pins particle 0 to the stylus with both points; the first point only builds the body.
+TEST_F(ParticleBrushTest, SpringPointPinsTheFirstParticle) {
+  auto* b = make<SpringParticlesBrush>(30);
+  b->SetUpStroke(doc, doc, nullptr);
+  BrushSavePnt p0{}, p1{};
+  p0.pressure = p1.pressure = 0x10000;
+  p0.x = fix(100);
+  p0.y = p1.y = fix(90);
+  p1.x = fix(112);
+  BrushTrackingState s0{&p0, 0, 0, 0}, s1{&p1, 0, 0, 0};
+  const std::vector<uint32_t> before = all_pixels();
+  b->PaintVector(nullptr, &s0, true, kBlendMix, false);
+  EXPECT_EQ(all_pixels(), before);
+  ASSERT_EQ(b->m_particles->m_particles.size(), 10u);
+  const SpringParticle& pin = *b->m_particles->m_particles[0];
+  EXPECT_EQ(pin.m_pos.x, 100.0f);
+  b->PaintVector(&s0, &s1, false, kBlendMix, false);
+  EXPECT_EQ(pin.m_prevPos.x, 100.0f);
+  EXPECT_EQ(pin.m_pos.x, 112.0f);
+  EXPECT_EQ(pin.m_pos.y, 90.0f);
+  EXPECT_NE(all_pixels(), before);  // the rim's links, drawn where the body was built
+  CRect r;
+  b->EndStroke(r);
+}
+
 // With "clone-sample" on but no clone source the colours come from the current colour.
 TEST_F(ParticleBrushTest, CloneSampleWithoutSourceUsesTheCurrentColour) {
   for (int dab_type : {28, 29, 30}) {

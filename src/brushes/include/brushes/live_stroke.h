@@ -57,7 +57,7 @@ void attach_stroke_host(TessaryGlobalContext& context, TessaryGlobalFunctions& f
 // nothing is redrawn, options are off, no alert is shown.
 struct LiveStrokeDoor {
   // The engine's stroke entries; unset, the points go to the brush engine's stroke pipeline
-  // (image-hose strokes paint nothing until nozzles can be loaded).
+  // (image-hose strokes paint nothing while no nozzle is loaded).
   void (*brush_first_point)(BrushSavePnt* point) = nullptr;
   void (*brush_next_point)(BrushSavePnt* point) = nullptr;
   void (*brush_draw_end)() = nullptr;

@@ -4,6 +4,7 @@
 // (draw_first_point, draw_next_point, draw_end), so undo and redraw behave as for a stroke the
 // user paints; and the stroke end, also when the user stops the playback inside a stroke.
 #include "brushes/brush_substitution.h"
+#include "brushes/image_hose_state.h"
 #include "engine/brush_records.h"
 
 class cruiser;
@@ -24,7 +25,7 @@ void stroke_end_playback(playback_state* state);
 
 // What playback needs of parts built later. The brush substitution switches default to the
 // real ones; the other defaults do the least: no wet or liquid-ink layer can be made (the
-// stroke start then stops with its alert), layers are not committed, no nozzle is loaded,
+// stroke start then stops with its alert), layers are not committed, the nozzle is the image hose's own,
 // plug-in brushes and layers are absent, and the caution question is answered 0 (not
 // confirmed).
 struct StrokePlaybackDoor {
@@ -36,8 +37,8 @@ struct StrokePlaybackDoor {
   // Commits a shape, text or reference layer into an ordinary image layer.
   void (*commit_to_floater)(cruiser* item) = nullptr;
   // The image hose: whether a nozzle is loaded, and the nozzle open dialog.
-  bool (*nozzle_loaded)() = nullptr;
-  void (*open_nozzle)() = nullptr;
+  bool (*nozzle_loaded)() = &::nozzle_loaded;
+  void (*open_nozzle)() = &structured_clone_open;
   // Plug-in layers and brushes.
   void (*pf_lock)(cruiser* item) = nullptr;
   void (*pf_unlock)(cruiser* item) = nullptr;
