@@ -58,16 +58,10 @@ function(tessary_module name)
       tessary_test_precompiled_header(${target}_tests)
       # Test files are merged a few at a time into one translation unit: parsing the test
       # framework's and our headers once per batch instead of once per file is most of a clean
-      # build's saving. A file with a file-scope using-directive compiles on its own, since the
-      # directive would reach into the files merged after it.
+      # build's saving. Files with a file-scope using-directive are batched only with files of
+      # the same directives (tessary_test_batches in cmake/TessaryUnity.cmake).
       set_target_properties(${target}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-      foreach(test_source IN LISTS test_sources)
-        file(STRINGS "${test_source}" directives REGEX "^using namespace ")
-        list(FILTER directives EXCLUDE REGEX "^using namespace (std|testing)[:;]")
-        if(directives)
-          set_source_files_properties("${test_source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-        endif()
-      endforeach()
+      tessary_test_batches(${target}_tests)
       add_test(NAME ${name} COMMAND ${target}_tests --gtest_brief=1)
       set_tests_properties(${name} PROPERTIES TIMEOUT 900
         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")

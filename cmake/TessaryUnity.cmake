@@ -99,3 +99,55 @@ function(tessary_test_precompiled_header target)
   endif()
   target_precompile_headers(${target} REUSE_FROM tessary_test_pch)
 endfunction()
+
+# Test programs compile in unity batches of UNITY_BUILD_BATCH_SIZE files (set on the target by
+# tessary_module). A test file with a using-directive at file scope (other than std or testing)
+# would reach into the files merged after it, so such files are batched only among themselves,
+# by cmake/unity_exclusions.py: files with the very same directives and no clashing file-local
+# names. With a batch size of 0 (the whole program as one translation unit) they compile on their
+# own, as they do without Python 3.
+function(tessary_test_batches target)
+  get_target_property(batch ${target} UNITY_BUILD_BATCH_SIZE)
+  get_target_property(sources ${target} SOURCES)
+  set(plain)
+  set(directed)
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" directives REGEX "^using namespace ")
+    list(FILTER directives EXCLUDE REGEX "^using namespace (std|testing)[:;]")
+    if(directives)
+      list(APPEND directed "${source}")
+      set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      list(APPEND plain "${source}")
+    endif()
+  endforeach()
+  if(batch EQUAL 0 OR NOT directed OR NOT TESSARY_UNITY_BUILD OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/cmake/unity_exclusions.py" ${batch} ${directed}
+    OUTPUT_VARIABLE batches ERROR_VARIABLE alone RESULT_VARIABLE failed)
+  if(failed)
+    return()
+  endif()
+  # The plain files keep their batches of ${batch}, in order; the directed ones get the groups
+  # the script chose; a file in no group compiles on its own.
+  set(n 0)
+  set(group 0)
+  foreach(source IN LISTS plain)
+    if(n EQUAL batch)
+      set(n 0)
+      math(EXPR group "${group} + 1")
+    endif()
+    math(EXPR n "${n} + 1")
+    set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${target}_plain_${group}")
+  endforeach()
+  string(REPLACE "\n" ";" lines "${batches}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties("${CMAKE_MATCH_2}" PROPERTIES
+        UNITY_GROUP "${target}_directed_${CMAKE_MATCH_1}" SKIP_UNITY_BUILD_INCLUSION OFF)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()

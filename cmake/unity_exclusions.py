@@ -133,8 +133,35 @@ def declared_name(head):
     return last.group(), ("local" if local else "global") + ("-function" if is_function else "")
 
 
-def scan(text):
-    """Names declared at namespace scope: ({name: is_local}, has_namespace_using_directive)."""
+FORWARD_DECLARATION = re.compile(r"(?:struct|class|union)\s+(?:\[\[.*?\]\]\s*)?\w+|enum\s+(?:class|struct)\s+\w+\s*:[^{]*")
+
+
+def more_declarators(head):
+    """The names after the first in "const int a = 1, b = 2"."""
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(head):
+        if c in "<([{":
+            depth += 1
+        elif c in ">)]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(head[start:i])
+            start = i + 1
+    parts.append(head[start:])
+    found = []
+    for part in parts[1:]:
+        m = re.match(r"\s*[*&\s]*(\w+)", part)
+        if m:
+            found.append(m.group(1))
+    return found
+
+
+def scan(text, forward_declarations=True):
+    """Names declared at namespace scope ({name: is_local}), the functions among them, the
+    namespace-scope using-directives, every identifier written outside bodies and the names of
+    the namespaces opened.
+    Without forward_declarations, "struct x;" and opaque enums are not counted: headers repeat
+    them freely and they refer to the one definition."""
     code = strip(text)
     code = re.sub(r"^\s*#.*(?:\\\n.*)*", " ", code, flags=re.M)  # preprocessor lines
     names = {}
@@ -143,6 +170,8 @@ def scan(text):
     stack = []          # one entry per open brace: 'ns', 'anon' or 'other'
     statement = []
     depth_other = 0
+    outside = set()     # every identifier written outside function and class bodies
+    spaces = set()      # names of the namespaces opened
     enum_body = None    # collects an unscoped enum's body to record its enumerators
 
     def record(head, in_anon):
@@ -152,7 +181,11 @@ def scan(text):
         name, kind = got
         if kind.endswith("-function"):
             functions.add(name)
-        names[name] = names.get(name, False) or kind.startswith(("local", "type")) or in_anon
+        found = [name]
+        if kind in ("local", "global"):
+            found += more_declarators(head)
+        for n in found:
+            names[n] = names.get(n, False) or kind.startswith(("local", "type")) or in_anon
 
     for tok in re.finditer(r"[{};]|[^{};]+", code):
         t = tok.group()
@@ -173,10 +206,14 @@ def scan(text):
                     statement = []
             continue
         in_anon = "anon" in stack
+        outside.update(IDENT.findall(t))
         if t == "{":
             head = " ".join("".join(statement).split())
             if re.fullmatch(r"(inline\s+)?namespace(\s+[\w:]+)?(\s+\[\[.*\]\])?", head):
                 stack.append("ns" if re.search(r"namespace\s+\w", head) else "anon")
+                # A namespace's name clashes with a function or variable of the same name.
+                outside.update(IDENT.findall(head.split("namespace", 1)[1].split("[[")[0]))
+                spaces.update(IDENT.findall(head.split("namespace", 1)[1].split("[[")[0]))
             elif re.fullmatch(r'extern\s*""', head):
                 stack.append("ns")
             else:
@@ -194,12 +231,12 @@ def scan(text):
             if re.match(r"using\s+namespace\b", head):
                 if not re.match(r"using\s+namespace\s+std(::\w+)*\s*$", head):
                     directives.append(" ".join(head.split()) + "@" + ".".join(stack))
-            else:
+            elif forward_declarations or not FORWARD_DECLARATION.fullmatch(strip_templates(" ".join(head.split()))):
                 record(head, in_anon)
             statement = []
         else:
             statement.append(t)
-    return names, functions, directives
+    return names, functions, directives, outside, spaces
 
 
 def configures_a_header(text):
@@ -219,6 +256,20 @@ def macros_left_defined(text):
     return [m for m in defined if m not in undefined]
 
 
+USING_DECLARATION = re.compile(r"^using\s+(?!namespace\b)((?:typename\s+)?[\w:]*::(\w+))\s*;", re.M)
+MEMBER_ACCESS = re.compile(r"(?:\.|->)\s*$")
+CALLED = re.compile(r"\s*(?:[(<{]|::)")
+
+
+def callable_names(code):
+    """Identifiers a source calls, constructs, instantiates or qualifies with, leaving out members reached
+    through "." or "->" (their lookup starts in the class, so x.empty() cannot be captured by
+    another file's empty(Rect))."""
+    return {m.group() for m in IDENT.finditer(code)
+            if CALLED.match(code, m.end())
+            and not MEMBER_ACCESS.search(code, max(0, m.start() - 8), m.start())}
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -232,6 +283,7 @@ class Headers:
         self.roots = sorted(glob.glob(os.path.join(root, "src", "*", "include"))) + [os.path.join(root, "src")]
         self.closures = {}
         self.declared = {}
+        self.spaces = {}
 
     def resolve(self, name, here):
         for base in [here] + self.roots:
@@ -262,7 +314,9 @@ class Headers:
     def names(self, header):
         """Non-function names a header declares at namespace scope."""
         if header not in self.declared:
-            names, functions, _ = scan(open(header, encoding="utf-8", errors="replace").read())
+            text = open(header, encoding="utf-8", errors="replace").read()
+            names, functions, _, _, spaces = scan(text, forward_declarations=False)
+            self.spaces[header] = spaces
             self.declared[header] = set(names) - functions
         return self.declared[header]
 
@@ -285,14 +339,22 @@ def main(argv):
         if configures_a_header(text):
             alone[src] = "defines a macro before including a header"
             continue
-        names, _, directives = scan(text)
+        names, _, directives, outside, _ = scan(text)
         local = {n for n, is_local in names.items() if is_local}
-        local.update(macros_left_defined(text))
+        macros = set(macros_left_defined(text))
         reached = headers.closure(os.path.abspath(src))
-        seen = set(IDENT.findall(strip(text)))
+        code = strip(text)
+        # A name another file declares file-locally can only change what this file means where
+        # this file's own lookup reaches namespace scope: a name it or its headers declare there,
+        # or a call (which may also pick up an overload). Other uses are locals, parameters or
+        # members, which hide a namespace-scope name. Every name written outside function and
+        # class bodies counts, so a declaration the rough parse misreads is still seen.
+        uses = set(names) | outside | callable_names(code)
         for h in reached:
-            seen |= headers.names(h)
-        info[src] = (local, seen, tuple(sorted(set(directives))), reached)
+            uses |= headers.names(h) | headers.spaces[h]
+        tokens = set(IDENT.findall(code)) | uses
+        shared = {m.group(2): m.group(1) for m in USING_DECLARATION.finditer(code)}
+        info[src] = (local, macros, uses, tokens, tuple(sorted(set(directives))), reached, shared)
     # Two headers declaring the same name are only known to live together if some source reaches
     # both; a file reaching one may not be merged with a file reaching the other.
     declaring = {}
@@ -307,12 +369,12 @@ def main(argv):
                     if a != b:
                         rival.setdefault(a, set()).add(b)
     together = set()
-    for src, (_, _, _, reached) in info.items():
+    for src, (_, _, _, _, _, reached, _) in info.items():
         for h in reached & set(rival):
             together.update((h, o) for o in rival[h] & reached)
 
     def headers_clash(a, b):
-        ra, rb = info[a][3], info[b][3]
+        ra, rb = info[a][5], info[b][5]
         for h in ra - rb:
             for o in rival.get(h, ()):
                 if o in rb and o not in ra and (h, o) not in together:
@@ -321,12 +383,24 @@ def main(argv):
     # Greedy packing: a file joins the first batch of its kind with room in which no member uses
     # one of its file-local names and it uses none of theirs.
     batches = []   # [key, [members]]
-    for src, (local, tokens, key, _) in info.items():
+    def clash(a, b):
+        local_a, macros_a, uses_a, tokens_a = info[a][:4]
+        local_b, macros_b, uses_b, tokens_b = info[b][:4]
+        shared_a, shared_b = info[a][6], info[b][6]
+        # The same using-declaration in both files names the same thing.
+        same = {n for n in shared_a if shared_b.get(n) == shared_a[n]}
+        return bool((local_a & uses_b) - same or (local_b & uses_a) - same
+                    or macros_a & tokens_b or macros_b & tokens_a)
+
+    # The most constrained files are placed first, so they do not end up alone for want of a
+    # batch that would have taken them.
+    degree = {a: sum(1 for b in info if b != a and (clash(a, b) or headers_clash(a, b))) for a in info}
+    for src in sorted(info, key=lambda a: -degree[a]):
+        key = info[src][4]
         for batch in batches:
             if batch[0] != key or len(batch[1]) >= batch_size:
                 continue
-            if all(not (local & info[m][1]) and not (info[m][0] & tokens) and not headers_clash(src, m)
-                   for m in batch[1]):
+            if all(not clash(src, m) and not headers_clash(src, m) for m in batch[1]):
                 batch[1].append(src)
                 break
         else:

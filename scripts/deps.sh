@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libsqlite3-dev sqlite3 libpng-dev libjpeg-dev libjpeg-turbo-progs zlib1g-dev
   libpixman-1-dev libicu-dev libcairo2-dev
