@@ -62,14 +62,14 @@ float max_brush_radius() { return Vimbo::Tessary::ApplicationDefaults::ValueForM
 // ---- Services of later subsystems, off until installed ----
 
 const BrushEngineServices& s() { return g_services; }
-void flow_particles(bool on) {
-    if (s().flow_particles_ghost) s().flow_particles_ghost(on);
+void flow_particles(unsigned count, const FlowParticle* particles) {
+    if (s().flow_particles_ghost) s().flow_particles_ghost(count, particles);
 }
-void orbit_particles(bool on) {
-    if (s().orbit_particles_ghost) s().orbit_particles_ghost(on);
+void orbit_particles(unsigned count, const OrbitParticle* particles) {
+    if (s().orbit_particles_ghost) s().orbit_particles_ghost(count, particles);
 }
-void spring_particles(bool on) {
-    if (s().spring_particles_ghost) s().spring_particles_ghost(on);
+void spring_particles(SpringParticle* const* particles, unsigned count, Spring* const* springs, unsigned spring_count) {
+    if (s().spring_particles_ghost) s().spring_particles_ghost(particles, count, springs, spring_count);
 }
 void record_dry() {
     if (s().rec_dry) s().rec_dry();

@@ -2,7 +2,15 @@
 
 #include <new>
 
+#include "app/document_commands.h"
 #include "app/prefs.h"
+#include "document/reference_commands.h"
+#include "edit/colour_select.h"
+#include "edit/reference_place.h"
+#include "edit/set_transform_dialog.h"
+#include "tools/tool_selector.h"
+#include "tools/tools_host.h"
+#include "view/doc_event.h"
 #include "document/layer_duplicate.h"
 #include "document/layer_options.h"
 #include "edit/wet_layer_dialogs.h"
@@ -63,4 +71,35 @@ void install_layer_commands() {
         if (auto* w = dynamic_cast<water_color_layer*>(item)) w->draw_R(nullptr, false);
     };
     SetWetLayerDialogHost(wet);
+
+    // Free transform and Place switch to the layer adjuster; Place opens its dialog on the image.
+    ReferenceCommandHost references = GetReferenceCommandHost();
+    references.select_tool = [](short tool) { Vimbo::Tessary::Tools::set_tool(tool); };
+    SetReferenceCommandHost(references);
+    Vimbo::Tessary::set_transform_sources();  // the Set Transform layout binds to them from the start
+    DocumentCommandHost documents = GetDocumentCommandHost();
+    documents.place_image_reference = [](canvas* image, const TKVStringUTF8& path) { place_image_reference(image, path); };
+    SetDocumentCommandHost(documents);
+
+    // The open semi-modal dialog (Place, Colour Select) takes the document's pointer events.
+    namespace T = Vimbo::Tessary::Tools;
+    using Vimbo::Tessary::Effects::SemiModalDialog;
+    T::ToolsHost tools = T::GetToolsHost();
+    tools.semi_modal_open = [] { return SemiModalDialog::current() != nullptr; };
+    tools.semi_modal_mouse_down = [](const Vimbo::Tessary::Document::DocEvent& event) {
+        SemiModalDialog* open = SemiModalDialog::current();
+        if (open) open->onSemiModalMouseDown(event);
+        return open != nullptr;
+    };
+    tools.semi_modal_mouse_up = [](const Vimbo::Tessary::Document::DocEvent& event) {
+        SemiModalDialog* open = SemiModalDialog::current();
+        if (open) open->onSemiModalMouseUp(event);
+        return open != nullptr;
+    };
+    tools.semi_modal_mouse_move = [](const Vimbo::Tessary::Document::DocEvent& event) {
+        SemiModalDialog* open = SemiModalDialog::current();
+        if (open) open->onSemiModalMouseMove(event);
+        return open != nullptr;
+    };
+    T::SetToolsHost(tools);
 }

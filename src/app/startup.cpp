@@ -8,6 +8,7 @@
 #include "app/brush_engine_host.h"
 #include "app/colour_select_commands.h"
 #include "app/command_registry.h"
+#include "app/crop_tool_doors.h"
 #include "app/document_commands.h"
 #include "app/edit_commands.h"
 #include "app/features.h"
@@ -258,6 +259,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_colour_select_commands();
     install_frisket_tool_commands();
     install_view_commands();
+    install_crop_tool();
     install_key_commands();
     install_document_windows();
     InstallWetMedia();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/app_defaults.h"
 #include "document/display_state.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
@@ -13,7 +14,9 @@
 #include "scripting/tokens.h"
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
+#include "view/multi_touch.h"
 #include "view/optimized_display.h"
+#include "view/rulers.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
 
@@ -118,4 +121,14 @@ void install_view_commands() {
     tools.optimized_display_locked = [] { return D::COptimizedDisplayHelper::instance().isLocked(); };
     tools.unlock_optimized_display = [] { D::COptimizedDisplayHelper::instance().UnlockOptimizedDisplay(); };
     T::SetToolsHost(tools);
+    // The gesture settings start from the application defaults.
+    D::TouchDefaults touch;
+    using Vimbo::Tessary::ApplicationDefaults;
+    touch.bool_value = [](const char* key, bool fallback) { return ApplicationDefaults::ValueForKey<bool>(key, fallback); };
+    touch.float_value = [](const char* key, float fallback) {
+        return ApplicationDefaults::ValueForKey<float>(key, fallback);
+    };
+    D::SetTouchDefaults(touch);
+    // New documents carry ruler and guide settings.
+    InstallRulersAndGuides();
 }

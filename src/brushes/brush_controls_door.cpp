@@ -23,8 +23,8 @@ void push_bool(short category, bool value, bool flag) {
 void refresh_category(short category) {
   if (g_door.update_void_dispatcher) g_door.update_void_dispatcher(category, false);
 }
-void enable_category(short category, bool enable) {
-  if (g_door.enable_disable_objects_in_updt_cat) g_door.enable_disable_objects_in_updt_cat(category, enable, false);
+void enable_category(short category, bool enable, bool flag) {
+  if (g_door.enable_disable_objects_in_updt_cat) g_door.enable_disable_objects_in_updt_cat(category, enable, flag);
 }
 void invalidate_ghost() {
   if (g_door.invalidate_brush_ghost) g_door.invalidate_brush_ghost();

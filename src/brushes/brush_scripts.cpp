@@ -1,9 +1,12 @@
 #include "brushes/brush_scripts.h"
 
+#include "brushes/brush_options.h"
 #include "brushes/brush_size.h"
+#include "brushes/brush_sliders.h"
 #include "brushes/build_brush.h"
 #include "brushes/clone_points.h"
 #include "brushes/dab_type.h"
+#include "brushes/expression_controllers.h"
 #include "brushes/parameter_controls.h"
 #include "brushes/live_stroke.h"
 #include "brushes/stroke_playback.h"
@@ -20,11 +23,18 @@
   X(proc_point_6) X(proc_point_9) X(proc_stroke_multipoint) X(proc_stroke_multipoint_6)                 \
   X(proc_stroke_multipoint_9) X(proc_stroke_end) X(proc_clone_click) X(proc_clone_src_add)                 \
   X(proc_clone_dest_add) X(proc_clone_move) X(proc_clone_type) X(proc_obey_source_selection)            \
-  X(proc_copy_source_selection) X(proc_4_pt_tiling)
+  X(proc_copy_source_selection) X(proc_4_pt_tiling) X(proc_v7_direction)
 
 void install_brush_script_handlers() {
 #define BRUSH_INSTALL(handler) install_script_handler(ScriptHandlerSlot::handler, &handler);
   BRUSH_SCRIPT_HANDLERS(BRUSH_INSTALL)
+#define BRUSH_SLIDER_INSTALL(prefix, setter, handler, ...) BRUSH_INSTALL(handler)
+  BRUSH_SLIDERS(BRUSH_SLIDER_INSTALL)
+#undef BRUSH_SLIDER_INSTALL
+#define BRUSH_SHORT_INSTALL(first, second, handler, ...) BRUSH_INSTALL(handler)
+  BRUSH_CHECK_BOXES(BRUSH_SHORT_INSTALL)
+  BRUSH_EXPRESSION_POPUPS(BRUSH_SHORT_INSTALL)
+#undef BRUSH_SHORT_INSTALL
 #undef BRUSH_INSTALL
   // Stopping a playback or a recording inside a played stroke ends the stroke; a stroke that
   // goes on into the next movie frame opens its painting undo entry again.

@@ -52,13 +52,6 @@ bool feature_follows_size(const BrushDefinition& b) {
   return brushToolSnapFeatureToSize.getValue() && !full_playback() && b.use_feature_scaling;
 }
 
-void set_up_every_stroke_copy() {
-  CBrushGlobals* globals = glbTessary.fBrushGlobals ? *glbTessary.fBrushGlobals : nullptr;
-  if (!globals) return;
-  for (CBrush* brush : globals->current)
-    if (brush) brush->SetUp();
-}
-
 // The feature size of a brush object follows a change of one pixel or more.
 void rescale_feature(BrushDefinition& main, float old_radius, float new_radius) {
   CBrushGlobals* globals = glbTessary.fBrushGlobals ? *glbTessary.fBrushGlobals : nullptr;
@@ -70,15 +63,6 @@ void rescale_feature(BrushDefinition& main, float old_radius, float new_radius) 
   rec_long_parameter_change(kFeatureSizeParameter, global_feature_size);
   push_fixed(kFeatureSizeCategory, global_feature_size, true);
   push_fixed(kParticleSizeCategory, global_feature_size, true);
-}
-
-playback_state* playing(char** text) {
-  auto* state = reinterpret_cast<playback_state*>(text);
-  return state ? state : global_pbs;
-}
-
-int32_t scaled(int32_t value, const playback_state* state) {
-  return static_cast<int32_t>(static_cast<double>(value) * state->scale_x / 65536.0);
 }
 
 void set_max_radius_steps(int32_t max_log) {
@@ -128,7 +112,7 @@ void change_radius(bool mayRescale) {
   BrushDefinition* main = substitution().getMainBrush();
   if (whole_pixels != 0 && mayRescale && current_tool() == kBrushTool && main && main->is_computed_brush()) {
     if (feature_follows_size(*main)) rescale_feature(*main, old_radius, new_radius);
-    set_up_every_stroke_copy();
+    set_up_stroke_copies();
   }
   dab_preview(true);
   push_size(true);
@@ -214,8 +198,8 @@ bool proc_radius_slider(short mode, session_channel* channel, token_header*, cha
   bool play = false;
   const bool ok = brush_script::slider_mode(script, proc_radius_slider, mode, channel, text, v, play);
   if (!play) return ok;
-  const playback_state* state = playing(text);
-  if (state && state->mapped) v = FixLog(scaled(FixExp(v), state));
+  const playback_state* state = brush_script::playing_state(text);
+  if (state && state->mapped) v = FixLog(brush_script::mapped_scale(FixExp(v), *state));
   set_radius(v);
   // What the program has always recorded again for this old parameter (the maximum log less
   // the log of the stored fraction), kept so re-recorded scripts stay as they were.
@@ -230,8 +214,8 @@ bool proc_max_radius_slider(short mode, session_channel* channel, token_header*,
   bool play = false;
   const bool ok = brush_script::slider_mode(script, proc_max_radius_slider, mode, channel, text, v, play);
   if (!play) return ok;
-  const playback_state* state = playing(text);
-  if (state && state->mapped) v = scaled(v, state);
+  const playback_state* state = brush_script::playing_state(text);
+  if (state && state->mapped) v = brush_script::mapped_scale(v, *state);
   set_max_radius(v);
   rec_long_parameter_change(kMaxRadiusParameter, to_fixed(bdef.radius));
   return true;

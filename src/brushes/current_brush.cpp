@@ -162,13 +162,14 @@ void update_brush_globals() {
 }
 
 void set_up_new_brushes() {
-  if (!glbTessary.fBrushGlobals) return;
-  for (int copy = 0; copy < kStrokeCopies; ++copy) {
-    CBrushGlobals* globals = *glbTessary.fBrushGlobals;
-    if (!globals) return;
-    if (!bdef.is_computed_brush()) continue;
-    if (CBrush* brush = globals->current[copy]) brush->SetUp();
-  }
+  if (bdef.is_computed_brush()) set_up_stroke_copies();
+}
+
+void set_up_stroke_copies() {
+  CBrushGlobals* globals = glbTessary.fBrushGlobals ? *glbTessary.fBrushGlobals : nullptr;
+  if (!globals) return;
+  for (CBrush* brush : globals->current)
+    if (brush) brush->SetUp();
 }
 
 bool GetScaleFeatureWithSize() {

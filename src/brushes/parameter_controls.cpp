@@ -126,12 +126,66 @@ bool slider_mode(const SliderScript& s, script_proc handler, short mode, session
       return true;
     case kScriptList: {
       const int offset = get_session_offset(channel);
-      add_sl_slider_fixed(s.label, offset, s.minimum, s.maximum, 0, 0);
+      if (s.key)
+        add_sl_slider_fixed(s.key, offset, s.minimum, s.maximum, 0, 0);
+      else
+        add_sl_slider_fixed(s.label, offset, s.minimum, s.maximum, 0, 0);
       return read_long_value(channel, value);
     }
     default:
       return true;
   }
+}
+
+bool short_mode(const ShortScript& s, script_proc handler, short mode, session_channel* channel, char** text,
+                int16_t& value, bool& play) {
+  play = false;
+  switch (mode) {
+    case kScriptRegister:
+      register_keyword(s.keyword, handler);
+      register_parameter_number(s.number, handler, false);
+      return true;
+    case kScriptParse:
+      if (s.form == ShortForm::CheckBox)
+        input_checkbox(channel, *text, s.number);
+      else
+        input_short_parameter(channel, *text, s.number);
+      return true;
+    case kScriptPrint:
+      if (!read_short_value(channel, value)) return false;
+      if (s.form == ShortForm::CheckBox)
+        output_check_box(s.keyword, value);
+      else
+        output_popup(s.keyword, value);
+      return true;
+    case kScriptPlay:
+      if (!read_short_value(channel, value)) return false;
+      play = true;
+      return true;
+    case kScriptList: {
+      const int offset = get_session_offset(channel);
+      if (s.form == ShortForm::CheckBox) {
+        if (s.key)
+          add_sl_check_box(s.key, offset);
+        else
+          add_sl_check_box(s.label, offset);
+      } else {
+        add_sl_short(s.label, offset, 1, s.maximum);
+      }
+      return read_short_value(channel, value);
+    }
+    default:
+      return true;
+  }
+}
+
+playback_state* playing_state(char** text) {
+  auto* state = reinterpret_cast<playback_state*>(text);
+  return state ? state : global_pbs;
+}
+
+int32_t mapped_scale(int32_t value, const playback_state& state) {
+  return static_cast<int32_t>(static_cast<double>(value) * state.scale_x / 65536.0);
 }
 
 }  // namespace brush_script

@@ -273,6 +273,7 @@ void DocWindow::window_into_full_screen(bool a, bool b) {
 void DocWindow::window_out_of_full_screen() {
     if (!native) return;
     native->setWindowFlags(Desktop::kDocumentWindowFlags);
+    if (Document::EditArea* area = GetEditArea()) area->UpdateWindowTitle();
     native->setGeometry(Desktop::topLeftOf(saved));
     native->show();
     setFullScreenMode(false);

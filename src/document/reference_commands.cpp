@@ -111,3 +111,16 @@ bool reference_to_floater(canvas* doc, layer* item) {
     refresh_layer_state();
     return true;
 }
+
+void apply_ref_transform(canvas* doc, layer* l, const ref_trans& t, bool retain_mask, short interpolation) {
+    const bool opened = init_operations_undo(kUndoSetTransformCode, doc);
+    add_ref_trans_swap(l);
+    set_ref_transform(l, t);
+    ref_retain_mask(l) = retain_mask ? 1 : 0;
+    GetLayerHost().inval_floating_selection(doc, l, nullptr);
+    l->item_protect = 1;
+    ref_interpolation(l) = interpolation;
+    redo_reference(l);
+    GetLayerHost().inval_floating_selection(doc, l, nullptr);
+    if (opened) done_with_undo();
+}

@@ -114,17 +114,7 @@ void play_set_transform(const TransformToken& k) {
         t.source_y = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(item->origin_v)) << 16);
         auto* l = dynamic_cast<layer*>(item);
         if (l && l->kind == kItemRaster && l->pd.valid() && l->reference_kind == kReferenceLayer) {
-            canvas* doc = main_doc();
-            const bool opened = init_operations_undo(kTokenSetTransform, doc);
-            add_ref_trans_swap(l);
-            set_ref_transform(l, t);
-            ref_retain_mask(l) = k.flag != 0 ? 1 : 0;
-            GetLayerHost().inval_floating_selection(doc, l, nullptr);
-            l->item_protect = 1;
-            ref_interpolation(l) = k.word;
-            redo_reference(l);
-            GetLayerHost().inval_floating_selection(doc, l, nullptr);
-            if (opened) done_with_undo();
+            apply_ref_transform(main_doc(), l, t, k.flag != 0, k.word);
         }
     } else {
         return;

@@ -52,6 +52,10 @@ inline float brush_random(CBrushGlobals* g) {
 // source and one is present; false otherwise.
 bool clone_color(float x, float y, CPixel& out);
 
+// A sample of the picture seen as it shows: over what lies below the layer when the stroke
+// picks up the underlying colour, or flattened over white when it may change transparency.
+CPixel shown_pickup(CPixel pick, float x, float y, picture* pic, canvas* doc);
+
 inline bool empty_rect(const CRect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 inline float feature_size() { return def().feature_size == 0.0f ? 0.1f : def().feature_size; }

@@ -29,8 +29,10 @@ constexpr int kJointMargin = 2;  // the joint adjustment moves a segment's start
 int32_t fixed(float v) { return line_fixed(v); }
 int thread_slot(int count) { return std::min(omp_get_thread_num(), count - 1); }
 
+}  // namespace
+
 // A layer sample seen as it shows: over what lies below it, or flattened over white.
-CPixel shown_pickup(CPixel pick, float x, float y, picture* pic, canvas* doc) {
+CPixel bristle_detail::shown_pickup(CPixel pick, float x, float y, picture* pic, canvas* doc) {
   const BrushStateRec& st = *glbTessary.BSR;
   const int t = static_cast<int>(pick >> 24);
   if (st.pick_up_color) {
@@ -48,8 +50,6 @@ CPixel shown_pickup(CPixel pick, float x, float y, picture* pic, canvas* doc) {
   }
   return pick;
 }
-
-}  // namespace
 
 bool bristle_detail::clone_color(float x, float y, CPixel& out) {
   picture* source = glbTessary.clone_source ? *glbTessary.clone_source : nullptr;

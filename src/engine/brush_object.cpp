@@ -14,6 +14,7 @@
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/liquid_ink.h"
+#include "engine/particle_brush.h"
 #include "engine/pure_airbrush.h"
 #include "engine/rendered_brush.h"
 #include "engine/digital_oil.h"
@@ -184,6 +185,7 @@ void CBrushInit() {
   RegisterRenderedBrush();
   RegisterDigitalOilTool();
   RegisterSpatterBrushes();
+  RegisterParticleBrushes();
   InstallLiquidInkSoften();
   InstallLiquidInkBristles();
   auto* globals = new CBrushGlobals();

@@ -1,13 +1,16 @@
 // The file type table, the reader and writer lookups and the host door of the foreign formats.
 #include "formats/foreign_contract.h"
 
+#include <fstream>
 #include <vector>
 
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "formats/bmp_file.h"
+#include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
+#include "formats/native_file_types.h"
 #include "formats/pcx_file.h"
 #include "formats/png_file.h"
 #include "formats/psd_file.h"
@@ -139,6 +142,9 @@ canvas* read_png(std::istream& in, const std::string& path, const ForeignReadFla
 canvas* read_psd(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
     return open_PhotoShop(in, path, f.revert, f.psd_flag, f.clear_top_byte, f.placing, f.interactive);
 }
+canvas* read_gif(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
+    return open_GIF(in, path, f.revert, f.clear_top_byte);
+}
 canvas* read_tiff(std::istream& in, const std::string& path, const ForeignReadFlags& f) {
     return open_TIFF(in, path, f.revert, f.clear_top_byte, f.placing, f.interactive);
 }
@@ -149,6 +155,9 @@ int16_t write_psd(canvas* d, const ForeignWriteFlags& f) { return create_PhotoSh
 int16_t write_png(canvas* d, const ForeignWriteFlags& f) { return create_PNG(d, f.save_alpha, f.resources); }
 int16_t write_jpeg(canvas* d, const ForeignWriteFlags& f) {
     return create_JPEG(d, f.resources && f.interactive, f.file_name);
+}
+int16_t write_gif(canvas* d, const ForeignWriteFlags& f) {
+    return create_GIF(d, f.resources && f.interactive, f.file_name);
 }
 int16_t write_bmp(canvas* d, const ForeignWriteFlags& f) { return create_Bitmap(d, f.resources); }
 int16_t write_pcx(canvas* d, const ForeignWriteFlags& f) { return save_PCX(d, f.resources); }
@@ -179,6 +188,7 @@ ForeignReader foreign_reader(int16_t code) {
         case kFileCodeBMP: return read_bmp;
         case kFileCodePCX: return read_pcx;
         case kFileCodeTarga: return read_tga;
+        case kFileCodeGIF: return read_gif;
         default: return nullptr;
     }
 }
@@ -192,8 +202,34 @@ ForeignWriter foreign_writer(int16_t code) {
         case kFileCodeBMP: return write_bmp;
         case kFileCodePCX: return write_pcx;
         case kFileCodeTarga: return write_tga;
+        case kFileCodeGIF: return write_gif;
         default: return nullptr;
     }
+}
+
+namespace {
+
+// A reader of the Open path: the file at the path the native file code has opened, read through
+// the reader of its code with the flags of the call.
+template <int16_t Code>
+canvas* read_for_open(IDataStream*, const std::string& path, const ForeignReaderArgs& args) {
+    std::ifstream in(path, std::ios::binary);
+    ForeignReadFlags flags;
+    flags.revert = args.revert;
+    flags.clear_top_byte = args.drop_selection;
+    flags.placing = args.into_current;
+    flags.interactive = args.interactive;
+    flags.psd_flag = args.reuse_path_answer;
+    return foreign_reader(Code)(in, path, flags);
+}
+
+}  // namespace
+
+void install_foreign_readers() {
+#define TESSARY_INSTALL_READER(code, name, type, ext, feature, r, w) \
+    if (r) SetForeignReader(code, read_for_open<code>);
+    TESSARY_FOREIGN_FILE_TYPES(TESSARY_INSTALL_READER)
+#undef TESSARY_INSTALL_READER
 }
 
 bool targa_can_save_alpha(canvas* doc) {

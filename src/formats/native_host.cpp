@@ -6,8 +6,10 @@
 #include <new>
 
 #include "document/document_host.h"
+#include "document/frisket_pack.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "formats/foreign_contract.h"
 #include "formats/native_file_types.h"
 #include "formats/riff_container.h"
 #include "platform/record_byte_order.h"
@@ -24,12 +26,30 @@ NativeFileHost& host() {
 
 void SetNativeFileHost(const NativeFileHost& h) { host() = h; }
 
+bool pack_layer_friskets(layer* item, NativeBytes& out) {
+    if (!item || !item->friskets.next || emptyqueue(&item->friskets)) return false;
+    Handle block = pack_frisket_queue(&item->friskets, 0, true);
+    if (!block) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(*block);
+    out.assign(bytes, bytes + GetHandleSize(block));
+    DisposeHandle(block);
+    return true;
+}
+
+void unpack_layer_friskets(layer* item, const NativeBytes& record) {
+    if (!item) return;
+    if (!item->friskets.next) initqueue(&item->friskets);
+    // A damaged block adds nothing: the unpacker frees what it read of it.
+    unpack_frisket_queue(&item->friskets, record.data(), record.size(), false, nullptr);
+}
+
 bool native_file_startup() {
     InstallFlippers();
     LayerHost layers = GetLayerHost();
     layers.make_file_type = [] { return new (std::nothrow) TsryFileType(); };
     layers.delete_file_type = [](TsryFileType* type) { delete type; };
     SetLayerHost(layers);
+    install_foreign_readers();
     return riff_init();
 }
 const NativeFileHost& GetNativeFileHost() { return host(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/queue.h"
+#include "document/frisket_pack.h"
 #include "document/items.h"
 #include "document/layer_tree.h"
 #include "document/masks.h"
@@ -418,7 +419,8 @@ Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
         host.unpack_liquid_ink(l, rec);
     }
     rec = GetResource(b, RiffType("FSKT"), 0, &found);
-    if (found && (h.flags & kRiffItemMask) && rec.size() >= 4 && std::memcmp(rec.data(), "FSKT", 4) == 0 &&
+    // The resource reader has put the block in host order: its tag is a host-order word now.
+    if (found && (h.flags & kRiffItemMask) && rec.size() >= 4 && load<uint32_t>(rec, 0) == kPackedFrisketTag &&
         host.unpack_friskets)
         host.unpack_friskets(l, rec);
     l->note = read_note(b);

@@ -213,13 +213,6 @@ bool save_backup_rule() {
     return flowHost().backup_preference ? flowHost().backup_preference() : true;
 }
 
-void shortenFileName(TKVStringUTF8& name, unsigned long maxLength) {
-    const std::wstring text = name;
-    if (text.size() <= maxLength || maxLength <= 3) return;
-    const unsigned long tail = (maxLength - 3) / 2, head = maxLength - 3 - tail;
-    name = text.substr(0, head) + L"..." + text.substr(text.size() - tail);
-}
-
 short set_tmp_filename(canvas* doc) {
     const std::string marker = save_temporary_marker();
     const std::string previous = doc->file_name;

@@ -189,6 +189,13 @@ void float_percent_to_cstring_trimmed(float v, char* out, bool percent) {
     if (percent) std::strcat(out, "%");
 }
 
+void shortenFileName(TKVStringUTF8& name, unsigned long maxLength) {
+    const std::wstring text = name;
+    if (text.size() <= maxLength || maxLength <= 3) return;
+    const unsigned long tail = (maxLength - 3) / 2, head = maxLength - 3 - tail;
+    name = text.substr(0, head) + L"..." + text.substr(text.size() - tail);
+}
+
 // ---- numbers, colour and fills ----
 
 namespace {

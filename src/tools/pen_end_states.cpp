@@ -122,11 +122,13 @@ void after_state_change() {
 
 void process_KVTablet_event(Utility::KV::TKVTabletEventData& data) {
     if (data.proximityTransition == kLeaving) {
+        Document::MultiTouchUI::Instance().setPenInProximity(false);
         if (g_host.pen_near) g_host.pen_near(false);
         if (current_end_state) save_end_state(current_end_state);
         return;
     }
     if (data.proximityTransition != kEntering) return;
+    Document::MultiTouchUI::Instance().setPenInProximity(true);
     if (g_host.pen_near) g_host.pen_near(true);
     CSpooler::getInstance()->tableCalc(false, pscale, ppower);
     if (data.cursorKind >= kIgnoredPointerFirst && data.cursorKind <= kIgnoredPointerLast) return;

@@ -445,6 +445,7 @@ void InstallViewIntoDocument() {
         area->invalidate(View::Rect{x, y, w, h});
     };
     host.snap_point_to_grid = [](int32_t* point) { ::snap_point_to_grid(point); };
+    host.edit_area_update_title = [](EditArea* area) { area->UpdateWindowTitle(); };
     SetLayerHost(host);
 }
 

@@ -19,6 +19,7 @@
 #include "document/document_host.h"
 #include "document/picture_factory.h"
 #include "formats/file_dialog.h"
+#include "formats/foreign_contract.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
@@ -363,6 +364,45 @@ TEST_F(DocumentTokens, MenuCommandsNewSaveAsRevertAndOpenGiveBackTheSamePixels) 
     TKVStringUTF8 copy(dir + "/Copy.rif");
     ASSERT_TRUE(open_document(copy, false, nullptr, nullptr, nullptr, true));
     EXPECT_EQ(Pixels(canvas::main_buffer), painted);
+    EXPECT_EQ(open_documents().size(), 2u);
+}
+
+namespace {
+std::string gOpenChoice;
+}  // namespace
+
+// Open reaches the foreign readers: a PNG and a BMP chosen in the Open dialog open as documents
+// with the files' pixels and file types.
+TEST_F(DocumentTokens, OpenCommandReadsForeignFiles) {
+    canvas* source = make_picture(9, 12, dir + "/picture.png", 0xFFFFFFFFu, false, false);
+    ASSERT_NE(source, nullptr);
+    Paint(source, 7);
+    const auto painted = Pixels(source);
+    const bool png = foreign_writer(kFileCodePNG)(source, {}) == 0;
+    source->setFileName("picture.bmp");
+    const bool bmp = foreign_writer(kFileCodeBMP)(source, {}) == 0;
+    dispose_picture(source);
+    ASSERT_TRUE(png && bmp);
+    Vimbo::Tessary::Framework::FileDialogBackEnd dialogs;
+    dialogs.run_open = [](Vimbo::Tessary::Framework::FileOpenDialog& d) {
+        d.chosenPathsDirect().push_back(utf8_to_w(gOpenChoice));
+        return true;
+    };
+    Vimbo::Tessary::Framework::SetFileDialogBackEnd(dialogs);
+    for (auto [name, code] : {std::pair{"picture.png", kFileCodePNG}, std::pair{"picture.bmp", kFileCodeBMP}}) {
+        SCOPED_TRACE(name);
+        gOpenChoice = dir + "/" + name;
+        canvas::main_buffer = nullptr;
+        execute_command("MenuFile|Open", CMDParams(0, 0, "MenuFile|Open", "", ""));
+        canvas* doc = canvas::main_buffer;
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->getFullPathPOSIX(), gOpenChoice);
+        auto got = Pixels(doc);
+        for (auto& p : got) p &= 0xFFFFFFu;
+        EXPECT_EQ(got, painted);
+        ASSERT_NE(doc->file_type, nullptr);
+        EXPECT_EQ(doc->file_type->GetFileType(), code);
+    }
     EXPECT_EQ(open_documents().size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 // tokens and back, and the brush's script handlers installed once.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,4 +78,20 @@ inline std::string print_script(const Bytes& tokens) {
 inline void play_script(const Bytes& tokens) {
   TKVStringUTF8 name("test");
   playback_session(const_cast<unsigned char*>(tokens.data()), tokens.size(), name, false);
+}
+
+// A token as the recorder writes it: number, argument, length, payload (big-endian).
+inline Bytes long_token(int parameter, int32_t value) {
+  return {0, 5, static_cast<unsigned char>(parameter >> 8), static_cast<unsigned char>(parameter), 0, 0, 0, 12,
+          static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+}
+inline Bytes short_token(int parameter, int16_t value) {
+  return {0, 6, static_cast<unsigned char>(parameter >> 8), static_cast<unsigned char>(parameter), 0, 0, 0, 10,
+          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+}
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brush_controls_fixture.h"
 #include "brush_test_support.h"
 #include "brushes/brush_scripts.h"
 #include "brushes/brush_size.h"
@@ -26,43 +27,15 @@
 
 namespace {
 
-// A token as the recorder writes it: number, argument, length, payload (big-endian).
-Bytes long_token(int parameter, int32_t value) {
-  return {0, 5, 0, static_cast<unsigned char>(parameter), 0, 0, 0, 12,
-          static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-}
-Bytes short_token(int parameter, int16_t value) {
-  return {0, 6, 0, static_cast<unsigned char>(parameter), 0, 0, 0, 10, static_cast<unsigned char>(value >> 8),
-          static_cast<unsigned char>(value)};
-}
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 BrushDefinition* g_substitute = nullptr;
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public BrushControlsFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(brush_scripts_ready());
-    bdef = BrushDefinition();
-    bdef.radius = 10.0f;
-    built_bdef = bdef;
+    BrushControlsFixture::SetUp();
     global_opacity = global_grain = 0;
-    FakeControls::instance().install();
-    BrushSubstitution::SetDoor({});
     g_substitute = nullptr;
-    err_code = 0;
   }
-  void TearDown() override {
-    SetBrushControlsDoor({});
-    BrushSubstitution::SetDoor({});
-    SetBuildBrushDoor({});
-  }
-  FakeControls& controls() { return FakeControls::instance(); }
 
   static Bytes parse(const std::string& text) { return parse_script(text); }
   static std::string print(const Bytes& tokens) { return print_script(tokens); }

@@ -1,6 +1,6 @@
 // Documents and their windows in the running program under the offscreen platform: New and Open
-// make a real window over the document, and the close button takes the document out of the open
-// documents.
+// make a real window over the document, the close button takes the document out of the open
+// documents, and the window's title follows the document's name and zoom.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include "../../document/tests/document_fixture.h"
 #include "app/document_commands.h"
 #include "app/document_windows.h"
+#include "document/layer_host.h"
 #include "desktop/desktop_application.h"
 #include "desktop/document_window.h"
 #include "formats/native_document.h"
@@ -19,6 +20,7 @@
 #include "platform/kv_string.h"
 #include "view/edit_area.h"
 #include "view/view_host.h"
+#include "view/zoom_control.h"
 
 using namespace Vimbo::Tessary;
 
@@ -28,11 +30,15 @@ class DesktopDocumentLifecycle : public DocumentTest {
 protected:
     static void SetUpTestSuite() { initializeNSApplication(false); }
     Document::ViewHost savedView;
+    LayerHost savedLayers;
 
     void SetUp() override {
         DocumentTest::SetUp();
         savedView = Document::GetViewHost();
-        install_document_windows();  // as the start-up does
+        savedLayers = GetLayerHost();
+        // As the start-up does.
+        Document::InstallViewIntoDocument();
+        install_document_windows();
     }
     void TearDown() override {
         while (Document::EditArea* area = Document::EditArea::GetCurrent()) {
@@ -46,6 +52,7 @@ protected:
         open_documents().clear();
         Document::windows_on_menu.clear();
         Document::SetViewHost(savedView);
+        SetLayerHost(savedLayers);
         DocumentTest::TearDown();
     }
     static bool IsOpen(canvas* doc) {
@@ -95,4 +102,40 @@ TEST_F(DesktopDocumentLifecycle, NewAndOpenShowWindowsAndClosingTakesTheDocument
     EXPECT_EQ(opened->width, 64);
     EXPECT_EQ(opened->height, 48);
     EXPECT_EQ(opened->pd->GetPixel(10, 10) & 0x00FFFFFFu, kPaper);
+}
+
+TEST_F(DesktopDocumentLifecycle, WindowTitleFollowsNameAndZoom) {
+    canvas* made = new_file(64, 48, 72.0, 1, 1, 0x00FFFFFF, nullptr);
+    ASSERT_NE(made, nullptr);
+    Document::Cocoa::DocWindow* window = ShownWindowOf(made);
+    ASSERT_NE(window, nullptr);
+    QWidget* widget = window->getNSWindow();
+    ASSERT_EQ(made->file_name.rfind("Untitled-", 0), 0u) << made->file_name;
+    EXPECT_EQ(widget->windowTitle().toStdString(), made->file_name + " @ 100%");
+
+    // Saved under a name, then changed: the title shows the name and nothing of the change.
+    made->setFullPathPOSIX(folder + "/Harbour.rif");
+    made->has_file = true;
+    ASSERT_TRUE(do_canvas_file_save(false, false, false));
+    EXPECT_EQ(widget->windowTitle().toStdString(), "Harbour.rif @ 100%");
+    made->changed = true;
+    EXPECT_EQ(widget->windowTitle().toStdString(), "Harbour.rif @ 100%");
+
+    // The iterative save renames the document; zooming shows the new zoom.
+    do_iterative_save();
+    EXPECT_FALSE(made->changed.value);
+    EXPECT_EQ(widget->windowTitle().toStdString(), "Harbour_001.rif @ 100%");
+    zoom_window(131072, window->GetEditArea(), false, nullptr, false);
+    EXPECT_EQ(widget->windowTitle().toStdString(), "Harbour_001.rif @ 200%");
+
+    // Opened again, the document's window carries its name from the start.
+    EXPECT_TRUE(window->windowShouldClose());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    TKVStringUTF8 kept(folder + "/Harbour_001.rif");
+    ASSERT_TRUE(open_document(kept, false, nullptr, nullptr, nullptr, true));
+    ASSERT_NE(canvas::main_buffer, nullptr);
+    Document::Cocoa::DocWindow* reopened = ShownWindowOf(canvas::main_buffer);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->getNSWindow()->windowTitle().toStdString(), "Harbour_001.rif @ 100%");
 }

@@ -192,7 +192,9 @@ TEST_F(LayerCollapse, NamesOpacityAndMethodsFollowTheOptions) {
         EXPECT_EQ(made->name, c.want_name);
         EXPECT_EQ(made->opacity, c.want_opacity);
         EXPECT_EQ(made->composite_method, c.want_method);
-        if (!c.keep) EXPECT_EQ(made->depth_method, 2);
+        if (!c.keep) {
+            EXPECT_EQ(made->depth_method, 2);
+        }
     }
 }
 

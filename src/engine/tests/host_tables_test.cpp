@@ -6,6 +6,7 @@
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "engine/bristle_blend_brush.h"
+#include "engine/particle_brush.h"
 #include "engine/bristle_brush.h"
 #include "engine/digital_oil.h"
 #include "engine/brush_object.h"
@@ -80,6 +81,8 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
         EXPECT_NE(dynamic_cast<CBristleBlendBrush*>(b), nullptr) << type;
       else if (particles)
         EXPECT_NE(dynamic_cast<CSpatterBrush*>(b), nullptr) << type;
+      else if (type >= kOrbitParticlesType && type <= kSpringParticlesType)
+        EXPECT_NE(dynamic_cast<ParticlesBrush*>(b), nullptr) << type;
       else
         EXPECT_EQ(b, nullptr) << type;
     }

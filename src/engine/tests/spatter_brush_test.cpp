@@ -3,6 +3,7 @@
 // the streak's coverage profile.
 #include "engine/pure_airbrush.h"
 #include "engine/spatter_brush.h"
+#include "engine/pure_airbrush.h"
 
 #include <cmath>
 #include <cstring>

@@ -296,7 +296,7 @@ TEST_F(FlatTest, WritersRefuseEmptyDocumentsAndUnknownCodes) {
     EXPECT_EQ(alerts, std::vector<int>{kAlertEmptyDocument});
     EXPECT_FALSE(HaveCommand("test -e " + Path("e.bmp")));
     d->height = 5;
-    for (int16_t code : {1, 8, 10, 30, 99}) {
+    for (int16_t code : {1, 10, 30, 99}) {
         EXPECT_EQ(foreign_reader(code), nullptr) << code;
         EXPECT_EQ(foreign_writer(code), nullptr) << code;
     }

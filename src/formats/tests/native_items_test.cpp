@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "document/frisket.h"
+#include "document/frisket_pack.h"
 #include "formats/native_save_targets.h"
 #include "host/memory.h"
 #include "native_test_support.h"
@@ -224,6 +226,61 @@ TEST_F(NativeItems, LiquidInkRecordsOfBothGenerationsReadTheSame) {
     EXPECT_EQ(converted[32], old[33]);
     EXPECT_EQ(converted[38], old[38]) << "bytes 38 and 39 stay";
     EXPECT_EQ(converted[52], old[52]);
+}
+
+namespace {
+
+// The packed form of a path list: equal blocks mean equal names, flags, points, control points
+// and sub-paths.
+std::vector<unsigned char> PackedPaths(queue* paths) {
+    Handle h = pack_frisket_queue(paths, 0, true);
+    if (!h) return {};
+    std::vector<unsigned char> bytes(*h, *h + GetHandleSize(h));
+    DisposeHandle(h);
+    return bytes;
+}
+
+frisket* ItemPath(const std::string& name, std::vector<frisket_point> corners) {
+    auto* f = new frisket();
+    f->name = name;
+    f->flags = kFrisketBezierClosed;
+    f->point_count = int16_t(corners.size());
+    f->points = corners;
+    f->points.push_back(corners.front());
+    return f;
+}
+
+}  // namespace
+
+// A layer's selection paths go out packed in its block and come back equal, sub-paths and
+// Bezier knots included; a layer without paths gets none.
+TEST_F(NativeItems, ALayersSelectionPathsComeBack) {
+    canvas* doc = Keep(make_picture(64, 64, "", 0xFFFFFFFFu, false, false));
+    layer* pathed = AddLayer(doc, doc, Rect{0, 0, 30, 40}, "pathed", 1);
+    AddLayer(doc, doc, Rect{5, 5, 20, 20}, "bare", 2);
+    pathed->item_protect = 1;
+    auto* curve = new frisket();
+    curve->name = "curve";
+    curve->flags = kFrisketSelected | kFrisketBezierClosed;
+    curve->control_points = {{0x10000, 0x50000, 0x60000, 0x70000, 0x80000, 0x90000, 0xA0000},
+                             {0x110000, 0x140000, 0x30000, 0x140000, 0x30000, 0x150000, 0x108000}};
+    curve->control_point_count = 2;
+    insqueue(pathed->friskets.prev, curve);
+    frisket* ring = ItemPath("ring", {{0, 0}, {0x1E0000, 0}, {0x1E0000, 0x140000}, {0, 0x140000}});
+    insqueue(ring->sub_paths.prev, ItemPath("hole", {{0x40000, 0x40000}, {0x80000, 0x40000}, {0x60000, 0x80000}}));
+    insqueue(pathed->friskets.prev, ring);
+    const std::vector<unsigned char> sent = PackedPaths(&pathed->friskets);
+    ASSERT_GT(sent.size(), 8u);
+
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    const auto items = Children(back);
+    ASSERT_EQ(items.size(), 2u);
+    auto* got = static_cast<layer*>(items[0]);
+    ASSERT_EQ(countqueue(&got->friskets), 2);
+    EXPECT_EQ(frisket::FromQueue(got->friskets.next)->name, "curve");
+    EXPECT_EQ(PackedPaths(&got->friskets), sent);
+    EXPECT_TRUE(emptyqueue(&static_cast<layer*>(items[1])->friskets));
 }
 
 TEST_F(NativeItems, AReferenceLayerComesBackWithItsSourceAndTransform) {

@@ -29,9 +29,10 @@ public:
 
 struct BrushEngineServices {
     // ---- The brush ghost's particles ----
-    void (*flow_particles_ghost)(bool on) = nullptr;
-    void (*orbit_particles_ghost)(bool on) = nullptr;
-    void (*spring_particles_ghost)(bool on) = nullptr;
+    void (*flow_particles_ghost)(unsigned count, const FlowParticle* particles) = nullptr;
+    void (*orbit_particles_ghost)(unsigned count, const OrbitParticle* particles) = nullptr;
+    void (*spring_particles_ghost)(SpringParticle* const* particles, unsigned count, Spring* const* springs,
+                                   unsigned spring_count) = nullptr;
     // ---- Scripts, gradients, the variant's saved dab ----
     void (*rec_dry)() = nullptr;
     void (*test_update_ramp)() = nullptr;

@@ -24,6 +24,9 @@ struct BrushControlsDoor {
   void (*total_method_update)() = nullptr;
   void (*display_brush_caution_icon)() = nullptr;
   void (*update_plugin_brushes)() = nullptr;
+  // The name of the current plug-in brush as a counted string of 256 bytes; false (the
+  // default) when there is none.
+  bool (*plugin_brush_name)(unsigned char* counted) = nullptr;
   void (*update_transform)() = nullptr;
   // The methods category of the current method (2 is the erasers); default 0.
   int (*get_methods_category)() = nullptr;
@@ -46,7 +49,7 @@ void push_fixed(short category, int32_t value, bool flag);
 void push_short(short category, short value, bool flag);
 void push_bool(short category, bool value, bool flag);
 void refresh_category(short category);
-void enable_category(short category, bool enable);
+void enable_category(short category, bool enable, bool flag = false);
 void invalidate_ghost();
 void update_ghost();
 void variant_preview();

@@ -99,6 +99,8 @@ const BrushUpdateSteps& brush_update_steps();
 
 void update_brush_globals();
 void set_up_new_brushes();
+// Sets up again the current brush object of every stroke copy, in index order.
+void set_up_stroke_copies();
 bool GetScaleFeatureWithSize();
 int get_new_brush_seed();
 void set_new_brush_seed(int seed);

@@ -133,8 +133,8 @@ public:
     void window_into_full_screen(bool a, bool b) override;
     void window_out_of_full_screen() override;
 
-    void setTitle(const std::string& title);
-    std::string getTitle() const;
+    void setTitle(const std::string& title) override;
+    std::string getTitle() const override;
     bool isEnabled() const;
     // The enabled state as the window's own widgets read it on each input event.
     const bool* inputEnabledFlag() const;

@@ -5,9 +5,11 @@
 class canvas;
 class cruiser;
 class layer;
+struct ref_trans;
 
 inline constexpr short kUndoFreeTransformCode = 347;
 inline constexpr short kUndoCommitTransformCode = 185;
+inline constexpr short kUndoSetTransformCode = 183;
 // The layer adjuster tool the free transform switches to.
 inline constexpr short kLayerAdjusterTool = 2;
 
@@ -24,3 +26,7 @@ const ReferenceCommandHost& GetReferenceCommandHost();
 bool floater_to_reference(canvas* doc);
 // True when `item` (a reference layer) was committed into an ordinary layer.
 bool reference_to_floater(canvas* doc, layer* item);
+
+// A new transform for a reference layer as one undo step: the transform, the retain-mask switch
+// and the interpolation stored, the layer rendered again at its new place. Records nothing.
+void apply_ref_transform(canvas* doc, layer* l, const ref_trans& t, bool retain_mask, short interpolation);

@@ -7,15 +7,9 @@
 
 #include "core/qd_point.h"
 #include "core/rect.h"
+#include "document/crop_info.h"
 
 class canvas;
-
-struct crop_info {
-    Rect crop{0, 0, 0, 0};    // picture pixels, right and bottom exclusive; all zero: none
-    Rect window{0, 0, 0, 0};  // the crop rectangle in window coordinates at the last conversion
-    uint8_t shown = 0;
-    uint8_t spare = 0;
-};
 
 // The ratio settings, for every document.
 extern double crop_ratio_width;

@@ -22,6 +22,11 @@ struct BrushDefinition;
 struct BrushTrackingState;
 class CBrushGlobals;
 struct CBrushRecord;
+// The particle brushes' records, handed to the brush ghost (count 0 and null clear it).
+struct FlowParticle;
+struct OrbitParticle;
+struct SpringParticle;
+class Spring;
 
 // Colour variability hook: op 2 asks whether variability is active, 1 whether it works on
 // hue, saturation and value, 3 modifies value[0] in place.
@@ -148,9 +153,10 @@ struct Point;
   X(34, GetOrgY, int(picture*))                                                                   \
   X(35, set_arrow_cursor, void())                                                                 \
   X(36, set_wait_cursor, void())                                                                  \
-  X(37, SetFlowParticlesGhost, void(bool))                                                        \
-  X(38, SetOrbitParticlesGhost, void(bool))                                                       \
-  X(39, SetSpringParticlesGhost, void(bool))                                                      \
+  X(37, SetFlowParticlesGhost, void(unsigned count, const FlowParticle*))                         \
+  X(38, SetOrbitParticlesGhost, void(unsigned count, const OrbitParticle*))                       \
+  X(39, SetSpringParticlesGhost, void(SpringParticle* const* particles, unsigned count,            \
+                                      Spring* const* springs, unsigned spring_count))             \
   X(40, inval_picture_rect, void(canvas*, Rect*))                                                 \
   X(41, convert_to_global, void(canvas*, Point*))                                                 \
   X(42, save_for_undo, bool(canvas*, Rect*, short code))                                          \

@@ -28,7 +28,7 @@ struct queue;
     X(5, BMP, "BMP ", ".bmp", "ft_BMP", true, true)                                \
     X(6, PCX, "PCX ", ".pcx", "ft_PCX", true, true)                                \
     X(7, Targa, "TPIC", ".tga", "ft_Targa", true, true)                            \
-    X(8, GIF, "GIFf", ".gif", "ft_GIF", false, false)                              \
+    X(8, GIF, "GIFf", ".gif", "ft_GIF", true, true)                                \
     X(9, JPEG, "JPEG", ".jpg", "ft_JPEG", true, true)                              \
     X(10, EPS, "EPSF", ".eps", "ft_EPS", false, false)                             \
     X(30, Movie, "FSFS", ".frm", "ft_Movies", false, false)
@@ -76,6 +76,10 @@ using ForeignWriter = int16_t (*)(canvas* doc, const ForeignWriteFlags& flags);
 // path itself and ignores the stream.
 ForeignReader foreign_reader(int16_t code);
 ForeignWriter foreign_writer(int16_t code);
+
+// Puts every reader of the table into the native file code's Open path (part of the native
+// file's start-up).
+void install_foreign_readers();
 
 // true when the document exists and holds exactly one channel with a tile database.
 bool targa_can_save_alpha(canvas* doc);

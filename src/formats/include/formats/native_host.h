@@ -42,6 +42,12 @@ struct NativePluginBlocks {
     bool source_picture = false;
 };
 
+// A layer's own selection paths in the packed form the file stores (false when the layer has
+// none or memory ran out), and their install into the layer's path list: the defaults of the
+// path doors below.
+bool pack_layer_friskets(layer* item, NativeBytes& out);
+void unpack_layer_friskets(layer* item, const NativeBytes& record);
+
 struct NativeFileHost {
     // Alerts by number: stop alerts and caution alerts (default: the document host's stop alert).
     void (*stop_alert)(short id) = nullptr;
@@ -74,9 +80,9 @@ struct NativeFileHost {
     // Liquid-ink parameters of a layer (54 bytes, host order) and their restore.
     bool (*pack_liquid_ink)(layer* item, NativeBytes& out) = nullptr;
     void (*unpack_liquid_ink)(layer* item, const NativeBytes& record) = nullptr;
-    // A layer's selection paths in their packed form, and their install.
-    bool (*pack_friskets)(layer* item, NativeBytes& out) = nullptr;
-    void (*unpack_friskets)(layer* item, const NativeBytes& record) = nullptr;
+    // A layer's selection paths in their packed form (host order), and their install.
+    bool (*pack_friskets)(layer* item, NativeBytes& out) = pack_layer_friskets;
+    void (*unpack_friskets)(layer* item, const NativeBytes& record) = unpack_layer_friskets;
     // Digital wet paint of the document (`item` null) or of a layer; the packer answers false when
     // there is none (default: none written) and gives pixels of the block's size; the maker takes
     // the wet paint read back, `old_form` for the document's chunk limited to the wet rectangle
@@ -135,8 +141,8 @@ struct NativeFileHost {
 void SetNativeFileHost(const NativeFileHost& host);
 
 // Start-up of the native file: installs the record byte-order flippers for the resource reader,
-// makes the container's work buffers and gives every new document its save file type. False
-// stops start-up.
+// makes the container's work buffers, gives every new document its save file type and puts the
+// foreign readers in the Open path. False stops start-up.
 bool native_file_startup();
 const NativeFileHost& GetNativeFileHost();
 

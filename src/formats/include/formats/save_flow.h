@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/kv_string.h"
+#include "platform/utility_strings.h"
 
 class canvas;
 struct SaveDlgOptions;
@@ -18,8 +19,6 @@ inline constexpr short kSaveDeclined = -2;
 inline constexpr short kSaveCancelledByWriter = 3;
 // The classic input/output error: no free temporary name.
 inline constexpr short kNoTemporaryName = -36;
-// Window titles, the recent-documents menu and iterative save shorten names to this length.
-inline constexpr unsigned long kShortFileNameLength = 25;
 
 // Services of later modules. Every door has a default that does the least the save needs.
 struct SaveFlowHost {
@@ -68,7 +67,6 @@ short save_as(canvas* doc);
 short write_out_file(canvas* doc, short saveMask, bool complete, bool backup, bool warn);
 short set_tmp_filename(canvas* doc);
 short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& finalName, bool backup);
-void shortenFileName(TKVStringUTF8& name, unsigned long maxLength);
 
 // The temporary-name marker and the backup suffix (string list 4000, entries 1 and 2).
 std::string save_temporary_marker();

@@ -19,6 +19,7 @@ struct RGBColor {
 #endif
 
 struct slider;
+class TKVStringUTF8;
 
 // ---- length-prefixed strings ----
 unsigned char* pstrcpy(unsigned char* dst, const unsigned char* src);
@@ -48,6 +49,13 @@ void fix_decimal(wchar_t* s);
 void percent_to_pstring(short v, unsigned char* out, bool percent);
 void percent_to_pstring_trimmed(short v, unsigned char* out, bool percent);
 void float_percent_to_cstring_trimmed(float v, char* out, bool percent);
+
+// ---- names ----
+// Window titles, the recent-documents menu and iterative save shorten names to this length.
+inline constexpr unsigned long kShortFileNameLength = 25;
+// A name longer than `maxLength` characters (and `maxLength` over 3) keeps its first and last
+// characters around "...", `maxLength` characters in all, the extra one at the front.
+void shortenFileName(TKVStringUTF8& name, unsigned long maxLength);
 
 namespace Vimbo::Tessary::Utility {
 // The decimal separator of a locale ("de_DE", "en_US"), or of the current one for null; "." when

@@ -5,6 +5,7 @@
 // document with the save prompt. The window-system subclass supplies the native window.
 // The class also carries the event-queue helpers long operations call by name.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/qd_point.h"
@@ -51,6 +52,9 @@ public:
     // top-left at `contentOrigin`.
     virtual void GlobalToLocal(Point* point) const;
     virtual void LocalToGlobal(Point* point) const;
+    // The window's title (the base only keeps it).
+    virtual void setTitle(const std::string& text) { title = text; }
+    virtual std::string getTitle() const { return title; }
 
     void SetWindowRef(void* ref) { windowRef = ref; }
     void SetContentOrigin(Point origin) { contentOrigin = origin; }
@@ -112,6 +116,7 @@ private:
     EditArea* editArea = nullptr;
     void* windowRef = nullptr;
     Point contentOrigin{0, 0};
+    std::string title;
 };
 
 class ScrollBar : public View {

@@ -12,6 +12,7 @@
 #include "core/qd_point.h"
 #include "core/rect.h"
 #include "document/canvas_transforms.h"
+#include "view/multi_touch.h"
 #include "view/view_tree.h"
 
 class canvas;
@@ -70,7 +71,7 @@ struct SpanPixMap {
 // Whether the whole picture is being redrawn for a scroll-bar move.
 extern bool g_bItsJustAPaint;
 
-class EditArea : public View {
+class EditArea : public View, public IEditArea {
 public:
     EditArea(const Rect& frame, canvas& document, DocWindow* owner);
     ~EditArea() override;
@@ -85,6 +86,8 @@ public:
     static void EditAreasShowScrollBars(bool show);
     canvas& GetCanvas() const { return document; }
     bool isFullScreenMode() const;
+    // Sets the window's title from the document's name and zoom (view/window_title.h).
+    void UpdateWindowTitle();
 
     // ---- Operations the window-system subclass fills ----
     using View::invalidate;
@@ -97,6 +100,20 @@ public:
     virtual void UnregisterAllDevicesForFingerRead() {}
     virtual void RegisterDeviceForFingerRead(int /*device*/, int /*fingers*/) {}
     virtual void UnregisterDeviceForFingerRead(int /*device*/) {}
+    // Two-finger gestures (view/multi_touch.h): the settings, the area's geometry, the double tap.
+    bool IgnoreFingerData() override;
+    bool DoPan() override;
+    bool DoZoom() override;
+    bool DoRotate() override;
+    float GetPanThreshold() override;
+    float GetPanSensitivity() override;
+    float GetZoomThreshold() override;
+    float GetRotateThreshold() override;
+    void areaBounds(double& left, double& top, double& right, double& bottom) const override;
+    void areaGlobalToLocal(double& x, double& y) const override;
+    double areaGetViewRotAngle() const override;
+    double areaGetScaleFactor() const override;
+    void OnDoubleFingerDoubleTap() override;
     // The brush ghost of this area, of the kind the preferences ask for (none in the base).
     virtual CBrushGhost* getBrushGhost() { return nullptr; }
     // Scrolls the pixels already shown by (dh, dv) inside `area` and invalidates what is uncovered.
