@@ -11,7 +11,7 @@ CFastTrigLUT glbFastTrig;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kSpinePi = std::numbers::pi;
 // The solver's remainder uses the nearest double to two pi, unlike the table's wrap.
 constexpr double kSpineRemainderTurn = 6.283185307179586;
 constexpr double kSpineAngleGain = 0.09817477042468103;  // pi / 32
@@ -127,12 +127,12 @@ void CJoint::PlaceRoot(double x, double y, int dabType) {
   const double u = std::sqrt(x * x + y * y);
   if (IsKnifeDabType(dabType)) {
     const bool left = x < 0.0;
-    Initialize(left ? -u : u, left ? kPi / 4 : 3 * kPi / 4, kPi / 4, -kPi / 2, stiffness);
+    Initialize(left ? -u : u, left ? kSpinePi / 4 : 3 * kSpinePi / 4, kSpinePi / 4, -kSpinePi / 2, stiffness);
     return;
   }
   double rz = 0.0;
-  if (u != 0.0) rz = std::atan(y / x) + (x < 0.0 ? kPi : 0.0);
-  Initialize(u, kPi / 2, 0.0, rz, stiffness);
+  if (u != 0.0) rz = std::atan(y / x) + (x < 0.0 ? kSpinePi : 0.0);
+  Initialize(u, kSpinePi / 2, 0.0, rz, stiffness);
 }
 
 void InitializeSpineJoints(CJoint* joints, int n, double totalLength, double halfWidth, double x, double rootAngle,
@@ -143,7 +143,7 @@ void InitializeSpineJoints(CJoint* joints, int n, double totalLength, double hal
     double len = totalLength * (n - i) / shares;
     if (knife) len *= 1.0 - static_cast<double>(static_cast<long>(std::fabs(x))) / halfWidth;
     double rx = i == 0 ? rootAngle : 0.0;
-    if (knife) rx = i == 0 ? (x < 0.0 ? 3 * kPi / 4 : kPi / 4) : 0.0;
+    if (knife) rx = i == 0 ? (x < 0.0 ? 3 * kSpinePi / 4 : kSpinePi / 4) : 0.0;
     joints[i].Initialize(len, rx, 0.0, 0.0, 0.0);
   }
 }
@@ -270,7 +270,7 @@ void CSpine::FrictionEnergy(const double*, double& e) {
   for (int i = 0; i + 1 < n; ++i) {
     const CJoint& a = joints[i];
     const CJoint& b = joints[i + 1];
-    const double bend = knife() ? (b.rotY - b.restRotY) / kPi : spine_bend(b.rotX - b.restRotX, b.rotY - b.restRotY) / kPi;
+    const double bend = knife() ? (b.rotY - b.restRotY) / kSpinePi : spine_bend(b.rotX - b.restRotX, b.rotY - b.restRotY) / kSpinePi;
     bend_sum += bend * b.stiffness;
     if (!(b.previousPosition[2] < kSpineGroundedHeight)) continue;
     double d[3] = {a.previousPosition[0] - b.previousPosition[0], a.previousPosition[1] - b.previousPosition[1],

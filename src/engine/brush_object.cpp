@@ -7,6 +7,7 @@
 #include "core/color_math.h"
 #include "document/items.h"
 #include "document/masks.h"
+#include "engine/bristle_blend_brush.h"
 #include "engine/bristle_brush.h"
 #include "engine/brush_definition.h"
 #include "engine/clone_mapping.h"
@@ -180,6 +181,7 @@ CBrushType BrushTypeForDabType(int dab_type) {
 void CBrushInit() {
   RegisterPureAirbrush();
   RegisterBristleBrushes();
+  RegisterBristleBlendBrushes();
   RegisterRenderedBrush();
   RegisterDigitalOilTool();
   RegisterSpatterBrushes();

@@ -1,8 +1,11 @@
 #include "engine/deformable_brush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "core/qd_point.h"
 #include "document/items.h"
 #include "engine/brush_definition.h"
 #include "engine/deformable_media.h"
@@ -314,4 +317,74 @@ void deformable_door_terminate(void* brush) { delete static_cast<CDeformableBitm
 
 void InstallDeformableBitmapBrushDoor() {
   SetDeformableBrushDoor({deformable_door_create, deformable_door_update, deformable_door_terminate});
+}
+
+// ---- approximate convex hull ----
+
+namespace {
+
+float hull_cross(const Point& a, const Point& b, const Point& p) {
+  return (static_cast<float>(b.h) - a.h) * (static_cast<float>(p.v) - a.v) -
+         (static_cast<float>(p.h) - a.h) * (static_cast<float>(b.v) - a.v);
+}
+
+struct HullBin {
+  int low = -1, high = -1;
+};
+
+}  // namespace
+
+int nearHull_2D(Point* P, int n, int k, Point* hull) {
+  if (n <= 0) return 0;
+  int minmin = 0, minmax = 0, maxmin = 0, maxmax = 0;
+  int16_t xmin = P[0].h, xmax = P[0].h;
+  for (int i = 1; i < n; ++i) {
+    xmin = std::min(xmin, P[i].h);
+    xmax = std::max(xmax, P[i].h);
+  }
+  minmin = minmax = maxmin = maxmax = -1;
+  for (int i = 0; i < n; ++i) {
+    if (P[i].h == xmin) {
+      if (minmin < 0 || P[i].v < P[minmin].v) minmin = i;
+      if (minmax < 0 || P[i].v > P[minmax].v) minmax = i;
+    }
+    if (P[i].h == xmax) {
+      if (maxmin < 0 || P[i].v < P[maxmin].v) maxmin = i;
+      if (maxmax < 0 || P[i].v > P[maxmax].v) maxmax = i;
+    }
+  }
+  if (xmin == xmax) {
+    hull[0] = P[minmin];
+    if (minmax == minmin) return 1;
+    hull[1] = P[minmax];
+    return 2;
+  }
+  std::vector<HullBin> bins(static_cast<size_t>(k) + 2);
+  bins[0] = {minmin, minmax};
+  bins[k + 1] = {maxmin, maxmax};
+  for (int i = 0; i < n; ++i) {
+    const int16_t x = P[i].h;
+    if (x == xmin || x == xmax) continue;
+    int b = 1 + static_cast<int>(static_cast<float>(x - xmin) * k / static_cast<float>(xmax - xmin));
+    b = std::min(b, k);
+    HullBin& bin = bins[b];
+    if (hull_cross(P[minmin], P[maxmin], P[i]) < 0) {
+      if (bin.low < 0 || P[i].v < P[bin.low].v) bin.low = i;
+    } else if (hull_cross(P[minmax], P[maxmax], P[i]) > 0) {
+      if (bin.high < 0 || P[i].v > P[bin.high].v) bin.high = i;
+    }
+  }
+  int top = -1;
+  auto push_chain = [&](int index, int bottom) {
+    while (top > bottom && hull_cross(hull[top - 1], hull[top], P[index]) <= 0) --top;
+    hull[++top] = P[index];
+  };
+  for (int b = 0; b <= k + 1; ++b)
+    if (bins[b].low >= 0) push_chain(bins[b].low, 0);
+  if (maxmax != maxmin) hull[++top] = P[maxmax];
+  const int bottom = top;
+  for (int b = k; b >= 0; --b)
+    if (bins[b].high >= 0) push_chain(bins[b].high, bottom);
+  if (minmax != minmin) hull[++top] = P[minmin];
+  return top + 1;
 }

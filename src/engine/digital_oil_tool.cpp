@@ -50,7 +50,7 @@ Pt oil_right(const Pt& p, const Pt& g, float r) { return {p.x - g.y * r, p.y + g
 
 }  // namespace
 
-CDigitalOilTool::CDigitalOilTool(CBrushType type, CBrushGlobals* globals) : CBrush(type, globals) {
+CDigitalOilTool::CDigitalOilTool(CBrushType type, CBrushGlobals* globals) : CBitmapBrush(type, globals) {
   mRandom.state = 0;  // the profile noise starts from seed 0, not from the clock
   InitAlphaTable();
   ColorConverter::Initialize();
@@ -112,16 +112,6 @@ void CDigitalOilTool::SetUpStroke(picture* target, canvas* c, mask_entry* entry)
   advance_noise(100 * mToolRadius, 0, 0);
   mQuadArray.Reset();
   if (def().radius > 5) mCheckRenderedQuads = true;
-}
-
-void CDigitalOilTool::PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first,
-                                  BlendMode mode, bool flip) {
-  CRect changed;
-  changed.Nullify();
-  ComputeBristles(previous, current, flip);
-  if (first) PaintFirstPoint(previous, current);
-  else PaintNextPoint(previous, current, mode, changed);
-  CBrush::Update(changed, false);
 }
 
 void CDigitalOilTool::ComputeBristles(BrushTrackingState*, BrushTrackingState* cur, bool) {
@@ -343,6 +333,7 @@ void CDigitalOilTool::DoLastDab(const Pt& P, CRect& rect) {
 }
 
 void CDigitalOilTool::EndStroke(CRect& rect) {
+  CBitmapBrush::EndStroke(rect);
   rect.Nullify();
   mCheckRenderedQuads = false;
   DoLastDab(mLatestPoint, rect);

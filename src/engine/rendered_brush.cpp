@@ -42,7 +42,7 @@ void draw_passes(CMappedStroke& stroke, CRect& changed, Draw draw) {
 
 }  // namespace
 
-CRenderedBrush::CRenderedBrush(CBrushType type, CBrushGlobals* globals) : CBrush(type, globals) {
+CRenderedBrush::CRenderedBrush(CBrushType type, CBrushGlobals* globals) : CBitmapBrush(type, globals) {
   fStrokeExtent.Nullify();
 }
 
@@ -64,16 +64,6 @@ void CRenderedBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
   fStrokeExtent.Nullify();
   set_brush_state_opacity(static_cast<int>(def().opacity * 65536.0f + 0.5f));
   set_brush_state_grain(static_cast<int>(def().grain * 65536.0f + 0.5f));
-}
-
-void CRenderedBrush::PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first,
-                                 BlendMode mode, bool flip) {
-  CRect changed;
-  changed.Nullify();
-  ComputeBristles(previous, current, flip);
-  if (first) PaintFirstPoint(previous, current);
-  else PaintNextPoint(previous, current, mode, changed);
-  CBrush::Update(changed, false);
 }
 
 // The first segment starts at the width of the first point, not at the end of the last stroke.
@@ -111,6 +101,7 @@ void CRenderedBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingS
 }
 
 void CRenderedBrush::EndStroke(CRect& changed) {
+  CBitmapBrush::EndStroke(changed);
   changed.Nullify();
   if (!fStroke) return;
   draw_passes(*fStroke, changed, [&](CRect& part, bool depth) { fStroke->RenderLineEnd(part, depth); });

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/qd_point.h"
 #include "engine/deformable_brush.h"
 #include "engine/deformable_media.h"
 #include "engine/stroke.h"
@@ -329,6 +330,36 @@ TEST(DeformableGeometry, ProjectionRotatesAboutThePivot) {
   CDeformableBrush::ConvertPositionToGlobalPosition(nullptr, offset, scale, angle);
   EXPECT_EQ(offset[0], 0.0);
   EXPECT_EQ(offset[1], 0.0);
+}
+
+TEST(DeformableGeometry, NearHullIsClosedAndHoldsTheExtremes) {
+  // Points as (v, h): a diamond with interior points and a duplicate corner.
+  std::vector<Point> points = {{0, 10}, {10, 0}, {20, 10}, {10, 20}, {10, 10}, {8, 12}, {12, 7}, {10, 0}, {5, 5}};
+  Point hull[2 * 4 + 5];
+  const int count = nearHull_2D(points.data(), static_cast<int>(points.size()), 4, hull);
+  ASSERT_GE(count, 5);
+  EXPECT_LE(count, 2 * 4 + 5);
+  EXPECT_EQ(hull[0].h, hull[count - 1].h);
+  EXPECT_EQ(hull[0].v, hull[count - 1].v);
+  auto has = [&](int v, int h) {
+    for (int i = 0; i < count; ++i)
+      if (hull[i].v == v && hull[i].h == h) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(0, 10));
+  EXPECT_TRUE(has(10, 0));
+  EXPECT_TRUE(has(20, 10));
+  EXPECT_TRUE(has(10, 20));
+  EXPECT_FALSE(has(10, 10));
+  EXPECT_FALSE(has(8, 12));
+
+  // All on one vertical line: the lowest and the highest point, or the one point.
+  std::vector<Point> line = {{5, 3}, {1, 3}, {9, 3}, {1, 3}};
+  EXPECT_EQ(nearHull_2D(line.data(), 4, 4, hull), 2);
+  EXPECT_EQ(hull[0].v, 1);
+  EXPECT_EQ(hull[1].v, 9);
+  std::vector<Point> single = {{4, 4}, {4, 4}};
+  EXPECT_EQ(nearHull_2D(single.data(), 2, 4, hull), 1);
 }
 
 }  // namespace

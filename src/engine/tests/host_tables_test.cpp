@@ -5,6 +5,7 @@
 #include "document/flatten.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
+#include "engine/bristle_blend_brush.h"
 #include "engine/particle_brush.h"
 #include "engine/bristle_brush.h"
 #include "engine/digital_oil.h"
@@ -76,6 +77,8 @@ TEST_F(EngineTest, StartUpLeavesTheNeutralVariantAndTheBrushRegistry) {
         EXPECT_NE(dynamic_cast<CDigitalOilTool*>(b), nullptr);
       else if (bristles)
         EXPECT_NE(dynamic_cast<CBristleBrush*>(b), nullptr) << type;
+      else if (type == 19 || type == 20)
+        EXPECT_NE(dynamic_cast<CBristleBlendBrush*>(b), nullptr) << type;
       else if (particles)
         EXPECT_NE(dynamic_cast<CSpatterBrush*>(b), nullptr) << type;
       else if (type >= kOrbitParticlesType && type <= kSpringParticlesType)

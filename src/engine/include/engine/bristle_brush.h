@@ -71,7 +71,6 @@ class CBristleBrush : public CBrush {
  protected:
   CBristleBrush(CBrushType t, CBrushGlobals* g);
 
- private:
   // What one bristle carries from the sampling phase to the compositing phase.
   struct Step {
     float opacity0, opacity1;
@@ -81,8 +80,6 @@ class CBristleBrush : public CBrush {
   };
   std::vector<Step> steps_;
 
-  void free_bristles();
-  void destroy_lines();
   int threads_for_step() const;
   void move_bristles(BrushTrackingState* previous, BrushTrackingState* current);
   // The shared phases run inside the step's one parallel region (orphaned work-sharing loops).
@@ -94,6 +91,10 @@ class CBristleBrush : public CBrush {
   void composite_bands(BlendMode mode, int bands);
   void finish_segments(bool joints);
   CRect band_area_;
+
+ private:
+  void free_bristles();
+  void destroy_lines();
   void paint_liquid_ink(BrushTrackingState* current);
 };
 

@@ -36,6 +36,10 @@ struct TBristlePoint {
   // Where a deformable head puts the bristle (picture pixels) and how firmly it touches (0..1).
   float target_x, target_y;
   float contact;
+  // The bristle-blend brush: most paint the bristle can hold, and its random factor for the
+  // stroke (0.1 to 1).
+  float capacity;
+  float variation;
 };
 
 // Where a liquid-ink bristle is and how far it still has to go to its next ink ball.

@@ -99,5 +99,11 @@ class CDeformableBristleBrush : public CDeformableBrush {
   void update_spread();
 };
 
+struct Point;
+// An approximate convex hull of n points with k bins of x: the lower chain from the leftmost to
+// the rightmost points, then the upper chain back, closed (the last point repeats the first).
+// Writes at most 2k + 5 points and returns their count; 1 or 2 for points on one vertical line.
+int nearHull_2D(Point* points, int n, int k, Point* hull);
+
 // Fills the classic stroke pipeline's door with free-standing bitmap mixins, one per stroke copy.
 void InstallDeformableBitmapBrushDoor();

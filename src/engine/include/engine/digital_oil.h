@@ -12,7 +12,7 @@
 
 #include "core/random.h"
 #include "core/rect.h"
-#include "engine/brush_object.h"
+#include "engine/bitmap_brush.h"
 #include "engine/oil_point.h"
 #include "engine/rendered_quad.h"
 
@@ -21,7 +21,7 @@ inline constexpr CBrushType kDigitalOilBrushType = 21;
 inline constexpr int kOilMaxWells = 1650;
 inline constexpr int kOilMixerWells = 100;
 
-class CDigitalOilTool : public CBrush, public IRandomInitializer {
+class CDigitalOilTool : public CBitmapBrush, public IRandomInitializer {
  public:
   int32_t mWellCount = kOilMixerWells;
   float mWellCountF = kOilMixerWells;
@@ -87,10 +87,7 @@ class CDigitalOilTool : public CBrush, public IRandomInitializer {
   // A new tool for type 21; null for any other type.
   static CBrush* Create(CBrushType type, CBrushGlobals* globals);
 
-  void SetUp() override { DoSetUp(); }
   void SetUpStroke(picture* target, canvas* c, mask_entry* entry) override;
-  void PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first, BlendMode mode,
-                   bool flip) override;
   void EndStroke(CRect& rect) override;
   CPixel GetColor() override;
   void SetColor(CPixel) override {}

@@ -5,14 +5,14 @@
 // colour from the previous colour to the new one. Like the bristle brushes it keeps a paint well
 // that picks up the canvas colour as it goes.
 #include "core/rect.h"
-#include "engine/brush_object.h"
+#include "engine/bitmap_brush.h"
 
 class CMappedStroke;
 
 // The brush-object type of the rendered brush.
 inline constexpr CBrushType kRenderedBrushType = 5;
 
-class CRenderedBrush : public CBrush {
+class CRenderedBrush : public CBitmapBrush {
  public:
   float fPreviousWidth = 0.0f;            // the ribbon's half-width at the end of the last segment
   CMappedStroke* fStroke = nullptr;       // from SetUpStroke to EndStroke, null otherwise
@@ -27,11 +27,8 @@ class CRenderedBrush : public CBrush {
   CRenderedBrush& operator=(const CRenderedBrush&) = delete;
   static CBrush* Create(CBrushType type, CBrushGlobals* globals);
 
-  void SetUp() override { DoSetUp(); }
   void DoSetUp() override;
   void SetUpStroke(picture* p, canvas* c, mask_entry* m) override;
-  void PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first, BlendMode mode,
-                   bool flip) override;
   void EndStroke(CRect& changed) override;
   CPixel GetColor() override;
   void SetColor(CPixel) override {}
