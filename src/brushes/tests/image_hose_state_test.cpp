@@ -18,6 +18,7 @@
 #include "brushes/build_brush.h"
 #include "brushes/current_brush.h"
 #include "brushes/image_hose_state.h"
+#include "document/display_state.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
 #include "fake_controls.h"
@@ -128,6 +129,8 @@ class ImageHoseTest : public ::testing::Test {
     SetBrushControlsDoor(BrushControlsDoor{});
     g_world = nullptr;
     bdef = BrushDefinition();
+    // The nozzle documents made here grab display tiles; let them go while their tile manager lives.
+    deinitializeDisplayCode();
     RIP_terminate();
     ITileManager::instance()->close_temp_file();
     ITileManager::finalize();
