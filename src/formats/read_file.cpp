@@ -160,9 +160,13 @@ bool OpenedAsMovie(const TKVStringUTF8& path, bool report) {
         return true;
     }
     if (type == FourChars("MooV")) {
-        // A QuickTime movie opens nothing and says nothing.
-        if (host().open_quicktime_movie) host().open_quicktime_movie(path.GetUTF8());
-        else open_quicktime_movie(path.GetUTF8());
+        if (host().open_quicktime_movie) {
+            host().open_quicktime_movie(path.GetUTF8());
+            return true;
+        }
+        // No QuickTime reader here: the movie opens nothing, and the user is told the file
+        // cannot be read rather than left wondering why nothing happened.
+        if (!open_quicktime_movie(path.GetUTF8()) && report) native_host::stop_alert(kAlertUnknownFileType);
         return true;
     }
     return false;

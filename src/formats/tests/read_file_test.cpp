@@ -297,13 +297,14 @@ TEST_F(ReadFile, NumberedSequencesAndMoviesGoToTheirOpeners) {
         EXPECT_EQ(Open(dir + "/clip.fsf"), nullptr);
         EXPECT_EQ(gOpened, std::vector<std::string>{"movie " + dir + "/clip.fsf"});
     }
-    // A QuickTime movie opens nothing and says nothing, without an opener of its own too.
+    // A QuickTime movie opens nothing; without an opener of its own the user hears why.
     std::ofstream(dir + "/clip.mov") << "not read";
     alerts.clear();
     const size_t before = open_documents().size();
     EXPECT_EQ(Open(dir + "/clip.mov"), nullptr);
     EXPECT_EQ(open_documents().size(), before);
-    EXPECT_TRUE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], kAlertUnknownFileType);
     // Without a sequence opener no sequence is offered: the file chosen reads as a document.
     h.open_numbered_files = nullptr;
     SetReadFileHost(h);
