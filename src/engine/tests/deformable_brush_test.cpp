@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kOne = 65536;
+constexpr int32_t kDeformOne = 65536;
 
 struct DmSettings {
   int dabType = 5, oilProfile = 1;
@@ -60,9 +60,9 @@ class DeformableBrushTest : public engine_test::EngineTest {
     std::vector<BrushSavePnt> points(n);
     std::vector<BrushTrackingState> states(n);
     for (int i = 0; i < n; ++i) {
-      points[i].x = static_cast<int32_t>((50 + dx * i) * kOne);
-      points[i].y = 50 * kOne;
-      points[i].pressure = kOne;
+      points[i].x = static_cast<int32_t>((50 + dx * i) * kDeformOne);
+      points[i].y = 50 * kDeformOne;
+      points[i].pressure = kDeformOne;
       states[i].point = &points[i];
     }
     b.DeformableMediaFirstPoint(speckle, &states[0]);
@@ -136,18 +136,18 @@ TEST_F(DeformableBrushTest, HeadHeightFollowsPressureAndLifts) {
   const double L = b.media->bristleLength;
   ASSERT_EQ(L, 30.0);
   BrushSavePnt p{};
-  p.x = 20 * kOne;
-  p.y = 30 * kOne;
+  p.x = 20 * kDeformOne;
+  p.y = 30 * kDeformOne;
   BrushTrackingState s;
   s.point = &p;
   struct Case {
     int32_t pressure;
     double height;
   };
-  for (const Case& c : {Case{kOne, b.baseHeight * L}, Case{0, 1.1 * L}, Case{kOne / 2, (0.5 * b.heightRange + b.baseHeight) * L}}) {
+  for (const Case& c : {Case{kDeformOne, b.baseHeight * L}, Case{0, 1.1 * L}, Case{kDeformOne / 2, (0.5 * b.heightRange + b.baseHeight) * L}}) {
     p.pressure = c.pressure;
-    p.x = 20 * kOne;
-    p.y = 30 * kOne;
+    p.x = 20 * kDeformOne;
+    p.y = 30 * kDeformOne;
     b.UpdateDeformableMedia(&s, true);
     EXPECT_NEAR(b.media->headJoint.position[2], c.height, 1e-12);
     EXPECT_EQ(b.media->headJoint.position[0], 20.0);
@@ -157,11 +157,11 @@ TEST_F(DeformableBrushTest, HeadHeightFollowsPressureAndLifts) {
   CDeformableBitmapBrush fresh;
   init(fresh, {});
   p.pressure = 0;
-  p.x = 20 * kOne;
-  p.y = 30 * kOne;
+  p.x = 20 * kDeformOne;
+  p.y = 30 * kDeformOne;
   fresh.UpdateDeformableMedia(&s, true);
-  EXPECT_NEAR(p.x, 20 * kOne, kOne / 100);
-  EXPECT_NEAR(p.y, 30 * kOne, kOne / 100);
+  EXPECT_NEAR(p.x, 20 * kDeformOne, kDeformOne / 100);
+  EXPECT_NEAR(p.y, 30 * kDeformOne, kDeformOne / 100);
   b.UpdateDeformableMedia(nullptr, false);
   EXPECT_NEAR(b.media->headJoint.position[2], 1.1 * L, 1e-12);
   EXPECT_EQ(b.media->headJoint.position[0], 0.0);
@@ -206,13 +206,13 @@ TEST_F(DeformableBrushTest, PressureRampsInAndContactsFollow) {
     RecordingBristleBrush b;
     init(b, {});
     BrushSavePnt p{};
-    p.pressure = kOne;
+    p.pressure = kDeformOne;
     BrushTrackingState s;
     s.point = &p;
     b.DeformableMediaFirstPoint(speckle, &s);
     EXPECT_EQ(b.rampPoints, c.ramp);
     EXPECT_EQ(p.pressure, 0);  // the caller's point starts the head lifted
-    EXPECT_EQ(b.firstState->point->pressure, kOne);
+    EXPECT_EQ(b.firstState->point->pressure, kDeformOne);
     for (const TBristlePoint& t : bristles) EXPECT_EQ(t.contact, 0.0f);
     CRect dirty{};
     b.DeformableMediaEndStroke(speckle, dirty);
@@ -222,7 +222,7 @@ TEST_F(DeformableBrushTest, PressureRampsInAndContactsFollow) {
     BrushEngineSetDoingStrokePreview(preview);
     RecordingBristleBrush r;
     init(r, {});
-    BrushSavePnt a{50 * kOne, 50 * kOne, 0, kOne}, c{51 * kOne, 50 * kOne, 0, kOne};
+    BrushSavePnt a{50 * kDeformOne, 50 * kDeformOne, 0, kDeformOne}, c{51 * kDeformOne, 50 * kDeformOne, 0, kDeformOne};
     BrushTrackingState sa, sc;
     sa.point = &a;
     sc.point = &c;
@@ -248,7 +248,7 @@ TEST_F(DeformableBrushTest, PressureRampsInAndContactsFollow) {
   std::vector<BrushSavePnt> points(30);
   std::vector<BrushTrackingState> states(30);
   for (int i = 0; i < 30; ++i) {
-    points[i] = {static_cast<int32_t>((50 + i) * kOne), 50 * kOne, 0, kOne};
+    points[i] = {static_cast<int32_t>((50 + i) * kDeformOne), 50 * kDeformOne, 0, kDeformOne};
     states[i].point = &points[i];
   }
   pressed.DeformableMediaFirstPoint(speckle, &states[0]);
@@ -277,8 +277,8 @@ TEST_F(DeformableBrushTest, SplayStaysWithinItsLimit) {
     std::vector<BrushTrackingState> states(60);
     for (int i = 0; i < 60; ++i) {
       const double x = 50 + 40 * std::sin(i * 0.4);
-      points[i] = {static_cast<int32_t>(x * kOne), static_cast<int32_t>((50 + 0.5 * i) * kOne), 0, kOne, kOne / 4,
-                   kOne / 8, 0, 0};
+      points[i] = {static_cast<int32_t>(x * kDeformOne), static_cast<int32_t>((50 + 0.5 * i) * kDeformOne), 0, kDeformOne, kDeformOne / 4,
+                   kDeformOne / 8, 0, 0};
       states[i].point = &points[i];
     }
     b.DeformableMediaFirstPoint(speckle, &states[0]);
@@ -302,13 +302,13 @@ TEST_F(DeformableBrushTest, SplayStaysWithinItsLimit) {
 TEST_F(DeformableBrushTest, StrokePipelineKeepsOneHeadPerCopy) {
   InstallDeformableBitmapBrushDoor();
   BrushSavePnt p{};
-  p.x = 40 * kOne;
-  p.y = 60 * kOne;
+  p.x = 40 * kDeformOne;
+  p.y = 60 * kDeformOne;
   InitializeDeformableBitmapBrush(3, &p);
   ASSERT_NE(pDeformableBitmapBrush[3], nullptr);
   auto* head = static_cast<CDeformableBitmapBrush*>(pDeformableBitmapBrush[3]);
   EXPECT_EQ(head->media->headJoint.position[0], 40.0);
-  p.x = 44 * kOne;
+  p.x = 44 * kDeformOne;
   UpdateDeformableBitmapBrush(3, &p);
   EXPECT_EQ(head->media->headJoint.position[0], 44.0);
   TerminateDeformableBitmapBrush(3);

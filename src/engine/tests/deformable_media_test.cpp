@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kMediaPi = std::numbers::pi;
 
 class DeformableMediaTest : public engine_test::EngineTest {
  protected:
@@ -49,16 +49,16 @@ TEST_F(DeformableMediaTest, BristleHeadPlacesARingAndACentreSpine) {
   EXPECT_DOUBLE_EQ(m.halfWidth, hw);
   EXPECT_DOUBLE_EQ(m.bristleLength, 30);
   for (int i = 0; i < 4; ++i) {
-    const double t = (i + 1) * kPi / 2;
+    const double t = (i + 1) * kMediaPi / 2;
     const CSpine& s = m.keySpines[i];
     EXPECT_NEAR(s.length, hw, 1e-3) << i;
     EXPECT_NEAR(s.position[0], hw * std::sin(t), 0.01) << i;
     EXPECT_NEAR(s.position[1], -hw * std::cos(t), 0.01) << i;
-    EXPECT_DOUBLE_EQ(s.joints[0].rotX, 0.8 * kPi / 2);
+    EXPECT_DOUBLE_EQ(s.joints[0].rotX, 0.8 * kMediaPi / 2);
     EXPECT_DOUBLE_EQ(s.profile, GetSpineNormalizedLength(1, 1, 1));
   }
   EXPECT_EQ(m.keySpines[4].length, 0.0);
-  EXPECT_DOUBLE_EQ(m.keySpines[4].joints[0].rotX, kPi / 2);
+  EXPECT_DOUBLE_EQ(m.keySpines[4].joints[0].rotX, kMediaPi / 2);
   EXPECT_EQ(m.keySpines[4].profile, 1.0);
   EXPECT_EQ(m.tips->bristleCount, static_cast<int>(bristles.size()));
 }

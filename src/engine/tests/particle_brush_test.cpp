@@ -43,7 +43,7 @@ void downward_flow_map(int16_t row, int16_t, int16_t count, unsigned char* out) 
   for (int i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(std::clamp(row * 2, 0, 255));
 }
 
-constexpr unsigned kWhite = 0x00FFFFFF;
+constexpr unsigned kParticleWhite = 0x00FFFFFF;
 
 // The particle brushes painting through the engine's stroke entries into a white document.
 class ParticleBrushTest : public StrokeTest {
@@ -123,7 +123,7 @@ class ParticleBrushTest : public StrokeTest {
   }
   // Strokes the path with a fresh brush from a white document; the document's pixels.
   std::vector<uint32_t> paint(int dab_type, int threads = 0) {
-    return paint_on_threads(std::vector<uint32_t>(static_cast<size_t>(W) * H, kWhite), threads, [&] {
+    return paint_on_threads(std::vector<uint32_t>(static_cast<size_t>(W) * H, kParticleWhite), threads, [&] {
       make(dab_type);
       stroke(path());
     });
@@ -164,7 +164,7 @@ TEST_F(ParticleBrushTest, BrushesPaintNearThePathAndReportWhatTheyChange) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         const uint32_t p = pixels[static_cast<size_t>(y) * W + x] & 0x00FFFFFF;
-        if (p == kWhite) continue;
+        if (p == kParticleWhite) continue;
         ++changed;
         const int r = p >> 16, g = (p >> 8) & 255, b = p & 255;
         if (r != g || g != b) ++coloured;
@@ -467,7 +467,7 @@ TEST_F(ParticleBrushTest, FullGrainOnBlankPaperPaintsNothing) {
   host.bdef.particle_spring_link_opacity = 0.0f;  // links take the grain at one end only
   for (int dab_type : {28, 29, 30}) {
     const std::vector<uint32_t> pixels = paint(dab_type);
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kWhite), static_cast<long>(pixels.size())) << dab_type;
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kParticleWhite), static_cast<long>(pixels.size())) << dab_type;
   }
 }
 

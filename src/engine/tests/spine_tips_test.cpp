@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kTipsPi = std::numbers::pi;
 constexpr double kCorners[5][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {0, 0}};
 
 TEST(SpineProfile, FactorsByType) {
@@ -26,8 +26,8 @@ TEST(SpineProfile, FactorsByType) {
   const Case cases[] = {
       {1, 0.5, 1.0, 0.5},  {1, 1.0, 0.5, 0.25}, {2, 1.0, 0.5, 0.5}, {3, 0.5, 0.0, 1.0},
       {4, 1.0, 0.5, 0.75}, {8, 1.0, 0.9, 0.64}, {8, 1.0, 0.5, 1.0}, {5, 0.7, 0.3, 1.0},
-      {10, 1.0, 0.95, std::sin(10 * kPi * 0.05)},
-      {9, 1.0, 0.95, std::sin(10 * kPi * 0.05) * 0.05},
+      {10, 1.0, 0.95, std::sin(10 * kTipsPi * 0.05)},
+      {9, 1.0, 0.95, std::sin(10 * kTipsPi * 0.05) * 0.05},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(GetSpineNormalizedLength(c.type, c.strength, c.distance), c.expected, 1e-12) << c.type;
@@ -103,9 +103,9 @@ class SpineTipsTest : public engine_test::EngineTest {
     for (int i = 0; i < 4; ++i) {
       t += 6.283185307179586 / 4;
       keys[i].Initialize(kHalfWidth, kHalfWidth * glbFastTrig.Cos(t), kHalfWidth * glbFastTrig.Sin(t), kJoints, 30, 1,
-                         kPi / 2, 0.5, 0.5, 5);
+                         kTipsPi / 2, 0.5, 0.5, 5);
     }
-    keys[4].Initialize(kHalfWidth, 0, 0, kJoints, 30, 1, kPi / 2, 0.5, 0.5, 5);
+    keys[4].Initialize(kHalfWidth, 0, 0, kJoints, 30, 1, kTipsPi / 2, 0.5, 0.5, 5);
     for (double x : {0.0, 4.0, -6.0})
       for (double y : {0.0, 5.0}) {
         TBristlePoint b{};
@@ -129,13 +129,13 @@ TEST_F(SpineTipsTest, BristlesTakeProfilesAnglesAndWeightsFromTheirRoots) {
                   5, 1);
   ASSERT_EQ(tips.bristleCount, 6);
   const CInterpolatedSpine& centre = tips.bristleSpines[0];
-  EXPECT_DOUBLE_EQ(centre.joints[0].rotX, kPi / 2);
+  EXPECT_DOUBLE_EQ(centre.joints[0].rotX, kTipsPi / 2);
   EXPECT_DOUBLE_EQ(centre.profile, GetSpineNormalizedLength(1, 1.0, 0.0));
   EXPECT_EQ(std::vector<double>(tips.weights, tips.weights + 5), (std::vector<double>{0, 0, 0, 0, 1}));
   // The bristle at (4, 5): distance 0.64 of the radius, fanned out in proportion.
   const double C = std::hypot(4.0, 5.0) / 10.0;
   const CInterpolatedSpine& off = tips.bristleSpines[3];
-  EXPECT_NEAR(off.joints[0].rotX, kPi / 2 - C * 0.5 * kPi / 2, 1e-9);
+  EXPECT_NEAR(off.joints[0].rotX, kTipsPi / 2 - C * 0.5 * kTipsPi / 2, 1e-9);
   EXPECT_NEAR(off.profile, (1 - C) * (1 - C), 1e-7);
   double expected[5];
   const double r = kHalfWidth / 1.4142135623730951;
