@@ -19,6 +19,7 @@
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
+#include "host/door_ledger.h"
 
 using namespace bristle_detail;
 
@@ -47,7 +48,10 @@ std::vector<unsigned char> pattern_bytes() {
 
 }  // namespace
 
-void SetLiquidInkBristleDoor(const LiquidInkBristleDoor& door) { g_liquid_ink_door = door; }
+void SetLiquidInkBristleDoor(const LiquidInkBristleDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLiquidInkBristleDoor");
+    g_liquid_ink_door = door;
+}
 const LiquidInkBristleDoor& liquid_ink_bristle_door() { return g_liquid_ink_door; }
 void SetBristlePatternSource(BristlePatternSource source) { g_pattern_source = source; }
 
