@@ -58,6 +58,7 @@ constexpr uint32_t kDocumentFlagLayersShown = 0x40;
 }  // namespace
 
 void SetFileTypeWindowHost(const FileTypeWindowHost& host) { windowHost() = host; }
+const FileTypeWindowHost& GetFileTypeWindowHost() { return windowHost(); }
 
 TsryFileType::TsryFileType() {
     const std::string format = windowHost().default_file_format ? windowHost().default_file_format() : std::string();
