@@ -1,0 +1,102 @@
+// The file services installed at start-up: guides and rulers kept by the native file, and a
+// reverted document taking the place of one that has no window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../document/tests/document_fixture.h"
+#include "app/file_doors.h"
+#include "document/picture_factory.h"
+#include "formats/native_document.h"
+#include "formats/native_file_types.h"
+#include "formats/native_host.h"
+#include "formats/read_file.h"
+#include "formats/save_flow.h"
+#include "view/rulers.h"
+
+namespace {
+
+class FileDoors : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(native_file_startup());
+        InstallRulersAndGuides();
+        install_file_doors();
+        open_documents().clear();
+    }
+    void TearDown() override {
+        for (canvas* doc : open_documents()) dispose_read_document(doc);
+        open_documents().clear();
+        DocumentTest::TearDown();
+    }
+    canvas* Make(const std::string& name) {
+        canvas* doc = make_picture(30, 40, folder + "/" + name, 0xFFFFFFFFu, false, false);
+        EXPECT_NE(doc, nullptr);
+        return doc;
+    }
+};
+
+std::vector<int32_t> Positions(const canvas* doc, bool vertical) {
+    std::vector<int32_t> out;
+    for (const one_guide_rec* g : guides_in_order(doc, vertical)) out.push_back(g->position);
+    return out;
+}
+
+}  // namespace
+
+// Guides (with a fractional position) and the ruler settings come back from a saved native
+// file; a document without guides writes none and reads back without any.
+TEST_F(FileDoors, GuidesAndRulersSurviveTheNativeFile) {
+    canvas* doc = Make("guides.rif");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(guide_settings_of(doc), nullptr);
+    ASSERT_NE(ruler_settings_of(doc), nullptr);
+    add_guide_direct(doc, 10 << 16 | 0x8000, true);
+    add_guide_direct(doc, 3 << 16, true);
+    add_guide_direct(doc, 25 << 16, false);
+    guide_settings_of(doc)->guidesShown = true;
+    ruler_settings_of(doc)->shown = true;
+    ruler_settings_of(doc)->originX = 7 << 16;
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), kSaveOk);
+
+    canvas* plain = Make("plain.rif");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(write_out_file(plain, 0, true, false, false), kSaveOk);
+
+    for (canvas* written : {doc, plain}) {
+        const bool withGuides = written == doc;
+        canvas* back = nullptr;
+        int16_t type = 0;
+        ASSERT_TRUE(open_and_read_buffer(TKVStringUTF8(written->getFullPathPOSIX()), false, true, &back, &type, false,
+                                         false, false, false, false, false));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Positions(back, true), withGuides ? std::vector<int32_t>({3 << 16, 10 << 16 | 0x8000})
+                                                     : std::vector<int32_t>());
+        EXPECT_EQ(Positions(back, false), withGuides ? std::vector<int32_t>({25 << 16}) : std::vector<int32_t>());
+        ASSERT_NE(guide_settings_of(back), nullptr);
+        EXPECT_EQ(guide_settings_of(back)->guidesShown, withGuides);
+        ASSERT_NE(ruler_settings_of(back), nullptr);
+        EXPECT_EQ(ruler_settings_of(back)->shown, withGuides);
+        EXPECT_EQ(ruler_settings_of(back)->originX, withGuides ? 7 << 16 : 0);
+        dispose_read_document(back);
+    }
+    dispose_read_document(doc);
+    dispose_read_document(plain);
+}
+
+// Without a window the reverted document takes the old one's place in the list and as the main
+// document, and the old one is freed (the sanitizer build sees a leak or a double free).
+TEST_F(FileDoors, ARevertedDocumentWithoutAWindowTakesThePlace) {
+    canvas* first = Make("first.rif");
+    canvas* old = Make("old.rif");
+    canvas* last = Make("last.rif");
+    canvas* fresh = Make("fresh.rif");
+    ASSERT_TRUE(first && old && last && fresh);
+    for (canvas* doc : {first, old, last}) add_open_document(doc);
+    canvas::main_buffer = old;
+    GetReadFileHost().replace_document(old, fresh);
+    EXPECT_EQ(open_documents(), (std::vector<canvas*>{first, fresh, last}));
+    EXPECT_EQ(canvas::main_buffer, fresh);
+}
