@@ -7,6 +7,7 @@
 #include "app/app_defaults.h"
 #include "app/document_commands.h"
 #include "app/document_windows.h"
+#include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
 #include "document/items.h"
@@ -19,6 +20,7 @@
 #include "formats/read_file.h"
 #include "formats/save_dialog.h"
 #include "formats/save_flow.h"
+#include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 #include "scripting/scripting_host.h"
@@ -87,10 +89,21 @@ void installNativeAndForeign() {
     native.unpack_setting = unpackDocumentSetting;
     native.show_file_error = [](const char* key, const std::string& path) { fileMessage("Error Messages", key, path); };
     native.current_paper_color = [] { return new_picture_paper_color() & kFileDoorsColourBits; };
+    // Long reads and writes show the program's progress meter, which also carries the cancel.
+    native.progress_begin = [](short title) {
+        std::wstring text;
+        GetIndexString(text, 1, title);
+        wk_start(text);
+    };
+    native.progress_update = [](int32_t value) { return !wk_fraction(static_cast<int>(value), true); };
+    native.progress_end = [] { wk_done(); };
     SetNativeFileHost(native);
 
     ForeignHost foreign = GetForeignHost();
     foreign.message = fileMessage;
+    foreign.wk_start = [](const std::wstring& title) { wk_start(title); };
+    foreign.wk_fraction = [](int32_t fraction, bool testCancel) { return wk_fraction(static_cast<int>(fraction), testCancel); };
+    foreign.wk_done = [] { wk_done(); };
     foreign.paper_color = [] { return new_picture_paper_color() & kFileDoorsColourBits; };
     foreign.document_guides = foreignGuides;
     foreign.add_guide = [](canvas* doc, int32_t position, bool vertical) {
@@ -165,6 +178,14 @@ void installReading() {
         make_buffer_active(doc);
     };
     reading.replace_document = replace_reverted_document;
+    // A document shown in a window closes through it, with its save prompt.
+    reading.close_document = [](canvas* doc) {
+        if (DocWindow* window = doc ? doc->getWindow() : nullptr) return window->CloseFile(true);
+        remove_open_document(doc);
+        if (canvas::main_buffer == doc) canvas::main_buffer = open_documents().empty() ? nullptr : open_documents().back();
+        dispose_read_document(doc);
+        return true;
+    };
     SetReadFileHost(reading);
 }
 
