@@ -10,6 +10,7 @@
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "document/flatten.h"
 #include "document/items.h"
 #include "edit/portfolio_save.h"
 #include "formats/foreign_contract.h"
@@ -81,6 +82,63 @@ bool foreignGuides(canvas* doc, std::vector<int32_t>& vertical, std::vector<int3
     return true;
 }
 
+// ---- The preview a native file carries: the merged picture, at most `maxSide` on its longer side ----
+
+// One output row of the box average: the sums of the source pixels falling in each column.
+struct PreviewRow {
+    std::vector<uint64_t> sums;  // red, green, blue per output column
+    std::vector<uint32_t> counts;
+    void clear() {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+    }
+    void emit(uint32_t* out) const {
+        for (std::size_t x = 0; x < counts.size(); ++x) {
+            const uint64_t n = counts[x] ? counts[x] : 1;
+            const auto channel = [&](int c) { return static_cast<uint32_t>((sums[3 * x + c] + n / 2) / n); };
+            out[x] = channel(0) << 16 | channel(1) << 8 | channel(2);
+        }
+    }
+};
+
+bool documentPreview(canvas* doc, int maxSide, int* width, int* height, std::vector<uint32_t>& pixels) {
+    if (!doc || doc->width < 1 || doc->height < 1 || maxSide < 1) return false;
+    const int64_t sourceW = doc->width, sourceH = doc->height;
+    const int64_t longer = std::max(sourceW, sourceH);
+    const int w = longer <= maxSide ? int(sourceW) : std::max(1, int((sourceW * maxSide + longer / 2) / longer));
+    const int h = longer <= maxSide ? int(sourceH) : std::max(1, int((sourceH * maxSide + longer / 2) / longer));
+    std::vector<uint32_t> row(static_cast<std::size_t>(sourceW));
+    std::vector<int> column(static_cast<std::size_t>(sourceW));
+    for (int64_t x = 0; x < sourceW; ++x) column[std::size_t(x)] = int(x * w / sourceW);
+    PreviewRow acc{std::vector<uint64_t>(std::size_t(w) * 3), std::vector<uint32_t>(std::size_t(w))};
+    pixels.assign(std::size_t(w) * std::size_t(h), 0);
+    int target = 0;
+    for (int64_t y = 0; y < sourceH; ++y) {
+        const int t = int(y * h / sourceH);
+        if (t != target) {
+            acc.emit(&pixels[std::size_t(target) * std::size_t(w)]);
+            acc.clear();
+            target = t;
+        }
+        for (int64_t at = 0; at < sourceW; at += kCompositeSpanMax) {
+            const int count = int(std::min<int64_t>(kCompositeSpanMax, sourceW - at));
+            if (!pb_get_composited(doc, int(y), int(at), count, &row[std::size_t(at)])) return false;
+        }
+        for (int64_t x = 0; x < sourceW; ++x) {
+            const uint32_t p = row[std::size_t(x)];
+            const std::size_t c = std::size_t(column[std::size_t(x)]);
+            acc.sums[3 * c] += p >> 16 & 0xFF;
+            acc.sums[3 * c + 1] += p >> 8 & 0xFF;
+            acc.sums[3 * c + 2] += p & 0xFF;
+            ++acc.counts[c];
+        }
+    }
+    acc.emit(&pixels[std::size_t(target) * std::size_t(w)]);
+    *width = w;
+    *height = h;
+    return true;
+}
+
 void installNativeAndForeign() {
     NativeFileHost native = GetNativeFileHost();
     if (native.pack_setting != packDocumentSetting) gOtherPackSetting = native.pack_setting;
@@ -89,6 +147,7 @@ void installNativeAndForeign() {
     native.unpack_setting = unpackDocumentSetting;
     native.show_file_error = [](const char* key, const std::string& path) { fileMessage("Error Messages", key, path); };
     native.current_paper_color = [] { return new_picture_paper_color() & kFileDoorsColourBits; };
+    native.document_preview = documentPreview;
     // Long reads and writes show the program's progress meter, which also carries the cancel.
     native.progress_begin = [](short title) {
         std::wstring text;

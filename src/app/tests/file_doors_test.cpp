@@ -11,8 +11,10 @@
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
+#include "formats/native_save_targets.h"
 #include "formats/read_file.h"
 #include "formats/save_flow.h"
+#include "platform/native_picture.h"
 #include "view/rulers.h"
 
 namespace {
@@ -99,4 +101,28 @@ TEST_F(FileDoors, ARevertedDocumentWithoutAWindowTakesThePlace) {
     GetReadFileHost().replace_document(old, fresh);
     EXPECT_EQ(open_documents(), (std::vector<canvas*>{first, fresh, last}));
     EXPECT_EQ(canvas::main_buffer, fresh);
+}
+
+// The preview a native file carries: the merged picture scaled to 512 on its longer side, each
+// preview pixel the average of the pixels it covers (left half black, right half white gives
+// black and white halves with one grey column at most where the halves meet).
+TEST_F(FileDoors, ThePreviewIsTheMergedPictureScaledDown) {
+    canvas* doc = make_picture(300, 1024, folder + "/wide.rif", 0xFFFFFFFFu, false, false);
+    ASSERT_NE(doc, nullptr);
+    std::vector<uint32_t> row(1024);
+    for (int x = 0; x < 1024; ++x) row[size_t(x)] = x < 512 ? 0xFF000000u : 0xFFFFFFFFu;
+    for (int y = 0; y < 300; ++y) doc->pd->pb_put(static_cast<short>(y), 0, 1024, row.data());
+    std::vector<unsigned char> jpeg;
+    short w = 0, h = 0;
+    ASSERT_TRUE(createJPEGPreview(doc, jpeg, &w, &h));
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 150);
+    CGImage* image = Vimbo::Tessary::Utility::DecodeJPEG(jpeg.data(), jpeg.size());
+    ASSERT_NE(image, nullptr);
+    const auto red = [&](int x, int y) { return int(image->rgba[4 * (size_t(y) * 512 + size_t(x))]); };
+    EXPECT_LT(red(10, 75), 40);
+    EXPECT_GT(red(500, 75), 215);
+    EXPECT_LT(red(250, 149), 40);
+    CGImageRelease(image);
+    dispose_read_document(doc);
 }
