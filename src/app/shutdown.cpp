@@ -4,8 +4,10 @@
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "formats/read_file.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
+#include "raster/rip.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Framework;
@@ -43,6 +45,13 @@ bool applicationUI() {
     return true;
 }
 
+// The raster engine goes with the painting core, once no open document holds tiles of it: a
+// document still open keeps the engine it paints with.
+bool paintingCore() {
+    if (open_documents().empty()) RIP_terminate();
+    return true;
+}
+
 bool quitData() {
     write_quit_data();
     return true;
@@ -71,6 +80,7 @@ bool dataSourceRegistry() {
 ShutdownStep builtInQuit(int number) {
     switch (number) {
     case 5: return applicationUI;
+    case 10: return paintingCore;
     case 74: return quitData;
     default: return nullptr;
     }

@@ -15,6 +15,7 @@
 #include "app/document_windows.h"
 #include "app/edit_commands.h"
 #include "app/features.h"
+#include "app/file_doors.h"
 #include "app/frisket_tool_commands.h"
 #include "app/key_commands.h"
 #include "app/layer_commands.h"
@@ -92,8 +93,10 @@ bool dataSourceRegistry() {
     return true;
 }
 
-// The raster engine's tile budget, from the installed memory; documents take their tiles from it.
-bool rasterEngine() { return RIP_instance()->GetTileManager()->init_tiles(); }
+// The raster engine: its per-thread combine state (every layer composite reads it), random data
+// and transfer tables, then the tile budget from the installed memory; documents take their
+// tiles from it.
+bool rasterEngine() { return RIP_instance()->init() && RIP_instance()->GetTileManager()->init_tiles(); }
 
 bool workspacePreferences() {
     load_prefs();
@@ -270,6 +273,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_crop_tool();
     install_key_commands();
     install_document_windows();
+    install_file_doors();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -35,6 +35,7 @@
 #include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
+#include "desktop/file_dialogs.h"
 #include "desktop/document_window.h"
 #include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
@@ -324,6 +325,7 @@ void resetKeyWindow() {
 void installDoors() {
     InstallDesktopScreensAndWindows();
     InstallSystemClipboard();
+    Desktop::InstallFileDialogs();
     Vimbo::Tessary::Tools::InstallToolsIntoView();
     // New and opened documents get their windows from here on.
     WindowLifecycleHost lifecycle = GetWindowLifecycleHost();

@@ -62,6 +62,7 @@ void SetFileTypeWindowHost(const FileTypeWindowHost& host) {
     ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFileTypeWindowHost");
     windowHost() = host;
 }
+const FileTypeWindowHost& GetFileTypeWindowHost() { return windowHost(); }
 
 TsryFileType::TsryFileType() {
     const std::string format = windowHost().default_file_format ? windowHost().default_file_format() : std::string();

@@ -36,6 +36,7 @@ struct FileTypeWindowHost {
     std::string (*default_file_format)() = nullptr;
 };
 void SetFileTypeWindowHost(const FileTypeWindowHost& host);
+const FileTypeWindowHost& GetFileTypeWindowHost();
 
 class TsryFileType {
 public:

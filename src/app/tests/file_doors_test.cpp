@@ -1,0 +1,128 @@
+// The file services installed at start-up: guides and rulers kept by the native file, and a
+// reverted document taking the place of one that has no window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../document/tests/document_fixture.h"
+#include "app/file_doors.h"
+#include "document/picture_factory.h"
+#include "formats/native_document.h"
+#include "formats/native_file_types.h"
+#include "formats/native_host.h"
+#include "formats/native_save_targets.h"
+#include "formats/read_file.h"
+#include "formats/save_flow.h"
+#include "platform/native_picture.h"
+#include "view/rulers.h"
+
+namespace {
+
+class FileDoors : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(native_file_startup());
+        InstallRulersAndGuides();
+        install_file_doors();
+        open_documents().clear();
+    }
+    void TearDown() override {
+        for (canvas* doc : open_documents()) dispose_read_document(doc);
+        open_documents().clear();
+        DocumentTest::TearDown();
+    }
+    canvas* Make(const std::string& name) {
+        canvas* doc = make_picture(30, 40, folder + "/" + name, 0xFFFFFFFFu, false, false);
+        EXPECT_NE(doc, nullptr);
+        return doc;
+    }
+};
+
+std::vector<int32_t> Positions(const canvas* doc, bool vertical) {
+    std::vector<int32_t> out;
+    for (const one_guide_rec* g : guides_in_order(doc, vertical)) out.push_back(g->position);
+    return out;
+}
+
+}  // namespace
+
+// Guides (with a fractional position) and the ruler settings come back from a saved native
+// file; a document without guides writes none and reads back without any.
+TEST_F(FileDoors, GuidesAndRulersSurviveTheNativeFile) {
+    canvas* doc = Make("guides.rif");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(guide_settings_of(doc), nullptr);
+    ASSERT_NE(ruler_settings_of(doc), nullptr);
+    add_guide_direct(doc, 10 << 16 | 0x8000, true);
+    add_guide_direct(doc, 3 << 16, true);
+    add_guide_direct(doc, 25 << 16, false);
+    guide_settings_of(doc)->guidesShown = true;
+    ruler_settings_of(doc)->shown = true;
+    ruler_settings_of(doc)->originX = 7 << 16;
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), kSaveOk);
+
+    canvas* plain = Make("plain.rif");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(write_out_file(plain, 0, true, false, false), kSaveOk);
+
+    for (canvas* written : {doc, plain}) {
+        const bool withGuides = written == doc;
+        canvas* back = nullptr;
+        int16_t type = 0;
+        ASSERT_TRUE(open_and_read_buffer(TKVStringUTF8(written->getFullPathPOSIX()), false, true, &back, &type, false,
+                                         false, false, false, false, false));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Positions(back, true), withGuides ? std::vector<int32_t>({3 << 16, 10 << 16 | 0x8000})
+                                                     : std::vector<int32_t>());
+        EXPECT_EQ(Positions(back, false), withGuides ? std::vector<int32_t>({25 << 16}) : std::vector<int32_t>());
+        ASSERT_NE(guide_settings_of(back), nullptr);
+        EXPECT_EQ(guide_settings_of(back)->guidesShown, withGuides);
+        ASSERT_NE(ruler_settings_of(back), nullptr);
+        EXPECT_EQ(ruler_settings_of(back)->shown, withGuides);
+        EXPECT_EQ(ruler_settings_of(back)->originX, withGuides ? 7 << 16 : 0);
+        dispose_read_document(back);
+    }
+    dispose_read_document(doc);
+    dispose_read_document(plain);
+}
+
+// Without a window the reverted document takes the old one's place in the list and as the main
+// document, and the old one is freed (the sanitizer build sees a leak or a double free).
+TEST_F(FileDoors, ARevertedDocumentWithoutAWindowTakesThePlace) {
+    canvas* first = Make("first.rif");
+    canvas* old = Make("old.rif");
+    canvas* last = Make("last.rif");
+    canvas* fresh = Make("fresh.rif");
+    ASSERT_TRUE(first && old && last && fresh);
+    for (canvas* doc : {first, old, last}) add_open_document(doc);
+    canvas::main_buffer = old;
+    GetReadFileHost().replace_document(old, fresh);
+    EXPECT_EQ(open_documents(), (std::vector<canvas*>{first, fresh, last}));
+    EXPECT_EQ(canvas::main_buffer, fresh);
+}
+
+// The preview a native file carries: the merged picture scaled to 512 on its longer side, each
+// preview pixel the average of the pixels it covers (left half black, right half white gives
+// black and white halves with one grey column at most where the halves meet).
+TEST_F(FileDoors, ThePreviewIsTheMergedPictureScaledDown) {
+    canvas* doc = make_picture(300, 1024, folder + "/wide.rif", 0xFFFFFFFFu, false, false);
+    ASSERT_NE(doc, nullptr);
+    std::vector<uint32_t> row(1024);
+    for (int x = 0; x < 1024; ++x) row[size_t(x)] = x < 512 ? 0xFF000000u : 0xFFFFFFFFu;
+    for (int y = 0; y < 300; ++y) doc->pd->pb_put(static_cast<short>(y), 0, 1024, row.data());
+    std::vector<unsigned char> jpeg;
+    short w = 0, h = 0;
+    ASSERT_TRUE(createJPEGPreview(doc, jpeg, &w, &h));
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 150);
+    CGImage* image = Vimbo::Tessary::Utility::DecodeJPEG(jpeg.data(), jpeg.size());
+    ASSERT_NE(image, nullptr);
+    const auto red = [&](int x, int y) { return int(image->rgba[4 * (size_t(y) * 512 + size_t(x))]); };
+    EXPECT_LT(red(10, 75), 40);
+    EXPECT_GT(red(500, 75), 215);
+    EXPECT_LT(red(250, 149), 40);
+    CGImageRelease(image);
+    dispose_read_document(doc);
+}
