@@ -1,5 +1,6 @@
 #include "app/shutdown.h"
 
+#include "app/document_windows.h"
 #include "app/features.h"
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
@@ -32,6 +33,10 @@ constexpr int kQuitCount = sizeof kQuitRows / sizeof kQuitRows[0];
 constexpr int kFinalizeCount = sizeof kFinalizeRows / sizeof kFinalizeRows[0];
 
 void (*gFinalizeObserver)(const char*) = nullptr;
+
+// Every document closes with its save prompt; a cancelled prompt or a save that could not finish
+// leaves that document open and keeps the program running.
+bool closeDocuments() { return close_all_documents(true); }
 
 bool applicationUI() {
     if (!QuorvelBridge::sInstance) return true;
@@ -70,6 +75,7 @@ bool dataSourceRegistry() {
 
 ShutdownStep builtInQuit(int number) {
     switch (number) {
+    case 4: return closeDocuments;
     case 5: return applicationUI;
     case 74: return quitData;
     default: return nullptr;

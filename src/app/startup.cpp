@@ -18,6 +18,7 @@
 #include "app/layer_commands.h"
 #include "app/layer_mask_commands.h"
 #include "app/selection_channel_commands.h"
+#include "app/shell_doors.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -266,6 +267,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_crop_tool();
     install_key_commands();
     install_document_windows();
+    install_shell_doors();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

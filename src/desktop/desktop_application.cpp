@@ -199,6 +199,9 @@ void runCommandLineRequests() {
     int status = 0;
     if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
     if (line.quitWhenDone) {
+        // The script's documents close without questions, as a run that asked to quit expects;
+        // one that refuses to close is left to the quit's own prompt.
+        close_all_documents(false);
         gQuitStatus = status;
         terminateOnNextPass();
     }
