@@ -7,6 +7,8 @@
 #include "binding/data_source_registry.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
+#include "scripting/recording.h"
+#include "tools/tool_selector.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Framework;
@@ -48,6 +50,21 @@ bool applicationUI() {
     return true;
 }
 
+// The neutral tool, so no tool is left holding a half-finished action when the painting core
+// goes down.
+constexpr short kQuitTool = 32;
+
+bool selectTool() {
+    Vimbo::Tessary::Tools::set_tool(kQuitTool);
+    return true;
+}
+
+// An open recording is written out and a paused or running playback stopped.
+bool scripts() {
+    if (Feature::Enabled("Scripting")) terminate_scripts();
+    return true;
+}
+
 bool quitData() {
     write_quit_data();
     return true;
@@ -77,7 +94,9 @@ ShutdownStep builtInQuit(int number) {
     switch (number) {
     case 4: return closeDocuments;
     case 5: return applicationUI;
+    case 6: return selectTool;
     case 74: return quitData;
+    case 9: return scripts;
     default: return nullptr;
     }
 }

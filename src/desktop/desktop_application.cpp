@@ -35,6 +35,7 @@
 #include "app/request_channel.h"
 #include "app/environment.h"
 #include "app/features.h"
+#include "desktop/display_timer.h"
 #include "desktop/document_window.h"
 #include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
@@ -327,6 +328,7 @@ void resetKeyWindow() {
 void installDoors() {
     InstallDesktopScreensAndWindows();
     InstallSystemClipboard();
+    InstallDisplayTimer();
     Vimbo::Tessary::Tools::InstallToolsIntoView();
     // New and opened documents get their windows from here on.
     WindowLifecycleHost lifecycle = GetWindowLifecycleHost();
