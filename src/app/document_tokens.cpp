@@ -434,8 +434,9 @@ bool NoPayloadToken(short token, short mode, session_channel* ch, char** text) {
             return true;
         }
         if (token == kTokenClose) {
-            if (Host().close_file) Host().close_file(true);
-            else if (canvas* doc = canvas::main_buffer) {
+            // A close that was refused or cancelled stops the script: the document is still open.
+            if (Host().close_file) return Host().close_file(true);
+            if (canvas* doc = canvas::main_buffer) {
                 remove_open_document(doc);
                 canvas::main_buffer = open_documents().empty() ? nullptr : open_documents().back();
                 dispose_read_document(doc);

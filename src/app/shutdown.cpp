@@ -1,5 +1,6 @@
 #include "app/shutdown.h"
 
+#include "app/document_windows.h"
 #include "app/features.h"
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
@@ -8,6 +9,8 @@
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
+#include "scripting/recording.h"
+#include "tools/tool_selector.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Framework;
@@ -35,6 +38,10 @@ constexpr int kFinalizeCount = sizeof kFinalizeRows / sizeof kFinalizeRows[0];
 
 void (*gFinalizeObserver)(const char*) = nullptr;
 
+// Every document closes with its save prompt; a cancelled prompt or a save that could not finish
+// leaves that document open and keeps the program running.
+bool closeDocuments() { return close_all_documents(true); }
+
 bool applicationUI() {
     if (!QuorvelBridge::sInstance) return true;
     IPaletteManager& palettes = QuorvelBridge::sInstance->GetPaletteManager();
@@ -49,6 +56,21 @@ bool applicationUI() {
 // document still open keeps the engine it paints with.
 bool paintingCore() {
     if (open_documents().empty()) RIP_terminate();
+    return true;
+}
+
+// The neutral tool, so no tool is left holding a half-finished action when the painting core
+// goes down.
+constexpr short kQuitTool = 32;
+
+bool selectTool() {
+    Vimbo::Tessary::Tools::set_tool(kQuitTool);
+    return true;
+}
+
+// An open recording is written out and a paused or running playback stopped.
+bool scripts() {
+    if (Feature::Enabled("Scripting")) terminate_scripts();
     return true;
 }
 
@@ -79,9 +101,12 @@ bool dataSourceRegistry() {
 
 ShutdownStep builtInQuit(int number) {
     switch (number) {
+    case 4: return closeDocuments;
     case 5: return applicationUI;
     case 10: return paintingCore;
+    case 6: return selectTool;
     case 74: return quitData;
+    case 9: return scripts;
     default: return nullptr;
     }
 }

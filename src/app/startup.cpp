@@ -20,6 +20,7 @@
 #include "app/key_commands.h"
 #include "app/layer_commands.h"
 #include "app/layer_mask_commands.h"
+#include "app/shell_doors.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -274,6 +275,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_key_commands();
     install_document_windows();
     install_file_doors();
+    install_shell_doors();
     InstallWetMedia();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();

@@ -36,6 +36,7 @@
 #include "app/environment.h"
 #include "app/features.h"
 #include "desktop/file_dialogs.h"
+#include "desktop/display_timer.h"
 #include "desktop/document_window.h"
 #include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
@@ -200,6 +201,9 @@ void runCommandLineRequests() {
     int status = 0;
     if (!line.playScript.empty()) status = ScriptRunStatus(RunCommandLineScript(line.playScript));
     if (line.quitWhenDone) {
+        // The script's documents close without questions, as a run that asked to quit expects;
+        // one that refuses to close is left to the quit's own prompt.
+        close_all_documents(false);
         gQuitStatus = status;
         terminateOnNextPass();
     }
@@ -326,6 +330,7 @@ void installDoors() {
     InstallDesktopScreensAndWindows();
     InstallSystemClipboard();
     Desktop::InstallFileDialogs();
+    InstallDisplayTimer();
     Vimbo::Tessary::Tools::InstallToolsIntoView();
     // New and opened documents get their windows from here on.
     WindowLifecycleHost lifecycle = GetWindowLifecycleHost();

@@ -37,6 +37,38 @@ constexpr Qt::WindowFlags kDocumentWindowFlags =
 constexpr int kLegacyMinimumSide = 32;
 constexpr double kForcedDrawInterval = 0.05;  // seconds between forced draws while auto-painting
 
+// Raising a window is asked for by several steps of one switch (the new window, the main
+// document's change, the full-screen layout); the request is kept and carried out once, on the
+// next pass of the run loop, for the window asked last. While the window system is telling a
+// window that it became active, no raise is asked at all: answering an activation with another
+// one made two windows hand the focus back and forth without end.
+QPointer<QWidget> gFrontRequest;
+bool gFrontPosted = false;
+int gActivationDepth = 0;
+
+void raiseRequested() {
+    gFrontPosted = false;
+    QWidget* window = gFrontRequest.data();
+    gFrontRequest = nullptr;
+    if (!window || !window->isVisible() || window->isActiveWindow()) return;
+    window->raise();
+    window->activateWindow();
+}
+
+void requestFront(QWidget* window) {
+    gFrontRequest = window;
+    if (gFrontPosted || !QCoreApplication::instance()) return;
+    gFrontPosted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), raiseRequested, Qt::QueuedConnection);
+}
+
+struct ActivationScope {
+    ActivationScope() { ++gActivationDepth; }
+    ~ActivationScope() { --gActivationDepth; }
+    ActivationScope(const ActivationScope&) = delete;
+    ActivationScope& operator=(const ActivationScope&) = delete;
+};
+
 QElapsedTimer& clock() {
     static QElapsedTimer timer;
     if (!timer.isValid()) timer.start();
@@ -223,8 +255,8 @@ const bool* DocWindow::inputEnabledFlag() const { return native ? &native->enabl
 void DocWindow::BringWindowToFront() {
     if (!native || !native->enabledFlag) return;
     native->show();
-    native->raise();
-    native->activateWindow();
+    if (Desktop::gActivationDepth > 0) return;
+    Desktop::requestFront(native);
 }
 
 void DocWindow::disposeNativeWindow() {
@@ -429,10 +461,12 @@ void EditArea::onBoundsChanged() {
 }
 
 void EditArea::windowBecameActive() {
+    const Desktop::ActivationScope activating;
     if (Document::DocWindow* w = getWindow()) w->OnActivate(true);
 }
 
 void EditArea::windowBecameInactive() {
+    const Desktop::ActivationScope activating;
     if (Document::DocWindow* w = getWindow()) w->OnActivate(false);
 }
 

@@ -17,6 +17,7 @@
 #include "document/picture_factory.h"
 #include "formats/read_file.h"
 #include "platform/kv_string.h"
+#include "scripting/registry.h"
 #include "tools/tool_selector.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
@@ -198,6 +199,36 @@ TEST_F(DocumentWindowsTest, ClosingAllStopsAtTheFirstRefusal) {
     EXPECT_FALSE(close_all_documents(true));
     EXPECT_EQ(canvas::main_buffer, a);
     EXPECT_NE(a->getWindow(), nullptr);
+}
+
+// The close token reports what the close did: a cancelled save prompt or a save that failed stops
+// the script with the document still open; "don't save" closes it.
+TEST_F(DocumentWindowsTest, TheCloseTokenReportsARefusedClose) {
+    static short sAnswer;
+    static bool sSaves;
+    Vimbo::Tessary::Document::ViewHost view = Vimbo::Tessary::Document::GetViewHost();
+    view.message_box = [](const std::wstring&, int) { return sAnswer; };
+    view.write_file = [](canvas*) { return sSaves; };
+    SetViewHost(view);
+    canvas* a = Doc(20, 20, "a");
+    ASSERT_TRUE(make_edit_window(a, nullptr, true));
+    a->changed = true;
+    struct Case {
+        short answer;
+        bool saves;
+    };
+    for (const Case c : {Case{3, true}, Case{1, false}}) {
+        sAnswer = c.answer;
+        sSaves = c.saves;
+        EXPECT_FALSE(proc_close(kScriptPlay, nullptr, nullptr, nullptr, false)) << c.answer;
+        EXPECT_NE(a->getWindow(), nullptr);
+        EXPECT_EQ(canvas::main_buffer, a);
+    }
+    sAnswer = 2;
+    EXPECT_TRUE(proc_close(kScriptPlay, nullptr, nullptr, nullptr, false));
+    docs.pop_back();
+    EXPECT_TRUE(open_documents().empty());
+    EXPECT_EQ(EditArea::GetCurrent(), nullptr);
 }
 
 }  // namespace
