@@ -12,6 +12,7 @@
 #include "app/command_registry.h"
 #include "app/crop_tool_doors.h"
 #include "app/document_commands.h"
+#include "app/document_doors.h"
 #include "app/document_windows.h"
 #include "app/edit_commands.h"
 #include "app/features.h"
@@ -264,6 +265,7 @@ bool Vimbo::Tessary::loadTessary() {
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
     install_document_commands();
+    install_document_doors();
     install_layer_mask_commands();
     install_selection_channel_commands();
     install_layer_commands();

@@ -139,6 +139,8 @@ mask_entry* new_mask(canvas* doc, cruiser* p, uint8_t type, std::string& name, v
     }
     if (!name.empty())
         e->name = name;
+    else if (type == kMaskEntrySelection)
+        e->name = indexed(kSelectionEntryName);  // takes no channel number
     else if (type == kMaskEntryLayerChannel)
         e->name = numbered(doc, (p ? p->name : std::string()) + indexed(kLayerChannelSuffix));
     else

@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "document/channels.h"
 #include "document/display_state.h"
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "document/load_selection.h"
 #include "document/masks.h"
 #include "document/picture_bounds.h"
 #include "document/undo.h"
@@ -36,6 +38,16 @@ bool fit_layer(layer* l, int16_t height, int16_t width, uint32_t fill) {
     l->settings[2] = 2;
     l->settings[3] = 1;
     return l->pd.valid();
+}
+
+// A document's mask list always starts with its selection entry, current until another entry is
+// chosen: loads and saves of the selection and the painting target find the selection through it.
+bool add_selection_entry(canvas* doc) {
+    std::string name;  // the entry's own indexed name
+    mask_entry* e = new_mask(doc, doc, kMaskEntrySelection, name, nullptr);
+    if (!e) return false;
+    select_mask(doc, e, true);
+    return true;
 }
 
 std::string file_part(const std::string& path) {
@@ -91,7 +103,7 @@ canvas* make_picture_givendb(int16_t height, int16_t width, const std::string& p
     doc->guides = host.make_guides();
     doc->thumbnails = host.make_thumbnails(doc);
     doc->symmetry.ResetData(height, width);
-    if (!ensure_display_state()) {
+    if (!add_selection_entry(doc) || !ensure_display_state()) {
         dispose_cruiser(doc);
         if (busy) cursor(-1);
         return nullptr;
@@ -225,6 +237,7 @@ canvas* revert_picture(int16_t height, int16_t width, bool discard) {
         initqueue(&doc->mask_list);
         doc->name_counters[7] = 1;
         initqueue(&doc->channels);
+        add_selection_entry(doc);
     }
     return doc;
 }

@@ -83,8 +83,6 @@ protected:
         doc = make_picture(h, w, "d", 0xFFFFFFFF, false, false);
         ASSERT_NE(doc, nullptr);
         canvas::main_buffer = doc;
-        std::string name = "Selection";
-        select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, name, nullptr), true);
     }
     void Close() {
         canvas::main_buffer = nullptr;

@@ -578,8 +578,6 @@ TEST_F(Clipboard, ClearByTargetWithItsUndoAndToken) {
     EXPECT_EQ(countqueue(&doc->undo_queue), depth);
 
     // A channel as the current entry: the whole channel, whatever the selection, no token.
-    std::string sel_name = "Selection";
-    select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, sel_name, nullptr), true);
     user_mask* m = new_user_mask(doc, doc, "Alpha");
     ASSERT_NE(m, nullptr);
     std::string n = m->name;

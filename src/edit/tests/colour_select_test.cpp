@@ -147,8 +147,6 @@ protected:
         ASSERT_NE(doc, nullptr);
         canvas::main_buffer = doc;
         update_undo_levels(32);
-        std::string name = "Selection";
-        select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, name, nullptr), true);
         // Left half red, right half blue.
         Fill(doc, Rect{0, 0, 60, 40}, kRed | 0xFF000000u);
         Fill(doc, Rect{0, 40, 60, 80}, kBlue | 0xFF000000u);

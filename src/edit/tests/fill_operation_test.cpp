@@ -201,8 +201,6 @@ TEST_F(FillOperation, ShapedRowRuleMatchesTheRegionFill) {
 
 TEST_F(FillOperation, ChannelAndOverhangingLayerTargets) {
     Open(4, 4);
-    std::string sel_name = "Selection";
-    select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, sel_name, nullptr), true);
     user_mask* m = new_user_mask(doc, doc, "Alpha");
     ASSERT_NE(m, nullptr);
     std::string n = m->name;

@@ -172,9 +172,8 @@ TEST_F(MaskEdit, InvertTheSelectionTurnsEveryValueOver) {
     Open(3, 4);
     const unsigned values[] = {0, 17, 128, 255};
     for (int x = 0; x < 4; ++x) Set(doc, 1, x, (values[x] << 24) | 0x123456u);
-    std::string name = "sel";
-    mask_entry* e = new_mask(doc, doc, kMaskEntrySelection, name, nullptr);
-    doc->current_mask = e;
+    // New documents start with their selection entry current.
+    ASSERT_EQ(doc->current_mask, get_nth_mask(doc, 0));
     const auto rec = MaskEditRecorded([] { invert_the_mask(); });
     EXPECT_EQ(MaskEditTokenAt(rec), kTokenInvertMask);
     for (int x = 0; x < 4; ++x) {

@@ -380,8 +380,6 @@ TEST_F(BucketFill, RectangleSelectionFillsInsideOrOutside) {
 
 TEST_F(BucketFill, ChannelTargetOutsideTheSelectionFillsNothing) {
     Open(4, 4);
-    std::string name = "Selection";
-    select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, name, nullptr), true);
     user_mask* m = new_user_mask(doc, doc, "Alpha");
     ASSERT_NE(m, nullptr);
     std::string n = m->name;

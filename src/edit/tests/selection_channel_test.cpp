@@ -141,8 +141,6 @@ protected:
         ASSERT_NE(doc, nullptr);
         canvas::main_buffer = doc;
         update_undo_levels(32);
-        std::string name = "Selection";
-        select_mask(doc, new_mask(doc, doc, kMaskEntrySelection, name, nullptr), true);
     }
     void Close() {
         canvas::main_buffer = nullptr;
