@@ -13,6 +13,7 @@
 #include "app/crop_tool_doors.h"
 #include "app/document_commands.h"
 #include "app/edit_commands.h"
+#include "app/edit_doors.h"
 #include "app/features.h"
 #include "app/frisket_tool_commands.h"
 #include "app/layer_commands.h"
@@ -260,6 +261,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_selection_channel_commands();
     install_layer_commands();
     install_edit_commands();
+    install_edit_doors();
     install_colour_select_commands();
     install_frisket_tool_commands();
     install_view_commands();
