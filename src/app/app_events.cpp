@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/door_ledger.h"
 #include "scripting/header_tokens.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
@@ -46,7 +47,10 @@ void recordChangeFile(const std::string& name) {
 
 }  // namespace
 
-void SetAppEventDoor(const AppEventDoor& door) { gDoor = door; }
+void SetAppEventDoor(const AppEventDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetAppEventDoor");
+    gDoor = door;
+}
 
 bool IsAppEventListed(uint32_t eventClass, uint32_t kind) {
     for (const AppEventType& type : kAppEventList)

@@ -6,13 +6,14 @@
 
 #include "app/application.h"
 #include "app/features.h"
+#include "app/handed_over_files.h"
+#include "app/prefs.h"
 #include "app/startup.h"
 #include "edit/document_scripts.h"
 #include "edit/fill_region.h"
-#include "edit/paint_bucket_options.h"
 #include "edit/mask_tokens.h"
-#include "app/handed_over_files.h"
-#include "app/prefs.h"
+#include "edit/paint_bucket_options.h"
+#include "host/door_ledger.h"
 #include "host/file_ref.h"
 #include "view/idle_table.h"
 
@@ -108,7 +109,10 @@ AEDesc AEDesc::Bool(bool value) {
     return d;
 }
 
-void SetAppleEventHost(const AppleEventHost& host) { gHost = host; }
+void SetAppleEventHost(const AppleEventHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetAppleEventHost");
+    gHost = host;
+}
 
 int16_t aevt_no_docs(const AppleEvent& event) {
     const int16_t result = missedParameterCheck(event);

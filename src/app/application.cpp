@@ -8,6 +8,7 @@
 #include "app/alerts.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "host/door_ledger.h"
 #include "host/event_record.h"
 #include "platform/app_paths.h"
 #include "platform/kv_file.h"
@@ -171,7 +172,10 @@ IdleTarget gIdleTarget;
 
 }  // namespace
 
-void SetShellHost(const ShellHost& host) { gShell = host; }
+void SetShellHost(const ShellHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetShellHost");
+    gShell = host;
+}
 const ShellHost& GetShellHost() { return gShell; }
 
 bool VTAppConvertNSEventUnicodeStringToPString(const KeyEventInfo& event, unsigned short& character,

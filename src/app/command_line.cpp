@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "host/door_ledger.h"
 #include <cstdio>
 #include <cstring>
 
@@ -39,7 +40,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     return true;
 }
 
-void SetScriptRunHost(const ScriptRunHost& host) { gRunHost = host; }
+void SetScriptRunHost(const ScriptRunHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetScriptRunHost");
+    gRunHost = host;
+}
 
 ScriptRunOutcome RunCommandLineScript(const std::string& path) {
     ScriptRunOutcome outcome;

@@ -6,6 +6,7 @@
 #include "app/menu_bridge.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 
@@ -136,7 +137,10 @@ bool tearing_off_menu = false;
 std::string tear_off_menu_guid;
 void (*pSelectMenuCallBack)() = nullptr;
 
-void SetCommandRegistryHost(const CommandRegistryHost& h) { host() = h; }
+void SetCommandRegistryHost(const CommandRegistryHost& h) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCommandRegistryHost");
+    host() = h;
+}
 
 UIItemMap::UIItemMap(UIITEM_DATA* rows, unsigned long count) {
     for (unsigned long i = 0; i < count; ++i) fMap.emplace(std::string(rows[i].key), &rows[i]);
@@ -288,6 +292,7 @@ bool LoadUIItemStrings(const std::string& path) {
 }
 
 void InstallCommandRegistryHost() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("InstallCommandRegistryHost");
     using namespace Vimbo::Tessary::Framework;
     CommandRegistryHost h;
     h.alias_of = [](const std::string& key) {

@@ -14,15 +14,16 @@
 #include "document/current_layer.h"
 #include "document/items.h"
 #include "document/layer_tree.h"
+#include "document/picture_factory.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
-#include "document/picture_factory.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
 #include "formats/read_file.h"
 #include "formats/save_dialog.h"
 #include "formats/save_flow.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "platform/string_table.h"
 #include "scripting/registry.h"
@@ -153,7 +154,10 @@ bool CMDIterativeSaveUpdate(CMDUpdateParams& p) { return CMDDocumentUpdate(p) &&
 
 }  // namespace
 
-void SetDocumentCommandHost(const DocumentCommandHost& h) { host() = h; }
+void SetDocumentCommandHost(const DocumentCommandHost& h) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDocumentCommandHost");
+    host() = h;
+}
 
 void update_title_and_windows(canvas* doc) {
     if (host().update_window_title) host().update_window_title(doc);

@@ -20,6 +20,7 @@
 #include "edit/paste.h"
 #include "formats/native_document.h"
 #include "formats/read_file.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 #include "scripting/recording.h"
@@ -118,6 +119,7 @@ bool openedWindow(canvas* doc, const TKVStringUTF8* frame) {
 }  // namespace
 
 void SetWindowLifecycleHost(const WindowLifecycleHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWindowLifecycleHost");
     gLifecycle = host;
     // The document commands keep their windowless roads until windows can be made.
     DocumentCommandHost commands = GetDocumentCommandHost();

@@ -8,12 +8,12 @@
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "host/file_ref.h"
 #include "host/xattr.h"
 #include "platform/file_types.h"
 #include "platform/kv_file.h"
 #include "platform/string_table.h"
-
 
 namespace {
 
@@ -108,7 +108,10 @@ uint32_t HandedOverType(HandedOverKind kind) {
     return k < kHandedOverKinds ? kKinds[k].type : 0;
 }
 
-void SetHandedOverHost(const HandedOverHost& host) { gHost = host; }
+void SetHandedOverHost(const HandedOverHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetHandedOverHost");
+    gHost = host;
+}
 const HandedOverHost& GetHandedOverHost() { return gHost; }
 
 void auto_open_file(const TKVStringUTF8& path, bool print, bool at_launch, bool* first_print) {

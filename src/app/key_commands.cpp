@@ -6,24 +6,25 @@
 #include "app/prefs.h"
 #include "app/quorvel_bridge.h"
 #include "binding/event.h"
-#include "document/floating_items.h"
-#include "document/frisket_pick.h"
-#include "document/items.h"
-#include "document/undo_host.h"
-#include "document/layer_selection.h"
 #include "document/channels.h"
-#include "document/layer_tree.h"
+#include "document/draw_mode.h"
+#include "document/floating_items.h"
 #include "document/frisket.h"
+#include "document/frisket_pick.h"
 #include "document/frisket_transform.h"
+#include "document/items.h"
 #include "document/layer_drop.h"
+#include "document/layer_selection.h"
+#include "document/layer_tree.h"
 #include "document/masks.h"
 #include "document/picture_bounds.h"
-#include "document/draw_mode.h"
 #include "document/selection.h"
 #include "document/undo.h"
+#include "document/undo_host.h"
 #include "edit/clipboard.h"
 #include "edit/paste.h"
 #include "engine/digital_wet.h"
+#include "host/door_ledger.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
 #include "scripting/text_reader.h"
@@ -107,6 +108,7 @@ uint32_t key_word(uint8_t character, uint8_t keyCode, uint32_t modifiers) {
 }
 
 void SetKeyCommandHost(const KeyCommandHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetKeyCommandHost");
     gKeyHost = host;
     if (!gKeyHost.command_for_key_word) gKeyHost.command_for_key_word = frameworkCommandFor;
     if (!gKeyHost.move_control_points) gKeyHost.move_control_points = KeyCommandHost{}.move_control_points;

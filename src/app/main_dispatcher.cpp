@@ -10,6 +10,7 @@
 #include "document/picture_bounds.h"
 #include "document/picture_factory.h"
 #include "edit/pasteboard.h"
+#include "host/door_ledger.h"
 #include "host/event_record.h"
 #include "host/tablet_events.h"
 #include "host/ticks.h"
@@ -71,7 +72,10 @@ layer* currentPixelLayer(canvas* doc) {
 
 }  // namespace
 
-void SetDispatcherHost(const DispatcherHost& host) { gDispatcherHost = host; }
+void SetDispatcherHost(const DispatcherHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDispatcherHost");
+    gDispatcherHost = host;
+}
 const DispatcherHost& GetDispatcherHost() { return gDispatcherHost; }
 
 MainDispatcher* MainDispatcher::sInstance = nullptr;

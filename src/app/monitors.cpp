@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/progress.h"
+#include "host/door_ledger.h"
 #include "view/view_host.h"
 
 Monitors* Monitors::sInstance = nullptr;
@@ -43,7 +44,10 @@ const Rect kEmpty{0, 0, 0, 0};
 
 }  // namespace
 
-void SetMonitorsHost(const MonitorsHost& host) { gHost = host; }
+void SetMonitorsHost(const MonitorsHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetMonitorsHost");
+    gHost = host;
+}
 
 Monitors* Monitors::instance() {
     if (!sInstance) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/features.h"
+#include "host/door_ledger.h"
 #include "host/memory.h"
 #include "platform/kv_string.h"
 #include "platform/settings_db.h"
@@ -73,7 +74,10 @@ void deleteRecord(uint32_t type, short id) {
 
 }  // namespace
 
-void SetPrefsHost(const PrefsHost& host) { gHost = host; }
+void SetPrefsHost(const PrefsHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPrefsHost");
+    gHost = host;
+}
 
 uint32_t GetRecord32(const uint8_t* r, std::size_t o) {
     return uint32_t(r[o]) | uint32_t(r[o + 1]) << 8 | uint32_t(r[o + 2]) << 16 | uint32_t(r[o + 3]) << 24;

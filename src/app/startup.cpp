@@ -12,18 +12,18 @@
 #include "app/command_registry.h"
 #include "app/crop_tool_doors.h"
 #include "app/document_commands.h"
+#include "app/document_windows.h"
 #include "app/edit_commands.h"
 #include "app/edit_doors.h"
 #include "app/features.h"
 #include "app/frisket_tool_commands.h"
+#include "app/key_commands.h"
 #include "app/layer_commands.h"
 #include "app/layer_mask_commands.h"
-#include "app/selection_channel_commands.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
-#include "app/document_windows.h"
-#include "app/key_commands.h"
+#include "app/selection_channel_commands.h"
 #include "app/view_commands.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
@@ -31,9 +31,10 @@
 #include "brushes/brush_scripts.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
-#include "engine/host_tables.h"
 #include "document/layer_mask_menu.h"
+#include "engine/host_tables.h"
 #include "formats/native_host.h"
+#include "host/door_ledger.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
@@ -236,7 +237,10 @@ const char* StartupStepName(int number) {
 }
 
 void SetStartupObserver(void (*observer)(int)) { gObserver = observer; }
-void SetLaunchHost(const LaunchHost& host) { gLaunch = host; }
+void SetLaunchHost(const LaunchHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLaunchHost");
+    gLaunch = host;
+}
 const LaunchHost& GetLaunchHost() { return gLaunch; }
 
 bool main_init2() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 
@@ -85,6 +86,9 @@ IBindingHost& defaultHost() {
 
 IBindingHost& BindingHost() { return gHost ? *gHost : defaultHost(); }
 
-void SetBindingHost(IBindingHost* host) { gHost = host; }
+void SetBindingHost(IBindingHost* host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetBindingHost");
+    gHost = host;
+}
 
 }  // namespace Vimbo::Tessary::DataBinding

@@ -8,6 +8,7 @@
 #include "binding/data_source_registry.h"
 #include "binding/event.h"
 #include "binding/mouse_event_arguments.h"
+#include "host/door_ledger.h"
 #include "platform/app_paths.h"
 #include "platform/kv_string.h"
 #include "platform/mouse_tracker.h"
@@ -86,6 +87,7 @@ void sourceFromString(IDataSourceSerializable* source, const std::wstring& text)
 }  // namespace
 
 void InstallPlatformDoors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("InstallPlatformDoors");
     Utility::EventSinkServices events;
     events.registerEvent = registerSink;
     events.unregisterEvent = unregisterSink;

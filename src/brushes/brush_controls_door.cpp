@@ -1,10 +1,14 @@
 #include "brushes/brush_controls_door.h"
+#include "host/door_ledger.h"
 
 namespace {
 BrushControlsDoor g_door;
 }
 
-void SetBrushControlsDoor(const BrushControlsDoor& door) { g_door = door; }
+void SetBrushControlsDoor(const BrushControlsDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetBrushControlsDoor");
+    g_door = door;
+}
 const BrushControlsDoor& brush_controls_door() { return g_door; }
 
 namespace brush_controls {

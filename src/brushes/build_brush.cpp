@@ -7,6 +7,7 @@
 
 #include "brushes/current_brush.h"
 #include "engine/pen_set.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "scripting/recording.h"
@@ -60,7 +61,10 @@ bool read_value(session_channel* channel) {
 
 }  // namespace
 
-void SetBuildBrushDoor(const BuildBrushDoor& door) { g_door = door; }
+void SetBuildBrushDoor(const BuildBrushDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetBuildBrushDoor");
+    g_door = door;
+}
 
 int16_t build_current_dab() { return static_cast<int16_t>(build(false)); }
 

@@ -13,6 +13,7 @@
 #include "engine/brush_definition.h"
 #include "engine/clone_mapping.h"
 #include "engine/host_tables.h"
+#include "host/door_ledger.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
@@ -215,6 +216,7 @@ int16_t clone_pairs_of_type(int type) {
 }
 
 void SetCloneControlDoor(const CloneControlDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCloneControlDoor");
     g_clone_door = door;
 }
 
@@ -450,6 +452,7 @@ bool can_use_tracing_paper(canvas* document) {
 }
 
 void attach_clone_host(TessaryGlobalContext& context) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("attach_clone_host");
     context.clone_src = clone_src;
     context.clone_dest = clone_dest;
     context.clone_org_h = clone_org_h;

@@ -7,6 +7,7 @@
 #include "brushes/brush_controls_door.h"
 #include "brushes/current_brush.h"
 #include "engine/dab_store.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "scripting/recording.h"
@@ -115,7 +116,10 @@ bool range_handler(const ColorRange& r, script_proc handler, short mode, session
 
 }  // namespace
 
-void SetColorVariabilityDoor(const ColorVariabilityDoor& door) { g_cvar_door = door; }
+void SetColorVariabilityDoor(const ColorVariabilityDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetColorVariabilityDoor");
+    g_cvar_door = door;
+}
 
 void set_color_variability_type(short type) {
   if (!g_cvar_first_type_change && type == bdef.color_variability_type) return;

@@ -17,6 +17,7 @@
 #include "document/items.h"
 #include "document/picture_bounds.h"
 #include "document/picture_factory.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "scripting/recording.h"
 
@@ -163,7 +164,8 @@ int hose_radius_fixed() {
 }  // namespace
 
 void SetNozzleDoor(const NozzleDoor& door) {
-  g_nozzle_door = door;
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetNozzleDoor");
+    g_nozzle_door = door;
 }
 const NozzleDoor& nozzle_door() {
   return g_nozzle_door;

@@ -6,6 +6,7 @@
 #include "brushes/brush_controls_door.h"
 #include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
+#include "brushes/image_hose_state.h"
 #include "brushes/stroke_tokens.h"
 #include "brushes/temporary_stroke_layer.h"
 #include "document/document_host.h"
@@ -16,11 +17,11 @@
 #include "document/undo_entry.h"
 #include "engine/clone_mapping.h"
 #include "engine/host_tables.h"
-#include "brushes/image_hose_state.h"
 #include "engine/image_hose.h"
 #include "engine/paint_well.h"
 #include "engine/pixel_well.h"
 #include "engine/stroke.h"
+#include "host/door_ledger.h"
 #include "host/ticks.h"
 
 // main_drawing_picture and main_drawing_buffer belong to the document model, which forgets a
@@ -295,7 +296,10 @@ bool preserve_transparency() { return g_door.preserve_transparency && g_door.pre
 
 }  // namespace
 
-void SetLiveStrokeDoor(const LiveStrokeDoor& door) { g_door = door; }
+void SetLiveStrokeDoor(const LiveStrokeDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLiveStrokeDoor");
+    g_door = door;
+}
 const LiveStrokeDoor& GetLiveStrokeDoor() { return g_door; }
 
 bool set_drawing_buffer() {
@@ -457,14 +461,16 @@ void draw_end() {
 }
 
 void attach_stroke_host(TessaryGlobalContext& context, TessaryGlobalFunctions& functions) {
-  context.main_drawing_picture = &main_drawing_picture;
-  context.main_drawing_buffer = &main_drawing_buffer;
-  context.main_drawing_mask = &main_drawing_mask;
-  context.main_drawing_undo = &main_drawing_undo;
-  context.main_buffer = &canvas::main_buffer;  // the current document, whose mask entry the method choice reads
-  context.draw_extents_timestamp = &draw_extents_timestamp;
-  functions.set_drawing_buffer = &set_drawing_buffer;
-  functions.start_undo_stroke_start = &start_undo_stroke_start;
-  functions.finish_batch_draw = &finish_batch_draw;
-  functions.output_point_update = &output_point_update;
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("attach_stroke_host");
+    context.main_drawing_picture = &main_drawing_picture;
+    context.main_drawing_buffer = &main_drawing_buffer;
+    context.main_drawing_mask = &main_drawing_mask;
+    context.main_drawing_undo = &main_drawing_undo;
+    context.main_buffer =
+        &canvas::main_buffer; // the current document, whose mask entry the method choice reads
+    context.draw_extents_timestamp = &draw_extents_timestamp;
+    functions.set_drawing_buffer = &set_drawing_buffer;
+    functions.start_undo_stroke_start = &start_undo_stroke_start;
+    functions.finish_batch_draw = &finish_batch_draw;
+    functions.output_point_update = &output_point_update;
 }

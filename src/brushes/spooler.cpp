@@ -6,6 +6,7 @@
 #include "brushes/current_brush.h"
 #include "core/fixed_point.h"
 #include "engine/brush_variant_xml.h"
+#include "host/door_ledger.h"
 #include "host/fixed_math.h"
 #include "platform/tablet.h"
 
@@ -42,7 +43,10 @@ const BrushDefinition& brush() {
 
 }  // namespace
 
-void SetSpoolerViewDoor(const SpoolerViewDoor& door) { g_view = door; }
+void SetSpoolerViewDoor(const SpoolerViewDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetSpoolerViewDoor");
+    g_view = door;
+}
 
 CSpooler* CSpooler::getInstance() {
   if (!mpInstance) mpInstance = new CSpooler();

@@ -10,6 +10,7 @@
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
+#include "host/door_ledger.h"
 #include "host/ticks.h"
 #include "platform/file_types.h"
 #include "platform/kv_string.h"
@@ -198,7 +199,10 @@ void advance_frame_inside_stroke(playback_state* state) {
 
 }  // namespace
 
-void SetStrokePlaybackDoor(const StrokePlaybackDoor& door) { g_door = door; }
+void SetStrokePlaybackDoor(const StrokePlaybackDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetStrokePlaybackDoor");
+    g_door = door;
+}
 const StrokePlaybackDoor& GetStrokePlaybackDoor() { return g_door; }
 
 bool stroke_start_playback(playback_state* state) {

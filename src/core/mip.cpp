@@ -1,6 +1,7 @@
 // Mip-map pyramid of pattern and nozzle cells.
 #include "core/mip.h"
 
+#include "host/door_ledger.h"
 #include <cstddef>
 #include <vector>
 
@@ -68,6 +69,7 @@ unsigned combine(const unsigned* p, bool weighted, bool opacity) {
 } // namespace
 
 void SetMipPictureHost(const MipPictureHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetMipPictureHost");
     const MipPictureHost& d = kFailingHost;
     gHost.width = host.width ? host.width : d.width;
     gHost.height = host.height ? host.height : d.height;

@@ -1,5 +1,6 @@
 #include "core/queue.h"
 
+#include "host/door_ledger.h"
 #include <utility>
 
 namespace {
@@ -172,6 +173,7 @@ bool is_editing_window(OpaqueWindowPtr* window) {
 }
 
 void SetWindowListHost(const WindowListHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWindowListHost");
     g_host.stopToolAction = host.stopToolAction ? host.stopToolAction : &NoToolAction;
     g_host.hasEditArea = host.hasEditArea ? host.hasEditArea : &NoEditArea;
 }

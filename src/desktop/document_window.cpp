@@ -18,6 +18,7 @@
 
 #include "desktop/document_view.h"
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "tools/event_entry.h"
 #include "tools/tool_selector.h"
 #include "tools/tools_host.h"
@@ -56,7 +57,10 @@ QRect topLeftOf(const SystemRect& r) {
 
 }  // namespace
 
-void SetDocumentViewHost(const DocumentViewHost& host) { gHost = host; }
+void SetDocumentViewHost(const DocumentViewHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDocumentViewHost");
+    gHost = host;
+}
 const DocumentViewHost& GetDocumentViewHost() { return gHost; }
 
 double PrimaryScreenHeight() {

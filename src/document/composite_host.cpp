@@ -5,12 +5,16 @@
 #include "document/layer_masks.h"
 #include "document/load_selection.h"
 #include "document/masks.h"
+#include "host/door_ledger.h"
 
 namespace {
 CompositeHost g_host;
 }
 
-void SetCompositeHost(const CompositeHost& host) { g_host = host; }
+void SetCompositeHost(const CompositeHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCompositeHost");
+    g_host = host;
+}
 const CompositeHost& GetCompositeHost() { return g_host; }
 
 namespace composite_host_default {

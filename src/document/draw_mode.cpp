@@ -13,6 +13,7 @@
 #include "document/selection.h"
 #include "document/selection_host.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 
 int32_t feather_radius = 0;
 uint32_t frisket_color = 0x00FF0000u;
@@ -43,7 +44,10 @@ uint32_t big_endian_word(const char* p) {
 
 }  // namespace
 
-void SetFrisketListHost(const FrisketListHost& host) { g_list_host = host; }
+void SetFrisketListHost(const FrisketListHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFrisketListHost");
+    g_list_host = host;
+}
 const FrisketListHost& GetFrisketListHost() { return g_list_host; }
 
 void undo_host_default::redo_fri_list() { g_list_host.redo_fri_list(); }

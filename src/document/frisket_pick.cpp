@@ -15,6 +15,7 @@
 #include "document/selection_trace.h"
 #include "document/undo.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "platform/utility_strings.h"
 #include "raster/picture_database.h"
 
@@ -74,7 +75,10 @@ void apply_to_selected(canvas* doc, frisket_path_proc proc) {
 
 }  // namespace
 
-void SetFrisketPickHost(const FrisketPickHost& host) { g_host = host; }
+void SetFrisketPickHost(const FrisketPickHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFrisketPickHost");
+    g_host = host;
+}
 const FrisketPickHost& GetFrisketPickHost() { return g_host; }
 
 // ---- Hot spots ----

@@ -14,6 +14,7 @@
 #include "document/items.h"
 #include "document/selection_trace.h"
 #include "document/undo.h"
+#include "host/door_ledger.h"
 
 int32_t widen_amount = 0xA0000, contract_amount = 0xA0000, border_amount = 0xA0000;
 bool had_memory_error = false;
@@ -312,7 +313,10 @@ void widen_queue(queue* q, bool all, int type) {
     }
 }
 
-void SetWidenHost(const WidenHost& host) { g_widen_host = host; }
+void SetWidenHost(const WidenHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWidenHost");
+    g_widen_host = host;
+}
 const WidenHost& GetWidenHost() { return g_widen_host; }
 
 namespace {

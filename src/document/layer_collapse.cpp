@@ -21,6 +21,7 @@
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
 #include "document/undo_records.h"
+#include "host/door_ledger.h"
 #include "morvane/depth.h"
 #include "raster/rip.h"
 
@@ -232,7 +233,10 @@ layer* make_collapsed_picture(canvas* doc, const cruiser_group* group) {
 
 }  // namespace
 
-void SetLayerCollapseHost(const LayerCollapseHost& host) { gCollapseHost = host; }
+void SetLayerCollapseHost(const LayerCollapseHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerCollapseHost");
+    gCollapseHost = host;
+}
 const LayerCollapseHost& GetLayerCollapseHost() { return gCollapseHost; }
 
 void collapse_scan(uint32_t* source, uint32_t* destination, short count, bool use_alpha, bool invert_alpha,

@@ -11,6 +11,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_records.h"
+#include "host/door_ledger.h"
 
 namespace DB = Vimbo::Tessary::DataBinding;
 
@@ -73,7 +74,10 @@ bool set_floater_opacity(int value) {
     return true;
 }
 
-void set_floater_opacity_door(int value) { set_floater_opacity(value); }
+void set_floater_opacity_door(int value) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("set_floater_opacity_door");
+    set_floater_opacity(value);
+}
 
 void opacity_floating_changeproc() {
     GetLayerHost().update_fixed_dispatcher(kOpacityCategory, static_cast<int>(floater_opacity), true);

@@ -7,24 +7,25 @@
 
 #include "document/composite_host.h"
 #include "document/document_host.h"
+#include "document/floating_items.h"
 #include "document/frisket.h"
 #include "document/frisket_list.h"
+#include "document/items.h"
 #include "document/layer_creation.h"
+#include "document/layer_host.h"
+#include "document/layer_masks.h"
 #include "document/layer_selection.h"
+#include "document/layer_tree.h"
+#include "document/script_tokens.h"
 #include "document/selection.h"
 #include "document/selection_host.h"
 #include "document/selection_trace.h"
-#include "document/undo_entry.h"
-#include "document/undo_records.h"
-#include "platform/file_types.h"
-#include "document/floating_items.h"
-#include "document/items.h"
-#include "document/layer_host.h"
-#include "document/layer_masks.h"
-#include "document/layer_tree.h"
-#include "document/script_tokens.h"
 #include "document/undo.h"
+#include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "document/undo_records.h"
+#include "host/door_ledger.h"
+#include "platform/file_types.h"
 
 namespace {
 
@@ -120,7 +121,10 @@ bool forget_or_record_removal(canvas* doc, cruiser* item) {
 
 }  // namespace
 
-void SetLayerDropHost(const LayerDropHost& host) { gDropHost = host; }
+void SetLayerDropHost(const LayerDropHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerDropHost");
+    gDropHost = host;
+}
 const LayerDropHost& GetLayerDropHost() { return gDropHost; }
 
 void rec_drop() { record_token(nullptr, kTokenDrop, 0); }

@@ -6,6 +6,7 @@
 #include "document/layer_masks.h"
 #include "document/layer_tree.h"
 #include "document/picture_factory.h"
+#include "host/door_ledger.h"
 #include "layer_rasters.h"
 
 namespace {
@@ -129,7 +130,10 @@ cruiser* duplicate_group(cruiser_group* item, const Rect* rect) {
 
 }  // namespace
 
-void SetLayerCopyHost(const LayerCopyHost& host) { gCopyHost = host; }
+void SetLayerCopyHost(const LayerCopyHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerCopyHost");
+    gCopyHost = host;
+}
 const LayerCopyHost& GetLayerCopyHost() { return gCopyHost; }
 
 cruiser* duplicate_cruiser(cruiser* item, const Rect* rect) { return duplicate_cruiser(nullptr, item, rect); }

@@ -7,6 +7,7 @@
 #include "document/layer_selection.h"
 #include "document/layer_tree.h"
 #include "document/reference_layers.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -90,7 +91,10 @@ cruiser* shown_current(canvas* doc) {
 
 }  // namespace
 
-void SetLayerHandleHost(const LayerHandleHost& host) { gHandleHost = host; }
+void SetLayerHandleHost(const LayerHandleHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerHandleHost");
+    gHandleHost = host;
+}
 const LayerHandleHost& GetLayerHandleHost() { return gHandleHost; }
 
 bool floater_handle_points(cruiser* item, int32_t points[kHandleCount][2]) {

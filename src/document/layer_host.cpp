@@ -2,6 +2,7 @@
 
 #include "document/current_layer.h"
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 
@@ -9,7 +10,10 @@ namespace {
 LayerHost g_host;
 }
 
-void SetLayerHost(const LayerHost& host) { g_host = host; }
+void SetLayerHost(const LayerHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerHost");
+    g_host = host;
+}
 const LayerHost& GetLayerHost() { return g_host; }
 
 void insert_new_layer(canvas* doc, layer* item, bool above_current) {

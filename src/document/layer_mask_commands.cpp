@@ -18,6 +18,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "raster/picture_database.h"
 
 namespace {
@@ -142,7 +143,10 @@ void put_layer_row(picture* p, int y, int left, int n, unsigned* in) {
 
 }  // namespace
 
-void SetLayerMaskHost(const LayerMaskHost& host) { g_host = host; }
+void SetLayerMaskHost(const LayerMaskHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerMaskHost");
+    g_host = host;
+}
 const LayerMaskHost& GetLayerMaskHost() { return g_host; }
 
 mask_entry* current_document_mask() { return canvas::main_buffer ? canvas::main_buffer->current_mask : nullptr; }

@@ -4,6 +4,7 @@
 #include "document/layer_host.h"
 #include "document/layer_selection.h"
 #include "document/script_tokens.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -39,7 +40,10 @@ void record_option(short parameter, bool on) {
     record_token_short(nullptr, kShortParameterChangeToken, parameter, on ? 1 : 0);
 }
 
-void SetLayerOptionHost(const LayerOptionHost& host) { gOptionHost = host; }
+void SetLayerOptionHost(const LayerOptionHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerOptionHost");
+    gOptionHost = host;
+}
 const LayerOptionHost& GetLayerOptionHost() { return gOptionHost; }
 
 bool auto_select_layer() { return option(kPrefsAutoSelectLayerByte) != 0; }

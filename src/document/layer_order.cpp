@@ -10,12 +10,13 @@
 #include "document/layer_grouping.h"
 #include "document/layer_host.h"
 #include "document/layer_selection.h"
-#include "document/script_tokens.h"
 #include "document/layer_tree.h"
 #include "document/picture_bounds.h"
+#include "document/script_tokens.h"
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -199,7 +200,10 @@ void one_step(cruiser* item, bool forward) {
 
 }  // namespace
 
-void SetLayerOrderHost(const LayerOrderHost& host) { gOrderHost = host; }
+void SetLayerOrderHost(const LayerOrderHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerOrderHost");
+    gOrderHost = host;
+}
 const LayerOrderHost& GetLayerOrderHost() { return gOrderHost; }
 
 void front_btn_proc() { front_or_back(true); }

@@ -16,6 +16,7 @@
 #include "document/layer_tree.h"
 #include "document/selection_host.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "platform/string_table.h"
 
 bool display_item_marquee = false;
@@ -180,7 +181,10 @@ void clear_selected_below(picture* pic) {
 
 Vimbo::Tessary::DataBinding::DataSource<bool>& sLayerSelected = layer_selected_source();
 
-void SetLayerStateHost(const LayerStateHost& host) { gHost = host; }
+void SetLayerStateHost(const LayerStateHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerStateHost");
+    gHost = host;
+}
 const LayerStateHost& GetLayerStateHost() { return gHost; }
 
 void flo_reset(bool rebuild_list) {

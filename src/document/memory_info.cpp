@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "binding/data_source.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
@@ -37,7 +38,10 @@ WideString fill_in(const WideString& text, const char* placeholder, long long va
 
 }  // namespace
 
-void SetDialogHost(const DialogHost& host) { g_dialogs = host; }
+void SetDialogHost(const DialogHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDialogHost");
+    g_dialogs = host;
+}
 const DialogHost& GetDialogHost() { return g_dialogs; }
 
 MemoryInfoFigures memory_info_figures() {

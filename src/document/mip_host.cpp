@@ -9,6 +9,7 @@
 #include "core/mip.h"
 #include "document/items.h"
 #include "document/picture_factory.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -199,6 +200,7 @@ void put_row(picture* p, short row, short col, short count, unsigned int* pixels
 }  // namespace
 
 void install_mip_picture_host() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_mip_picture_host");
     MipPictureHost h{};
     h.width = width_of;
     h.height = height_of;

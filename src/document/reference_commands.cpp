@@ -11,6 +11,7 @@
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
 #include "document/undo_records.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -47,7 +48,10 @@ void refresh_layer_state() {
 
 }  // namespace
 
-void SetReferenceCommandHost(const ReferenceCommandHost& host) { gReferenceCommandHost = host; }
+void SetReferenceCommandHost(const ReferenceCommandHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetReferenceCommandHost");
+    gReferenceCommandHost = host;
+}
 const ReferenceCommandHost& GetReferenceCommandHost() { return gReferenceCommandHost; }
 
 bool floater_to_reference(canvas* doc) {

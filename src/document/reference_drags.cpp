@@ -10,6 +10,7 @@
 #include "document/reference_layers.h"
 #include "document/undo.h"
 #include "document/undo_records.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -204,7 +205,10 @@ void rotate_move(const DragEvent& e) {
 
 }  // namespace
 
-void SetReferenceDragHost(const ReferenceDragHost& host) { gDragHost = host; }
+void SetReferenceDragHost(const ReferenceDragHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetReferenceDragHost");
+    gDragHost = host;
+}
 const ReferenceDragHost& GetReferenceDragHost() { return gDragHost; }
 
 void floater_adjust_down(const DragEvent& e, DragPhase phase, short handle) {

@@ -10,13 +10,14 @@
 #include "document/frisket_list.h"
 #include "document/layer_host.h"
 #include "document/marquee.h"
-#include "document/pixel_write.h"
 #include "document/picture_bounds.h"
+#include "document/pixel_write.h"
 #include "document/row_buffer.h"
 #include "document/script_tokens.h"
 #include "document/selection_host.h"
 #include "document/undo.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "raster/rip.h"
@@ -77,7 +78,10 @@ void hide_marquee(canvas* doc) {
 
 }  // namespace
 
-void SetSelectionHost(const SelectionHost& host) { g_selection_host = host; }
+void SetSelectionHost(const SelectionHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetSelectionHost");
+    g_selection_host = host;
+}
 const SelectionHost& GetSelectionHost() { return g_selection_host; }
 
 // ---- Queries ----

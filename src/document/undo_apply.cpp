@@ -14,6 +14,7 @@
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
 #include "document/undo_records.h"
+#include "host/door_ledger.h"
 #include "raster/picture_database.h"
 #include "undo_internal.h"
 
@@ -108,7 +109,10 @@ void hand_wet_layer_on(undo_stack_entry* from, queue* q, picture* wet) {
 
 }  // namespace
 
-void SetUndoHost(const UndoHost& host) { g_undo_host = host; }
+void SetUndoHost(const UndoHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetUndoHost");
+    g_undo_host = host;
+}
 
 const UndoHost& GetUndoHost() { return g_undo_host; }
 

@@ -25,6 +25,7 @@
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
 #include "edit/mask_edit.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "platform/string_table.h"
 #include "raster/picture_database.h"
@@ -185,7 +186,10 @@ picture* committed_layer(canvas* doc, GenerateFrom from, bool& ended) {
 
 }  // namespace
 
-void SetAutoMaskHost(const AutoMaskHost& host) { gAutoMaskHost = host; }
+void SetAutoMaskHost(const AutoMaskHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetAutoMaskHost");
+    gAutoMaskHost = host;
+}
 const AutoMaskHost& GetAutoMaskHost() { return gAutoMaskHost; }
 
 uint8_t gf_value(int16_t source, uint32_t pixel, uint32_t clone, uint32_t colour, uint8_t grain) {

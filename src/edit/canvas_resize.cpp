@@ -24,6 +24,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "raster/database_handle.h"
 #include "raster/picture_database.h"
 
@@ -140,7 +141,10 @@ Rect clip_rect(const Rect& r, int h, int w) {
 
 }  // namespace
 
-void SetCanvasResizeHost(const CanvasResizeHost& host) { gResizeHost = host; }
+void SetCanvasResizeHost(const CanvasResizeHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCanvasResizeHost");
+    gResizeHost = host;
+}
 const CanvasResizeHost& GetCanvasResizeHost() { return gResizeHost; }
 
 void normalize_border(cruiser* item) {

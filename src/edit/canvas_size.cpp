@@ -15,6 +15,7 @@
 #include "document/undo.h"
 #include "document/undo_host.h"
 #include "edit/canvas_resize.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
@@ -89,7 +90,10 @@ void resize_target(canvas* doc, cruiser* target, CanvasMargins m) {
 
 }  // namespace
 
-void SetCanvasSizeHost(const CanvasSizeHost& host) { gCanvasSizeHost = host; }
+void SetCanvasSizeHost(const CanvasSizeHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCanvasSizeHost");
+    gCanvasSizeHost = host;
+}
 const CanvasSizeHost& GetCanvasSizeHost() { return gCanvasSizeHost; }
 
 // ---- The set-aside layer ----

@@ -16,6 +16,7 @@
 #include "edit/clipboard.h"
 #include "edit/fill_region.h"
 #include "edit/paste.h"
+#include "host/door_ledger.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
 
@@ -84,7 +85,10 @@ void clear_item(canvas* doc, cruiser* item) {
 
 }  // namespace
 
-void SetClearHost(const ClearHost& host) { gHost = host; }
+void SetClearHost(const ClearHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetClearHost");
+    gHost = host;
+}
 const ClearHost& GetClearHost() { return gHost; }
 
 void clear(canvas* doc, bool record) {

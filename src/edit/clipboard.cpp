@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "edit/fill_region.h"
 #include "edit/pasteboard.h"
+#include "host/door_ledger.h"
 #include "morvane/depth.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
@@ -233,7 +234,10 @@ void store(canvas* doc, cruiser* item, CEmap* lighting, bool with_settings) {
 
 }  // namespace
 
-void SetClipboardHost(const ClipboardHost& host) { gHost = host; }
+void SetClipboardHost(const ClipboardHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetClipboardHost");
+    gHost = host;
+}
 const ClipboardHost& GetClipboardHost() { return gHost; }
 
 void scrap_holder::clear() {

@@ -10,6 +10,7 @@
 #include "document/items.h"
 #include "document/picture_bounds.h"
 #include "document/picture_factory.h"
+#include "host/door_ledger.h"
 #include "host/memory.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
@@ -182,6 +183,7 @@ bool image_exists(canvas* owner, const std::wstring& name) {
 } // namespace
 
 void SetCloneCommandHost(const CloneCommandHost& h) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCloneCommandHost");
     g_clone_host = h;
 }
 const CloneCommandHost& GetCloneCommandHost() {

@@ -11,6 +11,7 @@
 #include "edit/clone_commands.h"
 #include "edit/clone_sources.h"
 #include "edit/layer_attribute_dialog.h"
+#include "host/door_ledger.h"
 #include "platform/string_table.h"
 
 Rect CloneReferenceStoredBounds{0, 0, 0, 0};
@@ -56,7 +57,10 @@ void ref_take_edits(canvas* owner, canvas* reference, int answer) {
 
 }  // namespace
 
-void SetCloneReferenceHost(const CloneReferenceHost& host) { gCloneReferenceHost = host; }
+void SetCloneReferenceHost(const CloneReferenceHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCloneReferenceHost");
+    gCloneReferenceHost = host;
+}
 const CloneReferenceHost& GetCloneReferenceHost() { return gCloneReferenceHost; }
 
 bool CloneReferenceIsOpen(const canvas* owner) { return owner && owner->clone_reference; }

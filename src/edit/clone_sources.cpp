@@ -15,6 +15,7 @@
 #include "document/undo.h"
 #include "edit/clone_commands.h"
 #include "formats/native_file_types.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -140,7 +141,10 @@ void cs_palette_after_embedding() {
 
 }  // namespace
 
-void SetCloneSourceHost(const CloneSourceHost& host) { gCloneSourceHost = host; }
+void SetCloneSourceHost(const CloneSourceHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCloneSourceHost");
+    gCloneSourceHost = host;
+}
 const CloneSourceHost& GetCloneSourceHost() { return gCloneSourceHost; }
 
 CloneSourceImage::CloneSourceImage(canvas* o, int16_t h, int16_t w, const TKVStringUTF8& n) : name(n), height(h), width(w) {

@@ -16,6 +16,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
 #include "scripting/tokens.h"
@@ -102,7 +103,10 @@ void put_colour_token(short argument, const ColourSelectArguments& a) {
 
 }  // namespace
 
-void SetColourSelectHost(const ColourSelectHost& host) { g_host = host; }
+void SetColourSelectHost(const ColourSelectHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetColourSelectHost");
+    g_host = host;
+}
 const ColourSelectHost& GetColourSelectHost() { return g_host; }
 
 // ---- Tables ----

@@ -17,6 +17,7 @@
 #include "document/selection_drag.h"
 #include "document/selection_host.h"
 #include "edit/canvas_size.h"
+#include "host/door_ledger.h"
 
 double crop_ratio_width = 1.0;
 double crop_ratio_height = 1.0;
@@ -131,7 +132,10 @@ void set_ratio() { crop_aspect_ratio = crop_ratio_height == 0.0 ? 1.0 : crop_rat
 
 }  // namespace
 
-void SetCropToolHost(const CropToolHost& host) { gCropHost = host; }
+void SetCropToolHost(const CropToolHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCropToolHost");
+    gCropHost = host;
+}
 const CropToolHost& GetCropToolHost() { return gCropHost; }
 
 int crop_hit_test(const Rect& c, int32_t x, int32_t y, int32_t t) {

@@ -21,6 +21,7 @@
 #include "edit/fill_region.h"
 #include "edit/paint_bucket.h"
 #include "edit/paint_bucket_options.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 
@@ -134,7 +135,10 @@ void push_fill_with_change() {
 
 }  // namespace
 
-void SetFillOperationHost(const FillOperationHost& host) { gHost = host; }
+void SetFillOperationHost(const FillOperationHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFillOperationHost");
+    gHost = host;
+}
 const FillOperationHost& GetFillOperationHost() { return gHost; }
 
 int fill_opacity_word(double amount) { return std::min(static_cast<int>(amount * 65536.0 + 0.5), kFullOpacity); }

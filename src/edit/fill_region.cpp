@@ -17,6 +17,7 @@
 #include "raster/tile.h"
 
 #if defined(__SSE2__)
+#include "host/door_ledger.h"
 #include <emmintrin.h>
 #endif
 
@@ -314,7 +315,10 @@ uint32_t blend_by_coverage(uint32_t old_pixel, uint32_t s, int c) {
 
 }  // namespace
 
-void SetFillHost(const FillHost& host) { gHost = host; }
+void SetFillHost(const FillHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFillHost");
+    gHost = host;
+}
 const FillHost& GetFillHost() { return gHost; }
 
 uint32_t fill_luminance(uint32_t w) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/queue.h"
+#include "document/channel_commands.h"
 #include "document/channels.h"
 #include "document/current_layer.h"
+#include "document/document_host.h"
 #include "document/floating_items.h"
 #include "document/frisket.h"
 #include "document/frisket_list.h"
@@ -18,7 +20,6 @@
 #include "document/layer_selection.h"
 #include "document/layer_tree.h"
 #include "document/masks.h"
-#include "document/channel_commands.h"
 #include "document/picture_bounds.h"
 #include "document/row_buffer.h"
 #include "document/selection.h"
@@ -26,7 +27,7 @@
 #include "document/undo.h"
 #include "document/undo_host.h"
 #include "document/undo_records.h"
-#include "document/document_host.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
@@ -317,7 +318,10 @@ bool flip_canvas(FlipAxis axis, CanvasFlipRole role) {
 
 }  // namespace
 
-void SetFlipHost(const FlipHost& host) { gHost = host; }
+void SetFlipHost(const FlipHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFlipHost");
+    gHost = host;
+}
 const FlipHost& GetFlipHost() { return gHost; }
 
 void flip_picture_rect(picture* p, const Rect& r_in, FlipAxis axis) {

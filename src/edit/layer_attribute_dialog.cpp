@@ -9,6 +9,7 @@
 #include "document/layer_attributes.h"
 #include "document/layer_tree.h"
 #include "document/picture_bounds.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 
 namespace Vimbo::Tessary {
@@ -49,7 +50,10 @@ short position_of(float value) {
 
 }  // namespace
 
-void SetLayerDialogHost(const LayerDialogHost& host) { gDialogHost = host; }
+void SetLayerDialogHost(const LayerDialogHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerDialogHost");
+    gDialogHost = host;
+}
 const LayerDialogHost& GetLayerDialogHost() { return gDialogHost; }
 
 unsigned utf16_units(const TKVStringUTF8& text) {

@@ -14,6 +14,7 @@
 #include "document/layer_tree.h"
 #include "document/undo_host.h"
 #include "edit/layer_tokens.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"
@@ -349,4 +350,7 @@ bool proc_floater_list_attributes(short mode, session_channel* channel, token_he
     }
 }
 
-void InstallLayerTreeDoors() { install_layer_path_door(); }
+void InstallLayerTreeDoors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("InstallLayerTreeDoors");
+    install_layer_path_door();
+}

@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
@@ -155,7 +156,10 @@ void after_mask_change(canvas* doc, short token) {
 
 }  // namespace
 
-void SetMaskEditHost(const MaskEditHost& host) { gMaskEditHost = host; }
+void SetMaskEditHost(const MaskEditHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetMaskEditHost");
+    gMaskEditHost = host;
+}
 const MaskEditHost& GetMaskEditHost() { return gMaskEditHost; }
 
 void invert_this_mask(mask_entry* e) {

@@ -17,6 +17,7 @@
 #include "document/undo.h"
 #include "edit/fill_region.h"
 #include "edit/paint_bucket_options.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "view/doc_event.h"
@@ -197,7 +198,10 @@ void after_fill() {
 
 }  // namespace
 
-void SetPaintBucketHost(const PaintBucketHost& host) { gHost = host; }
+void SetPaintBucketHost(const PaintBucketHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPaintBucketHost");
+    gHost = host;
+}
 const PaintBucketHost& GetPaintBucketHost() { return gHost; }
 
 int16_t fillmain(int16_t x, int16_t y, bool by_selection_bytes) {

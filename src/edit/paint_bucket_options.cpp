@@ -1,6 +1,7 @@
 #include "edit/paint_bucket_options.h"
 
 #include "edit/paint_bucket_dialog.h"
+#include "host/door_ledger.h"
 #include "scripting/recording.h"
 
 // fill_tolerance, fill_feather, fill_total_tolerance, fill_antialias and match_luminance_min
@@ -28,7 +29,10 @@ int16_t rounded(int32_t value) { return static_cast<int16_t>((static_cast<uint32
 
 }  // namespace
 
-void SetBucketHost(const BucketHost& host) { gHost = host; }
+void SetBucketHost(const BucketHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetBucketHost");
+    gHost = host;
+}
 const BucketHost& GetBucketHost() { return gHost; }
 
 void recompute_fill_total_tolerance() { fill_total_tolerance = static_cast<int16_t>(fill_tolerance + fill_feather); }

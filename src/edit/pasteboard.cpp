@@ -9,6 +9,7 @@
 #include "document/row_buffer.h"
 #include "edit/clipboard.h"
 #include "edit/paint_bucket.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "raster/picture_database.h"
 
@@ -147,7 +148,10 @@ bool find_text(std::vector<uint8_t>& text) {
 
 void SetPasteboard(IPasteboard* board) { gBoard = board; }
 IPasteboard* GetPasteboard() { return gBoard; }
-void SetPasteboardHost(const PasteboardHost& host) { gHost = host; }
+void SetPasteboardHost(const PasteboardHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPasteboardHost");
+    gHost = host;
+}
 const PasteboardHost& GetPasteboardHost() { return gHost; }
 
 void finalize_copy() {

@@ -7,10 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "document/draw_mode.h"
 #include "document/document_host.h"
+#include "document/draw_mode.h"
 #include "document/items.h"
 #include "document/selection.h"
+#include "host/door_ledger.h"
 #include "platform/file_types.h"
 #include "platform/kv_string.h"
 #include "scripting/playback.h"
@@ -97,7 +98,10 @@ bool pl_parse_name(char** text, std::string* out) {
 
 }  // namespace
 
-void SetPathLibraryHost(const PathLibraryHost& host) { g_library = host; }
+void SetPathLibraryHost(const PathLibraryHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPathLibraryHost");
+    g_library = host;
+}
 const PathLibraryHost& GetPathLibraryHost() { return g_library; }
 void set_path(const std::wstring& name) { cur_res_name = name; }
 

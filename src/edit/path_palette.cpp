@@ -21,12 +21,13 @@
 #include "document/undo.h"
 #include "document/undo_host.h"
 #include "edit/paste.h"
+#include "host/door_ledger.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
 #include "scripting/script_list.h"
 #include "scripting/text_reader.h"
-#include "scripting/text_writer.h"
 #include "scripting/text_tokenizer.h"
+#include "scripting/text_writer.h"
 #include "scripting/tokens.h"
 
 namespace {
@@ -53,7 +54,10 @@ void pp_refresh_list() {
 
 }  // namespace
 
-void SetPathPaletteHost(const PathPaletteHost& host) { g_palette_host = host; }
+void SetPathPaletteHost(const PathPaletteHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPathPaletteHost");
+    g_palette_host = host;
+}
 const PathPaletteHost& GetPathPaletteHost() { return g_palette_host; }
 
 void clear_out_frisket(canvas* doc) {
@@ -254,6 +258,7 @@ bool proc_transparent_mask_check_box(short mode, session_channel* channel, token
 }
 
 void install_path_palette_doors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_path_palette_doors");
     ClearHost clear = GetClearHost();
     clear.clear_out_frisket = [](canvas* doc) { clear_out_frisket(doc); };
     SetClearHost(clear);

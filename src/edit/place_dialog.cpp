@@ -7,6 +7,7 @@
 
 #include "document/items.h"
 #include "edit/reference_place.h"
+#include "host/door_ledger.h"
 #include "view/doc_event.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
@@ -61,7 +62,10 @@ int32_t place_fixed_scale(float s) { return static_cast<int32_t>(std::trunc(stat
 
 }  // namespace
 
-void SetPlaceDialogHost(const PlaceDialogHost& host) { gPlaceDialogHost = host; }
+void SetPlaceDialogHost(const PlaceDialogHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPlaceDialogHost");
+    gPlaceDialogHost = host;
+}
 const PlaceDialogHost& GetPlaceDialogHost() { return gPlaceDialogHost; }
 
 PlaceReferenceImageDialog::PlaceReferenceImageDialog(canvas* placed, const TKVStringUTF8& file)

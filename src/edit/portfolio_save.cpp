@@ -6,6 +6,7 @@
 #include "document/items.h"
 #include "document/layer_drop.h"
 #include "edit/selection_channel_dialog.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 
@@ -23,7 +24,10 @@ std::wstring message(const wchar_t* key) {
 
 }  // namespace
 
-void SetPortfolioHost(const PortfolioHost& host) { gPortfolio = host; }
+void SetPortfolioHost(const PortfolioHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPortfolioHost");
+    gPortfolio = host;
+}
 const PortfolioHost& GetPortfolioHost() { return gPortfolio; }
 
 bool save_cruiser_to_portfolio(canvas* document, cruiser* item) {

@@ -11,6 +11,7 @@
 #include "document/undo.h"
 #include "document/undo_records.h"
 #include "edit/reference_tokens.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"
@@ -175,7 +176,10 @@ bool bare_reference_token(short mode, script_proc self, short token, const char*
 void reference_token_free_transform(canvas* doc) { floater_to_reference(doc); }
 void reference_token_commit(canvas* doc, cruiser* item) { reference_to_floater(doc, dynamic_cast<layer*>(item)); }
 
-void SetReferenceTokenHost(const ReferenceTokenHost& host) { gReferenceTokenHost = host; }
+void SetReferenceTokenHost(const ReferenceTokenHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetReferenceTokenHost");
+    gReferenceTokenHost = host;
+}
 const ReferenceTokenHost& GetReferenceTokenHost() { return gReferenceTokenHost; }
 
 bool proc_free_transform(short mode, session_channel* channel, token_header*, char** text, bool) {

@@ -9,6 +9,7 @@
 #include "document/items.h"
 #include "document/load_selection.h"
 #include "document/masks.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "platform/string_table.h"
 
@@ -49,7 +50,10 @@ void add_channel_items(Vimbo::Tessary::SaveLoadChannelDialog& model, canvas* doc
 
 }  // namespace
 
-void SetSelectionDialogHost(const SelectionDialogHost& host) { gHost = host; }
+void SetSelectionDialogHost(const SelectionDialogHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetSelectionDialogHost");
+    gHost = host;
+}
 const SelectionDialogHost& GetSelectionDialogHost() { return gHost; }
 
 namespace Vimbo::Tessary {

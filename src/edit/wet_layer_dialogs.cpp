@@ -9,6 +9,7 @@
 #include "document/layer_host.h"
 #include "document/picture_bounds.h"
 #include "document/script_tokens.h"
+#include "host/door_ledger.h"
 #include "scripting/registry.h"
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"
@@ -61,7 +62,10 @@ void apply_fields(cruiser* item, const LayerFields& f) {
 
 }  // namespace
 
-void SetWetLayerDialogHost(const WetLayerDialogHost& host) { gWetDialogHost = host; }
+void SetWetLayerDialogHost(const WetLayerDialogHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWetLayerDialogHost");
+    gWetDialogHost = host;
+}
 const WetLayerDialogHost& GetWetLayerDialogHost() { return gWetDialogHost; }
 
 namespace Vimbo::Tessary {

@@ -20,6 +20,7 @@
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
 #include "engine/tile_walker.h"
+#include "host/door_ledger.h"
 
 using namespace bristle_detail;
 
@@ -48,7 +49,10 @@ std::vector<unsigned char> pattern_bytes() {
 
 }  // namespace
 
-void SetLiquidInkBristleDoor(const LiquidInkBristleDoor& door) { g_liquid_ink_door = door; }
+void SetLiquidInkBristleDoor(const LiquidInkBristleDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLiquidInkBristleDoor");
+    g_liquid_ink_door = door;
+}
 const LiquidInkBristleDoor& liquid_ink_bristle_door() { return g_liquid_ink_door; }
 void SetBristlePatternSource(BristlePatternSource source) { g_pattern_source = source; }
 

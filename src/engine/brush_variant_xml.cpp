@@ -14,6 +14,7 @@
 
 #include "brush_attribute_table.h"
 #include "engine/host_tables.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "platform/xml.h"
 
@@ -187,9 +188,15 @@ BrushDefinition* BrushSubstitution::getMainBrush() {
   return g_substitution.getMainBrush ? g_substitution.getMainBrush() : glbTessary.bdef;
 }
 
-void BrushSubstitution::SetDoor(const Door& door) { g_substitution = door; }
+void BrushSubstitution::SetDoor(const Door& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDoor");
+    g_substitution = door;
+}
 
-void BrushSubstitution::SetCurrentBrushDoor(CurrentBrushProc proc) { g_substitution.getCurrentBrush = proc; }
+void BrushSubstitution::SetCurrentBrushDoor(CurrentBrushProc proc) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCurrentBrushDoor");
+    g_substitution.getCurrentBrush = proc;
+}
 
 std::ostream& BrushDefinition::save_to_XML(std::ostream& out, bool noDeclaration, bool stampRevision) {
   std::string text;

@@ -12,6 +12,7 @@
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/stroke.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -316,7 +317,8 @@ void deformable_door_terminate(void* brush) { delete static_cast<CDeformableBitm
 }  // namespace
 
 void InstallDeformableBitmapBrushDoor() {
-  SetDeformableBrushDoor({deformable_door_create, deformable_door_update, deformable_door_terminate});
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("InstallDeformableBitmapBrushDoor");
+    SetDeformableBrushDoor({deformable_door_create, deformable_door_update, deformable_door_terminate});
 }
 
 // ---- approximate convex hull ----

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/door.h"
 #include "core/fixed_point.h"
 #include "document/items.h"
 #include "document/masks.h"
@@ -17,13 +18,13 @@
 #include "engine/dab_store.h"
 #include "engine/digital_wet.h"
 #include "engine/expressions.h"
-#include "engine/image_hose.h"
 #include "engine/host_tables.h"
+#include "engine/image_hose.h"
 #include "engine/paint_well.h"
-#include "core/door.h"
 #include "engine/pixel_well.h"
 #include "engine/pure_airbrush.h"
 #include "engine/random_data.h"
+#include "host/door_ledger.h"
 #include "host/ticks.h"
 #include "raster/raster_color.h"
 
@@ -436,9 +437,10 @@ bool valid_copy(int copy) { return copy >= 0 && copy < kStrokeCopies; }
 }  // namespace
 
 void SetDeformableBrushDoor(const DeformableBrushDoor& door) {
-  g_deformable.create = door.create ? door.create : kNoDeformableMedia.create;
-  g_deformable.update = door.update ? door.update : kNoDeformableMedia.update;
-  g_deformable.terminate = door.terminate ? door.terminate : kNoDeformableMedia.terminate;
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDeformableBrushDoor");
+    g_deformable.create = door.create ? door.create : kNoDeformableMedia.create;
+    g_deformable.update = door.update ? door.update : kNoDeformableMedia.update;
+    g_deformable.terminate = door.terminate ? door.terminate : kNoDeformableMedia.terminate;
 }
 
 bool UseDeformableBitmapBrush() {

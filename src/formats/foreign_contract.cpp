@@ -16,6 +16,7 @@
 #include "formats/psd_file.h"
 #include "formats/tga_file.h"
 #include "formats/tiff_file.h"
+#include "host/door_ledger.h"
 #include "raster/picture_database.h"
 
 namespace {
@@ -239,5 +240,8 @@ bool targa_can_save_alpha(canvas* doc) {
     return static_cast<user_mask*>(first)->db.valid();
 }
 
-void SetForeignHost(const ForeignHost& host) { host_storage() = with_defaults(host); }
+void SetForeignHost(const ForeignHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetForeignHost");
+    host_storage() = with_defaults(host);
+}
 const ForeignHost& GetForeignHost() { return host_storage(); }

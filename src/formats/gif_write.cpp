@@ -8,6 +8,7 @@
 #include "formats/foreign_io.h"
 #include "formats/gif_file.h"
 #include "formats/jpeg_file.h"
+#include "host/door_ledger.h"
 #include "raster/tile_manager.h"
 
 namespace {
@@ -62,7 +63,10 @@ private:
 
 }  // namespace
 
-void SetGifHost(const GifHost& host) { gif_host() = host; }
+void SetGifHost(const GifHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetGifHost");
+    gif_host() = host;
+}
 const GifHost& GetGifHost() { return gif_host(); }
 
 // ---- colour tables ----

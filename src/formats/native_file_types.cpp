@@ -8,8 +8,9 @@
 #include "document/items.h"
 #include "formats/native_document.h"
 #include "formats/native_host.h"
-#include "platform/file_types.h"
+#include "host/door_ledger.h"
 #include "native_file_object.h"
+#include "platform/file_types.h"
 #include "quillet/riff_header.h"
 
 namespace {
@@ -57,7 +58,10 @@ constexpr uint32_t kDocumentFlagLayersShown = 0x40;
 
 }  // namespace
 
-void SetFileTypeWindowHost(const FileTypeWindowHost& host) { windowHost() = host; }
+void SetFileTypeWindowHost(const FileTypeWindowHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFileTypeWindowHost");
+    windowHost() = host;
+}
 
 TsryFileType::TsryFileType() {
     const std::string format = windowHost().default_file_format ? windowHost().default_file_format() : std::string();

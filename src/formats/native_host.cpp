@@ -12,6 +12,7 @@
 #include "formats/foreign_contract.h"
 #include "formats/native_file_types.h"
 #include "formats/riff_container.h"
+#include "host/door_ledger.h"
 #include "platform/record_byte_order.h"
 
 namespace {
@@ -24,7 +25,10 @@ NativeFileHost& host() {
 
 }  // namespace
 
-void SetNativeFileHost(const NativeFileHost& h) { host() = h; }
+void SetNativeFileHost(const NativeFileHost& h) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetNativeFileHost");
+    host() = h;
+}
 
 bool pack_layer_friskets(layer* item, NativeBytes& out) {
     if (!item || !item->friskets.next || emptyqueue(&item->friskets)) return false;

@@ -10,10 +10,11 @@
 #include "core/queue.h"
 #include "document/items.h"
 #include "formats/file_dialog.h"
-#include "formats/quicktime.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
+#include "formats/quicktime.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 
 short convert_paths_reply = 0;
@@ -201,7 +202,10 @@ void DisposeDocument(canvas* doc) {
 
 }  // namespace
 
-void SetReadFileHost(const ReadFileHost& h) { host() = h; }
+void SetReadFileHost(const ReadFileHost& h) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetReadFileHost");
+    host() = h;
+}
 const ReadFileHost& GetReadFileHost() { return host(); }
 
 std::vector<canvas*>& open_documents() {

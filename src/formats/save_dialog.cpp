@@ -10,6 +10,7 @@
 #include "formats/jpeg_file.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
+#include "host/door_ledger.h"
 #include "save_flow_foreign.h"
 
 namespace {
@@ -80,7 +81,10 @@ bool& FileNamePreference(const char* name, bool& value, bool& loaded, bool store
 
 }  // namespace
 
-void SetSaveDialogHost(const SaveDialogHost& host) { dialogHost() = host; }
+void SetSaveDialogHost(const SaveDialogHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetSaveDialogHost");
+    dialogHost() = host;
+}
 
 SaveOptions& save_options() {
     static std::unique_ptr<SaveOptions> options;

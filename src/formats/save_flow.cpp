@@ -13,6 +13,7 @@
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
 #include "formats/save_dialog.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "save_flow_foreign.h"
 
@@ -202,7 +203,10 @@ short SaveAsPass(canvas* doc, bool newDocument) {
 
 }  // namespace
 
-void SetSaveFlowHost(const SaveFlowHost& host) { flowHost() = host; }
+void SetSaveFlowHost(const SaveFlowHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetSaveFlowHost");
+    flowHost() = host;
+}
 const SaveFlowHost& GetSaveFlowHost() { return flowHost(); }
 
 std::string save_temporary_marker() { return ListEntry(1, "~tsry-save-"); }

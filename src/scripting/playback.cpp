@@ -7,6 +7,7 @@
 #include "core/qd_point.h"
 #include "core/queue.h"
 #include "core/rect.h"
+#include "host/door_ledger.h"
 #include "host/ticks.h"
 #include "platform/file_types.h"
 #include "platform/kv_string.h"
@@ -457,7 +458,10 @@ namespace {
 FrisketDoor g_frisket;
 }
 
-void SetFrisketDoor(const FrisketDoor& door) { g_frisket = door; }
+void SetFrisketDoor(const FrisketDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetFrisketDoor");
+    g_frisket = door;
+}
 
 void xform_frisket(playback_state* s, frisket* path) {
     if (!path || !g_frisket.point_count || !g_frisket.points) return;

@@ -7,6 +7,7 @@
 #include "binding/data_source.h"
 #include "core/random.h"
 #include "core/rect.h"
+#include "host/door_ledger.h"
 #include "platform/date_time.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
@@ -365,12 +366,18 @@ void delete_expired_sessions() {
     g_library.delete_expired(seconds, static_cast<uint32_t>(std::max<int16_t>(days, 0)) * kSecondsPerDay);
 }
 
-void SetScriptLibraryDoor(const ScriptLibraryDoor& door) { g_library = door; }
+void SetScriptLibraryDoor(const ScriptLibraryDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetScriptLibraryDoor");
+    g_library = door;
+}
 const ScriptLibraryDoor& script_library_door() { return g_library; }
 
 // ---- Layer paths ----
 
-void SetLayerPathDoor(const LayerPathDoor& door) { g_layers = door; }
+void SetLayerPathDoor(const LayerPathDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetLayerPathDoor");
+    g_layers = door;
+}
 const LayerPathDoor& layer_path_door() { return g_layers; }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/door_ledger.h"
 #include "host/memory.h"
 #include "scripting/header_tokens.h"
 #include "scripting/recording.h"
@@ -145,7 +146,10 @@ const char* script_handler_name(ScriptHandlerSlot slot) {
     return (i >= 0 && i < kScriptHandlerSlots) ? kSlotNames[i] : "";
 }
 
-void SetSimpleParameterDoor(const SimpleParameterDoor& door) { g_simple = door; }
+void SetSimpleParameterDoor(const SimpleParameterDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetSimpleParameterDoor");
+    g_simple = door;
+}
 const SimpleParameterDoor& simple_parameters() { return g_simple; }
 bool IsSimpleParam(short number) { return g_simple.is_simple_param && g_simple.is_simple_param(number); }
 

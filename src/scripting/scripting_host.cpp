@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 
 namespace {
@@ -11,7 +12,10 @@ ScriptingHost g_host;
 
 }  // namespace
 
-void SetScriptingHost(const ScriptingHost& host) { g_host = host; }
+void SetScriptingHost(const ScriptingHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetScriptingHost");
+    g_host = host;
+}
 const ScriptingHost& scripting_host() { return g_host; }
 
 namespace scripting_host_default {

@@ -9,13 +9,14 @@
 #include "brushes/spooler.h"
 #include "brushes/stroke_playback.h"
 #include "document/changes_bool.h"
+#include "document/channels.h"
 #include "document/items.h"
 #include "document/layer_creation.h"
-#include "document/channels.h"
 #include "document/masks.h"
 #include "engine/brush_variant_xml.h"
 #include "engine/dab_store.h"
 #include "engine/host_tables.h"
+#include "host/door_ledger.h"
 #include "platform/kv_string.h"
 #include "scripting/scripting_host.h"
 #include "tools/cursor.h"
@@ -251,7 +252,10 @@ bool ghost_shows_wheel() {
 
 bool tools_host_default::brush_tracking() { return Tools::brush_tracking; }
 
-void SetBrushToolHost(const BrushToolHost& host) { g_host = host; }
+void SetBrushToolHost(const BrushToolHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetBrushToolHost");
+    g_host = host;
+}
 const BrushToolHost& GetBrushToolHost() { return g_host; }
 
 CTool* MakeBrushTool(short) { return new CBrushTool; }

@@ -7,6 +7,7 @@
 #include "document/crop_info.h"
 #include "document/items.h"
 #include "document/selection.h"
+#include "host/door_ledger.h"
 #include "tools/cursor.h"
 #include "tools/dropper_tool.h"
 #include "tools/event_entry.h"
@@ -90,6 +91,7 @@ void drawCropHandles(QNDrawingContext& context, const QNPoint p[kCropCorners]) {
 } // namespace
 
 void SetCropModelDoors(const CropModelDoors& doors) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetCropModelDoors");
     cropDoors() = doors;
 }
 const CropModelDoors& GetCropModelDoors() {

@@ -1,6 +1,7 @@
 #include "tools/pen_end_states.h"
 
 #include "brushes/spooler.h"
+#include "host/door_ledger.h"
 #include "platform/tablet.h"
 #include "tools/brush_tool.h"
 #include "tools/draw_point_processor.h"
@@ -70,7 +71,10 @@ end_state* new_state(const Utility::KV::TKVTabletEventData& data, bool& apply) {
 
 }  // namespace
 
-void SetPenStateHost(const PenStateHost& host) { g_host = host; }
+void SetPenStateHost(const PenStateHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetPenStateHost");
+    g_host = host;
+}
 
 void reset_end_states() {
     n_end_states = 0;

@@ -7,20 +7,21 @@
 #include <numeric>
 #include <vector>
 
+#include "document/frisket_list.h"
 #include "document/items.h"
 #include "document/selection.h"
 #include "document/undo.h"
 #include "document/undo_host.h"
-#include "document/frisket_list.h"
+#include "host/door_ledger.h"
 #include "host/ticks.h"
 #include "raster/picture_database.h"
+#include "tools/cursor.h"
 #include "tools/dropper_tool.h"
 #include "tools/event_entry.h"
 #include "tools/replacement_host.h"
 #include "tools/rotate_tool.h"
 #include "tools/tool.h"
 #include "tools/tools_host.h"
-#include "tools/cursor.h"
 #include "view/doc_event.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
@@ -152,7 +153,10 @@ bool replacement_host_default::fifth_database_in_use(picture* p) {
     return handle && handle->valid();
 }
 
-void SetReplacementHost(const ReplacementHost& host) { gHost = host; }
+void SetReplacementHost(const ReplacementHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetReplacementHost");
+    gHost = host;
+}
 const ReplacementHost& GetReplacementHost() { return gHost; }
 
 // ---- Choosing the replacement ----

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "tools/cursor.h"
 #include "tools/tools_host.h"
 #include "view/doc_event.h"
@@ -62,7 +63,10 @@ int32_t scaled(int32_t m, int64_t d) { return static_cast<int32_t>(static_cast<d
 
 }  // namespace
 
-void SetToolsHost(const ToolsHost& host) { gHost = host; }
+void SetToolsHost(const ToolsHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetToolsHost");
+    gHost = host;
+}
 [[gnu::hot]] const ToolsHost& GetToolsHost() { return gHost; }
 
 CTool::~CTool() = default;

@@ -6,6 +6,7 @@
 
 #include "document/items.h"
 #include "document/layer_host.h"
+#include "host/door_ledger.h"
 #include "view/doc_event.h"
 #include "view/doc_window.h"
 #include "view/grid.h"
@@ -60,7 +61,10 @@ int32_t toFixed(double v) { return static_cast<int32_t>(v * kFixedOne + 0.5); }
 
 }  // namespace
 
-void SetViewHost(const ViewHost& host) { gHost = host; }
+void SetViewHost(const ViewHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetViewHost");
+    gHost = host;
+}
 const ViewHost& GetViewHost() { return gHost; }
 
 void RotationFromAngle(double angle, int32_t* storedAngle, int32_t matrix[4]) {

@@ -5,6 +5,7 @@
 
 #include "document/display_state.h"
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "view/edit_area.h"
 #include "view/idle_table.h"
 #include "view/view_host.h"
@@ -52,6 +53,7 @@ void setHighQuality(bool on) { sHighQualityDisplay.setValue(on, nullptr); }
 }  // namespace
 
 void SetDisplayTimerHost(const DisplayTimerHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetDisplayTimerHost");
     gTimerHost = host.install && host.remove ? host : DisplayTimerHost{idleTimerInstall, idleTimerRemove};
 }
 

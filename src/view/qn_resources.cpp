@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "host/door_ledger.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -110,7 +111,10 @@ QNBrush* patternBrush(QNBrushPattern p) { return QNBrush::Create(p); }
 
 }  // namespace
 
-void SetOverlayHost(const OverlayHost& host) { gOverlay = host; }
+void SetOverlayHost(const OverlayHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetOverlayHost");
+    gOverlay = host;
+}
 
 // ---- Patterns ----
 

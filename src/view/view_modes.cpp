@@ -2,6 +2,7 @@
 
 #include "binding/reflect.h"
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
 #include "view/grid.h"
@@ -13,7 +14,10 @@ namespace {
 ViewModesHost gModesHost;
 }  // namespace
 
-void SetViewModesHost(const ViewModesHost& host) { gModesHost = host; }
+void SetViewModesHost(const ViewModesHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetViewModesHost");
+    gModesHost = host;
+}
 const ViewModesHost& GetViewModesHost() { return gModesHost; }
 
 }  // namespace Vimbo::Tessary::Document

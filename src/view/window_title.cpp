@@ -1,6 +1,7 @@
 #include "view/window_title.h"
 
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
@@ -85,6 +86,7 @@ TKVStringUTF8 ordinaryTitle(const canvas& doc, int32_t viewScale) {
 } // namespace
 
 void SetWindowTitleHost(const WindowTitleHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWindowTitleHost");
     titleHost() = host;
 }
 const WindowTitleHost& GetWindowTitleHost() {

@@ -1,5 +1,6 @@
 #include "view/window_utilities.h"
 
+#include "host/door_ledger.h"
 #include <chrono>
 
 namespace {
@@ -33,7 +34,10 @@ uint64_t gCancelTime = 0;
 
 }  // namespace
 
-void SetWindowSystemDoor(const WindowSystemDoor& door) { gDoor = door; }
+void SetWindowSystemDoor(const WindowSystemDoor& door) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWindowSystemDoor");
+    gDoor = door;
+}
 
 namespace Vimbo::Tessary::Utility {
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "document/items.h"
+#include "host/door_ledger.h"
 #include "view/doc_event.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
@@ -100,7 +101,10 @@ void keepPictureInView(EditArea& area) {
 
 namespace Vimbo::Tessary::Document {
 
-void SetZoomHost(const ZoomHost& host) { gZoomHost = host; }
+void SetZoomHost(const ZoomHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetZoomHost");
+    gZoomHost = host;
+}
 const ZoomHost& GetZoomHost() { return gZoomHost; }
 
 void recentre_picture(EditArea& area) {

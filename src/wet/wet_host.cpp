@@ -7,6 +7,7 @@
 #include "document/picture_factory.h"
 #include "engine/brush_definition.h"
 #include "engine/host_tables.h"
+#include "host/door_ledger.h"
 #include "raster/rip.h"
 
 namespace {
@@ -55,5 +56,8 @@ layer* duplicate_layer(layer* item) {
 
 }  // namespace wet_host_default
 
-void SetWetHost(const WetHost& host) { g_wet_host = host; }
+void SetWetHost(const WetHost& host) {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("SetWetHost");
+    g_wet_host = host;
+}
 const WetHost& GetWetHost() { return g_wet_host; }
