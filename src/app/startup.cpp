@@ -15,6 +15,7 @@
 #include "app/document_doors.h"
 #include "app/document_windows.h"
 #include "app/edit_commands.h"
+#include "app/edit_doors.h"
 #include "app/features.h"
 #include "app/file_doors.h"
 #include "app/frisket_tool_commands.h"
@@ -270,6 +271,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_selection_channel_commands();
     install_layer_commands();
     install_edit_commands();
+    install_edit_doors();
     install_colour_select_commands();
     install_frisket_tool_commands();
     install_view_commands();

@@ -69,13 +69,7 @@ bool passes_lockout(canvas* doc, Point at) {
     bucketloc = at;
     const int16_t x = std::clamp<int16_t>(at.h, 0, to_short(pb_picture->width - 1));
     const int16_t y = std::clamp<int16_t>(at.v, 0, to_short(pb_picture->height - 1));
-    uint32_t v = pb_picture->pd->GetPixel(y, x);
-    if (!pb_picture->is_document) {
-        fill_visible_layer = false;
-        const bool preserve = GetFillHost().preserve_transparency && GetFillHost().preserve_transparency();
-        search_visibility_mask = !preserve && (v >> 24) >= kSearchByTransparency;
-        if (search_visibility_mask) v = vis_mask_xlate[v >> 24];
-    }
+    const uint32_t v = choose_layer_search(x, y);
     return has_mask_target(doc) || !do_lockout || (v & kLow24) != (lockout_pix & kLow24);
 }
 
@@ -111,6 +105,16 @@ BucketClick click_of(const DocEvent& event, bool played) {
 }
 
 }  // namespace
+
+uint32_t choose_layer_search(int16_t x, int16_t y) {
+    uint32_t v = pb_picture->pd->GetPixel(y, x);
+    if (pb_picture->is_document) return v;
+    fill_visible_layer = false;
+    const bool preserve = GetFillHost().preserve_transparency && GetFillHost().preserve_transparency();
+    search_visibility_mask = !preserve && (v >> 24) >= kSearchByTransparency;
+    if (search_visibility_mask) v = vis_mask_xlate[v >> 24];
+    return v;
+}
 
 bool bucket_click_down(const BucketClick& click) {
     canvas* doc = click.doc;

@@ -19,6 +19,7 @@
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
+#include "engine/tile_walker.h"
 #include "host/door_ledger.h"
 
 using namespace bristle_detail;
@@ -214,6 +215,8 @@ void CBristleBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
   canvas_ = c;
   mask = m;
   destroy_lines();
+  // A line and an update rectangle per thread of the team this stroke's steps will make.
+  fThreadCount = std::max(1, omp_get_max_threads());
   fLines = new CAntiAliasedLine*[fThreadCount];
   fUpdateRects = new CRect*[fThreadCount];
   for (int t = 0; t < fThreadCount; ++t) {
@@ -298,15 +301,10 @@ void CBristleBrush::PaintFirstPoint(BrushTrackingState*, BrushTrackingState* cur
   }
 }
 
-CAntiAliasedLine* CBristleBrush::GetLine() {
-  const int t = std::min(omp_get_thread_num(), fThreadCount - 1);
-  return fLines ? fLines[t] : nullptr;
-}
+// The steps' regions cap their team at fThreadCount, so each thread has a line of its own.
+CAntiAliasedLine* CBristleBrush::GetLine() { return fLines ? fLines[thread_slot(fThreadCount)] : nullptr; }
 
-CRect* CBristleBrush::GetUpdateRect() {
-  const int t = std::min(omp_get_thread_num(), fThreadCount - 1);
-  return fUpdateRects ? fUpdateRects[t] : nullptr;
-}
+CRect* CBristleBrush::GetUpdateRect() { return fUpdateRects ? fUpdateRects[thread_slot(fThreadCount)] : nullptr; }
 
 int CBristleBrush::threads_for_step() const {
   const bool multicore = glbTessary.gMulticoreEnabled && *glbTessary.gMulticoreEnabled;

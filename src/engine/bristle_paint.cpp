@@ -16,6 +16,7 @@
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
+#include "engine/tile_walker.h"
 
 using namespace bristle_detail;
 
@@ -27,7 +28,6 @@ constexpr int kBandRows = 8;     // compositing is shared among threads in bands
 constexpr int kJointMargin = 2;  // the joint adjustment moves a segment's start by up to a pixel
 
 int32_t fixed(float v) { return line_fixed(v); }
-int thread_slot(int count) { return std::min(omp_get_thread_num(), count - 1); }
 
 }  // namespace
 

@@ -50,8 +50,7 @@ struct TileContext {
 std::vector<TileContext> thread_contexts;
 
 void* tile_getdataproc(void* data) {
-  const int t = omp_get_thread_num();
-  if (t >= static_cast<int>(thread_contexts.size())) return data;  // only when threads grew after start
+  const int t = thread_slot(static_cast<int>(thread_contexts.size()));
   thread_contexts[t] = *static_cast<TileContext*>(data);
   return &thread_contexts[t];
 }
@@ -67,8 +66,7 @@ void tile_rowproc(short pen_row, void* data) {
     c.clone_row = clone_buf_depth_org + clone_buf_depth_org_width * (r - c.clone_top) - c.clone_left;
   c.mask_src = (c.member & kWet) ? c.aux_row : c.dest_row;
   if (c.state->use_mask && frisket_tile_row && glbFunc.zubGetPictureRow) {
-    const int t = std::min(omp_get_thread_num(), g_max_num_threads - 1);
-    uint32_t* buffer = frisket_tile_row[t];
+    uint32_t* buffer = frisket_tile_row[thread_slot(g_max_num_threads)];
     const int n = (c.member & kMask) ? c.mask_width : kTileSide;
     selection_row(c.pic, c.tile_top + r, c.tile_left, n, buffer);
     c.mask_src = buffer;
@@ -121,9 +119,13 @@ TileClip clip_to_tile(const pen_header* dab, Point corner, const tileinfo* tile,
   return out;
 }
 
-void ensure_thread_contexts() {
-  const size_t n = static_cast<size_t>(std::max(1, omp_get_max_threads()));
-  if (thread_contexts.size() < n) thread_contexts.resize(n);
+// A context and a selection row for every thread of the team the span walk is about to make
+// (its size is read here, just before the walk); false when they cannot be had.
+bool ensure_thread_contexts() {
+  const int team = std::max(1, omp_get_max_threads());
+  if (frisket_tile_row && !reserve_thread_slots(team)) return false;
+  if (thread_contexts.size() < static_cast<size_t>(team)) thread_contexts.resize(static_cast<size_t>(team));
+  return true;
 }
 
 void run_member(pen_header* dab, Point corner, tileinfo* tile, picture* pic, BrushStateRec* state, uint8_t member,
@@ -167,7 +169,7 @@ void run_member(pen_header* dab, Point corner, tileinfo* tile, picture* pic, Bru
     if (r.bottom <= r.top || r.right <= r.left) return;
     if (!((member & kClone) ? clone_buf_org : clone_buf_depth_org)) return;
   }
-  ensure_thread_contexts();
+  if (!ensure_thread_contexts()) return;
   const Point hot{static_cast<int16_t>(corner.v + dab->org_v), static_cast<int16_t>(corner.h + dab->org_h)};
   for_all_pen_spans(dab, hot, &clip.rect, &c, nullptr, tile_rowproc, tile_spanproc, tile_getdataproc);
 }

@@ -15,6 +15,7 @@
 #include "engine/expressions.h"
 #include "engine/host_tables.h"
 #include "engine/random_data.h"
+#include "engine/tile_walker.h"
 #include "particle_common.h"
 
 using bristle_detail::def;
@@ -41,7 +42,7 @@ constexpr int kSizeInvertBit = 3;
 constexpr int kOpacityInvertBit = 8;
 constexpr int kGrainInvertBit = 9;
 
-int particle_thread_slot(int count) { return std::min(omp_get_thread_num(), count - 1); }
+int particle_thread_slot(int count) { return thread_slot(count); }
 
 // A position in 16.16, rounded to nearest through double precision and kept in range.
 int32_t particle_fixed(float v) {

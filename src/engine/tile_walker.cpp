@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "document/items.h"
@@ -256,14 +258,16 @@ void for_all_preloaded_tiles_touching_rect_parallel(contextinfo* c, TileProc pro
   if (!w.ok || !c->rect || !tileinfo_array) return;
   Range g = range_of(w, c->rect);
   if (g.empty) return;
+  // One slot per thread of the team: the team is never larger than the slots.
+  if (!reserve_thread_slots(omp_get_max_threads())) return;
+  const int team = g_max_num_threads;
   tileinfo base = start_info(w, c->type);
-  for (int t = 0; t < g_max_num_threads; ++t) tileinfo_array[t] = base;
+  for (int t = 0; t < team; ++t) tileinfo_array[t] = base;
   int cols = g.last_col - g.first_col + 1;
   int n = cols * (g.last_row - g.first_row + 1);
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
   for (int k = 0; k < n; ++k) {
-    int thread = std::min(omp_get_thread_num(), g_max_num_threads - 1);
-    tileinfo& info = tileinfo_array[thread];
+    tileinfo& info = tileinfo_array[thread_slot(team)];
     int col = g.first_col + k % cols, row = g.first_row + k / cols;
     for (int s = 0; s < 4; ++s) info.tiles[s] = w.db[s] ? resident(w.db[s], col, row) : nullptr;
     place(info, w, col, row);
@@ -271,23 +275,49 @@ void for_all_preloaded_tiles_touching_rect_parallel(contextinfo* c, TileProc pro
   }
 }
 
-bool allocate_store_contexts() {
-  dispose_store_contexts();
-  g_max_num_threads = std::max(1, omp_get_max_threads());
-  tileinfo_array = new (std::nothrow) tileinfo[g_max_num_threads];
-  frisket_tile_row = new (std::nothrow) uint32_t*[g_max_num_threads]();
-  if (!tileinfo_array || !frisket_tile_row) {
-    dispose_store_contexts();
-    return false;
-  }
-  for (int t = 0; t < g_max_num_threads; ++t) {
+namespace {
+
+// Slots for `count` threads, or nothing when memory runs out.
+bool make_store_contexts(int count) {
+  g_max_num_threads = count;
+  tileinfo_array = new (std::nothrow) tileinfo[count];
+  frisket_tile_row = new (std::nothrow) uint32_t*[count]();
+  if (!tileinfo_array || !frisket_tile_row) return false;
+  for (int t = 0; t < count; ++t) {
     frisket_tile_row[t] = new (std::nothrow) uint32_t[kMaskTileWidth];
-    if (!frisket_tile_row[t]) {
-      dispose_store_contexts();
-      return false;
-    }
+    if (!frisket_tile_row[t]) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool allocate_store_contexts() {
+  dispose_store_contexts();
+  if (make_store_contexts(std::max(1, omp_get_max_threads()))) return true;
+  dispose_store_contexts();
+  return false;
+}
+
+bool reserve_thread_slots(int count) {
+  if (!tileinfo_array || !frisket_tile_row) return false;
+  if (count <= g_max_num_threads) return true;
+  // The slots are replaced only between parallel regions, where no thread holds one.
+  if (omp_in_parallel()) return false;
+  const int previous = g_max_num_threads;
+  dispose_store_contexts();
+  if (make_store_contexts(count)) return true;
+  dispose_store_contexts();
+  return make_store_contexts(previous);
+}
+
+int thread_slot(int slots) {
+  const int t = omp_get_thread_num();
+  if (t >= slots) {
+    std::fprintf(stderr, "thread %d has no slot of its own (%d slots)\n", t, slots);
+    std::abort();
+  }
+  return t;
 }
 
 void dispose_store_contexts() {
@@ -298,4 +328,5 @@ void dispose_store_contexts() {
     delete[] frisket_tile_row;
     frisket_tile_row = nullptr;
   }
+  g_max_num_threads = 0;
 }

@@ -295,9 +295,14 @@ TEST_F(BristleBrushTest, MulticoreOffAndOnLayTheSameSegments) {
   host.main_drawing_undo = false;
 
   host.bdef.use_multicore = 1;
+  // The brush is made while the team is 2 and paints when it has grown to 6: the stroke sizes
+  // its per-thread lines by the team it meets.
+  omp_set_num_threads(2);
   auto parallel = make();
   ASSERT_GT(parallel->fThreadCount, 1);
+  omp_set_num_threads(6);
   const std::vector<uint32_t> shared = stroke(*parallel, path);
+  EXPECT_EQ(parallel->fThreadCount, 6);
   EXPECT_EQ(shared, alone);
   for (int i = 0; i < parallel->fSpeckle.bristle_count; ++i) ASSERT_EQ(parallel->fSpeckle.bristles[i].x, where[i]);
   CRect out;

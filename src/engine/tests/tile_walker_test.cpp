@@ -1,4 +1,9 @@
+#include <omp.h>
 #include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <utility>
@@ -167,4 +172,58 @@ TEST_F(TileWalkerTest, PreloadCopiesTilesForUndoAndParallelWalkPaintsThem) {
       if (ITile* t = doc->pd->slot(col, row)->tile) {
         EXPECT_EQ(t->flags & kTileLocked, 0u);
       }
+}
+
+namespace {
+
+constexpr int kSlotsWatched = 64;
+std::atomic<int> g_slot_holders[kSlotsWatched];
+std::atomic<int> g_shared_slots{0};
+std::atomic<int> g_tiles_walked{0};
+
+// Holds the thread's slot for a moment; a second thread in the same slot meanwhile counts.
+void hold_slot(contextinfo*, tileinfo* t) {
+  const long slot = t - tileinfo_array;
+  if (slot < 0 || slot >= kSlotsWatched) {
+    g_shared_slots++;
+    return;
+  }
+  if (g_slot_holders[slot].fetch_add(1) != 0) g_shared_slots++;
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  g_slot_holders[slot].fetch_sub(1);
+  g_tiles_walked++;
+}
+
+}  // namespace
+
+// The slots are made for the team of the engine's start; a later, larger team gets a slot per
+// thread instead of several threads writing one.
+TEST_F(TileWalkerTest, ALargerTeamThanAtStartGetsASlotPerThread) {
+  const int team_before = omp_get_max_threads();
+  dispose_store_contexts();
+  omp_set_num_threads(2);
+  ASSERT_TRUE(allocate_store_contexts());
+  ASSERT_EQ(g_max_num_threads, 2);
+  omp_set_num_threads(8);
+  Rect r{0, 0, H, W};  // all 15 tiles
+  contextinfo c;
+  c.pic = doc;
+  c.type = kContextColor;
+  c.rect = &r;
+  g_shared_slots = 0;
+  g_tiles_walked = 0;
+  for_all_preloaded_tiles_touching_rect_parallel(&c, hold_slot);
+  omp_set_num_threads(team_before);
+  EXPECT_EQ(g_max_num_threads, 8);
+  EXPECT_EQ(g_tiles_walked.load(), 15);
+  EXPECT_EQ(g_shared_slots.load(), 0);
+  // Inside a parallel region the slots cannot be replaced: the answer is no, the slots stay.
+  bool grown = true;
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp master
+    grown = reserve_thread_slots(16);
+  }
+  EXPECT_FALSE(grown);
+  EXPECT_EQ(g_max_num_threads, 8);
 }

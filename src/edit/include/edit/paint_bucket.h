@@ -98,6 +98,10 @@ void bucket_click_up(canvas* doc);
 // reported failure), 0 when stopped before filling. `by_selection_bytes` is false only for the
 // played token 52, which judges the seed against the selection paths.
 int16_t fillmain(int16_t x, int16_t y, bool by_selection_bytes);
+// How a layer is searched from the seed (x, y) of `pb_picture`: by its transparency where the
+// seed is (nearly) transparent, so that an empty region is filled and becomes opaque, else by
+// colour; `search_visibility_mask` says which. Returns the seed's search value.
+uint32_t choose_layer_search(int16_t x, int16_t y);
 // Shows the options on their controls when the tool becomes current.
 void init_bucket_palette();
 

@@ -56,9 +56,17 @@ void for_all_preloaded_tiles_touching_rect(contextinfo* context, TileProc proc);
 void for_all_preloaded_tiles_touching_rect_parallel(contextinfo* context, TileProc proc);
 void unlock_tiles_touching_rect(contextinfo* context);
 
-// Per-thread scratch of the walker and the tile procedures, made at engine start.
+// Per-thread scratch of the walker and the tile procedures, made at engine start for the team
+// size of that moment and grown when a later team is larger.
 extern int g_max_num_threads;
 extern tileinfo* tileinfo_array;
 extern uint32_t** frisket_tile_row;  // one 960-pixel row per thread
 bool allocate_store_contexts();
 void dispose_store_contexts();
+// Makes at least `count` slots; false (the slots as they were) outside of memory, without
+// slots, or inside a parallel region, where replacing them would pull them from under a thread.
+// A region that indexes the slots reserves first and caps its team at g_max_num_threads.
+bool reserve_thread_slots(int count);
+// The calling thread's slot among `slots` per-thread buffers. Two threads must never share a
+// slot, so a thread number past the slots stops the program rather than race.
+int thread_slot(int slots);
