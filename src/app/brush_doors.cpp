@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/alerts.h"
+#include "app/monitors.h"
 #include "binding/binding_host.h"
 #include "binding/platform_doors.h"
 #include "brushes/brush_controls_door.h"
@@ -22,6 +23,7 @@
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
+#include "tools/tool.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"
 #include "scripting/simple_params.h"
@@ -49,7 +51,11 @@ void install_brush_controls() {
     BrushControlsDoor door;
     door.invalidate_brush_ghost = [] { D::EditArea::invalidateBrushGhost(); };
     door.update_brush_ghost = [] { D::EditArea::updateBrushGhost(); };
-    door.current_tool = [] { return static_cast<int>(T::CToolSelector::g_Tool.currentId()); };
+    // Before any tool is chosen the brush tool is the one in use.
+    door.current_tool = [] {
+        const short id = T::CToolSelector::g_Tool.currentId();
+        return static_cast<int>(id < 0 ? T::kToolBrushId : id);
+    };
     door.is_full_playback = [] { return isFullPlayback(); };
     door.set_brush_state_opacity = set_brush_state_opacity;
     door.set_brush_state_grain = set_brush_state_grain;
@@ -155,8 +161,7 @@ void install_script_library() {
 }
 
 // ---- The data binding's host ----
-// The framework's content folder among the resources, the program's string tables, and
-// problems with preference files in the alert log as well as on standard error.
+// The framework's content folder among the resources, the monitors' resolution, and problems with preference files in the alert log as well as on standard error.
 class BindingHost final : public DB::IBindingHost {
 public:
     DB::WideString getFrameworkPath(const DB::WideString& name) override {
@@ -167,11 +172,10 @@ public:
         std::error_code ec;
         return std::filesystem::exists(path, ec) ? utf8_to_w(path) : DB::WideString();
     }
-    DB::WideString getString(const DB::WideString& category, const DB::WideString& key) override {
-        bool found = false;
-        const std::wstring text =
-            Vimbo::Tessary::Utility::String::Table::instance()->getString(category, key, found);
-        return found ? text : L"?" + key + L"?";
+    // The measured monitor's resolution; the default's 72 until the screens are known.
+    float getDPI(int monitor) override {
+        const float dpi = Monitors::instance()->getDPI(monitor);
+        return dpi > 0 ? dpi : DB::IBindingHost::getDPI(monitor);
     }
     void reportProblem(const DB::ByteString& message) override {
         DB::IBindingHost::reportProblem(message);
