@@ -7,6 +7,7 @@
 
 #include "app/alerts.h"
 #include "app/app_events.h"
+#include "app/brush_doors.h"
 #include "app/brush_engine_host.h"
 #include "app/colour_select_commands.h"
 #include "app/command_registry.h"
@@ -265,6 +266,7 @@ bool Vimbo::Tessary::loadTessary() {
     InstallShellScriptHandlers();
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
+    install_brush_doors();
     install_document_commands();
     install_document_doors();
     install_layer_mask_commands();

@@ -179,7 +179,9 @@ bool play_parameter(playback_state* state, token_header* header) {
     const DispatchTarget target = dispatch_target(*header);
     if (target.simple) {
         const SimpleParameterDoor& door = simple_parameters();
-        return door.playback && door.playback(target.param, state->channel, state, header);
+        if (door.playback && door.playback(target.param, state->channel, state, header)) return true;
+        g_step_end = PlaybackEnd::kTokenFailed;
+        return false;
     }
     if (!target.proc) {
         g_step_end = PlaybackEnd::kTokenFailed;

@@ -9,6 +9,8 @@
 #include "app/quorvel_bridge.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "binding/binding_host.h"
+#include "brushes/brush_controls_door.h"
 #include "brushes/clone_points.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"
@@ -16,8 +18,10 @@
 #include "document/items.h"
 #include "engine/digital_wet.h"
 #include "brushes/parameter_controls.h"
+#include "engine/brush_records.h"
 #include "engine/host_tables.h"
 #include "scripting/registry.h"
+#include "scripting/simple_params.h"
 #include "tools/brush_tool.h"
 #include "binding/data_source_registry.h"
 #include "binding/event.h"
@@ -279,4 +283,23 @@ TEST_F(Startup, WetMediaAnimateFromTheIdleTableAndFillTheStrokeDoor) {
     doc.selected_cruiser = nullptr;
     table.reset();
     SetTickCountSource(nullptr);
+}
+
+// The brush modules' doors reach the engine, the tools and the script registry once the program
+// has started: the controls commit opacity to the engine's state, the tool in use before any is
+// chosen is the brush, scripts know the brush settings by keyword, and the data binding finds the
+// framework's files among the resources.
+TEST_F(Startup, BrushDoorsReachTheirServices) {
+    ASSERT_TRUE(loadTessary());
+    const BrushControlsDoor& controls = brush_controls_door();
+    EXPECT_EQ(controls.set_brush_state_opacity, &set_brush_state_opacity);
+    EXPECT_EQ(controls.set_brush_state_grain, &set_brush_state_grain);
+    ASSERT_NE(controls.current_tool, nullptr);
+    EXPECT_EQ(brush_controls::current_tool(), 1);
+    ASSERT_TRUE(initialize_scripts());  // as the first script played does
+    EXPECT_TRUE(IsSimpleParam(218));
+    EXPECT_TRUE(IsSimpleParamByKeyword("particle_spring_geometry"));
+    EXPECT_FALSE(IsSimpleParam(217));
+    EXPECT_FALSE(DataBinding::BindingHost().getFrameworkPath(L"ApplicationDefaults.xml").empty());
+    EXPECT_TRUE(DataBinding::BindingHost().getFrameworkPath(L"no-such-file.xml").empty());
 }

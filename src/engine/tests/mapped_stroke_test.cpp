@@ -303,9 +303,12 @@ TEST_F(MappedStrokeTest, ColourAndDepthPassesCoverTheSamePixels) {
 namespace {
 VectorBrushMessage ribbon_message;
 uint8_t ribbon_coverage = 0;
+uint32_t ribbon_clone = 0;
+// The message's coverage and clone point into the caller's frame; copy the values while it lives.
 void ribbon_vector_proc(VectorBrushMessage* m, BrushStateRec*) {
   ribbon_message = *m;
   ribbon_coverage = *m->coverage;
+  ribbon_clone = m->clone ? *m->clone : 0;
 }
 }  // namespace
 
@@ -332,7 +335,7 @@ TEST_F(MappedStrokeTest, PatternOpacityCoverageAndDepth) {
   EXPECT_EQ(ribbon_message.count, 1);
   EXPECT_EQ(ribbon_message.dst, &px);
   EXPECT_EQ(ribbon_message.mode, 1);
-  EXPECT_EQ(*ribbon_message.clone, 0x00AABB37u);
+  EXPECT_EQ(ribbon_clone, 0x00AABB37u);
   EXPECT_EQ(host.BSR.cur_color, 0x00123456u);
 
   host.BSR.depth_8_8 = 0x0100;
