@@ -34,6 +34,9 @@
 #include "engine/host_tables.h"
 #include "formats/native_host.h"
 #include "host/door_ledger.h"
+#include "morvane/mixing_tables.h"
+#include "core/color_math.h"
+#include "core/brush_state.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
@@ -76,6 +79,12 @@ bool brushEngine() {
 // The brush the program starts with, until a brush library chooses the current variant: the
 // round variant among the resources. Without it the engine's neutral variant stays.
 bool startingBrush() {
+    // The colour-mixing tables of the subtractive brushes, shared with the raster engine's density
+    // combines (watercolour layers are combined through them).
+    Morvane::InstallColorMixTables();
+    if (!load_colormix_tables()) return false;
+    RIP_instance()->SetAbsorbtionDensityTables(const_cast<short*>(pBSR->absorption_table),
+                                               const_cast<unsigned char*>(pBSR->density_table));
     std::string path = static_cast<std::string>(Utility::String::GetResourceFolder());
     if (!path.empty() && path.back() != '/') path += '/';
     load_starting_variant(path + "StartingVariant.xml");
@@ -92,8 +101,9 @@ bool dataSourceRegistry() {
     return true;
 }
 
-// The raster engine's tile budget, from the installed memory; documents take their tiles from it.
-bool rasterEngine() { return RIP_instance()->GetTileManager()->init_tiles(); }
+// The raster engine: its combine procedures and tables, then the tile budget from the installed
+// memory; documents take their tiles from it.
+bool rasterEngine() { return RIP_instance()->init() && RIP_instance()->GetTileManager()->init_tiles(); }
 
 bool workspacePreferences() {
     load_prefs();
