@@ -24,6 +24,7 @@
 #include "app/quorvel_bridge.h"
 #include "app/selection_channel_commands.h"
 #include "app/view_commands.h"
+#include "app/wet_file_doors.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -281,6 +282,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_key_commands();
     install_document_windows();
     InstallWetMedia();
+    install_wet_file_doors();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;

@@ -55,7 +55,6 @@ const std::map<std::string, std::string> kLeftAtDefault = {
     {"SetLayerHandleHost", "not installed yet"},
     {"SetLayerMaskHost", "not installed yet"},
     {"SetMipPictureHost", "not installed yet"},
-    {"SetNativeFileHost", "not installed yet"},
     {"SetOverlayHost", "not installed yet"},
     {"SetPaintBucketHost", "not installed yet"},
     {"SetPasteboardHost", "not installed yet"},
