@@ -29,6 +29,7 @@
 #include "app/quorvel_bridge.h"
 #include "app/selection_channel_commands.h"
 #include "app/view_commands.h"
+#include "app/wet_file_doors.h"
 #include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
@@ -39,6 +40,9 @@
 #include "engine/host_tables.h"
 #include "formats/native_host.h"
 #include "host/door_ledger.h"
+#include "morvane/mixing_tables.h"
+#include "core/color_math.h"
+#include "core/brush_state.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
@@ -81,6 +85,12 @@ bool brushEngine() {
 // The brush the program starts with, until a brush library chooses the current variant: the
 // round variant among the resources. Without it the engine's neutral variant stays.
 bool startingBrush() {
+    // The colour-mixing tables of the subtractive brushes, shared with the raster engine's density
+    // combines (watercolour layers are combined through them).
+    Morvane::InstallColorMixTables();
+    if (!load_colormix_tables()) return false;
+    RIP_instance()->SetAbsorbtionDensityTables(const_cast<short*>(pBSR->absorption_table),
+                                               const_cast<unsigned char*>(pBSR->density_table));
     std::string path = static_cast<std::string>(Utility::String::GetResourceFolder());
     if (!path.empty() && path.back() != '/') path += '/';
     load_starting_variant(path + "StartingVariant.xml");
@@ -283,6 +293,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_file_doors();
     install_shell_doors();
     InstallWetMedia();
+    install_wet_file_doors();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;

@@ -7,6 +7,7 @@
 #include "view/idle_table.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
+#include "wet/wet_span_procs.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ void InstallWetMedia() {
     // Registers the idle animation through the door above, so it comes after it.
     InstallWetServices();
     InstallDigitalWet();
+    // Watercolour brushes lay their dabs into the layer's wet rasters through these.
+    InstallWetSpanProcs();
     LiveStrokeDoor door = GetLiveStrokeDoor();
     door.unite_wet_area = wet_unite_area;
     door.flush_wet_layer = wet_flush_layer;

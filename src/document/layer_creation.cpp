@@ -8,6 +8,7 @@
 #include "document/current_layer.h"
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/layer_duplicate.h"
 #include "document/layer_host.h"
 #include "document/layer_tree.h"
 #include "layer_rasters.h"
@@ -115,11 +116,17 @@ void set_up_new_layer(layer* l, const Rect& r, bool watercolour) {
     l->opacity = 0xFFFF;
     l->item_protect = 1;
     if (!watercolour) return;
-    // A watercolour layer's wet raster starts fully dry.
-    if (l->wd.valid()) dispose_handle(l->wd);
-    picture_database::new_database(l->wd, l, l->width, l->height, 0xFFFFFFFFu, tile_data_pixels, true, 0.0, 0.0);
+    // The wet module made it with its wet rasters, all dry.
     l->kind = kItemWatercolor;
     l->composite_method = 1;
+}
+
+// The picture of a new layer over `r`. A watercolour layer is the wet module's own kind, with the
+// rasters its brushes and simulation work in; the module makes it through its door.
+layer* make_layer_picture(canvas* doc, const Rect& r, bool watercolour, uint32_t colour, bool clear, int margin_h,
+                          int margin_v, bool busy_cursor) {
+    if (watercolour) return GetLayerCopyHost().create_watercolor_layer(doc, r);
+    return make_floating_picture(doc, r, colour, clear, margin_h, margin_v, busy_cursor);
 }
 
 // Writes token 288 with its four values (into one session when `channel` is set).
@@ -160,7 +167,7 @@ layer* create_floater(canvas* doc, int left, int top, int width, int height, con
     GetUndoHost().wet_finalize();
     const Rect r{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(top + height),
                  static_cast<int16_t>(left + width)};
-    layer* l = make_floating_picture(doc, r, o.colour, o.clear, o.margin_h, o.margin_v, o.busy_cursor);
+    layer* l = make_layer_picture(doc, r, o.watercolour, o.colour, o.clear, o.margin_h, o.margin_v, o.busy_cursor);
     if (!l) return nullptr;
     set_up_new_layer(l, r, o.watercolour);
     insert_new(doc, l, r, o);
@@ -174,7 +181,7 @@ cruiser* do_new_floater(bool watercolour, bool above_current, uint32_t colour) {
     Rect selection;
     if (GetLayerHost().selection_bounds(doc, &selection)) r = selection;
     GetUndoHost().wet_finalize();
-    layer* l = make_floating_picture(doc, r, colour, false, kLayerMargin, kLayerMargin, true);
+    layer* l = make_layer_picture(doc, r, watercolour, colour, false, kLayerMargin, kLayerMargin, true);
     if (!l) {
         GetDocumentHost().stop_alert(kCreateFailedAlert);
         return nullptr;
@@ -372,7 +379,7 @@ void play_create(short argument) {
 
 }  // namespace
 
-bool proc_create_floater(short mode, session_channel* channel, token_header* token, char** text, bool) {
+bool proc_create_floater(short mode, session_channel* channel, token_header* token, char** text, bool alternate_keyword) {
     const UndoHost& u = GetUndoHost();
     const LayerHost& host = GetLayerHost();
     switch (mode) {
@@ -385,7 +392,8 @@ bool proc_create_floater(short mode, session_channel* channel, token_header* tok
         case 1: {
             long v[4];
             if (!read_create_text(text, v)) return false;
-            write_create_token(channel, host.token_argument(token), static_cast<int>(v[0]), static_cast<int>(v[1]),
+            // While text is read there is no token yet: the keyword that matched says the argument.
+            write_create_token(channel, alternate_keyword ? 1 : 0, static_cast<int>(v[0]), static_cast<int>(v[1]),
                                static_cast<int>(v[2]), static_cast<int>(v[3]));
             return true;
         }

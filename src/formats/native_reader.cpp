@@ -9,6 +9,7 @@
 #include "core/queue.h"
 #include "document/frisket_pack.h"
 #include "document/items.h"
+#include "document/layer_duplicate.h"
 #include "document/layer_tree.h"
 #include "document/masks.h"
 #include "document/picture_factory.h"
@@ -370,14 +371,22 @@ layer* PluginPicture(Reader& r, int16_t rows, int16_t columns) {
     return source;
 }
 
+// The picture of a raster item by its kind: watercolour and liquid-ink layers are their modules'
+// own kinds, with the rasters their brushes work in, made through their doors.
+layer* MakeRasterLayer(Reader& r, const Rect& rect, uint16_t flags) {
+    const LayerCopyHost& makers = GetLayerCopyHost();
+    if (flags & kRiffLiquidInk) return makers.create_liquid_ink_layer(r.doc, rect);
+    if (flags & kRiffWetOrWatercolor) return makers.create_watercolor_layer(r.doc, rect);
+    return make_floating_picture(r.doc, rect, 0xFF000000u, true, 0, 0, false);
+}
+
 Stop ReadRasterItem(Reader& r, RIFF_IO_Block* b) {
     const RIFF_Header& h = b->header;
     const int bottom = h.top + h.height, right = h.left + h.width;
     if (h.height <= 0 || h.width <= 0 || bottom > 32767 || right > 32767) return Fail(kAlertDamagedFile);
     const Rect rect{h.top, h.left, static_cast<int16_t>(bottom), static_cast<int16_t>(right)};
     const bool forPlugin = r.waitingPlugin != nullptr;
-    layer* l = forPlugin ? PluginPicture(r, h.height, h.width)
-                         : make_floating_picture(r.doc, rect, 0xFF000000u, true, 0, 0, false);
+    layer* l = forPlugin ? PluginPicture(r, h.height, h.width) : MakeRasterLayer(r, rect, h.flags);
     if (!l) return Fail(kAlertCannotMakeLayer);
     if (l->kind != kItemPlugin)
         l->kind = h.flags & kRiffLiquidInk ? kItemLiquidInk : h.flags & kRiffWetOrWatercolor ? kItemWatercolor : kItemRaster;

@@ -48,7 +48,6 @@ const std::map<std::string, std::string> kLeftAtDefault = {
     {"SetLayerHandleHost", "not installed yet"},
     {"SetLayerMaskHost", "not installed yet"},
     {"SetMipPictureHost", "not installed yet"},
-    {"SetNativeFileHost", "not installed yet"},
     {"SetOverlayHost", "not installed yet"},
     {"SetPenStateHost", "not installed yet"},
     {"SetPortfolioHost", "not installed yet"},

@@ -7,6 +7,7 @@
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_creation.h"
+#include "document/layer_duplicate.h"
 #include "document/layer_host.h"
 #include "document/picture_factory.h"
 #include "document/script_tokens.h"
@@ -46,6 +47,14 @@ protected:
             g_log.blocks.emplace_back(type, std::vector<unsigned char>(p, p + length));
         };
         SetLayerHost(h);
+        // The wet module's maker: a picture over the area whose wet raster stands for its own.
+        LayerCopyHost copies;
+        copies.create_watercolor_layer = [](canvas* d, Rect area) -> layer* {
+            layer* l = make_floating_picture(d, area, 0xFFFFFFFFu, false, 0, 0, false);
+            if (l) picture_database::new_database(l->wd, l, l->width, l->height, 0, tile_data_float, true, 0.0, 0.0);
+            return l;
+        };
+        SetLayerCopyHost(copies);
         DocumentHost d;
         d.stop_alert = [](short id) { g_log.alerts.push_back(id); };
         SetDocumentHost(d);
@@ -57,6 +66,7 @@ protected:
         canvas::main_buffer = nullptr;
         dispose_picture(doc);
         SetLayerHost(LayerHost{});
+        SetLayerCopyHost(LayerCopyHost{});
         SetDocumentHost(DocumentHost{});
         DocumentTest::TearDown();
     }
@@ -190,6 +200,26 @@ TEST_F(CreationTest, NewLayerCoversTheSelectionOrTheCanvas) {
     EXPECT_TRUE(static_cast<layer*>(w)->wd.valid());
     // Above the current layer, which was the first new one.
     EXPECT_EQ(TopLevel(), (std::vector<cruiser*>{l, w}));
+    // Without the wet module there is no watercolour layer to make: the alert, and nothing added.
+    SetLayerCopyHost(LayerCopyHost{});
+    EXPECT_EQ(do_new_floater(true, false, 0xFF000000u), nullptr);
+    EXPECT_EQ(g_log.alerts, std::vector<short>{590});
+    EXPECT_EQ(TopLevel().size(), 2u);
+}
+
+// The keyword read decides the token's argument: "create_water_color" records a watercolour layer.
+TEST_F(CreationTest, TheAlternateKeywordRecordsAWatercolourLayer) {
+    for (bool alternate : {false, true}) {
+        g_log.blocks.clear();
+        std::string line = " x 1 y 2 width 3 height 4";
+        char* at = line.data();
+        ASSERT_TRUE(proc_create_floater(1, nullptr, nullptr, &at, alternate));
+        ASSERT_FALSE(g_log.blocks.empty());
+        token_header_fields header{};
+        ASSERT_EQ(g_log.blocks[0].second.size(), sizeof header);
+        std::memcpy(&header, g_log.blocks[0].second.data(), sizeof header);
+        EXPECT_EQ(header.argument, alternate ? 1 : 0);
+    }
 }
 
 TEST_F(CreationTest, ConvertToLayerTakesTheFirstItemsCode) {

@@ -8,18 +8,44 @@
 
 #include "document/frisket.h"
 #include "document/frisket_pack.h"
+#include "document/layer_duplicate.h"
 #include "formats/native_save_targets.h"
 #include "host/memory.h"
 #include "native_test_support.h"
 
 namespace {
 
+// Where the wet modules' makers were asked for a layer, and of which kind.
+struct MadeWetLayer {
+    short kind;
+    Rect area;
+};
+std::vector<MadeWetLayer> made;
 
+// The wet modules' makers: a plain picture over the area, of their kind.
+layer* MakeWet(canvas* doc, Rect area, short kind) {
+    made.push_back({kind, area});
+    layer* l = make_floating_picture(doc, area, 0xFFFFFFFFu, false, 0, 0, false);
+    if (l) l->kind = kind;
+    return l;
+}
 
 }  // namespace
 
 class NativeItems : public NativeFileTest {
 protected:
+    void SetUp() override {
+        NativeFileTest::SetUp();
+        made.clear();
+        LayerCopyHost makers;
+        makers.create_watercolor_layer = [](canvas* doc, Rect area) { return MakeWet(doc, area, kItemWatercolor); };
+        makers.create_liquid_ink_layer = [](canvas* doc, Rect area) { return MakeWet(doc, area, kItemLiquidInk); };
+        SetLayerCopyHost(makers);
+    }
+    void TearDown() override {
+        SetLayerCopyHost(LayerCopyHost{});
+        NativeFileTest::TearDown();
+    }
     canvas* Reopen(canvas* doc) {
         CMemoryDataStream file;
         EXPECT_EQ(write_RIFF(&file, doc, true, false), 0);
@@ -198,6 +224,51 @@ TEST_F(NativeItems, ItemsOfLaterModulesNeedTheirMakers) {
     EXPECT_EQ(seen, (std::vector<unsigned char>{0, 4, 1, 2}));
     ASSERT_EQ(Children(back).size(), 1u);
     EXPECT_EQ(Children(back)[0]->kind, kItemShape);
+}
+
+// Watercolour and liquid-ink blocks come back as their own kinds, made by their modules over the
+// block's rectangle, with their colour pixels and the second store handed to their module; a
+// file with one cannot be opened without the module's maker.
+TEST_F(NativeItems, WetLayersComeBackAsTheirOwnKinds) {
+    static std::vector<std::pair<short, std::vector<uint32_t>>> seconds;
+    seconds.clear();
+    NativeFileHost host = GetNativeFileHost();
+    host.pack_second_store = [](layer* l, std::vector<uint32_t>& out) {
+        if (l->kind == kItemRaster) return false;
+        const int h = l->bounds.bottom - l->bounds.top, w = l->bounds.right - l->bounds.left;
+        out.assign(size_t(h) * size_t(w), 0);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = uint32_t(i * 2654435761u) & 0x3FFFFFFFu;
+        return true;
+    };
+    host.unpack_second_store = [](layer* l, std::vector<uint32_t>&& pixels) { seconds.emplace_back(l->kind, pixels); };
+    SetNativeFileHost(host);
+    canvas* doc = Keep(make_picture(40, 40, "", 0xFFFFFFFFu, false, false));
+    layer* wet = AddLayer(doc, doc, Rect{2, 3, 22, 33}, "wet", 1);
+    wet->kind = kItemWatercolor;
+    AddLayer(doc, doc, Rect{0, 0, 8, 8}, "ink", 2)->kind = kItemLiquidInk;
+    AddLayer(doc, doc, Rect{5, 5, 9, 9}, "plain", 3);
+    std::vector<uint32_t> sent;
+    host.pack_second_store(wet, sent);
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    const auto items = Children(back);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->kind, kItemWatercolor);
+    EXPECT_EQ(items[1]->kind, kItemLiquidInk);
+    EXPECT_EQ(items[2]->kind, kItemRaster);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].kind, kItemWatercolor);
+    const Rect& area = made[0].area;
+    EXPECT_EQ((std::vector<int>{area.top, area.left, area.bottom, area.right}), (std::vector<int>{2, 3, 22, 33}));
+    EXPECT_EQ(Pixels(static_cast<picture*>(items[0])), Pixels(wet));
+    ASSERT_EQ(seconds.size(), 2u);
+    EXPECT_EQ(seconds[0].first, kItemWatercolor);
+    EXPECT_EQ(seconds[0].second, sent);
+
+    SetLayerCopyHost(LayerCopyHost{});
+    alerts.clear();
+    EXPECT_EQ(Reopen(doc), nullptr);
+    EXPECT_EQ(alerts, std::vector<short>{kAlertCannotMakeLayer});
 }
 
 TEST_F(NativeItems, LiquidInkRecordsOfBothGenerationsReadTheSame) {
