@@ -50,7 +50,7 @@ int16_t finishLaunchRelated(int16_t result) {
 // One list item as a file: a file reference of at most 80 bytes (the path of our references may
 // be longer: the limit holds for the reference, which here is the path's place in the request).
 bool itemAsFile(const AEDesc& item, FSRef& file) {
-    if (item.type != kTypeFileRef || item.data.empty()) return false;
+    if (item.descriptorType != kTypeFileRef || item.data.empty()) return false;
     file.path.assign(item.data.begin(), item.data.end());
     return file.path.find('\0') == std::string::npos;
 }
@@ -59,11 +59,11 @@ bool itemAsFile(const AEDesc& item, FSRef& file) {
 int16_t openOrPrint(const AppleEvent& event, bool print) {
     bringToFront();
     if (!event.hasDirect) return finishLaunchRelated(kAEDescNotFound);
-    if (event.direct.type != kTypeList && event.direct.type != kTypeFileRef) return finishLaunchRelated(kAECoercionFail);
+    if (event.direct.descriptorType != kTypeList && event.direct.descriptorType != kTypeFileRef) return finishLaunchRelated(kAECoercionFail);
     if (int16_t err = missedParameterCheck(event)) return finishLaunchRelated(err);
     // A single file reference coerces to a list of one.
     const std::vector<AEDesc> single{event.direct};
-    const std::vector<AEDesc>& items = event.direct.type == kTypeList ? event.direct.items : single;
+    const std::vector<AEDesc>& items = event.direct.descriptorType == kTypeList ? event.direct.items : single;
     bool firstPrint = true;  // shared by every file of this request
     for (const AEDesc& item : items) {
         FSRef file;
@@ -80,34 +80,6 @@ void registerDelivery() {
 }
 
 }  // namespace
-
-AEDesc AEDesc::Text(const std::string& text) {
-    AEDesc d;
-    d.type = kTypeText;
-    d.data.assign(text.begin(), text.end());
-    return d;
-}
-
-AEDesc AEDesc::FileRef(const std::string& path) {
-    AEDesc d;
-    d.type = kTypeFileRef;
-    d.data.assign(path.begin(), path.end());
-    return d;
-}
-
-AEDesc AEDesc::List(const std::vector<AEDesc>& items) {
-    AEDesc d;
-    d.type = kTypeList;
-    d.items = items;
-    return d;
-}
-
-AEDesc AEDesc::Bool(bool value) {
-    AEDesc d;
-    d.type = kTypeBool;
-    d.data.push_back(value ? 1 : 0);
-    return d;
-}
 
 void SetAppleEventHost(const AppleEventHost& host) {
     ::Vimbo::Tessary::Host::NoteDoorInstalled("SetAppleEventHost");
@@ -132,7 +104,7 @@ int16_t aevt_display(const AppleEvent&) {
 // The script text is read and put aside: running a script is the script palette's road.
 int16_t aevt_doScript(const AppleEvent& event) {
     if (!event.hasDirect) return kAEDescNotFound;
-    if (event.direct.type != kTypeText) return kAECoercionFail;
+    if (event.direct.descriptorType != kTypeText) return kAECoercionFail;
     std::string discarded(event.direct.data.begin(), event.direct.data.end());
     (void)discarded;
     return kAENoErr;
@@ -145,7 +117,7 @@ int16_t aevt_hideWelcome(const AppleEvent&) { return kAENoErr; }
 int16_t aevt_closeAllDocuments(const AppleEvent& event) {
     bool closeWithoutAsking = false;
     if (event.hasDirect) {
-        if (event.direct.type != kTypeBool || event.direct.data.size() != 1) return kAECoercionFail;
+        if (event.direct.descriptorType != kTypeBool || event.direct.data.size() != 1) return kAECoercionFail;
         closeWithoutAsking = event.direct.data[0] != 0;
     }
     if (gHost.closeAllDocuments) gHost.closeAllDocuments(!closeWithoutAsking);
@@ -183,7 +155,7 @@ void SendAppleEvent(uint32_t eventClass, uint32_t eventID, const ProcessSerialNu
     event.eventID = eventID;
     if (paramType != kTypeNull) {
         event.hasDirect = true;
-        event.direct.type = paramType;
+        event.direct.descriptorType = paramType;
         if (data && length) event.direct.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
     }
     gQueued.push_back(std::move(event));

@@ -41,11 +41,11 @@ struct Cursor {
 // A value: its type, then either its byte count and bytes, or (a list) its item count and items,
 // which are plain values.
 void encodeDesc(std::vector<uint8_t>& out, const AEDesc& d) {
-    put32(out, d.type);
-    if (d.type == kTypeList) {
+    put32(out, d.descriptorType);
+    if (d.descriptorType == kTypeList) {
         put32(out, uint32_t(d.items.size()));
         for (const AEDesc& item : d.items) {
-            put32(out, item.type);
+            put32(out, item.descriptorType);
             put32(out, uint32_t(item.data.size()));
             out.insert(out.end(), item.data.begin(), item.data.end());
         }
@@ -56,15 +56,15 @@ void encodeDesc(std::vector<uint8_t>& out, const AEDesc& d) {
 }
 
 bool decodeDesc(Cursor& c, AEDesc& d) {
-    d.type = c.u32();
+    d.descriptorType = c.u32();
     const uint32_t n = c.u32();
     if (!c.ok) return false;
-    if (d.type != kTypeList) return c.bytes(d.data, n);
+    if (d.descriptorType != kTypeList) return c.bytes(d.data, n);
     if (n > kMaxChannelItems) return false;
     d.items.resize(n);
     for (AEDesc& item : d.items) {
-        item.type = c.u32();
-        if (item.type == kTypeList) return false;  // lists do not nest
+        item.descriptorType = c.u32();
+        if (item.descriptorType == kTypeList) return false;  // lists do not nest
         if (!c.bytes(item.data, c.u32())) return false;
     }
     return c.ok;

@@ -33,6 +33,7 @@
 #include "app/wet_media.h"
 #include "binding/data_source.h"
 #include "binding/data_source_registry.h"
+#include "binding/names.h"
 #include "brushes/brush_scripts.h"
 #include "brushes/current_brush.h"
 #include "brushes/live_stroke.h"

@@ -28,6 +28,7 @@
 #include "morvane/mixing_tables.h"
 #include "raster/picture_database.h"
 #include "undo_internal.h"
+#include "platform/alert_numbers.h"
 
 using undo_detail::link_of;
 using undo_detail::predecessor;
@@ -42,7 +43,7 @@ Rect afr_p_rect{0, 0, 0, 0}, afr_w_rect{0, 0, 0, 0};
 
 namespace {
 
-constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 constexpr short kAlertNoUndo = 249;
 constexpr int kDropUndoKind = 10;
 constexpr int kCombineDensity = 1;

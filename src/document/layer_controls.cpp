@@ -70,7 +70,7 @@ uint16_t stored_opacity(int value) {
 bool set_floater_opacity(int value) {
     if (value == static_cast<int>(floater_opacity)) return false;
     floater_opacity = value;
-    GetLayerHost().update_fixed_dispatcher(kOpacityCategory, value, false);
+    GetLayerHost().update_fixed_dispatcher(kLayerOpacityCategory, value, false);
     return true;
 }
 
@@ -80,7 +80,7 @@ void set_floater_opacity_door(int value) {
 }
 
 void opacity_floating_changeproc() {
-    GetLayerHost().update_fixed_dispatcher(kOpacityCategory, static_cast<int>(floater_opacity), true);
+    GetLayerHost().update_fixed_dispatcher(kLayerOpacityCategory, static_cast<int>(floater_opacity), true);
 }
 
 namespace {
@@ -325,7 +325,7 @@ void play_opacity(int32_t v) {
     canvas* doc = document();
     if (!doc || v == static_cast<int>(floater_opacity)) return;
     floater_opacity = v;
-    GetLayerHost().update_fixed_dispatcher(kOpacityCategory, v, false);
+    GetLayerHost().update_fixed_dispatcher(kLayerOpacityCategory, v, false);
     apply_opacity_to_selection(doc);
     record_token_long(nullptr, kOpacityToken, 0, v);
 }

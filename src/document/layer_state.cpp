@@ -79,7 +79,7 @@ int take_item_masking(const cruiser* item) {
 
 void take_opacity(int opacity) {
     set_floater_opacity(opacity);
-    GetLayerHost().update_fixed_dispatcher(kOpacityCategory, static_cast<int>(floater_opacity), false);
+    GetLayerHost().update_fixed_dispatcher(kLayerOpacityCategory, static_cast<int>(floater_opacity), false);
 }
 
 void take_feather(int feather) {
@@ -107,7 +107,7 @@ void reset_without_layer(bool rebuild_list) {
     push_long(kItemMaskingCategory, 0);
     push_long(kCompositeMethodCategory, 0);
     push_long(kDepthMethodCategory, 0);
-    GetLayerHost().update_fixed_dispatcher(kOpacityCategory, static_cast<int>(floater_opacity), false);
+    GetLayerHost().update_fixed_dispatcher(kLayerOpacityCategory, static_cast<int>(floater_opacity), false);
     if (rebuild_list) redo_flo_list();
     gHost.refresh_brush_caution();
     gHost.update_shape_bar(nullptr);
@@ -196,7 +196,7 @@ void flo_reset(bool rebuild_list) {
     const bool enable = item && item->kind != kItemText && GetLayerHost().current_tool_number() != kTransformTool;
     for (short category : std::initializer_list<short>{kPreserveTransparencyCategory, kPickUpColourCategory, kDepthMethodCategory,
                                                        kCompositeMethodCategory,
-                           kOpacityCategory})
+                           kLayerOpacityCategory})
         gHost.enable_category(category, enable);
     sLayerSelected.setValue(item != nullptr, nullptr);
     if (!item) return reset_without_layer(rebuild_list);

@@ -23,6 +23,7 @@
 #include "document/selection_host.h"
 #include "core/memory_blocks.h"
 #include "raster/picture_database.h"
+#include "platform/alert_numbers.h"
 
 int16_t mask_index = 1;
 
@@ -44,7 +45,7 @@ constexpr short kStringList = 1;
 constexpr short kGroupNameIndex = 302;
 constexpr short kProgressTitleIndex = 295;
 constexpr short kPathNameIndex = 297;
-constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 constexpr short kAlertIncomplete = 296;
 constexpr int kPointBlockBytes = 24016;  // room asked before a path's point block
 

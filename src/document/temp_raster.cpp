@@ -7,10 +7,11 @@
 #include "document/items.h"
 #include "document/layer_tree.h"
 #include "document/picture_factory.h"
+#include "platform/alert_numbers.h"
 
 namespace {
 
-constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 
 void dispose_copies(shape* s) {
     for (layer** raster : {&s->fill_raster, &s->stroke_raster}) {

@@ -31,10 +31,11 @@
 #include "platform/file_types.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
+#include "platform/alert_numbers.h"
 
 namespace {
 
-constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 constexpr short kUndoKindOther = 42;
 // Colour moves, the top byte (a document's selection mask) stays.
 constexpr uint32_t kKeepSelectionByte = 0xFF000000u;

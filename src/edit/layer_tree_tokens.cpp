@@ -24,6 +24,7 @@
 #include "scripting/text_tokenizer.h"
 #include "scripting/text_writer.h"
 #include "scripting/tokens.h"
+#include "platform/alert_numbers.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr int kNameLimit = 255;
 constexpr int kPathLimit = 100000000;
 constexpr size_t kPathLineChars = 64;
 constexpr short kChunk = 32000;  // session reads take a 16-bit count
-constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 constexpr int16_t kErrBadPathCharacter = 22;
 
 // ---- Writing and reading token bytes ----

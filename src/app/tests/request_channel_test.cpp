@@ -38,7 +38,7 @@ std::vector<AppleEvent> SomeRequests() {
 }
 
 bool Same(const AEDesc& a, const AEDesc& b) {
-    if (a.type != b.type || a.data != b.data || a.items.size() != b.items.size()) return false;
+    if (a.descriptorType != b.descriptorType || a.data != b.data || a.items.size() != b.items.size()) return false;
     for (size_t i = 0; i < a.items.size(); ++i)
         if (!Same(a.items[i], b.items[i])) return false;
     return true;

@@ -200,7 +200,7 @@ TEST_F(LayerSelection, ControlsFollowTheCurrentLayer) {
     EXPECT_EQ(gPushes.longs[kCompositeMethodCategory], 0);
     EXPECT_EQ(gPushes.longs[kDepthMethodCategory], 0);
     EXPECT_EQ(gPushes.longs[kItemMaskingCategory], 0);
-    EXPECT_EQ(gPushes.fixeds[kOpacityCategory], 0xFFFF);
+    EXPECT_EQ(gPushes.fixeds[kLayerOpacityCategory], 0xFFFF);
     EXPECT_FALSE(sLayerSelected.getValue());
     EXPECT_FALSE(gPushes.enabled[kCompositeMethodCategory]);
 
@@ -211,7 +211,7 @@ TEST_F(LayerSelection, ControlsFollowTheCurrentLayer) {
     p->item_protect = 1;
     doc->set_selected_cruiser(A);
     flo_reset(false);
-    EXPECT_EQ(gPushes.fixeds[kOpacityCategory], 0x8000);
+    EXPECT_EQ(gPushes.fixeds[kLayerOpacityCategory], 0x8000);
     EXPECT_EQ(gPushes.longs[kCompositeMethodCategory], 3);
     EXPECT_EQ(gPushes.longs[kItemMaskingCategory], 2);
     EXPECT_EQ(GetAlgorithm(), 3);
@@ -221,7 +221,7 @@ TEST_F(LayerSelection, ControlsFollowTheCurrentLayer) {
 
     doc->set_selected_cruiser(G);
     flo_reset(false);
-    EXPECT_EQ(gPushes.fixeds[kOpacityCategory], 0xFFFF);
+    EXPECT_EQ(gPushes.fixeds[kLayerOpacityCategory], 0xFFFF);
     EXPECT_EQ(gPushes.longs[kCompositeMethodCategory], 0);
     EXPECT_EQ(gPushes.longs[kItemMaskingCategory], 0);
 
@@ -231,14 +231,14 @@ TEST_F(LayerSelection, ControlsFollowTheCurrentLayer) {
     doc->set_selected_cruiser(A);
     flo_reset(false);
     for (short c : std::initializer_list<short>{kPreserveTransparencyCategory, kPickUpColourCategory, kDepthMethodCategory,
-                                                kCompositeMethodCategory, kOpacityCategory})
+                                                kCompositeMethodCategory, kLayerOpacityCategory})
         EXPECT_FALSE(gPushes.enabled[c]) << c;
     gTool = -1;
     D->kind = kItemWatercolor;
     doc->set_selected_cruiser(D);
     flo_reset(false);
     EXPECT_FALSE(gPushes.enabled[kPreserveTransparencyCategory]);
-    EXPECT_TRUE(gPushes.enabled[kOpacityCategory]);
+    EXPECT_TRUE(gPushes.enabled[kLayerOpacityCategory]);
 
     // While a batch runs, nothing follows.
     dont_flo_reset = 1;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/apple_event.h"
+
 constexpr uint32_t FourCC(const char (&code)[5]) {
     return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
            uint8_t(code[3]);
@@ -22,18 +24,6 @@ enum AppleEventResult : int16_t {
     kAEDescNotFound = -1701,    // errAEDescNotFound
     kAEParamMissed = -1715,     // errAEParamMissed
     kAEEventNotHandled = -1717, // errAEEventNotHandled
-};
-
-// A typed value: a four-character type and its bytes, or for the type 'list' its items.
-struct AEDesc {
-    uint32_t type = FourCC("null");
-    std::vector<uint8_t> data;
-    std::vector<AEDesc> items;
-
-    static AEDesc Text(const std::string& text);
-    static AEDesc FileRef(const std::string& path);  // 'fsrf': the file's full path
-    static AEDesc List(const std::vector<AEDesc>& items);
-    static AEDesc Bool(bool value);
 };
 
 // One request: its class and id, the direct parameter ('----') when present, and the missed-

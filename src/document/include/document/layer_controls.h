@@ -31,7 +31,7 @@ extern int32_t local_lineWidth;
 extern bool is_fill_on;
 
 // Update categories of the controls.
-inline constexpr short kOpacityCategory = 194;
+inline constexpr short kLayerOpacityCategory = 194;
 inline constexpr short kFeatherCategory = 187;
 inline constexpr short kLineWidthCategory = 306;
 inline constexpr short kFillCategory = 304;

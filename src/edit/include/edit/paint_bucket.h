@@ -7,6 +7,7 @@
 
 #include "core/qd_point.h"
 #include "core/rect.h"
+#include "platform/alert_numbers.h"
 
 class canvas;
 class layer;
@@ -37,7 +38,7 @@ enum BucketClickToken : short {
     kTokenBucketClick3 = 117,
 };
 
-inline constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 inline constexpr short kAlertNoCloneSource = 111;
 inline constexpr short kNoCloneSourceIndex = 52;
 // Cursors of the bucket: waiting for the mouse up, busy, filling, normal.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "platform/alert_numbers.h"
 #include "engine/brush_definition.h"
 #include "host/memory.h"
 
@@ -51,7 +52,7 @@ enum PenProfile : int32_t {
 };
 
 // Alert numbers of the build.
-inline constexpr short kAlertNoMemory = 11;
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 inline constexpr short kAlertNoCapturedDab = 292;
 // The most pens a set may hold.
 inline constexpr int kMaxPens = 32767;

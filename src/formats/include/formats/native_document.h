@@ -9,6 +9,7 @@
 #include "formats/foreign_contract.h"
 #include "formats/native_host.h"
 #include "formats/riff_container.h"
+#include "platform/alert_numbers.h"
 
 class canvas;
 class cruiser;
@@ -18,9 +19,10 @@ class layer_mask;
 inline constexpr uint32_t kNativeFileType = RiffType("RIFF");
 inline constexpr uint32_t kNativeCreator = RiffType("DIZI");
 
-// Alert numbers of the native file (a full disk is the formats' shared `kAlertDiskFull`).
+// Alert numbers of the native file (a full disk is the formats' shared `kAlertDiskFull`, memory
+// running out the program's `kAlertNoMemory`).
+using Vimbo::Tessary::Utility::kAlertNoMemory;
 enum : short {
-    kAlertNoMemory = 11,
     kAlertUnknownFileType = 19,
     kAlertReplacedSameType = 22,
     kAlertDamagedFile = 17,

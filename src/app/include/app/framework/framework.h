@@ -177,9 +177,6 @@ using EndUserExperienceProc = void (*)();
 inline constexpr const char kCreateUserExperience[] = "CreateUserExperience";
 inline constexpr const char kEndUserExperience[] = "EndUserExperience";
 
-// Messages the program broadcasts through the item factory.
-namespace Messages {
-inline constexpr const char kApplication_FinishedLoading[] = "application-loaded";
-}
+// The messages the program broadcasts through the item factory are binding/names.h's.
 
 }  // namespace Vimbo::Tessary::Framework
