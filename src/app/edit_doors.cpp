@@ -21,6 +21,7 @@
 #include "edit/reference_place.h"
 #include "edit/reference_tokens.h"
 #include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "platform/string_table.h"
 #include "scripting/scripting_host.h"
 #include "tools/cursor.h"
@@ -216,6 +217,7 @@ void install_reference_images() {
 }  // namespace
 
 void install_edit_doors() {
+    Vimbo::Tessary::Host::NoteDoorInstalled("install_edit_doors");
     install_bucket();
     install_canvas_resize();
     install_clone_reference();
