@@ -116,6 +116,13 @@ void install_clone_reference() {
 
 void install_colour_select() {
     ColourSelectHost colours = GetColourSelectHost();
+    // The framework runs modal dialogs only; the windows that stay open beside the document
+    // (Colour Select, placing a reference image) say that they cannot be had.
+    colours.open_window = [](const char* layout) {
+        const std::string what = std::string("The window \"") + (layout ? layout : "") + "\"";
+        return refuse(what.c_str());
+    };
+    colours.close_window = [] {};
     colours.commit_to_floater = [](cruiser*, bool) { return refuse(kCommitToPixels); };
     colours.current_colour = current_colour;
     colours.set_current_colour = set_current_colour;

@@ -22,24 +22,27 @@ class EditDoorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gErrors.clear();
-        ScriptingHost host = scripting_host();
+        saved = scripting_host();
+        ScriptingHost host = saved;
         host.error = [](const char* text) { gErrors.push_back(text ? text : ""); };
         SetScriptingHost(host);
         install_edit_doors();
     }
     void TearDown() override {
-        SetScriptingHost(ScriptingHost{});
+        SetScriptingHost(saved);
         SetColourSelectHost(ColourSelectHost{});
         SetFlipHost(FlipHost{});
         SetPathLibraryHost(PathLibraryHost{});
         SetPathPaletteHost(PathPaletteHost{});
         Vimbo::Tessary::SetLayerDialogHost(Vimbo::Tessary::LayerDialogHost{});
     }
+    ScriptingHost saved;
 };
 
 TEST_F(EditDoorsTest, WhatIsNotBuiltYetIsRefusedWithAMessage) {
     const std::vector<std::pair<const char*, std::function<bool()>>> refusals = {
         {"colour select commit", [] { return GetColourSelectHost().commit_to_floater(nullptr, false); }},
+        {"colour select window", [] { return GetColourSelectHost().open_window(kColourSelectLayout); }},
         {"flip commit", [] { return GetFlipHost().commit_to_floater_dialog(nullptr); }},
         {"lost path", [] { return GetPathLibraryHost().handle_lost_item(1, "outline"); }},
         {"path colour", [] {
