@@ -45,7 +45,8 @@ TEST_F(EditDoorsTest, WhatIsNotBuiltYetIsRefusedWithAMessage) {
         {"colour select window", [] { return GetColourSelectHost().open_window(kColourSelectLayout); }},
         {"flip commit", [] { return GetFlipHost().commit_to_floater_dialog(nullptr); }},
         {"lost path", [] { return GetPathLibraryHost().handle_lost_item(1, "outline"); }},
-        {"path colour", [] {
+        {"path colour",
+         [] {
              uint32_t chosen = 7;
              const bool answer = GetPathPaletteHost().choose_local_color(0x123456, 1, &chosen);
              return answer || chosen != 7;
@@ -73,4 +74,4 @@ TEST_F(EditDoorsTest, LayerDialogsNeedTheFramework) {
     EXPECT_FALSE(dialogs.ok_enabled(nullptr));
 }
 
-}  // namespace
+} // namespace
