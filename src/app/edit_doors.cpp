@@ -7,6 +7,7 @@
 #include "app/quorvel_bridge.h"
 #include "core/brush_state.h"
 #include "document/items.h"
+#include "document/undo_host.h"
 #include "edit/canvas_resize.h"
 #include "edit/clone_sources.h"
 #include "edit/colour_select.h"
@@ -20,7 +21,7 @@
 #include "edit/path_palette.h"
 #include "edit/reference_place.h"
 #include "edit/reference_tokens.h"
-#include "document/undo_host.h"
+#include "host/door_ledger.h"
 #include "platform/string_table.h"
 #include "scripting/scripting_host.h"
 #include "tools/cursor.h"
@@ -41,7 +42,9 @@ bool refuse(const char* what) {
     return false;
 }
 
-uint32_t current_colour() { return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u; }
+uint32_t current_colour() {
+    return pBSR ? pBSR->cur_color & 0x00FFFFFFu : 0u;
+}
 void set_current_colour(uint32_t rgb) {
     if (pBSR) pBSR->cur_color = (pBSR->cur_color & 0xFF000000u) | (rgb & 0x00FFFFFFu);
 }
@@ -51,8 +54,12 @@ int run_modal(const char* layout) {
     return QuorvelBridge::sInstance && layout ? Quorvel<IItemFactory>().RunModal(layout) : 0;
 }
 
-void menu_update() { Vimbo::Tessary::Document::GetViewHost().menu_update(); }
-void set_cursor(int id) { Vimbo::Tessary::CCursor::set_cursor(id); }
+void menu_update() {
+    Vimbo::Tessary::Document::GetViewHost().menu_update();
+}
+void set_cursor(int id) {
+    Vimbo::Tessary::CCursor::set_cursor(id);
+}
 
 // Layers of other kinds (shapes, text, plug-ins, reference images) cannot be turned into pixels
 // yet: every tool that needs pixels hears no.
@@ -60,7 +67,9 @@ constexpr const char* kCommitToPixels = "Turning this kind of layer into an imag
 
 void install_bucket() {
     BucketHost options = GetBucketHost();
-    options.update_void = [](short category, bool flag) { GetUndoHost().update_void_dispatcher(category, flag); };
+    options.update_void = [](short category, bool flag) {
+        GetUndoHost().update_void_dispatcher(category, flag);
+    };
     options.set_tool = [](short tool) { Vimbo::Tessary::Tools::set_tool(tool); };
     options.current_colour = current_colour;
     options.run_dialog = [](const char* name) { return QuorvelBridge::sInstance ? run_modal(name) : -1; };
@@ -71,8 +80,10 @@ void install_bucket() {
     bucket.set_cursor = set_cursor;
     bucket.menu_update = menu_update;
     bucket.stop_alert = [](short number, short index) {
-        if (index) stop_alert(number, index, TKVStringUTF8(), 0);
-        else stop_alert(number);
+        if (index)
+            stop_alert(number, index, TKVStringUTF8(), 0);
+        else
+            stop_alert(number);
     };
     SetPaintBucketHost(bucket);
 
@@ -115,6 +126,13 @@ void install_clone_reference() {
 
 void install_colour_select() {
     ColourSelectHost colours = GetColourSelectHost();
+    // The framework runs modal dialogs only; the windows that stay open beside the document
+    // (Colour Select, placing a reference image) say that they cannot be had.
+    colours.open_window = [](const char* layout) {
+        const std::string what = std::string("The window \"") + (layout ? layout : "") + "\"";
+        return refuse(what.c_str());
+    };
+    colours.close_window = [] {};
     colours.commit_to_floater = [](cruiser*, bool) { return refuse(kCommitToPixels); };
     colours.current_colour = current_colour;
     colours.set_current_colour = set_current_colour;
@@ -122,8 +140,8 @@ void install_colour_select() {
         if (!key) return false;
         bool found = false;
         out = Vimbo::Tessary::Utility::String::Table::instance()->getString(
-            static_cast<std::wstring>(TKVStringUTF8(kColourSelectLayout)), static_cast<std::wstring>(TKVStringUTF8(key)),
-            found);
+            static_cast<std::wstring>(TKVStringUTF8(kColourSelectLayout)),
+            static_cast<std::wstring>(TKVStringUTF8(key)), found);
         return found;
     };
     SetColourSelectHost(colours);
@@ -156,7 +174,9 @@ void install_layer_dialogs() {
     dialogs.enable_ok = [](void* dialog, bool enabled) {
         if (dialog) static_cast<LayoutDialog*>(dialog)->ok_enabled = enabled;
     };
-    dialogs.ok_enabled = [](void* dialog) { return dialog && static_cast<LayoutDialog*>(dialog)->ok_enabled; };
+    dialogs.ok_enabled = [](void* dialog) {
+        return dialog && static_cast<LayoutDialog*>(dialog)->ok_enabled;
+    };
     dialogs.release = [](void* dialog) { delete static_cast<LayoutDialog*>(dialog); };
     dialogs.stop_alert = [](short id, const TKVStringUTF8& text) { stop_alert(id, 0, text, 0); };
     SetLayerDialogHost(dialogs);
@@ -171,8 +191,9 @@ void install_pasteboard() {
         return false;
     };
     // Pictures come in as TIFF; a PDF on the clipboard is not read.
-    board.decode = [](const std::string& flavour, const std::vector<uint8_t>& data, std::vector<uint32_t>& rgba,
-                      int& w, int& h) { return flavour == kUTTypeTIFF && decode_tiff(data, rgba, w, h); };
+    board.decode = [](const std::string& flavour, const std::vector<uint8_t>& data,
+                      std::vector<uint32_t>& rgba, int& w,
+                      int& h) { return flavour == kUTTypeTIFF && decode_tiff(data, rgba, w, h); };
     board.text_feature_off = [] { return false; };
     board.pasted_name = [] { return "Pasted Picture"; };
     SetPasteboardHost(board);
@@ -213,9 +234,10 @@ void install_reference_images() {
     SetReferenceTokenHost(tokens);
 }
 
-}  // namespace
+} // namespace
 
 void install_edit_doors() {
+    Vimbo::Tessary::Host::NoteDoorInstalled("install_edit_doors");
     install_bucket();
     install_canvas_resize();
     install_clone_reference();

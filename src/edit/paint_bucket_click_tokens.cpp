@@ -92,17 +92,12 @@ bool play_click(int16_t x, int16_t y) {
     if (!rt_limit_yet) rt_limit = Rect{0, 0, pb_picture->height, pb_picture->width};
     fill_tolerance = fill_feather = fill_antialias = 0;
     recompute_fill_total_tolerance();
-    // The point is a document point; a layer is filled at its own position of that point and
-    // searched as a click searches it, or a fill of its empty part would stay transparent.
-    int16_t at_x = x, at_y = y;
-    if (!pb_picture->is_document) {
-        at_x = static_cast<int16_t>(x - pb_picture->origin_h);
-        at_y = static_cast<int16_t>(y - pb_picture->origin_v);
-        if (pb_picture->width > 0 && pb_picture->height > 0)
-            choose_layer_search(std::clamp<int16_t>(at_x, 0, static_cast<int16_t>(pb_picture->width - 1)),
-                                std::clamp<int16_t>(at_y, 0, static_cast<int16_t>(pb_picture->height - 1)));
-    }
-    fillmain(at_x, at_y, false);
+    // A layer is searched as a click searches it: by transparency from a transparent seed, or a
+    // fill of its empty part would keep that part transparent and show nothing.
+    if (!pb_picture->is_document && pb_picture->width > 0 && pb_picture->height > 0)
+        choose_layer_search(std::clamp<int16_t>(x, 0, static_cast<int16_t>(pb_picture->width - 1)),
+                            std::clamp<int16_t>(y, 0, static_cast<int16_t>(pb_picture->height - 1)));
+    fillmain(x, y, false);
     rec_bucket_click(kTokenBucketClick, x, y);
     return true;
 }

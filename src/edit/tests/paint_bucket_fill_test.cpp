@@ -515,6 +515,21 @@ TEST_F(BucketFill, ClickTokensThroughTextAndPlayback) {
     EXPECT_EQ(fill_feather, 0);
     EXPECT_EQ(fill_antialias, 0);
 
+    // On an empty layer the played fill is searched by transparency as a click is: the region
+    // becomes the fill colour, opaque, and the document under it stays paper.
+    Open(3, 4);
+    InstallPaintBucketScriptHandlers();
+    layer* l = NewLayer(0xFFFFFFFFu);
+    Put(l, 1, 0, 0x00000000u), Put(l, 1, 1, 0x00000000u), Put(l, 1, 2, 0x00000000u), Put(l, 1, 3, 0x00000000u);
+    rt_limit_yet = false;  // the limit above was for the other document
+    bytes = Import("paint_bucket_click x 1 y 2\n");
+    EXPECT_TRUE(playback_session(bytes.data(), bytes.size(), name, false));
+    EXPECT_EQ(Pixel(l, 2, 0), kFill);
+    EXPECT_EQ(Pixel(l, 2, 3), kFill);
+    EXPECT_EQ(Pixel(l, 0, 0), 0xFFFFFFFFu);  // beyond the black line: not reached
+    EXPECT_EQ(Pixel(l, 1, 1), 0x00000000u);
+    EXPECT_EQ(Pixel(doc, 2, 0), kPaper);
+
     // A click token without a document stops the script.
     Close();
     bytes = Import("paint_bucket_click x 0 y 0\n");
