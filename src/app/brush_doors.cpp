@@ -198,7 +198,9 @@ void install_brush_doors() {
     std::size_t rows = 0;
     const SimpleParamRow* table = brush_simple_param_rows(rows);
     InstallSimpleParams(table, rows);
-    static ProgramBindingHost binding;
-    DB::SetBindingHost(&binding);
+    // Never destroyed: data sources of static lifetime save themselves through the host
+    // during static destruction.
+    static ProgramBindingHost* binding = new ProgramBindingHost();
+    DB::SetBindingHost(binding);
     DB::InstallPlatformDoors();
 }
