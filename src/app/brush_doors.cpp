@@ -1,14 +1,15 @@
 #include "app/brush_doors.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/alerts.h"
 #include "app/monitors.h"
 #include "binding/binding_host.h"
 #include "binding/platform_doors.h"
 #include "brushes/brush_controls_door.h"
+#include "brushes/brush_substitution.h"
 #include "brushes/build_brush.h"
 #include "brushes/clone_points.h"
 #include "brushes/color_variability.h"
@@ -19,15 +20,14 @@
 #include "engine/brush_variant_xml.h"
 #include "engine/host_tables.h"
 #include "engine/pen_set.h"
-#include "brushes/brush_substitution.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
-#include "tools/tool.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"
 #include "scripting/simple_params.h"
 #include "tools/pen_end_states.h"
+#include "tools/tool.h"
 #include "tools/tool_selector.h"
 #include "view/doc_event.h"
 #include "view/edit_area.h"
@@ -161,8 +161,9 @@ void install_script_library() {
 }
 
 // ---- The data binding's host ----
-// The framework's content folder among the resources, the monitors' resolution, and problems with preference files in the alert log as well as on standard error.
-class BindingHost final : public DB::IBindingHost {
+// The framework's content folder among the resources, the monitors' resolution, and problems
+// with preference files in the alert log as well as on standard error.
+class ProgramBindingHost final : public DB::IBindingHost {
 public:
     DB::WideString getFrameworkPath(const DB::WideString& name) override {
         std::string folder = static_cast<std::string>(Vimbo::Tessary::Utility::String::GetResourceFolder());
@@ -197,7 +198,9 @@ void install_brush_doors() {
     std::size_t rows = 0;
     const SimpleParamRow* table = brush_simple_param_rows(rows);
     InstallSimpleParams(table, rows);
-    static BindingHost binding;
-    DB::SetBindingHost(&binding);
+    // Never destroyed: data sources of static lifetime save themselves through the host
+    // during static destruction.
+    static ProgramBindingHost* binding = new ProgramBindingHost();
+    DB::SetBindingHost(binding);
     DB::InstallPlatformDoors();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/indexed_string.h"
@@ -19,8 +20,9 @@ namespace {
 constexpr short kLabelList = 23;
 constexpr double kFixedOne = 65536.0;
 
-std::map<int, SimpleParam*>& params() {
-    static std::map<int, SimpleParam*> table;
+// Owns the objects between registration and termination.
+std::map<int, std::unique_ptr<SimpleParam>>& params() {
+    static std::map<int, std::unique_ptr<SimpleParam>> table;
     return table;
 }
 std::map<std::string, int>& keywords() {
@@ -168,15 +170,14 @@ bool SimpleBoolParam::ListGenerate(session_channel* channel, token_header*) {
 
 void RegisterSimpleParam(SimpleParam* param) {
     if (!param) return;
-    SimpleParam*& slot = params()[param->number];
-    if (slot != param) delete slot;
-    slot = param;
+    std::unique_ptr<SimpleParam>& slot = params()[param->number];
+    if (slot.get() != param) slot.reset(param);
     keywords()[param->keyword] = param->number;
 }
 
 SimpleParam* GetSimpleParam(int number) {
     const auto found = params().find(number);
-    return found == params().end() ? nullptr : found->second;
+    return found == params().end() ? nullptr : found->second.get();
 }
 
 SimpleParam* GetSimpleParamByKeyword(const char* keyword) {
@@ -187,10 +188,7 @@ SimpleParam* GetSimpleParamByKeyword(const char* keyword) {
 
 bool IsSimpleParamByKeyword(const char* keyword) { return GetSimpleParamByKeyword(keyword) != nullptr; }
 
-void TerminateSimpleParams() {
-    for (auto& entry : params()) delete entry.second;
-    params().clear();
-}
+void TerminateSimpleParams() { params().clear(); }
 
 void InstallSimpleParams(const SimpleParamRow* rows, std::size_t count) {
     g_rows = rows;
