@@ -103,8 +103,13 @@ void unpack_wet_paint(canvas* doc, layer* item, NativeWetPaint&& wet, bool old_f
 
 void install_wet_file_doors() {
     ::Vimbo::Tessary::Host::NoteDoorInstalled("install_wet_file_doors");
-    previous = GetNativeFileHost();
-    NativeFileHost files = previous;
+    NativeFileHost files = GetNativeFileHost();
+    // A second start-up (tests start the shell several times) finds these installed already: the
+    // doors before them stay the ones kept.
+    if (files.pack_second_store != pack_second_store) previous.pack_second_store = files.pack_second_store;
+    if (files.unpack_second_store != unpack_second_store) previous.unpack_second_store = files.unpack_second_store;
+    if (files.pack_wet_paint != pack_wet_paint) previous.pack_wet_paint = files.pack_wet_paint;
+    if (files.unpack_wet_paint != unpack_wet_paint) previous.unpack_wet_paint = files.unpack_wet_paint;
     files.pack_second_store = pack_second_store;
     files.unpack_second_store = unpack_second_store;
     files.pack_wet_paint = pack_wet_paint;
