@@ -13,6 +13,7 @@
 #include "fake_framework.h"
 #include "platform/file_types.h"
 #include "platform/kv_string.h"
+#include "platform/string_table.h"
 #include "scripting/text_reader.h"
 
 namespace {
@@ -78,6 +79,24 @@ TEST(AlertTexts, EveryRaisedAlertHasItsText) {
     }
     // A number nothing raises is still reported as missing, not papered over.
     EXPECT_FALSE(AlertTextExists(1, 9999));
+}
+
+TEST(AlertTexts, EveryMessageByKeyHasItsText) {
+    // The messages the modules give by category and key through their message doors.
+    const char* const kMessages[][2] = {
+        {"Error Messages", "File could not be opened"}, {"Error Messages", "File could not be created"},
+        {"Error Messages", "File is cut short"},        {"Error Messages", "PNG Decoding Error"},
+        {"Error Messages", "PSD Not Readable"},         {"Error Messages", "JPEG Decoding Error"},
+        {"Error Messages", "JPEG Encoding Error"},      {"Error Messages", "CMYK Not Supported"},
+        {"Error Messages", "16 bit Photoshop"},         {"Widen-Selection", "Warning"},
+        {"Widen-Selection", "WarningMemory"},           {"Feather-Selection", "warningOutRange"},
+        {"Message Boxes", "ConfirmSave"},
+    };
+    const auto* table = Vimbo::Tessary::Utility::String::Table::instance();
+    for (const auto& m : kMessages)
+        EXPECT_TRUE(table->stringExists(static_cast<std::wstring>(TKVStringUTF8(m[0])),
+                                        static_cast<std::wstring>(TKVStringUTF8(m[1]))))
+            << m[0] << "|" << m[1];
 }
 
 TEST(AlertTexts, ShownAlertsAreLoggedAndRemembered) {
