@@ -67,7 +67,7 @@ std::string refusal(unsigned alerts) {
     std::string told = alertSince(alerts);
     if (!told.empty()) return told;
     if (err_stopped > 0) return utf8(AlertText(kScriptErrorTextList, err_stopped));
-    return "the script text was refused";
+    return "the line could not be read";
 }
 
 // The script text as session bytes; false with the outcome's message when the text was refused.
@@ -91,8 +91,8 @@ bool importText(const std::string& path, std::vector<unsigned char>& bytes, Scri
     session_term(channel);
     session_free(channel);
     if (!read) {
-        outcome.message = "line " + std::to_string(lnumber) + ": " + refusal(alerts) + " (error " +
-                          std::to_string(err_stopped) + ")";
+        outcome.message = "line " + std::to_string(lnumber) + ": " + refusal(alerts) +
+                          (err_stopped > 0 ? " (error " + std::to_string(err_stopped) + ")" : std::string());
         return false;
     }
     return true;
