@@ -48,13 +48,30 @@ void replaceAll(std::wstring& text, const std::wstring& what, const std::wstring
         text.replace(pos, what.size(), with);
 }
 
+// The text of the latest alert and how many alerts there have been, for whoever must say why an
+// operation stopped (a played script) after the box has gone.
+std::wstring gLastAlertText;
+unsigned gAlertCount = 0;
+
+void noteAlert(const std::wstring& text) {
+    gLastAlertText = text;
+    ++gAlertCount;
+}
+
+// Every alert shown is also logged: without a display (or with the scripted framework) the log
+// is the only place a user can read it afterwards.
 short showText(const std::wstring& text, int style) {
-    if (!QuorvelBridge::sInstance) {
-        // No framework to show it: keep the text where it can be found.
-        LogAlertMessage(text);
-        return kDefaultAnswer;
-    }
+    noteAlert(text);
+    LogAlertMessage(text);
+    if (!QuorvelBridge::sInstance) return kDefaultAnswer;
     return Quorvel<IMessageBox>().show(text, style);
+}
+
+// Alerts off: nothing is shown, the text goes to the log and the alert answers 1.
+short logOnly(const std::wstring& text) {
+    noteAlert(text);
+    LogAlertMessage(text);
+    return kDefaultAnswer;
 }
 
 short numberedAlert(Kind kind, short msg, short index, const TKVStringUTF8& text, short type) {
@@ -67,16 +84,14 @@ short numberedAlert(Kind kind, short msg, short index, const TKVStringUTF8& text
         body = static_cast<std::wstring>(text);
     }
     g_Params.Parse(body);
-    if (NoAlerts()) {
-        LogAlertMessage(body);
-        return kDefaultAnswer;
-    }
+    if (NoAlerts()) return logOnly(body);
     for (const AlertForm& form : kForms) {
         if (form.type != type) continue;
         int style = form.style[static_cast<int>(kind)];
         if (style == 0) return 0;
-        if (!form.prompt) return showText(body, style);
-        if (!QuorvelBridge::sInstance) return showText(body, style);
+        if (!form.prompt || !QuorvelBridge::sInstance) return showText(body, style);
+        noteAlert(body);
+        LogAlertMessage(body);
         return Quorvel<IMessageBox>().showPrompt(key, style, form.buttons[0], form.buttons[1], form.buttons[2]);
     }
     return 0;
@@ -92,13 +107,7 @@ std::wstring pluginText(int code) {
     return text;
 }
 
-short logOrShow(const std::wstring& text) {
-    if (NoAlerts()) {
-        LogAlertMessage(text);
-        return kDefaultAnswer;
-    }
-    return showText(text, 1);
-}
+short logOrShow(const std::wstring& text) { return NoAlerts() ? logOnly(text) : showText(text, 1); }
 
 }  // namespace
 
@@ -167,7 +176,7 @@ int zubUnimplementedSilent() { return kUnimplemented; }
 
 void AppAlerts::Error(const char* text) {
     if (NoAlerts()) {
-        log_alert_message(text ? text : "");
+        logOnly(widen(text ? text : ""));
         return;
     }
     StopAlert(0, 0, TKVStringUTF8(text ? text : ""), 0);
@@ -199,6 +208,20 @@ void InstallAlerts() {
     host.error_scripting = AppAlerts::ErrorScripting;
     SetScriptingHost(host);
 }
+
+std::wstring AlertText(short msg, short index) {
+    std::wstring text = table(widen(std::to_string(msg) + "_" + std::to_string(index)));
+    g_Params.Parse(text);
+    return text;
+}
+
+bool AlertTextExists(short msg, short index) {
+    const std::wstring key = widen(std::to_string(msg) + "_" + std::to_string(index));
+    return Vimbo::Tessary::Utility::String::Table::instance()->stringExists(L"Str#", key);
+}
+
+const std::wstring& LastAlertText() { return gLastAlertText; }
+unsigned AlertCount() { return gAlertCount; }
 
 TKVStringUTF8& GetAlertLogPathName() {
     if (gAlertLogPathName.IsEmpty()) {

@@ -18,6 +18,7 @@
 #include "script_dates.h"
 
 int16_t err_code = 0;
+int16_t err_stopped = 0;
 bool err_abort = false;
 int32_t lnumber = 0;
 std::istream* parm = nullptr;
@@ -118,8 +119,9 @@ bool entry_keyword(const char* text, int index, std::string* keyword, int16_t* o
 
 void report_line_error(int16_t code, short message) {
     err_code = code;
+    err_stopped = code;
     TKVStringUTF8 text;
-    GetIndexString(text, 10, message);
+    GetIndexString(text, kScriptErrorTextList, message);
     ParamText(text.GetUTF8(), std::to_string(lnumber), kParamUnset, kParamUnset);
     stop_alert(kAlertScriptText, kAlertTextIndex, TKVStringUTF8(""), 0);
 }
@@ -148,6 +150,7 @@ LineResult parse_line(session_channel* channel, char* line) {
         const kw_table_entry* entry = (opcode >= 0 && opcode < n_kw_table) ? &kw_table[opcode] : nullptr;
         if (!entry || !entry->proc ||
             !entry->proc(kScriptParse, channel, nullptr, &cursor, (entry->flags & KW_ALTERNATE) != 0)) {
+            err_stopped = err_code;
             err_code = 0;
             return LineResult::kFail;
         }
@@ -176,10 +179,12 @@ bool import_stream(session_channel* channel, std::istream& in) {
     lnumber = 0;
     err_abort = false;
     err_code = 0;
+    err_stopped = 0;
     bool result = false;
     char line[kScriptLineBuffer];
     for (;;) {
         if (err_abort) {
+            err_stopped = err_code;
             err_code = 0;
             break;
         }

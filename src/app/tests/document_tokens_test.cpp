@@ -271,7 +271,9 @@ TEST_F(DocumentTokens, AFailedNewStopsTheScriptWithItsOwnAlert) {
     ITileManager::instance()->max_tiles = tiles;
     SetDocumentHost(DocumentHost{});
     EXPECT_FALSE(outcome.reachedEnd);
-    EXPECT_NE(outcome.message.find("stopped at token 139 with alert 73"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("stopped at token 139: A document of the file's size could not be made. (alert 73)"),
+              std::string::npos)
+        << outcome.message;
     EXPECT_EQ(gShownAlerts, std::vector<short>{73});
     EXPECT_FALSE(fs::exists(dir + "/x.rif"));
 }

@@ -68,6 +68,9 @@ protected:
         window_left_structure_width = window_right_structure_width = window_bottom_structure_height = 0;
         window_structure_horz_edge = 4;
         window_scroll_bar_width = window_scroll_bar_height = 15;
+        // A start-up run by an earlier test leaves its own metrics and edition features behind.
+        screen_top_gap = screen_left_gap = screen_right_gap = 0;
+        Vimbo::Tessary::setFeaturesEnabled({});
         WindowLifecycleHost host;
         host.create_doc_window = [](canvas& doc, const URect& frame) -> DocWindow* { return new NotedWindow(frame, doc); };
         SetWindowLifecycleHost(host);

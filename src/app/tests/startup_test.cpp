@@ -159,7 +159,9 @@ TEST_F(Startup, FailingStepsEndWithTheirAlertOrSilently) {
     struct Case {
         int step;
         const char* alert;  // empty: silent
-    } cases[] = {{4, "show 1 ?9876_12?"}, {9, "show 1 ?9876_1?"}, {44, "show 1 ?9876_11?"}, {12, ""}, {49, ""},
+    } cases[] = {{4, "show 1 The content libraries could not be set up."},
+                 {9, "show 1 The text engine could not be started."},
+                 {44, "show 1 There is not enough memory for the shape buffers."}, {12, ""}, {49, ""},
                  {20, nullptr}};
     for (const Case& c : cases) {
         root.rec.calls.clear();

@@ -49,6 +49,14 @@ short note_alert_plugin(short, int code, char* message);
 int unimplemented_msg(short, int code, char* name);
 int zubUnimplemented();
 int zubUnimplementedSilent();
+// The text of entry `index` of message list `msg`, with the parameter texts substituted, as an
+// alert would show it; and whether the string tables hold that entry at all.
+std::wstring AlertText(short msg, short index);
+bool AlertTextExists(short msg, short index);
+// The text of the latest alert, shown or logged, and the number of alerts so far: a caller that
+// notes the count before an operation can tell afterwards whether one was given, and which.
+const std::wstring& LastAlertText();
+unsigned AlertCount();
 void LogAlertMessage(const std::wstring& text);
 void log_alert_message(const char* text);
 // The log's path: "alert_log.txt" in the user's data folder (a folder beside an installed

@@ -6,6 +6,7 @@
 
 #include "core/rect.h"
 #include "view/view_tree.h"
+#include "platform/alert_numbers.h"
 
 class canvas;
 class TKVStringUTF8;
@@ -15,7 +16,7 @@ class DocWindow;
 }
 
 // Stop alert of a window record that could not be allocated.
-inline constexpr short kWindowMemoryAlert = 11;
+inline constexpr short kWindowMemoryAlert = Vimbo::Tessary::Utility::kAlertNoMemory;
 // The tool-state change code of a switch of the main document.
 inline constexpr unsigned kDocumentSwitchStateChange = 841;
 // Script token of the main document's change (its name as a length-prefixed string).

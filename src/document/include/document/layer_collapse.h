@@ -3,6 +3,7 @@
 // picture that takes the group's place, name, selection and nesting, with undo. The same member
 // compositor renders the layer-mask cache of a non-raster item.
 #include <cstdint>
+#include "platform/alert_numbers.h"
 
 class canvas;
 class cruiser;
@@ -20,7 +21,7 @@ extern int16_t collapse_n_objects;
 inline constexpr short kCollapseNameTemplate = 239;
 inline constexpr short kCollapseProgressTitle = 479;
 // Stop alert shown when the new layer or a member's rasters cannot be made.
-inline constexpr short kCollapseMemoryAlert = 11;
+inline constexpr short kCollapseMemoryAlert = Vimbo::Tessary::Utility::kAlertNoMemory;
 // The fixed-point strength (7.5) at which member depth is added into the new layer's depth.
 inline constexpr int kCollapseDepthStrength = 0x78000;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/rect.h"
+#include "platform/alert_numbers.h"
 
 class canvas;
 class cruiser;
@@ -33,7 +34,7 @@ scrap_holder* get_scrap_holder();
 extern bool private_scrap_write;
 
 // Stop alerts and framework messages of the clipboard.
-inline constexpr short kAlertClipboardNoMemory = 11;
+inline constexpr short kAlertClipboardNoMemory = Vimbo::Tessary::Utility::kAlertNoMemory;
 inline constexpr short kAlertNoClipboardPicture = 249;
 inline constexpr char kNothingToCopyMessage[] = "Nothing to copy message";
 inline constexpr char kCannotCopyWithoutSelectionMessage[] = "Cannot copy without selection message";

@@ -8,6 +8,7 @@
 
 #include "core/rect.h"
 #include "document/effect_arguments.h"
+#include "platform/alert_numbers.h"
 
 class canvas;
 class picture;
@@ -19,7 +20,7 @@ extern double fill_opacity;
 
 inline constexpr short kUndoFill = 48;
 inline constexpr short kUndoFillEffect = 352;
-inline constexpr short kAlertFillNoMemory = 11;
+inline constexpr short kAlertFillNoMemory = Vimbo::Tessary::Utility::kAlertNoMemory;
 
 // What the Fill effect carries: the target (from IEffectArguments) and the fill.
 class FillEffectArguments : public IEffectArguments {

@@ -11,6 +11,7 @@
 #include "edit/colour_select.h"
 #include "platform/kv_string.h"
 #include "view/qn_geometry.h"
+#include "platform/alert_numbers.h"
 
 class canvas;
 
@@ -23,7 +24,7 @@ class QNDrawingContext;
 
 // The undo code of a placed image and the stop alert of an allocation that failed.
 inline constexpr short kUndoPlaceCode = 179;
-inline constexpr short kPlaceMemoryAlert = 11;
+inline constexpr short kPlaceMemoryAlert = Vimbo::Tessary::Utility::kAlertNoMemory;
 // The longest layer name a placed image gives, in characters.
 inline constexpr size_t kPlacedNameMax = 32;
 

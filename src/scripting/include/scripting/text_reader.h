@@ -18,6 +18,9 @@ enum SliderParameterType : short {
 
 // The error register.
 extern int16_t err_code;
+// The code of the error that ended the last import (0: none or cancelled). err_code itself is
+// cleared on the way out of a handler's failure; this keeps what the user is to be told.
+extern int16_t err_stopped;
 extern bool err_abort;
 extern int32_t lnumber;
 extern std::istream* parm;
@@ -25,7 +28,9 @@ extern std::istream* parm;
 inline constexpr int kScriptLineBuffer = 256;
 inline constexpr short kScriptinBuckets = 47;
 
-// Error codes of the reader.
+// Error codes of the reader; the text of each is the entry of the same number in message list
+// kScriptErrorTextList.
+inline constexpr short kScriptErrorTextList = 10;
 enum ScriptTextError : int16_t {
     kErrNoKeyword = 1,
     kErrUnknownKeyword = 2,

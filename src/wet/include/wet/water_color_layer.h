@@ -10,6 +10,7 @@
 
 #include "core/rect.h"
 #include "document/items.h"
+#include "platform/alert_numbers.h"
 
 struct BrushDefinition;
 
@@ -24,7 +25,7 @@ enum WetFlowType : int32_t {
 // Undo operation and script token of a new watercolour layer.
 inline constexpr short kNewWatercolorLayerCode = 307;
 // The stop alert shown when memory runs out.
-inline constexpr short kMemoryAlert = 11;
+inline constexpr short kMemoryAlert = Vimbo::Tessary::Utility::kAlertNoMemory;
 // Widest layer the wet code handles.
 inline constexpr int kMaxWetLayerWidth = 32767;
 // Border added around the document by a new watercolour layer.
