@@ -2,6 +2,8 @@
 // reverted document taking the place of one that has no window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,19 @@ TEST_F(FileDoors, ThePreviewIsTheMergedPictureScaledDown) {
     EXPECT_GT(red(500, 75), 215);
     EXPECT_LT(red(250, 149), 40);
     CGImageRelease(image);
+    // libjpeg's own decoder reads it too, at the same size.
+    if (std::system("command -v djpeg >/dev/null 2>&1") == 0) {
+        const std::string path = folder + "/preview.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        EXPECT_EQ(std::system(("djpeg -pnm '" + path + "' > '" + path + ".pnm'").c_str()), 0);
+        std::ifstream pnm(path + ".pnm");
+        std::string magic;
+        int pw = 0, ph = 0;
+        pnm >> magic >> pw >> ph;
+        EXPECT_EQ(magic, "P6");
+        EXPECT_EQ(pw, 512);
+        EXPECT_EQ(ph, 150);
+    }
     dispose_read_document(doc);
 }
 
