@@ -28,6 +28,7 @@ protected:
         DocumentTest::SetUp();
         ASSERT_TRUE(native_file_startup());
         InstallRulersAndGuides();
+        install_clone_sources();  // documents free their clone-source images
         install_file_doors();
         open_documents().clear();
     }
