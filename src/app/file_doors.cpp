@@ -12,6 +12,7 @@
 #include "binding/data_source_registry.h"
 #include "document/flatten.h"
 #include "document/items.h"
+#include "edit/clone_sources.h"
 #include "edit/portfolio_save.h"
 #include "formats/foreign_contract.h"
 #include "formats/gif_file.h"
@@ -139,6 +140,41 @@ bool documentPreview(canvas* doc, int maxSide, int* width, int* height, std::vec
     return true;
 }
 
+// ---- Embedded clone-source images: their names and pixels as the native file keeps them ----
+
+std::vector<NativeCloneSource> cloneSources(canvas* doc) {
+    std::vector<NativeCloneSource> out;
+    if (!doc) return out;
+    for (CloneSourceImage* image : doc->source_images) {
+        if (!image || !image->pixels.valid() || image->width < 1 || image->height < 1) continue;
+        NativeCloneSource copy;
+        copy.name = image->name.GetUTF8();
+        copy.rows = image->height;
+        copy.columns = image->width;
+        copy.pixels.resize(std::size_t(image->height) * std::size_t(image->width));
+        for (int y = 0; y < image->height; ++y)
+            image->pixels->pb_get(static_cast<short>(y), 0, image->width, &copy.pixels[std::size_t(y) * std::size_t(image->width)]);
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+void addCloneSource(canvas* doc, NativeCloneSource&& source) {
+    if (!doc || source.rows < 1 || source.columns < 1 ||
+        source.pixels.size() != std::size_t(source.rows) * std::size_t(source.columns))
+        return;
+    auto* image = new (std::nothrow) CloneSourceImage(doc, source.rows, source.columns, TKVStringUTF8(source.name));
+    if (!image || !image->pixels.valid()) {
+        // The engine could not hold it: the document opens without this image, and says so.
+        delete image;
+        stop_alert(kAlertNoMemory);
+        return;
+    }
+    for (int y = 0; y < source.rows; ++y)
+        image->pixels->pb_put(static_cast<short>(y), 0, source.columns, &source.pixels[std::size_t(y) * std::size_t(source.columns)]);
+    doc->source_images.push_back(image);
+}
+
 void installNativeAndForeign() {
     NativeFileHost native = GetNativeFileHost();
     if (native.pack_setting != packDocumentSetting) gOtherPackSetting = native.pack_setting;
@@ -148,6 +184,8 @@ void installNativeAndForeign() {
     native.show_file_error = [](const char* key, const std::string& path) { fileMessage("Error Messages", key, path); };
     native.current_paper_color = [] { return new_picture_paper_color() & kFileDoorsColourBits; };
     native.document_preview = documentPreview;
+    native.clone_sources = cloneSources;
+    native.add_clone_source = addCloneSource;
     // Long reads and writes show the program's progress meter, which also carries the cancel.
     native.progress_begin = [](short title) {
         std::wstring text;

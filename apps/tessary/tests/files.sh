@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Files through the real program without a display: a document with a painted layer saved as
 # PNG, JPEG and PSD and read back by Pillow and psd-tools, with no temporary file left beside
-# them; a Save As into a folder that cannot be written asking the file dialog, which answers from
-# the scripted answers; Revert with the document's window open, painting on after it; damaged
+# them; a Save As into a folder that cannot be written and an Open without a path asking the
+# file dialog, which answers from the scripted answers; Revert with the document's window open, painting on after it; damaged
 # and cut-short PNG and JPEG files giving their messages in the alert log. Arguments: the program.
 set -uo pipefail
 program="$1"
@@ -73,6 +73,15 @@ grep -q "FileSaveDialog .* -> $work/answered/chosen.png" "$TESSARY_QUORVEL_LOG" 
 : >"$work/no-answers"
 TESSARY_FILE_DIALOG_ANSWERS="$work/no-answers" play "$work/dialog.txt"
 [ "$status" -eq 1 ] || fail "cancelled save as: status $status"
+
+# --- Open without a path asks the dialog, and the file it answers opens ---
+echo "$work/layered/a.png" >"$work/open-answers"
+{ echo 'open ""'; echo "save_as \"$work/opened.png\" type 3 flags 0"; } >"$work/open-dialog.txt"
+TESSARY_FILE_DIALOG_ANSWERS="$work/open-answers" play "$work/open-dialog.txt"
+[ "$status" -eq 0 ] || fail "open through the dialog: status $status ($err)"
+grep -q "FileOpenDialog .* -> $work/layered/a.png" "$TESSARY_QUORVEL_LOG" || fail "no open dialog in the log"
+"$python" -c "import sys; from PIL import Image; assert Image.open(sys.argv[1]).size == (200, 150)" "$work/opened.png" \
+  2>"$work/read" || fail "the opened file did not become the document: $(cat "$work/read")"
 
 # --- Revert with the window open, then paint on and save ---
 out="$work/revert"

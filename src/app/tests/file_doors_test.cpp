@@ -2,12 +2,15 @@
 // reverted document taking the place of one that has no window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
 #include "app/file_doors.h"
 #include "document/picture_factory.h"
+#include "edit/clone_sources.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
 #include "formats/native_host.h"
@@ -25,6 +28,7 @@ protected:
         DocumentTest::SetUp();
         ASSERT_TRUE(native_file_startup());
         InstallRulersAndGuides();
+        install_clone_sources();  // documents free their clone-source images
         install_file_doors();
         open_documents().clear();
     }
@@ -124,5 +128,68 @@ TEST_F(FileDoors, ThePreviewIsTheMergedPictureScaledDown) {
     EXPECT_GT(red(500, 75), 215);
     EXPECT_LT(red(250, 149), 40);
     CGImageRelease(image);
+    // libjpeg's own decoder reads it too, at the same size.
+    if (std::system("command -v djpeg >/dev/null 2>&1") == 0) {
+        const std::string path = folder + "/preview.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        EXPECT_EQ(std::system(("djpeg -pnm '" + path + "' > '" + path + ".pnm'").c_str()), 0);
+        std::ifstream pnm(path + ".pnm");
+        std::string magic;
+        int pw = 0, ph = 0;
+        pnm >> magic >> pw >> ph;
+        EXPECT_EQ(magic, "P6");
+        EXPECT_EQ(pw, 512);
+        EXPECT_EQ(ph, 150);
+    }
+    dispose_read_document(doc);
+}
+
+// Embedded clone-source images come back from the native file by name and pixel: the file keeps
+// each at the document's size, centred on the paper colour.
+TEST_F(FileDoors, CloneSourceImagesSurviveTheNativeFile) {
+    canvas* doc = Make("cloned.rif");
+    ASSERT_NE(doc, nullptr);
+    struct Source {
+        const char* name;
+        int16_t rows, columns;
+        uint32_t seed;
+    } sources[] = {{"Portrait.jpg", 7, 5, 3}, {"Street", 12, 20, 11}};
+    for (const Source& s : sources) {
+        auto* image = new CloneSourceImage(doc, s.rows, s.columns, TKVStringUTF8(s.name));
+        ASSERT_TRUE(image->pixels.valid());
+        for (int y = 0; y < s.rows; ++y) {
+            std::vector<uint32_t> row(size_t(s.columns));
+            for (int x = 0; x < s.columns; ++x) row[size_t(x)] = 0xFF000000u | (uint32_t(x * 31 + y * 7) * s.seed & 0xFFFFFF);
+            image->pixels->pb_put(static_cast<short>(y), 0, s.columns, row.data());
+        }
+        doc->source_images.push_back(image);
+    }
+    const std::vector<NativeCloneSource> before = GetNativeFileHost().clone_sources(doc);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), kSaveOk);
+    canvas* back = nullptr;
+    int16_t type = 0;
+    ASSERT_TRUE(open_and_read_buffer(TKVStringUTF8(doc->getFullPathPOSIX()), false, true, &back, &type, false, false,
+                                     false, false, false, false));
+    ASSERT_NE(back, nullptr);
+    const std::vector<NativeCloneSource> after = GetNativeFileHost().clone_sources(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].name, before[i].name);
+        ASSERT_EQ(after[i].rows, doc->height);
+        ASSERT_EQ(after[i].columns, doc->width);
+        const int top = (doc->height - before[i].rows) / 2, left = (doc->width - before[i].columns) / 2;
+        for (int y = 0; y < doc->height; ++y) {
+            for (int x = 0; x < doc->width; ++x) {
+                const int sy = y - top, sx = x - left;
+                const bool inside = sy >= 0 && sy < before[i].rows && sx >= 0 && sx < before[i].columns;
+                const uint32_t want = inside ? before[i].pixels[size_t(sy) * size_t(before[i].columns) + size_t(sx)]
+                                             : doc->background_color;
+                ASSERT_EQ(after[i].pixels[size_t(y) * size_t(doc->width) + size_t(x)], want)
+                    << after[i].name << " at " << x << "," << y;
+            }
+        }
+    }
+    dispose_read_document(back);
     dispose_read_document(doc);
 }

@@ -20,6 +20,8 @@
 #include "brushes/parameter_controls.h"
 #include "engine/brush_records.h"
 #include "engine/host_tables.h"
+#include "formats/read_file.h"
+#include "raster/rip.h"
 #include "scripting/registry.h"
 #include "scripting/simple_params.h"
 #include "tools/brush_tool.h"
@@ -243,6 +245,20 @@ TEST_F(Startup, QuitCheckAndShutdownOrder) {
     EXPECT_EQ(steps[10], "framework");
     EXPECT_TRUE(called("MenuShutdown"));
     EXPECT_EQ(QuorvelBridge::sInstance, nullptr);
+}
+
+// The raster engine's per-thread combine state exists from start-up (every layer composite reads
+// it) and goes with the painting core at quit once no document is open.
+TEST_F(Startup, TheRasterEngineStartsAndEndsWithTheProgram) {
+    ASSERT_TRUE(ApplicationDelegate::Instance().applicationDidFinishLaunching());
+    ASSERT_NE(IRIP::float_combine_proc, nullptr);
+    EXPECT_GE(IRIP::combine_slots, 1);
+    ASSERT_TRUE(open_documents().empty());
+    EXPECT_EQ(ApplicationDelegate::Instance().applicationShouldTerminate(), ApplicationDelegate::TerminateReply::Now);
+    EXPECT_EQ(IRIP::float_combine_proc, nullptr);
+    // A later start in the same process finds it again.
+    ASSERT_TRUE(loadTessary());
+    EXPECT_NE(IRIP::float_combine_proc, nullptr);
 }
 
 // The wet media are wired in at start-up: their idle animation runs from the program's idle
