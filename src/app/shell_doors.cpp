@@ -118,10 +118,13 @@ void installAppleEvents() {
 // ---- The main dispatcher, keys, preferences, the command line's script ----
 
 void installDispatcher() {
-    // The dispatcher's own table already reaches the key handlers, the script player and the
-    // menus; what it lacks is the tile manager's reports, given as alerts.
+    // The dispatcher's own table already reaches the key handlers, the script player, the menus
+    // and the alerts; added here: the requests queued for this process, and whether a stroke is
+    // being tracked (background mask work waits for it). The panels it would refresh do not
+    // exist yet.
     DispatcherHost host = GetDispatcherHost();
-    host.stop_alert = [](short alert) { stop_alert(alert); };
+    host.process_apple_event = [](EventRecord&) { DeliverQueuedAppleEvents(); };
+    host.brush_tracking = [] { return Document::GetViewHost().brush_tracking(); };
     SetDispatcherHost(host);
 }
 

@@ -6,11 +6,13 @@
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
 #include "formats/read_file.h"
+#include "brushes/spooler.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
 #include "scripting/recording.h"
 #include "tools/tool_selector.h"
+#include "wet/scan_rows.h"
 
 using namespace Vimbo::Tessary;
 using namespace Vimbo::Tessary::Framework;
@@ -84,7 +86,15 @@ bool menuManager() {
     return true;
 }
 
+bool randomBuffer() {
+    RandomBuffer::Free();
+    return true;
+}
+
+// The stroke spooler and the string tables; the workspaces, effects and custom palettes have no
+// process-wide state of their own to release.
 bool stringTables() {
+    CSpooler::dispose();
     Utility::String::Table::finalize();
     return true;
 }
@@ -113,6 +123,7 @@ ShutdownStep builtInQuit(int number) {
 
 ShutdownStep builtInFinalize(int number) {
     switch (number) {
+    case 5: return randomBuffer;
     case 7: return menuManager;
     case 8: return stringTables;
     case 11: return framework;

@@ -56,6 +56,24 @@ for script in new-open open-open; do
   [ "$lines" -le 10 ] || fail "$script: $lines raise requests"
 done
 
+# Left open, the two windows settle: no more raise requests after the first second, and a
+# SIGTERM (the documents are unchanged, so nothing is asked) ends the program at once.
+"$program" --play "$work/new-open.txt" >"$work/open.out" 2>&1 &
+running=$!
+sleep 2
+first=$(grep -c "does not support raise" "$work/open.out")
+sleep 1
+second=$(grep -c "does not support raise" "$work/open.out")
+[ "$second" -eq "$first" ] || fail "two open windows keep raising ($first, then $second requests)"
+kill -TERM "$running"
+ended=
+for _ in $(seq 1 50); do kill -0 "$running" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+[ -n "$ended" ] || { fail "two open windows: SIGTERM did not end the program"; kill -KILL "$running"; }
+wait "$running"
+status=$?
+running=
+[ -z "$ended" ] || [ "$status" -eq 0 ] || fail "two open windows: status $status after SIGTERM"
+
 # --- --quit closes a changed document without asking and leaves its file alone ---
 cp "$work/one.rif" "$work/kept.rif"
 { echo "open \"$work/kept.rif\""; stroke_lines; } >"$work/changed-quit.txt"

@@ -22,6 +22,7 @@
 #include "engine/host_tables.h"
 #include "formats/read_file.h"
 #include "raster/rip.h"
+#include "scripting/playback.h"
 #include "scripting/registry.h"
 #include "scripting/simple_params.h"
 #include "tools/brush_tool.h"
@@ -32,6 +33,7 @@
 #include "host/ticks.h"
 #include "platform/file_types.h"
 #include "view/idle_table.h"
+#include "view/view_host.h"
 #include "wet/water_color_layer.h"
 
 using testing_framework::FakeRoot;
@@ -259,6 +261,29 @@ TEST_F(Startup, TheRasterEngineStartsAndEndsWithTheProgram) {
     // A later start in the same process finds it again.
     ASSERT_TRUE(loadTessary());
     EXPECT_NE(IRIP::float_combine_proc, nullptr);
+}
+
+// The document windows' save prompt goes through the framework's message box once the program
+// has started, its answer coming back as given; with alerts off nothing is shown and the answer
+// is "save", so no work is thrown away. The script player's full playback is seen as it is.
+TEST_F(Startup, SavePromptGoesThroughTheFrameworkAndSeesFullPlayback) {
+    ASSERT_TRUE(loadTessary());
+    const Document::ViewHost& view = Document::GetViewHost();
+    root.rec.answers = {3, 2};
+    EXPECT_EQ(view.message_box(L"Save \"a\"?", 9), 3);
+    EXPECT_EQ(view.message_box(L"Save \"b\"?", 9), 2);
+    EXPECT_TRUE(called("show 9 Save \"a\"?"));
+    SetNoAlerts(true);
+    root.rec.answers = {3};
+    EXPECT_EQ(view.message_box(L"Save \"c\"?", 9), 1);
+    EXPECT_FALSE(called("show 9 Save \"c\"?"));
+    SetNoAlerts(false);
+    EXPECT_FALSE(view.full_playback());
+    setFullPlayback(true);
+    EXPECT_TRUE(view.full_playback());
+    setFullPlayback(false);
+    // A save of nothing fails rather than reporting success.
+    EXPECT_FALSE(view.write_file(nullptr));
 }
 
 // The wet media are wired in at start-up: their idle animation runs from the program's idle
