@@ -4,7 +4,8 @@
 # four strokes on a layer taken back by four undos give the picture before them and four redos
 # the painted one again; Drop All merges the layer into the picture; a selection loaded from a
 # channel leaves the selection entry current, so a later stroke paints the picture; clear, cut
-# and invert_selection act on the loaded selection. Arguments: the program.
+# and invert_selection act on the loaded selection; the new-watercolour-layer token plays.
+# Arguments: the program.
 set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
@@ -39,7 +40,9 @@ play() {  # name: plays $work/name.txt, which saves $work/name.png
 { new_document; stroke 35; whole_selection; echo clear; save cleared; } >"$work/cleared.txt"
 { new_document; stroke 35; whole_selection; echo cut; save cut; } >"$work/cut.txt"
 { new_document; whole_selection; echo invert_selection; stroke 60; save inverted; } >"$work/inverted.txt"
-for name in base painted undone redone channel_loaded cleared cut inverted; do play "$name"; done
+# The new watercolour layer's token plays (a token without a handler ends the playback).
+{ new_document; echo create_new_water_color_layer; save watercolour; } >"$work/watercolour.txt"
+for name in base painted undone redone channel_loaded cleared cut inverted watercolour; do play "$name"; done
 
 cmp -s "$work/base.png" "$work/undone.png" || fail "four undos do not give back the layer before the strokes"
 cmp -s "$work/painted.png" "$work/redone.png" || fail "four redos do not give back the painted layer"
