@@ -17,12 +17,15 @@
 #include "document/layer_drop.h"
 #include "document/layer_handles.h"
 #include "document/layer_masks.h"
+#include "document/layer_selection.h"
 #include "document/memory_info.h"
 #include "document/mip_host.h"
 #include "document/picture_bounds.h"
 #include "document/reference_drags.h"
+#include "document/script_tokens.h"
 #include "document/selection.h"
 #include "document/selection_host.h"
+#include "document/undo_host.h"
 #include "engine/digital_wet.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
@@ -129,6 +132,15 @@ void selection() {
         if (!global_pbs || !global_pbs->mapped) return;
         xform_delta_x(global_pbs, dx);
         xform_delta_y(global_pbs, dy);
+    };
+    // No item current any more, the items' marks cleared; "deselect" is recorded when asked.
+    h.deselect_floater = [](canvas* doc, bool record) {
+        if (!doc || !doc->selected_cruiser) return;
+        flo_deselect(doc);
+        GetUndoHost().set_floating_picture(doc, nullptr, true, true);
+        GetUndoHost().flo_reset(true);
+        inval_picture_rect(doc, nullptr);
+        if (record) record_token(nullptr, kTokenDeselect, 0);
     };
     h.set_tool = [](short tool) { Vimbo::Tessary::Tools::set_tool(tool); };
     h.note_alert = [](short list, short index) { note_alert(list, index, TKVStringUTF8(), 0); };
