@@ -1,5 +1,6 @@
 #include "app/document_doors.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "document/selection_host.h"
 #include "document/undo_host.h"
 #include "engine/digital_wet.h"
+#include "platform/string_table.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
 #include "scripting/playback.h"
@@ -69,12 +71,17 @@ void dialogs() {
 
     WidenHost w = GetWidenHost();
     w.run_dialog = [](const char* title_key, const char* text_key, float* pixels) -> short {
-        // The dialog edits the width through a data source of its own for the length of the call.
+        // The dialog edits the width and shows its title and text through data sources of its
+        // own, there for the length of the call.
         if (!framework() || !pixels) return 0;
-        Vimbo::Tessary::DataBinding::DataSource<float> value(Vimbo::Tessary::DataBinding::ByteString("widen-pixels"), *pixels);
-        (void)title_key;
-        (void)text_key;
-        const int answer = Quorvel<IItemFactory>().RunModal("Do-Widen");
+        namespace DB = Vimbo::Tessary::DataBinding;
+        const auto* table = Vimbo::Tessary::Utility::String::Table::instance();
+        const std::wstring category = L"Do-Widen";
+        const auto text = [&](const char* key) { return table->getString(category, std::wstring(key, key + std::strlen(key))); };
+        DB::DataSource<float> value(DB::ByteString("do-widen-float"), *pixels);
+        DB::DataSource<DB::WideString> title(DB::ByteString("do-widen-title"), DB::WideString(text(title_key)));
+        DB::DataSource<DB::WideString> body(DB::ByteString("do-widen-text"), DB::WideString(text(text_key)));
+        const int answer = Quorvel<IItemFactory>().RunModal("Do Widen");
         if (answer == 1) *pixels = value.getValue();
         return static_cast<short>(answer);
     };
