@@ -126,6 +126,7 @@ void compositing() {
 
 void selection() {
     SelectionHost h = GetSelectionHost();
+    h.has_edit_area = [](canvas* doc) { return doc && doc->GetEditArea() != nullptr; };
     h.invalidate_picture_in_window = [](canvas* doc, const Rect& r) { inval_picture_rect(doc, &r); };
     // The playing script's own version; a script that states none is of this version.
     h.script_version = [] {
