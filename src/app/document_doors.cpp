@@ -1,10 +1,10 @@
 #include "app/document_doors.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "app/alerts.h"
+#include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source.h"
 #include "document/composite_host.h"
@@ -34,7 +34,6 @@
 #include "scripting/playback.h"
 #include "scripting/scripting_host.h"
 #include "tools/tool_selector.h"
-#include "app/progress.h"
 
 using namespace Vimbo::Tessary::Framework;
 
