@@ -1,9 +1,10 @@
 #include "app/document_doors.h"
 
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include "app/alerts.h"
+#include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source.h"
 #include "document/composite_host.h"
@@ -17,19 +18,22 @@
 #include "document/layer_drop.h"
 #include "document/layer_handles.h"
 #include "document/layer_masks.h"
+#include "document/layer_selection.h"
 #include "document/memory_info.h"
 #include "document/mip_host.h"
 #include "document/picture_bounds.h"
 #include "document/reference_drags.h"
+#include "document/script_tokens.h"
 #include "document/selection.h"
 #include "document/selection_host.h"
+#include "document/undo_host.h"
 #include "engine/digital_wet.h"
+#include "platform/string_table.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
 #include "scripting/playback.h"
 #include "scripting/scripting_host.h"
 #include "tools/tool_selector.h"
-#include "app/progress.h"
 
 using namespace Vimbo::Tessary::Framework;
 
@@ -66,12 +70,17 @@ void dialogs() {
 
     WidenHost w = GetWidenHost();
     w.run_dialog = [](const char* title_key, const char* text_key, float* pixels) -> short {
-        // The dialog edits the width through a data source of its own for the length of the call.
+        // The dialog edits the width and shows its title and text through data sources of its
+        // own, there for the length of the call.
         if (!framework() || !pixels) return 0;
-        Vimbo::Tessary::DataBinding::DataSource<float> value(Vimbo::Tessary::DataBinding::ByteString("widen-pixels"), *pixels);
-        (void)title_key;
-        (void)text_key;
-        const int answer = Quorvel<IItemFactory>().RunModal("Do-Widen");
+        namespace DB = Vimbo::Tessary::DataBinding;
+        const auto* table = Vimbo::Tessary::Utility::String::Table::instance();
+        const std::wstring category = L"Do-Widen";
+        const auto text = [&](const char* key) { return table->getString(category, std::wstring(key, key + std::strlen(key))); };
+        DB::DataSource<float> value(DB::ByteString("do-widen-float"), *pixels);
+        DB::DataSource<DB::WideString> title(DB::ByteString("do-widen-title"), DB::WideString(text(title_key)));
+        DB::DataSource<DB::WideString> body(DB::ByteString("do-widen-text"), DB::WideString(text(text_key)));
+        const int answer = Quorvel<IItemFactory>().RunModal("Do Widen");
         if (answer == 1) *pixels = value.getValue();
         return static_cast<short>(answer);
     };
@@ -116,6 +125,7 @@ void compositing() {
 
 void selection() {
     SelectionHost h = GetSelectionHost();
+    h.has_edit_area = [](canvas* doc) { return doc && doc->GetEditArea() != nullptr; };
     h.invalidate_picture_in_window = [](canvas* doc, const Rect& r) { inval_picture_rect(doc, &r); };
     // The playing script's own version; a script that states none is of this version.
     h.script_version = [] {
@@ -129,6 +139,15 @@ void selection() {
         if (!global_pbs || !global_pbs->mapped) return;
         xform_delta_x(global_pbs, dx);
         xform_delta_y(global_pbs, dy);
+    };
+    // No item current any more, the items' marks cleared; "deselect" is recorded when asked.
+    h.deselect_floater = [](canvas* doc, bool record) {
+        if (!doc || !doc->selected_cruiser) return;
+        flo_deselect(doc);
+        GetUndoHost().set_floating_picture(doc, nullptr, true, true);
+        GetUndoHost().flo_reset(true);
+        inval_picture_rect(doc, nullptr);
+        if (record) record_token(nullptr, kTokenDeselect, 0);
     };
     h.set_tool = [](short tool) { Vimbo::Tessary::Tools::set_tool(tool); };
     h.note_alert = [](short list, short index) { note_alert(list, index, TKVStringUTF8(), 0); };

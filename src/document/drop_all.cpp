@@ -37,8 +37,8 @@ Rect inside(const Rect& r, const canvas* doc) {
 
 // The items in the order the tree is walked, bottom first, and the groups apart.
 struct TreeItems {
-    std::vector<cruiser*> items;
-    std::vector<cruiser*> groups;
+    std::vector<cruiser*> items;  // every item but the groups
+    std::vector<cruiser*> all;    // the groups too
     Rect area{0, 0, 0, 0};
 };
 
@@ -46,10 +46,8 @@ TreeItems collect(canvas* doc) {
     TreeItems t;
     CruiserIterator walk(&doc->children, true, true);
     for (cruiser* c = walk.next_item(); c; c = walk.next_item()) {
-        if (c->kind == kItemGroup) {
-            t.groups.push_back(c);
-            continue;
-        }
+        t.all.push_back(c);
+        if (c->kind == kItemGroup) continue;
         t.items.push_back(c);
         t.area = united(t.area, c->bounds);
     }
@@ -74,26 +72,39 @@ void merge_into_document(canvas* doc, const Rect& area) {
     }
 }
 
-// Takes an item out of its list; with an entry it waits there (undo puts it back behind the
-// node it followed), otherwise it is disposed of. False when the record could not be made.
-bool take_out(canvas* doc, undo_stack_entry* e, cruiser* item) {
-    GetLayerHost().remove_from_layer_view(item);
-    item->selected = 0;
-    if (!e) {
-        unlink_item(item);
-        dispose_cruiser(item);
-        return true;
+// Parks every item in the entry, each with the node it follows in the tree as it is now: undo
+// puts them back first to last, so each finds that node in place again. False when a record
+// could not be made; the items not reached stay in the tree.
+bool park_all(undo_stack_entry* e, const std::vector<cruiser*>& all) {
+    std::vector<item_move_record*> records;
+    for (cruiser* item : all) {
+        auto* r = new (std::nothrow) item_move_record();
+        if (!r) break;
+        r->item = item;
+        r->predecessor = predecessor(item);
+        records.push_back(r);
     }
-    auto* r = new (std::nothrow) item_move_record();
-    if (!r) return false;
-    r->item = item;
-    r->predecessor = predecessor(item);
-    // Undo walks these records first to last, so every item finds the node it followed back.
-    insqueue(e->item_moves.prev, r);
-    unlink_item(item);
-    insqueue(e->detached_items.prev, link_of(item));
-    (void)doc;
-    return true;
+    // Last first, so that no item is taken from a list before the items above it.
+    for (auto k = records.rbegin(); k != records.rend(); ++k) {
+        cruiser* item = (*k)->item;
+        GetLayerHost().remove_from_layer_view(item);
+        item->selected = 0;
+        unlink_item(item);
+    }
+    for (item_move_record* r : records) {
+        insqueue(e->item_moves.prev, r);
+        insqueue(e->detached_items.prev, link_of(r->item));
+    }
+    return records.size() == all.size();
+}
+
+// Without undo the items are disposed of; the groups stay in the tree, emptied.
+void dispose_items(const std::vector<cruiser*>& items) {
+    for (auto k = items.rbegin(); k != items.rend(); ++k) {
+        GetLayerHost().remove_from_layer_view(*k);
+        unlink_item(*k);
+        dispose_cruiser(*k);
+    }
 }
 
 }  // namespace
@@ -118,15 +129,10 @@ bool drop_all(canvas* doc, bool undoable, bool whole) {
     }
     doc->set_selected_cruiser(nullptr);
     merge_into_document(doc, area);
-    for (cruiser* item : tree.items)
-        if (!take_out(doc, e, item)) break;
-    // Groups go last, top-level ones with their (now empty) lists; without undo they stay.
     if (e)
-        for (queue* q = doc->children.next; q != &doc->children;) {
-            queue* next = q->next;
-            take_out(doc, e, static_cast<cruiser*>(base_cruiser::FromQueue(q)));
-            q = next;
-        }
+        park_all(e, tree.all);
+    else
+        dispose_items(tree.items);
     if (e) done_with_undo();
     doc->changed = true;
     uh.set_floating_picture(doc, nullptr, true, false);

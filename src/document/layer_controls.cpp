@@ -11,7 +11,6 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_records.h"
-#include "host/door_ledger.h"
 
 namespace DB = Vimbo::Tessary::DataBinding;
 
@@ -74,10 +73,9 @@ bool set_floater_opacity(int value) {
     return true;
 }
 
-void set_floater_opacity_door(int value) {
-    ::Vimbo::Tessary::Host::NoteDoorInstalled("set_floater_opacity_door");
-    set_floater_opacity(value);
-}
+// Undo and redo set the current item's opacity through here (the default of their door); the
+// answer of set_floater_opacity is of no use to them.
+void undo_set_floater_opacity(int value) { set_floater_opacity(value); }
 
 void opacity_floating_changeproc() {
     GetLayerHost().update_fixed_dispatcher(kLayerOpacityCategory, static_cast<int>(floater_opacity), true);

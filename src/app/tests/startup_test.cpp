@@ -25,6 +25,7 @@
 #include "scripting/playback.h"
 #include "scripting/registry.h"
 #include "scripting/simple_params.h"
+#include "scripting/scripting_host.h"
 #include "tools/brush_tool.h"
 #include "binding/data_source_registry.h"
 #include "binding/event.h"
@@ -345,4 +346,42 @@ TEST_F(Startup, BrushDoorsReachTheirServices) {
     EXPECT_FALSE(IsSimpleParam(217));
     EXPECT_FALSE(DataBinding::BindingHost().getFrameworkPath(L"ApplicationDefaults.xml").empty());
     EXPECT_TRUE(DataBinding::BindingHost().getFrameworkPath(L"no-such-file.xml").empty());
+}
+
+// The script player's questions are answered by the document it plays into, so the tokens that
+// need a selection, layers or a watercolour layer play when the document has them; the token
+// that makes a watercolour layer has its handler.
+TEST_F(Startup, ThePlayerAsksTheDocument) {
+    ASSERT_TRUE(loadTessary());
+    const ScriptingHost& h = scripting_host();
+    canvas doc;
+    water_color_layer wet;
+    bool marquee = true;
+    EXPECT_TRUE(h.layers_empty(&doc));
+    EXPECT_FALSE(h.is_floating(&doc));
+    EXPECT_FALSE(h.current_layer_is_watercolour(&doc));
+    EXPECT_FALSE(h.is_selection(&doc, &marquee));
+    EXPECT_FALSE(marquee);
+
+    insqueue(doc.children.prev, &wet);
+    doc.selected_cruiser = &wet;
+    doc.selection_display = 1;
+    doc.marquee_flag = 1;
+    doc.selection_rect = Rect{1, 2, 30, 40};
+    EXPECT_FALSE(h.layers_empty(&doc));
+    EXPECT_TRUE(h.is_floating(&doc));
+    EXPECT_TRUE(h.current_layer_is_watercolour(&doc));
+    EXPECT_TRUE(h.is_selection(&doc, &marquee));
+    EXPECT_TRUE(marquee);
+    Rect r{0, 0, 0, 0};
+    h.selection_rect(&doc, &r);
+    EXPECT_EQ(r.bottom, 30);
+    EXPECT_EQ(r.right, 40);
+    EXPECT_TRUE(h.layers_empty(nullptr));
+    remqueue(&wet);
+    doc.selected_cruiser = nullptr;
+
+    ASSERT_TRUE(initialize_scripts());
+    EXPECT_NE(to_table[kNewWatercolorLayerCode].proc, nullptr);
+    EXPECT_EQ(to_table[kNewWatercolorLayerCode].flags & TOKEN_NEEDS_DOCUMENT, TOKEN_NEEDS_DOCUMENT);
 }

@@ -21,6 +21,28 @@ protected:
     }
 };
 
+// Every document starts with its selection entry, current, named by its indexed string and
+// taking no channel number; a revert that discards the document's contents makes it again.
+TEST_F(ChannelsTest, DocumentsStartWithTheirSelectionEntry) {
+    using Entries = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(List(), (Entries{{0, "Selection"}}));
+    EXPECT_EQ(doc->current_mask, get_nth_mask(doc, 0));
+    EXPECT_EQ(doc->current_mask->selected, 1);
+    EXPECT_EQ(get_scripted_mask(kMaskEntryChannel, 0), get_nth_mask(doc, 0));
+
+    new_user_mask(doc, doc, "");
+    mask_list_reset();
+    EXPECT_EQ(List(), (Entries{{0, "Selection"}, {2, "Alpha 1"}}));
+    EXPECT_EQ(doc->current_mask, get_nth_mask(doc, 0));  // kept by the rebuild
+
+    for (bool discard : {true, false}) {
+        SCOPED_TRACE(discard);
+        ASSERT_EQ(revert_picture(doc->height, static_cast<int16_t>(doc->width + (discard ? 0 : 10)), discard), doc);
+        EXPECT_EQ(List(), (Entries{{0, "Selection"}}));
+        EXPECT_EQ(doc->current_mask, get_nth_mask(doc, 0));
+    }
+}
+
 TEST_F(ChannelsTest, MaskListOrderNamesAndScriptIndexes) {
     doc->name_counters[7] = 1;
     layer* l = AddLayer("Sky");

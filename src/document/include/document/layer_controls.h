@@ -40,7 +40,7 @@ inline constexpr short kFillCategory = 304;
 uint16_t stored_opacity(int value);
 
 bool set_floater_opacity(int value);
-void set_floater_opacity_door(int value);
+void undo_set_floater_opacity(int value);
 void opacity_floating_changeproc();
 void opacity_floating_respond_proc();
 void change_opacity_proc(cruiser* item);

@@ -35,7 +35,7 @@ using ScriptTokenProc = bool (*)(short mode, session_channel* channel, token_hea
 void set_floating_picture(canvas* doc, cruiser* item, bool deselect_others, bool finish_watercolour);
 // A reference layer re-rendered after its transform changed (reference_layers.cpp).
 void redo_reference(layer* l);
-void set_floater_opacity_door(int opacity);
+void undo_set_floater_opacity(int opacity);
 // The layer state (layer_selection.h): every layer control from the current layer, and the
 // current layer from the selected items.
 void flo_reset(bool rebuild_list);
@@ -132,7 +132,7 @@ struct UndoHost {
     void (*mask_list_reset)() = ::mask_list_reset;
     // Default: the group and every member move by the delta.
     void (*add_delta_group)(cruiser* group, int dh, int dv) = undo_host_default::add_delta_group;
-    void (*set_floater_opacity)(int opacity) = set_floater_opacity_door;
+    void (*set_floater_opacity)(int opacity) = undo_set_floater_opacity;
     void (*set_floater_feather)(int feather) = ::set_floater_feather;
     void (*new_feather_value)(picture* p, int feather, bool) = kDoNothing;
     bool (*SetAlgorithm)(short method) = undo_host_default::set_algorithm;
