@@ -1,5 +1,7 @@
 #pragma once
 // Drop All: every item of a document merged into its own pixels and taken out of the layer tree.
+#include "document/layer_order.h"  // kAlertNoUndoEntry
+
 class canvas;
 
 // Merges every visible item of `doc` into the document's pixels (the selection bytes stay) and
@@ -10,4 +12,3 @@ class canvas;
 bool drop_all(canvas* doc, bool undoable, bool whole);
 
 inline constexpr short kDropAllUndoKind = 10, kDropAllUndoCode = 100;
-inline constexpr short kAlertNoUndoEntry = 249;
