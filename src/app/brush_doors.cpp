@@ -32,6 +32,7 @@
 #include "view/doc_event.h"
 #include "view/edit_area.h"
 #include "view/view_modes.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ public:
 }  // namespace
 
 void install_brush_doors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_brush_doors");
     install_brush_controls();
     install_build_brush();
     install_clone_control();

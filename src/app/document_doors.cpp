@@ -34,6 +34,7 @@
 #include "scripting/playback.h"
 #include "scripting/scripting_host.h"
 #include "tools/tool_selector.h"
+#include "host/door_ledger.h"
 
 using namespace Vimbo::Tessary::Framework;
 
@@ -205,6 +206,7 @@ void layers() {
 }  // namespace
 
 void install_document_doors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_document_doors");
     scriptQuestions();
     dialogs();
     compositing();

@@ -29,6 +29,7 @@
 #include "view/doc_window.h"
 #include "view/rulers.h"
 #include "wet/lbm_watercolor.h"
+#include "host/door_ledger.h"
 
 namespace {
 
@@ -325,6 +326,7 @@ void replace_reverted_document(canvas* old_doc, canvas* fresh) {
 }
 
 void install_file_doors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_file_doors");
     installNativeAndForeign();
     installSaving();
     installPortfolio();

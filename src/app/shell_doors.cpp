@@ -32,6 +32,7 @@
 #include "view/qn_resources.h"
 #include "view/view_host.h"
 #include "view/zoom_control.h"
+#include "host/door_ledger.h"
 
 using namespace Vimbo::Tessary;
 
@@ -178,6 +179,7 @@ void installOverlay() {
 }  // namespace
 
 void install_shell_doors() {
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_shell_doors");
     installClosing();
     installAppEvents();
     installAppleEvents();

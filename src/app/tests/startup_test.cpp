@@ -27,6 +27,7 @@
 #include "scripting/simple_params.h"
 #include "scripting/scripting_host.h"
 #include "tools/brush_tool.h"
+#include "tools/tool_selector.h"
 #include "binding/data_source_registry.h"
 #include "binding/event.h"
 #include "document/layer_mask_menu.h"
@@ -339,7 +340,9 @@ TEST_F(Startup, BrushDoorsReachTheirServices) {
     EXPECT_EQ(controls.set_brush_state_opacity, &set_brush_state_opacity);
     EXPECT_EQ(controls.set_brush_state_grain, &set_brush_state_grain);
     ASSERT_NE(controls.current_tool, nullptr);
-    EXPECT_EQ(brush_controls::current_tool(), 1);
+    // The tool the selector holds (an earlier quit in this process leaves its own choice).
+    const short held = Vimbo::Tessary::Tools::CToolSelector::g_Tool.currentId();
+    EXPECT_EQ(brush_controls::current_tool(), held < 0 ? Vimbo::Tessary::Tools::kToolBrushId : held);
     ASSERT_TRUE(initialize_scripts());  // as the first script played does
     EXPECT_TRUE(IsSimpleParam(218));
     EXPECT_TRUE(IsSimpleParamByKeyword("particle_spring_geometry"));
