@@ -10,8 +10,6 @@ program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 trap 'rm -rf "$work"' EXIT
 
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 
 play() {  # name, bucket line ("" for none): writes the script and plays it; sets status
   local square=""

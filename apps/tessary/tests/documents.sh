@@ -30,8 +30,6 @@ play_quit() {  # script; sets status
   status=$?
 }
 # The pixel at (x, y) of a PNG as rrggbb, through Pillow.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 pixel() {
   "$python" -c 'import sys; from PIL import Image
 im = Image.open(sys.argv[1]).convert("RGB"); print("%02x%02x%02x" % im.getpixel((int(sys.argv[2]), int(sys.argv[3]))))' "$@"

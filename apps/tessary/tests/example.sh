@@ -29,8 +29,6 @@ pngcheck -v "$work/first/first-painting.png" >"$work/pngcheck" 2>&1 || fail "png
 grep -q "800 x 600" "$work/pngcheck" || fail "PNG size: $(grep -m1 IHDR -A1 "$work/pngcheck")"
 
 # Paint under every point of the script's strokes; the paper stays white away from them.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 "$python" "$(dirname "${BASH_SOURCE[0]}")/example_pixels.py" "$work/first/first-painting.txt" \
   "$work/first/first-painting.png" 20,20 780,20 20,580 780,580 300,400 >"$work/pixels" 2>&1 ||
   fail "example pixels: $(cat "$work/pixels")"

@@ -8,8 +8,6 @@ set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 trap 'rm -rf "$work"' EXIT
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 alerts="$XDG_DATA_HOME/Tessary/alert_log.txt"
 
 play() {  # script file; sets status and err

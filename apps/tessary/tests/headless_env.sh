@@ -11,3 +11,6 @@ export TESSARY_RESOURCE_DIR="$build/resources"
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 export XDG_RUNTIME_DIR="$work/runtime" TESSARY_QUORVEL_LOG="$work/log"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# Debian's own Python, where Pillow and psd-tools are installed, before any other on the path.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3

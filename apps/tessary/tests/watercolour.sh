@@ -10,8 +10,6 @@ set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 trap 'rm -rf "$work"' EXIT
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 
 # The program's resources, but for a starting brush of the lattice build-up method.
 resources="$work/resources"
