@@ -32,6 +32,7 @@
 #include "brushes/live_stroke.h"
 #include "engine/host_tables.h"
 #include "document/layer_mask_menu.h"
+#include "edit/script_handlers.h"
 #include "formats/native_host.h"
 #include "platform/string_table.h"
 #include "raster/rip.h"
@@ -255,6 +256,7 @@ bool Vimbo::Tessary::loadTessary() {
     InstallShellScriptHandlers();
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
+    install_edit_script_handlers();
     install_document_commands();
     install_layer_mask_commands();
     install_selection_channel_commands();
