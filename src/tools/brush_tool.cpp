@@ -173,7 +173,7 @@ BrushSavePnt& ring_at(int back) { return fifo[(fifoptr + kStrokeRingSize - back)
 
 // The newest entry moves toward the one before it (already damped) by the brush's damping.
 void damp_newest() {
-    int64_t d = float_to_fixed(brush().damping);
+    int64_t d = round_fixed(brush().damping);
     if (d > kOne - 1) d = kDampingLimit;
     if (d <= 0) return;
     BrushSavePnt& newest = ring_at(1);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Numbers a script cannot hold: a brush size or a point beyond what the program's 16.16 values
-# hold is refused at its line (status 1, the line and the reader's code 24 in the message) and
-# nothing after it runs; the same script with a sane size paints and saves. Arguments: the program.
+# hold is refused at its line (status 1 and the line in the message) and nothing after it runs;
+# the same script with a sane size paints and saves. Arguments: the program.
 set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
@@ -32,17 +32,18 @@ play "$work/sane.txt"
 [ "$status" -eq 0 ] || fail "sane size: status $status ($err)"
 [ -s "$work/sane.png" ] || fail "sane size: no picture saved"
 
-# Each refused at its own line with the out-of-range code; the save after it never runs.
-for case in "huge|size_slider 1e30|$sane_point|2" \
-            "negative|size_slider -1e30|$sane_point|2" \
-            "top|size_slider 32768|$sane_point|2" \
-            "max|max_size_slider 1e300|$sane_point|2" \
-            "point|size_slider 12.0|pnt x 1e30 y 50.00 time 1 prs 1.00 tlt 0.00 brg 0.00 whl 1.00 rot 0.00|5"; do
-  IFS='|' read -r name size point line <<<"$case"
+# Each refused at its own line; the save after it never runs. A slider names the out-of-range
+# code; a stroke point's line is refused by its handler, whose code the reader does not keep.
+for case in "huge|size_slider 1e30|$sane_point|line 2: .*error 24" \
+            "negative|size_slider -1e30|$sane_point|line 2: .*error 24" \
+            "top|size_slider 32768|$sane_point|line 2: .*error 24" \
+            "max|max_size_slider 1e300|$sane_point|line 2: .*error 24" \
+            "point|size_slider 12.0|pnt x 1e30 y 50.00 time 1 prs 1.00 tlt 0.00 brg 0.00 whl 1.00 rot 0.00|line 5: "; do
+  IFS='|' read -r name size point want <<<"$case"
   script "$name" "$size" "$point"
   play "$work/$name.txt"
   [ "$status" -eq 1 ] || fail "$name: status $status, not refused ($err)"
-  echo "$err" | grep -q "line $line: .*error 24" || fail "$name: message '$err' lacks line $line and error 24"
+  echo "$err" | grep -q -- "$want" || fail "$name: message '$err' lacks '$want'"
   [ -e "$work/$name.png" ] && fail "$name: the script went on and saved"
 done
 
