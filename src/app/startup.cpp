@@ -39,6 +39,7 @@
 #include "brushes/live_stroke.h"
 #include "document/layer_mask_menu.h"
 #include "engine/host_tables.h"
+#include "edit/script_handlers.h"
 #include "formats/native_host.h"
 #include "host/door_ledger.h"
 #include "morvane/mixing_tables.h"
@@ -278,6 +279,7 @@ bool Vimbo::Tessary::loadTessary() {
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
     install_brush_doors();
+    install_edit_script_handlers();
     install_document_commands();
     install_document_doors();
     install_layer_mask_commands();

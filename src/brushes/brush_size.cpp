@@ -31,7 +31,6 @@ constexpr int32_t kSizeMin = 65536, kSizeMax = 49148402, kFractionMax = 65536, k
 
 BrushSubstitution& substitution() { return BrushSubstitution::instance(); }
 float as_float(int32_t value) { return static_cast<float>(value) / 65536.0f; }
-int32_t to_fixed(float value) { return static_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5); }
 
 int32_t current_max_log() { return substitution().hasSubstitution() ? subst_max_radius_log.get() : pdw_max_radius_log; }
 
@@ -59,7 +58,7 @@ void rescale_feature(BrushDefinition& main, float old_radius, float new_radius) 
   if (!first) return;
   const float previous = old_radius < kTinyRadius ? kTinyRadiusStandIn : old_radius;
   main.feature_size = first->SetUpFeature(previous, new_radius);
-  global_feature_size = to_fixed(main.feature_size);
+  global_feature_size = round_fixed(main.feature_size);
   rec_long_parameter_change(kFeatureSizeParameter, global_feature_size);
   push_fixed(kFeatureSizeCategory, global_feature_size, true);
   push_fixed(kParticleSizeCategory, global_feature_size, true);
@@ -83,7 +82,7 @@ float rounded_radius(int32_t max_log) {
   char buffer[kBrushTextBufferSize];
   float parsed = 0.0f;
   if (!string_to_float(parsed, format_float(exact, "%5.2f", buffer)) || !(parsed > 0.0f)) return exact;
-  return as_float(FixExp(static_cast<int32_t>(std::log(parsed) * 65536.0 + 0.5)));
+  return as_float(FixExp(round_fixed(std::log(parsed))));
 }
 
 void set_radius(int meanLog) {
@@ -108,7 +107,7 @@ void change_radius(bool mayRescale) {
     new_radius = rounded_radius(pdw_max_radius_log);
     if (main) main->radius = new_radius;
   }
-  const int whole_pixels = static_cast<int>(old_radius - new_radius);
+  const int whole_pixels = saturating_round(old_radius - new_radius, Rounding::kTowardZero);
   BrushDefinition* main = substitution().getMainBrush();
   if (whole_pixels != 0 && mayRescale && current_tool() == kBrushTool && main && main->is_computed_brush()) {
     if (feature_follows_size(*main)) rescale_feature(*main, old_radius, new_radius);
@@ -129,7 +128,7 @@ void size_changeproc() {
 
 void size_respond_proc() {
   const BrushDefinition* main = substitution().getMainBrush();
-  rec_long_parameter_change(kMaxRadiusParameter, main ? to_fixed(main->radius) : 0);
+  rec_long_parameter_change(kMaxRadiusParameter, main ? round_fixed(main->radius) : 0);
   standard_build_test(true, false);
 }
 
@@ -203,7 +202,7 @@ bool proc_radius_slider(short mode, session_channel* channel, token_header*, cha
   set_radius(v);
   // What the program has always recorded again for this old parameter (the maximum log less
   // the log of the stored fraction), kept so re-recorded scripts stay as they were.
-  rec_long_parameter_change(kRadiusParameter, pdw_max_radius_log - FixLog(to_fixed(bdef.min_radius_fraction)));
+  rec_long_parameter_change(kRadiusParameter, pdw_max_radius_log - FixLog(round_fixed(bdef.min_radius_fraction)));
   return true;
 }
 
@@ -217,7 +216,7 @@ bool proc_max_radius_slider(short mode, session_channel* channel, token_header*,
   const playback_state* state = brush_script::playing_state(text);
   if (state && state->mapped) v = brush_script::mapped_scale(v, *state);
   set_max_radius(v);
-  rec_long_parameter_change(kMaxRadiusParameter, to_fixed(bdef.radius));
+  rec_long_parameter_change(kMaxRadiusParameter, round_fixed(bdef.radius));
   return true;
 }
 

@@ -147,7 +147,7 @@ void BrushSubstitutionService::switchToMain() {
 }
 
 void BrushSubstitutionService::push_radius_log(const BrushDefinition& definition) {
-  const int32_t value = FixLog(float_to_fixed(definition.radius));
+  const int32_t value = FixLog(round_fixed(definition.radius));
   brush_controls::push_fixed(kMaxRadiusLogCategory, value, true);
 }
 
@@ -167,7 +167,7 @@ void BrushSubstitutionService::stopSubstitution() {
   if (substituting_ && allowed_) swap_out();
   substitution_ = nullptr;
   brush_controls::invalidate_ghost();
-  pdw_max_radius_log = FixLog(float_to_fixed(bdef.radius));
+  pdw_max_radius_log = FixLog(round_fixed(bdef.radius));
   brush_controls::push_fixed(kMaxRadiusLogCategory, pdw_max_radius_log, true);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brushes/current_brush.h"
+#include "core/fixed_point.h"
 #include "engine/pen_set.h"
 #include "host/door_ledger.h"
 #include "platform/indexed_string.h"
@@ -125,7 +126,7 @@ bool proc_build(short mode, session_channel* channel, token_header*, char**, boo
 
 void angle_report_proc(int value, unsigned char* out, bool localized) {
   // 3754925 / 65536 is the program's degrees-per-radian factor (57.2956); kept as it is.
-  const int32_t degrees16 = static_cast<int32_t>(static_cast<double>(value) * 3754925.0 * (1.0 / 65536.0));
+  const int32_t degrees16 = saturating_round(static_cast<double>(value) * 3754925.0 * (1.0 / 65536.0), Rounding::kTowardZero);
   const int degrees = (degrees16 + 32768) >> 16;
   char text[512];
   std::string format = "%3d";

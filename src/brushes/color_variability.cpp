@@ -6,6 +6,7 @@
 #include "brush_script_support.h"
 #include "brushes/brush_controls_door.h"
 #include "brushes/current_brush.h"
+#include "core/fixed_point.h"
 #include "engine/dab_store.h"
 #include "host/door_ledger.h"
 #include "platform/indexed_string.h"
@@ -82,7 +83,7 @@ void type_steps(short type) {
 }
 
 void set_range(const ColorRange& r, int32_t value) {
-  const int32_t stored = static_cast<int32_t>(std::trunc(static_cast<double>(bdef.*r.field) * 65536.0 + 0.5));
+  const int32_t stored = saturating_fixed(bdef.*r.field, Rounding::kHalfUpTowardZero);
   if (std::abs(stored - value) <= kRangeTolerance && *r.global == value) return;
   bdef.*r.field = static_cast<float>(value) / 65536.0f;
   *r.global = value;

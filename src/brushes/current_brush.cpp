@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "binding/data_source.h"
+#include "core/fixed_point.h"
 #include "engine/brush_object.h"
 #include "engine/brush_variant_xml.h"
 #include "engine/dab_store.h"
@@ -110,10 +111,10 @@ void update_radius_logs() {
   const float f = bdef.min_radius_fraction;
   if (f != 0.0f) {
     const float product = r * f;
-    mean_radius_log = float_to_fixed(static_cast<float>((std::log(r) + std::log(product)) * 0.5));
-    radius_variance = float_to_fixed(static_cast<float>(-(std::log(f) * 0.5)));
+    mean_radius_log = round_fixed(static_cast<float>((std::log(r) + std::log(product)) * 0.5));
+    radius_variance = round_fixed(static_cast<float>(-(std::log(f) * 0.5)));
   } else {
-    mean_radius_log = radius_variance = float_to_fixed(static_cast<float>(std::log(r) * 0.5));
+    mean_radius_log = radius_variance = round_fixed(static_cast<float>(std::log(r) * 0.5));
   }
 }
 
@@ -121,13 +122,12 @@ void update_substitution_values() {
   if (!g_steps.substitute_brush || !g_steps.set_substitution_values) return;
   const BrushDefinition* substitute = g_steps.substitute_brush();
   if (!substitute) return;
-  g_steps.set_substitution_values(float_to_fixed(std::log(substitute->radius)), float_to_fixed(substitute->grain),
-                                  float_to_fixed(substitute->opacity));
+  g_steps.set_substitution_values(round_fixed(std::log(substitute->radius)), round_fixed(substitute->grain),
+                                  round_fixed(substitute->opacity));
 }
 
 }  // namespace
 
-int32_t float_to_fixed(float value) { return static_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5); }
 
 void SetBrushUpdateSteps(const BrushUpdateSteps& steps) { g_steps = steps; }
 const BrushUpdateSteps& brush_update_steps() { return g_steps; }
@@ -141,7 +141,7 @@ void update_brush_globals() {
   g_brush_inbetweens = bdef.ncubicintermediates;
   run(g_steps.update_airbrush_control_globals);
   run(g_steps.update_brushctrl_mouse_globals);
-#define BRUSH_FLOAT(global, field) global = float_to_fixed(bdef.field);
+#define BRUSH_FLOAT(global, field) global = round_fixed(bdef.field);
   BRUSH_FLOAT_GLOBALS(BRUSH_FLOAT)
   update_radius_logs();
   run(g_steps.update_liquid_ink_globals);

@@ -45,7 +45,6 @@ constexpr uint32_t kNozzleBackground = 0xFF000000u;
 constexpr uint32_t kWhitePaperColour = 0xFFFFFFFFu;
 constexpr short kDialogOk = 1;
 constexpr short kParamMaxSize = 105;
-constexpr double kHoseFixedOne = 65536.0;
 constexpr double kMinScaledRadius = 0.1, kMaxScaledRadius = 4000.0;
 constexpr double kShownScaleNudge = 0.005;
 
@@ -158,7 +157,7 @@ void hose_finish_load(canvas* doc, const std::string& path, bool flag) {
 }
 
 int hose_radius_fixed() {
-  return static_cast<int>(bdef.radius * kHoseFixedOne + 0.5);
+  return round_fixed(bdef.radius);
 }
 
 }  // namespace
@@ -457,7 +456,7 @@ float GetNozzleScale() {
 
 void SetNozzleScale(float scale) {
   if (g_nozzle_scale) g_nozzle_scale->setValue(scale, nullptr);
-  brush_controls::push_fixed(kCategoryNozzleScale, static_cast<int32_t>(scale * kHoseFixedOne + 0.5), false);
+  brush_controls::push_fixed(kCategoryNozzleScale, round_fixed(scale), false);
 }
 
 double nozzle_current_scale() {
@@ -473,7 +472,7 @@ void nozzle_scale_dialog() {
   DB::DataSource<float> wanted(DB::ByteString("nozzle-new-scale-float"), 1.0f);
   if (hose_run_dialog("Nozzle Scale") != kDialogOk) return;
   const double r = std::clamp((w + h) * 0.25 * wanted.getValue(), kMinScaledRadius, kMaxScaledRadius);
-  set_max_radius(static_cast<int>(r * kHoseFixedOne + 0.5));
+  set_max_radius(round_fixed(r));
   rec_long_parameter_change(kParamMaxSize, hose_radius_fixed());
   standard_build_test(true, false);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brushes/brush_controls_door.h"
+#include "core/fixed_point.h"
 #include "engine/brush_definition.h"
 #include "scripting/recording.h"
 
@@ -33,12 +34,10 @@ struct ModifiedFieldSink {
   }
 };
 
-int32_t modified_fixed(float value) { return static_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5); }
-
 // Each returns whether it recorded.
 bool encode_Fixed(ModifiedFieldSink& sink, short parameter, float mine, float theirs, uint32_t) {
   if (mine == theirs) return false;  // a NaN never equals, so it is always recorded
-  sink.put_long(parameter, modified_fixed(mine));
+  sink.put_long(parameter, round_fixed(mine));
   return true;
 }
 
@@ -95,8 +94,8 @@ void encode_method(ModifiedFieldSink& sink, int16_t mine, int16_t theirs) {
 void encode_modified_fields(const BrushDefinition& self, const BrushDefinition& other, session_channel* channel) {
   ModifiedFieldSink sink{channel};
   if (self.radius != other.radius || self.min_radius_fraction != other.min_radius_fraction) {
-    sink.put_long(kModifiedRadiusParameter, modified_fixed(self.radius));
-    sink.put_long(kModifiedMinRadiusFractionParameter, modified_fixed(self.min_radius_fraction));
+    sink.put_long(kModifiedRadiusParameter, round_fixed(self.radius));
+    sink.put_long(kModifiedMinRadiusFractionParameter, round_fixed(self.min_radius_fraction));
     sink.build_needed = true;
   }
 #define BRUSH_ENCODE_FIELD(parameter, how, field, extra) \

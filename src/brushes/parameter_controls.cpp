@@ -5,6 +5,7 @@
 #include "binding/data_source.h"
 #include "brushes/brush_controls_door.h"
 #include "brushes/current_brush.h"
+#include "core/fixed_point.h"
 #include "engine/brush_variant_xml.h"
 #include "scripting/playback.h"
 #include "scripting/recording.h"
@@ -189,7 +190,7 @@ playback_state* playing_state(char** text) {
 }
 
 int32_t mapped_scale(int32_t value, const playback_state& state) {
-  return static_cast<int32_t>(static_cast<double>(value) * state.scale_x / 65536.0);
+  return saturating_round(static_cast<double>(value) * state.scale_x / 65536.0, Rounding::kTowardZero);
 }
 
 }  // namespace brush_script

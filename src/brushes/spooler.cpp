@@ -27,15 +27,6 @@ namespace {
 SpoolerViewDoor g_view;
 constexpr int32_t kFull = 65536;
 
-int32_t fraction_of(double value) { return static_cast<int32_t>(value * 65536.0 + 0.5); }
-int32_t fraction_of_float(float value) { return static_cast<int32_t>(static_cast<double>(value) * 65536.0 + 0.5); }
-
-// Rounds half away from zero.
-int32_t double_to_fixed(double value) {
-  const double scaled = value * 65536.0;
-  return static_cast<int32_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-}
-
 const BrushDefinition& brush() {
   const BrushDefinition* current = BrushSubstitution::instance().getCurrentBrush();
   return current ? *current : bdef;
@@ -79,7 +70,7 @@ void CSpooler::build_table(int scale, int power) {
     // The platform ratio takes 16-bit arguments; a device with more than 32,767 levels would
     // wrap them, so levels beyond that take the same ratio in double precision.
     const int32_t ratio = n <= 32767 ? FixRatio(static_cast<short>(i), static_cast<short>(n))
-                                     : static_cast<int32_t>(std::lround(static_cast<double>(i) / n * 65536.0));
+                                     : saturating_fixed(static_cast<double>(i) / n, Rounding::kHalfAway);
     double v = scale != 0 ? static_cast<double>(ratio) / scale * 65536.0 : kFull;
     if (v > kFull) v = kFull;
     mpPressureTable[i] = FixedPower(static_cast<int32_t>(v), power);
@@ -108,14 +99,14 @@ int32_t CSpooler::pressure_of_level(int level) const {
 void CSpooler::convertPacket(const TKVScaledTabletPacket& packet, int* x, int* y, int* pressure, int* time, int* tilt,
                              int* bearing, int* wheel, int* rotation) const {
   const BrushDefinition& b = brush();
-  *x = double_to_fixed(packet.scaledX);
-  *y = double_to_fixed(packet.scaledY);
+  *x = saturating_fixed(packet.scaledX, Rounding::kHalfAway);
+  *y = saturating_fixed(packet.scaledY, Rounding::kHalfAway);
   *pressure = packet.hasPressure ? pressure_of_level(packet.pressure) : global_mouse_pressure;
   *time = static_cast<int>(packet.eventTicks);
-  *tilt = packet.hasTilt ? fraction_of(packet.scaledTilt) : fraction_of_float(b.mouse_tilt);
-  *bearing = packet.hasTilt ? fraction_of(packet.scaledBearing) : fraction_of_float(b.mouse_bearing);
-  *wheel = packet.hasWheel ? fraction_of(packet.scaledWheel) : global_mouse_wheel;
-  if (rotation) *rotation = packet.hasRotation ? fraction_of(packet.scaledRotation) : fraction_of_float(b.mouse_rotation);
+  *tilt = packet.hasTilt ? round_fixed(packet.scaledTilt) : round_fixed(b.mouse_tilt);
+  *bearing = packet.hasTilt ? round_fixed(packet.scaledBearing) : round_fixed(b.mouse_bearing);
+  *wheel = packet.hasWheel ? round_fixed(packet.scaledWheel) : global_mouse_wheel;
+  if (rotation) *rotation = packet.hasRotation ? round_fixed(packet.scaledRotation) : round_fixed(b.mouse_rotation);
 }
 
 bool CSpooler::dragEvent(int* x, int* y, int* pressure, int* time, int* tilt, int* bearing, int* wheel,
@@ -164,7 +155,7 @@ bool CSpooler::GetPoint(EditArea& area, Point& pt, int every) {
   if (!tablet || s->mDone) return false;
   TKVScaledTabletPacket packet;
   if (!tablet->ReadScaledPacket(packet)) return false;
-  const int32_t x = double_to_fixed(packet.scaledX), y = double_to_fixed(packet.scaledY);
+  const int32_t x = saturating_fixed(packet.scaledX, Rounding::kHalfAway), y = saturating_fixed(packet.scaledY, Rounding::kHalfAway);
   s->mDone = !packet.buttonDown;
   if (!packet.buttonDown) return false;
   if (every != 0 && mCounter++ % every != 0) return false;

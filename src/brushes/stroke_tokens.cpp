@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/fixed_point.h"
 #include "scripting/recording.h"
 #include "scripting/registry.h"
 #include "scripting/text_reader.h"
@@ -205,7 +206,7 @@ void queue_point(const BrushSavePnt& point, session_channel* channel) {
 // ---- Text ----
 
 // 16.16 from a decimal, rounded to nearest for negative values too.
-int32_t fixed_of(double v) { return static_cast<int32_t>(std::floor(v * 65536.0 + 0.5)); }
+int32_t fixed_of(double v) { return saturating_fixed(v, Rounding::kHalfUp); }
 
 // A value with the fewest decimals (two at least) that reads back as the same 16.16 value.
 void format_fixed(char* out, size_t size, const char* width_format, int32_t value) {
@@ -230,13 +231,14 @@ bool read_fraction(char** q, const char* name, int32_t& out) {
 
 // One "pnt" line into a point; false, with the reader's error code, on anything malformed.
 bool parse_point(char** q, BrushSavePnt& p) {
-  double x = 0.0, y = 0.0;
+  int x = 0, y = 0;
   int time = 0;
-  if (!kw_double(q, "x", &x, 1.0, 0.0) || !kw_double(q, "y", &y, 1.0, 0.0) || !kw_long(q, "time", &time, 1, 0))
+  // A position beyond what 16.16 holds is refused by the reader, not wrapped.
+  if (!kw_fixed(q, "x", &x, 1.0, 0.0) || !kw_fixed(q, "y", &y, 1.0, 0.0) || !kw_long(q, "time", &time, 1, 0))
     return false;
   p = BrushSavePnt{};
-  p.x = fixed_of(x);
-  p.y = fixed_of(y);
+  p.x = x;
+  p.y = y;
   p.time = static_cast<uint32_t>(time);
   p.pressure = kOne;
   if (!line_ended(*q) && !read_fraction(q, "prs", p.pressure)) return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/fixed_point.h"
 #include "core/queue.h"
 #include "document/frisket.h"
 #include "document/frisket_pack.h"
@@ -200,14 +201,14 @@ int render_frisket_bw(char** block, Vimbo::Tessary::Utility::ImageBuffer& image)
     for (long r : records) fi_bounds(k, r, b, 0);
     const double w = double(b[2]) - b[0], h16 = double(b[3]) - b[1];
     if (w > 0 && h16 > 0) {  // an outline without width or height draws nothing
-        const auto sx = static_cast<int32_t>(std::trunc(kIconFixed / w * 65536.0));
-        const auto sy = static_cast<int32_t>(std::trunc(kIconFixed / h16 * 65536.0));
+        const auto sx = saturating_round(kIconFixed / w * 65536.0, Rounding::kTowardZero);
+        const auto sy = saturating_round(kIconFixed / h16 * 65536.0, Rounding::kTowardZero);
         int32_t scale = sx, x0 = 0, y0 = 0;
         if (sy < sx) {
             scale = sy;
-            x0 = static_cast<int32_t>(std::trunc((kIconFixed - std::trunc(w / 65536.0 * sy)) / 2));
+            x0 = saturating_round((kIconFixed - std::trunc(w / 65536.0 * sy)) / 2, Rounding::kTowardZero);
         } else {
-            y0 = static_cast<int32_t>(std::trunc((kIconFixed - std::trunc(h16 / 65536.0 * sx)) / 2));
+            y0 = saturating_round((kIconFixed - std::trunc(h16 / 65536.0 * sx)) / 2, Rounding::kTowardZero);
         }
         for (long r : records) fi_scale(bytes, k, r, scale, b[0], b[1], x0, y0, 0);
         fi_fill_rows(k, records, image);

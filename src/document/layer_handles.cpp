@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fixed_point.h"
 #include "document/items.h"
 #include "document/layer_selection.h"
 #include "document/layer_tree.h"
@@ -55,7 +56,6 @@ void corner_frame(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t points
     set(points, kHandleBottom, (x1 + x2) / 2, y2);
 }
 
-int32_t fixed_of(float v) { return static_cast<int32_t>(std::trunc(static_cast<double>(v) * 65536.0 + 0.5)); }
 
 Point window_of(canvas* doc, const int32_t point[2]) {
     int32_t in[2] = {point[0], point[1]};
@@ -113,7 +113,7 @@ bool floater_handle_points(cruiser* item, int32_t points[kHandleCount][2]) {
     if (item->kind == kItemText) {
         float b[4];
         if (!gHandleHost.text_display_bounds(static_cast<text_cruiser*>(item), b)) return false;
-        corner_frame(fixed_of(b[0]), fixed_of(b[1]), fixed_of(b[2]), fixed_of(b[3]), points);
+        corner_frame(round_fixed(b[0]), round_fixed(b[1]), round_fixed(b[2]), round_fixed(b[3]), points);
         return true;
     }
     auto* l = dynamic_cast<layer*>(item);

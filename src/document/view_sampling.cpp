@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/fixed_point.h"
 #include "document/display_state.h"
 #include "raster/tile.h"
 
@@ -532,5 +533,5 @@ void adjust_tb_params(int32_t& zoom, int16_t& rowLength, int32_t& a, int32_t& b,
     const int f = factor_for(inv);
     rowLength = static_cast<int16_t>(rowLength / f);
     for (int32_t* v : {&a, &b, &c, &d, &x, &y, &ymin, &xmin, &ymax, &xmax})
-        *v = static_cast<int32_t>(std::trunc(*v / (f * 65536.0) * 65536.0));
+        *v = saturating_round(*v / (f * 65536.0) * 65536.0, Rounding::kTowardZero);
 }

@@ -8,6 +8,7 @@
 
 #include "core/brush_state.h"
 #include "core/color_math.h"
+#include "core/fixed_point.h"
 #include "document/channels.h"
 #include "document/document_host.h"
 #include "document/floating_items.h"
@@ -141,7 +142,7 @@ void SetFillOperationHost(const FillOperationHost& host) {
 }
 const FillOperationHost& GetFillOperationHost() { return gHost; }
 
-int fill_opacity_word(double amount) { return std::min(static_cast<int>(amount * 65536.0 + 0.5), kFullOpacity); }
+int fill_opacity_word(double amount) { return std::min(saturating_fixed(amount, Rounding::kHalfUpTowardZero), kFullOpacity); }
 
 void FillEffectArguments::init(picture* p) {
     IEffectArguments::init(p);

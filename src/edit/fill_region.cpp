@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/color_math.h"
+#include "core/fixed_point.h"
 #include "document/channels.h"
 #include "document/items.h"
 #include "document/picture_bounds.h"
@@ -524,7 +525,7 @@ Rect clip_fill_rect(picture* p, Rect r) {
     return r;
 }
 
-int opacity_word(double opacity) { return std::min(static_cast<int>(opacity * 65536.0 + 0.5), kFullOpacity); }
+int opacity_word(double opacity) { return std::min(saturating_fixed(opacity, Rounding::kHalfUpTowardZero), kFullOpacity); }
 
 void open_rect_undo(picture* p, Rect r, short code) {
     canvas* doc = owner_document();

@@ -1,5 +1,6 @@
 #include "edit/paint_bucket_options.h"
 
+#include "core/fixed_point.h"
 #include "edit/paint_bucket_dialog.h"
 #include "host/door_ledger.h"
 #include "scripting/recording.h"
@@ -186,7 +187,7 @@ bool PaintBucketOption::execute(unsigned int& colour, bool& lockout, int& thresh
     if (result != 1) return false;
     colour = mColour.getValue();
     lockout = mLockOut.getValue();
-    threshold = static_cast<int>(mThreshold.getValue() * 65536.0 + 0.5);
+    threshold = saturating_fixed(mThreshold.getValue(), Rounding::kHalfUpTowardZero);
     return true;
 }
 

@@ -38,7 +38,7 @@ int32_t estimate_half(float major, float minor) {
   float r = 1.0f / std::sqrt(s);
   r = r * (3.0f - s * r * r) * 0.5f;
   const float h = 0.5f * s * r / std::fabs(major);
-  return std::max<int32_t>(0x8000, static_cast<int32_t>(std::lround(h * 65536.0f)));
+  return std::max<int32_t>(0x8000, saturating_round(h * 65536.0f, Rounding::kHalfAway));
 }
 
 }  // namespace

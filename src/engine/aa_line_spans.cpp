@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/mask8.h"
+#include "core/fixed_point.h"
 #include "document/items.h"
 #include "engine/aa_line.h"
 #include "engine/brush_definition.h"
@@ -21,7 +22,7 @@ constexpr int64_t kFracMask = ~int64_t{0xFFFF};
 
 // d x slope / 65,536 in double precision, truncated.
 int32_t correction(int32_t slope, int64_t d) {
-  return static_cast<int32_t>(static_cast<double>(d) * slope / 65536.0);
+  return saturating_round(static_cast<double>(d) * slope / 65536.0, Rounding::kTowardZero);
 }
 
 int channel(CPixel p, int shift) { return static_cast<int>((p >> shift) & 255); }
@@ -31,7 +32,7 @@ int channel(CPixel p, int shift) { return static_cast<int>((p >> shift) & 255); 
 int32_t half_thickness(double major, double minor) {
   if (minor == 0.0) return 0x8000;
   const double h = 0.5 * std::sqrt(major * major + minor * minor) / major;
-  return std::max<int32_t>(0x8000, static_cast<int32_t>(std::lround(h * 65536.0)));
+  return std::max<int32_t>(0x8000, saturating_fixed(h, Rounding::kHalfAway));
 }
 
 // Treatment of the column (row) holding the segment's start in drawing order: two segments

@@ -9,6 +9,7 @@
 
 #include "bristle_common.h"
 #include "core/color_math.h"
+#include "core/fixed_point.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "engine/digital_oil.h"
@@ -330,8 +331,8 @@ void CBristleBlendBrush::paint_step(BrushTrackingState* previous, BrushTrackingS
   if (depth) {
     // One depth amount for every bristle of the step, set before the threads start.
     BrushStateRec& st = *glbTessary.BSR;
-    const int32_t base = static_cast<int32_t>(bristle_detail::def().depth * 65536.0f + 0.5f);
-    st.depth = static_cast<int32_t>(base / 65536.0 * (bristle_detail::fraction(bristle_detail::kDepth, current) * 65536.0));
+    const int32_t base = saturating_round(bristle_detail::def().depth * 65536.0f + 0.5f, Rounding::kTowardZero);
+    st.depth = saturating_round(base / 65536.0 * (bristle_detail::fraction(bristle_detail::kDepth, current) * 65536.0), Rounding::kTowardZero);
     st.depth_8_8 = static_cast<uint16_t>(st.depth >> 8);
   }
   CAntiAliasedLine* line = GetLine();

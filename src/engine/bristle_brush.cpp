@@ -203,7 +203,7 @@ void CBristleBrush::DoSetUp() {
 
 float CBristleBrush::SetUpFeature(float reference_radius, float radius) {
   const BrushDefinition& d = def();
-  if (radius <= 0.000001f || static_cast<int>(radius - reference_radius) == 0 || fSpeckle.point_count <= 0)
+  if (radius <= 0.000001f || saturating_round(radius - reference_radius, Rounding::kTowardZero) == 0 || fSpeckle.point_count <= 0)
     return d.feature_size;
   const float K = fSpeckle.bristle_count * radius / reference_radius;
   const double per_point = (std::max(1.0f, K) - 0.5) / kPi / fSpeckle.point_count;
@@ -230,7 +230,7 @@ void CBristleBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
   }
   fLiquidInk = is_liquid_ink() && p && p->kind == kItemLiquidInk ? reinterpret_cast<liquid_ink_layer*>(p) : nullptr;
   if (!fSpeckle.bristles || !fSpeckle.vectors) glbFunc.stop_alert(kStopAlertMemory);
-  set_brush_state_opacity(static_cast<int>(def().opacity * 65536.0f + 0.5f));
+  set_brush_state_opacity(saturating_round(def().opacity * 65536.0f + 0.5f, Rounding::kTowardZero));
 }
 
 void CBristleBrush::PaintVector(BrushTrackingState* previous, BrushTrackingState* current, bool first,

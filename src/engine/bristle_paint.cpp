@@ -144,7 +144,7 @@ void CBristleBrush::mix_wells(BrushTrackingState* current) {
   const BrushDefinition& d = def();
   if (cbrush_do_depth) {
     // One impasto depth for every bristle of the point.
-    const int32_t base = static_cast<int32_t>(d.depth * 65536.0f + 0.5f);
+    const int32_t base = saturating_round(d.depth * 65536.0f + 0.5f, Rounding::kTowardZero);
     BrushStateRec& st = *glbTessary.BSR;
     st.depth = static_cast<int32_t>(base * fraction(kDepth, current));
     st.depth_8_8 = static_cast<uint16_t>(st.depth >> 8);

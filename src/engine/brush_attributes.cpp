@@ -468,7 +468,7 @@ constexpr Clamp kTrackingClamps[] = {{0.0f, 100.0f}, {0.0f, 4.0f}, {0.0f, 1.0f},
 void requantise_radius(BD& d) {
   if (&d != BrushSubstitution::instance().getCurrentBrush()) return;
   if (!(d.radius > 0.0f) || !std::isfinite(d.radius)) return;
-  pdw_max_radius_log = static_cast<int32_t>(std::log(d.radius) * 65536.0 + 0.5);
+  pdw_max_radius_log = round_fixed(std::log(d.radius));
   d.radius = static_cast<float>(FixExp(pdw_max_radius_log) * 1.52587890625e-05);
 }
 

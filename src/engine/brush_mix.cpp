@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/color_math.h"
+#include "core/fixed_point.h"
 #include "core/mip.h"
 #include "document/items.h"
 #include "engine/brush_definition.h"
@@ -153,7 +154,7 @@ CPixel GradientLookup(float x) {
 
 namespace {
 
-int32_t to_fixed(float v) { return static_cast<int32_t>(std::lround(static_cast<double>(v) * 65536.0)); }
+int32_t to_fixed(float v) { return saturating_fixed(v, Rounding::kHalfAway); }
 
 }  // namespace
 
@@ -169,7 +170,7 @@ CPixel PatternLookup(float a, float b, float level) {
   picture* source = *glbTessary.clone_source;
   if (source && source->mip && source->mip->levels > 1) {
     int32_t column = to_fixed(b * source->width), row = to_fixed(a * source->height);
-    return source->mip->MipSample(column, row, static_cast<int>(level * 65536.0f + 0.5f), 0);
+    return source->mip->MipSample(column, row, saturating_round(level * 65536.0f + 0.5f, Rounding::kTowardZero), 0);
   }
   return PatternLookup(a, b);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/fixed_point.h"
 #include "engine/brush_definition.h"
 #include "engine/brush_object.h"
 #include "engine/brush_records.h"
@@ -35,7 +36,7 @@ void set_brush_state_bkg_color(uint32_t color) { state().bkg_color = color; }
 void set_brush_state_grain(int32_t g) {
   const BrushDefinition& d = definition();
   float lo = d.min_grain, hi = d.max_grain;
-  int32_t v = static_cast<int32_t>((lo + g / 65536.0f * (hi - lo)) * 65536.0f + 0.5f);
+  int32_t v = saturating_round((lo + g / 65536.0f * (hi - lo)) * 65536.0f + 0.5f, Rounding::kTowardZero);
   BrushStateRec& s = state();
   ScaledForms f = scaled_forms(v);
   s.grain = v;

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/fixed_point.h"
 #include "core/mip.h"
 #include "document/items.h"
 #include "engine/host_tables.h"
@@ -99,7 +100,7 @@ void Afro::RotatePictureClip(picture* target, picture* nozzle, const Rect*, int,
                              bool to_mask, bool grain, bool opacity, int item_number, StructuredCloneParams&) {
   if (!target || !nozzle) return;
   Mip* mip = nozzle->mip && nozzle->mip->levels > 1 ? nozzle->mip : nullptr;
-  const int level = mip ? static_cast<int>(65536.0 * std::log2(65536.0 / std::max(scale, kMinScale)) + 0.5) : 0;
+  const int level = mip ? round_fixed(std::log2(65536.0 / std::max(scale, kMinScale))) : 0;
   auto sample = [&](int32_t x, int32_t y) -> unsigned {
     if (mip) return mip->MipSample(x, y, level, item_number);
     return glbFunc.pb_get_tmap_alpha ? glbFunc.pb_get_tmap_alpha(nozzle, x, y) : 0u;

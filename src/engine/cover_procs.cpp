@@ -34,7 +34,8 @@ void clone_flat_overwrite(VectorBrushMessage* m, BrushStateRec* st) {
   int mode = span_mode(m);
   if (!mode) return;
   bool canvas = painting_on_canvas();
-  auto [obey, copy] = clone_flags_now();
+  const CloneFlags flags = clone_flags_now();
+  const bool obey = flags.obey, copy = flags.copy;
   int o16 = st->opacity_u16, o16447 = st->opacity_m16447;
   Form form = cover_form(st, mode, canvas);
   if (mode == MASK_NONE && copy) form = Form::Plain;
@@ -77,7 +78,8 @@ void clone_pen_opacity(VectorBrushMessage* m, BrushStateRec* st) {
   int mode = span_mode(m);
   if (!mode) return;
   bool canvas = painting_on_canvas();
-  auto [obey, copy] = clone_flags_now();
+  const CloneFlags flags = clone_flags_now();
+  const bool obey = flags.obey, copy = flags.copy;
   Form form = copy ? Form::Plain : cover_form(st, mode, canvas);
   auto weight = [&](int i) {
     PixelWeight w = pen_weight(m, st, i, mode, canvas);

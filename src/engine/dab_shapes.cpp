@@ -21,7 +21,6 @@ constexpr int32_t kBristleSeed = 19088743;
 
 const BrushDefinition& def() { return *glbTessary.bdef; }
 
-int32_t fix(float f) { return static_cast<int32_t>(static_cast<double>(f) * 65536.0 + 0.5); }
 
 const int16_t* distance_table() { return reinterpret_cast<const int16_t*>(*standard_dab); }
 const unsigned char* profile_table(int p) {
@@ -96,7 +95,7 @@ ShapeFrame shape_frame(int dab_type, int profile, int angle, bool squeezed, cons
     case 24: case 26: fixed_tool_matrix(bearing + 1.57075, 0.5, f); f.thinness = 32768; return f;
     default: break;
   }
-  f.thinness = fix(def().thinness);
+  f.thinness = round_fixed(def().thinness);
   if (angle != 0) {
     std::memcpy(f.m, inverse, sizeof(f.m));
     f.matrix = true;

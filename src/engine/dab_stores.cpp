@@ -153,7 +153,7 @@ void pen_mask_store(void* dab, Point position, int*, void* pic, BrushStateRec* s
 namespace {
 
 void average_depth_under(void* pic, Point position) {
-  const int r = static_cast<int>(static_cast<float>(0.66f * def().radius) * 65536.0 + 0.5);
+  const int r = round_fixed(static_cast<float>(0.66f * def().radius));
   z_average = glbFunc.load_averaged_pixel_depth
                   ? static_cast<int32_t>(glbFunc.load_averaged_pixel_depth(static_cast<picture*>(pic), position.h,
                                                                            position.v, r))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/items.h"
+#include "core/fixed_point.h"
 #include "engine/brush_definition.h"
 #include "engine/clone_mapping.h"
 #include "engine/dab_store.h"
@@ -254,7 +255,7 @@ void eraser_depth_pass(pen_header* dab, Point corner, tileinfo* tile, picture* p
   state->smoothing = 0;
   state->smoothing_8_8 = 0;
   const int h = tile->left + corner.h + dab->org_h, v = tile->top + corner.v + dab->org_v;
-  const int r = static_cast<int>(glbTessary.bdef->radius * 0.66 * 65536.0 + 0.5);
+  const int r = round_fixed(glbTessary.bdef->radius * 0.66);
   z_average = glbFunc.load_averaged_pixel_depth
                   ? static_cast<int32_t>(glbFunc.load_averaged_pixel_depth(pic, static_cast<int16_t>(h),
                                                                            static_cast<int16_t>(v), r))

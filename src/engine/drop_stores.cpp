@@ -147,8 +147,8 @@ void drop_spanproc(unsigned char* coverage, short count, short pen_left, short, 
     const int m = c.drawing_mode == 1 ? 255 : static_cast<int>(mask[i] >> 24);
     if (v == 0 || (c.drawing_mode == 2 && m == 0) || (c.drawing_mode == 3 && m == 255)) continue;
     const int32_t w = weight_of(c.method, c.drawing_mode, v, grain ? grain[i] : 0, m);
-    const auto dx = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_x) * w / 65536.0));
-    const auto dy = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_y) * w / 65536.0));
+    const auto dx = saturating_round(static_cast<double>(c.shift_x) * w / 65536.0, Rounding::kTowardZero);
+    const auto dy = saturating_round(static_cast<double>(c.shift_y) * w / 65536.0, Rounding::kTowardZero);
     uint32_t p = sample_behind(c, x0 + i, dx, dy);
     if (c.depth) {
       results[i] = p;
@@ -215,8 +215,8 @@ void comb_spanproc(unsigned char* coverage, short count, short pen_left, short, 
     const int v = coverage[i], m = static_cast<int>(U >> 24);
     if ((c.drawing_mode == 2 && m == 0) || (c.drawing_mode == 3 && m == 255)) continue;
     const int32_t w = c.drawing_mode == 1 ? v * 256 : c.drawing_mode == 2 ? m * v : v * (255 - m);
-    const auto dx = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_x) * w / 65536.0));
-    const auto dy = static_cast<int32_t>(std::trunc(static_cast<double>(c.shift_y) * w / 65536.0));
+    const auto dx = saturating_round(static_cast<double>(c.shift_x) * w / 65536.0, Rounding::kTowardZero);
+    const auto dy = saturating_round(static_cast<double>(c.shift_y) * w / 65536.0, Rounding::kTowardZero);
     const int32_t X = (x0 + i) * 65536 + 32768;
     if (c.drawing_mode != 1) {
       const uint32_t S = glbFunc.zubGetPicturePixelInterp(c.target, X - dx, c.row_y - dy);
@@ -238,8 +238,8 @@ void set_shift(DropContext& c, int32_t direction, int32_t limit) {
   const double a = std::trunc(static_cast<double>(c.state->grain) * *glbTessary.cur_radius / 65536.0);
   const double cosine = FracCos(direction) >> 14, sine = FracSin(direction) >> 14;
   const double bx = std::trunc(a * cosine / 65536.0), by = std::trunc(a * sine / 65536.0);
-  c.shift_x = static_cast<int32_t>(std::trunc(bx / limit * 65536.0));
-  c.shift_y = static_cast<int32_t>(std::trunc(by / limit * 65536.0));
+  c.shift_x = saturating_round(bx / limit * 65536.0, Rounding::kTowardZero);
+  c.shift_y = saturating_round(by / limit * 65536.0, Rounding::kTowardZero);
 }
 
 int32_t alter_weight_limit(Alter alter, int method, int drawing_mode) {

@@ -28,7 +28,7 @@ constexpr float kThreshold = 0.005f;
 
 const BrushDefinition& definition() { return *glbTessary.bdef; }
 
-int32_t to_fixed(float v) { return static_cast<int32_t>(v * 65536.0f + 0.5f); }
+int32_t to_fixed(float v) { return saturating_round(v * 65536.0f + 0.5f, Rounding::kTowardZero); }
 
 // Jitter, smoothness and minimum of each controller, and its smooth-jitter triple.
 struct ControllerSettings {
@@ -59,7 +59,7 @@ ControllerSettings settings_of(int controller) {
 // The view rotation as a 16.16 fraction of a turn.
 int32_t rotation_turns() {
   int32_t r = document_view_rotation();
-  return static_cast<int32_t>(std::lround(r / 65536.0 / (2 * M_PI) * 65536.0));
+  return saturating_round(r / 65536.0 / (2 * M_PI) * 65536.0, Rounding::kHalfAway);
 }
 
 int32_t wrap_fraction(int32_t v) {
@@ -137,7 +137,7 @@ int32_t stylus_value(int animator, float direction, BrushAngleTreatment treatmen
       if (treatment == kTreatDabAngle) v -= rotation_turns();
       if (treatment == kTreatHalfTurn) v *= 2;
       v &= 0xFFFF;
-      if (controller == kControlSize) v = static_cast<int32_t>(std::lround((1.0 - std::sin(v / 65536.0 * M_PI)) * 65536.0));
+      if (controller == kControlSize) v = saturating_fixed(1.0 - std::sin(v / 65536.0 * M_PI), Rounding::kHalfAway);
       return v;
     }
     case kAnimatorClone: return clone_value(state);
@@ -228,7 +228,7 @@ int32_t SmoothJitterHelper::GetSmoothJitter(BrushTrackingState* state, float S, 
   float y = state && state->point ? state->point->y / 65536.0f : 0.0f;
   float n = 0.5f + Vimbo::Tessary::BrushEngine::PerlinNoise::Noise(x * f, y * f, g);
   n = std::clamp(n, 0.0f, 1.0f);
-  return static_cast<int32_t>(std::lround(n * 65536.0f));
+  return saturating_round(n * 65536.0f, Rounding::kHalfAway);
 }
 
 float SmoothJitterHelper::GetColorVariabilitySmoothJitter(float x, float y) {
@@ -274,7 +274,7 @@ int jitter_level(int c, float jitter, BrushTrackingState* state) {
   int64_t r = FixRand();
   int64_t offset = (2 * r - kOne) * to_fixed(jitter) / 65536;
   int64_t l = std::clamp<int64_t>(FixRatio(static_cast<short>(c), 255) + offset, 0, kOne);
-  return static_cast<int>(std::lround(l * 255.0 / 65536.0));
+  return saturating_round(l * 255.0 / 65536.0, Rounding::kHalfAway);
 }
 
 int jitter_hue(int hue, float jitter, BrushTrackingState* state) {
@@ -287,7 +287,7 @@ int jitter_hue(int hue, float jitter, BrushTrackingState* state) {
   int64_t h = FixRatio(static_cast<short>(hue), 255) + offset;
   while (h > kOne) h -= kOne;
   while (h < 0) h += kOne;
-  int out = static_cast<int>(std::lround(h * 256.0 / 65536.0));
+  int out = saturating_round(h * 256.0 / 65536.0, Rounding::kHalfAway);
   return out >= 256 ? 0 : out;
 }
 
@@ -332,7 +332,7 @@ bool jitter_color_set(int op, BrushTrackingState* state, uint32_t* color) {
   if (op == 1) return false;
   if (op == 2) return true;
   if (op != 3) return false;
-  int32_t t = smooth_colour() ? static_cast<int32_t>(std::lround((1.0f + smooth_noise(state)) * 0.5f * 65536.0f))
+  int32_t t = smooth_colour() ? saturating_round((1.0f + smooth_noise(state)) * 0.5f * 65536.0f, Rounding::kHalfAway)
                               : FixRand();
   return glbFunc.ColorSetLibrary_getRandomColor(color, t);
 }
@@ -350,7 +350,7 @@ bool gradation_color(int op, BrushTrackingState* state, uint32_t* color) {
   uint32_t out = 0;
   for (int shift : {16, 8, 0}) {
     int b = (bg >> shift) & 255, c = (fg >> shift) & 255;
-    int v = std::clamp(b + static_cast<int>(std::lround((c - b) * static_cast<double>(f) / 65536.0)), 0, 255);
+    int v = std::clamp(b + saturating_round((c - b) * static_cast<double>(f) / 65536.0, Rounding::kHalfAway), 0, 255);
     out |= static_cast<uint32_t>(v) << shift;
   }
   *color = out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/color_math.h"
+#include "core/fixed_point.h"
 #include "core/mip.h"
 #include "document/items.h"
 #include "document/masks.h"
@@ -166,7 +167,7 @@ IPictureDatabase* undo_database(picture* target, IPictureDatabase* mask) { retur
 int32_t grid_centre(int32_t v, int size, int scale) {
   const double W = static_cast<double>(size) * scale / 65536.0;
   if (W <= 0) return v;
-  return static_cast<int32_t>(65536.0 * W * std::floor((v / 65536.0 + W / 2) / W) + 0.5);
+  return saturating_round(65536.0 * W * std::floor((v / 65536.0 + W / 2) / W), Rounding::kHalfUpTowardZero);
 }
 
 // A rotated or scaled item, resampled through the clip rotation.

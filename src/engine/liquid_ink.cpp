@@ -126,7 +126,7 @@ float centre_d2(const metaball* m, int i, int j) {
 }
 
 int coverage(float influence, float selection, float opacity) {
-    return static_cast<int>(static_cast<double>(influence) * selection * opacity * 65536.0 + 0.5);
+    return round_fixed(static_cast<double>(influence) * selection * opacity);
 }
 
 // Shrinks a soften metaball until its clipped block and scratch fit the soften buffer; false

@@ -26,7 +26,6 @@ constexpr int kUnit = 65536;
 constexpr long kRetryExtraBytes = 128000;
 
 const BrushDefinition& def() { return *glbTessary.bdef; }
-int32_t fix(float f) { return static_cast<int32_t>(static_cast<double>(f) * 65536.0 + 0.5); }
 
 // Asks the tile engine to make room; without a tile engine there is no budget to respect.
 bool prep_memory(unsigned long long bytes) {
@@ -154,14 +153,17 @@ void dispose_brush() {
 }
 
 void get_brush_fpu_size(short& height, short& width, int scale) {
-  height = width = static_cast<short>(static_cast<int>(def().radius * scale / 65536.0 + 1));
+  height = width = static_cast<short>(std::min(saturating_round(def().radius * scale / 65536.0 + 1, Rounding::kTowardZero), INT16_MAX));
 }
 
 // ---- Step counts ----
 
 namespace {
 
-int fixed_log_of(double v) { return static_cast<int>(std::log(v) * 65536.0 + 0.5); }
+// The log of a brush dimension in 16.16. A dimension of 0 (or less) has no log: it gives the most
+// negative value that can still be negated, which the step counts read as no steps at all, or as
+// more steps than a pen set may hold.
+int fixed_log_of(double v) { return std::max(round_fixed(std::log(v)), -INT32_MAX); }
 
 // A rounded count of steps of size `step` (16.16) over `span` (16.16); 0 for a step of 0 or less.
 int rounded_steps(int span, int step) {
@@ -173,7 +175,7 @@ int rounded_steps(int span, int step) {
 
 void radius_steps(const BrushDefinition& d, PenSetSteps& st) {
   const float product = d.radius * d.min_radius_fraction;
-  st.rmin = fix(product);
+  st.rmin = round_fixed(product);
   st.below_one = product < 1.0f;
   if (d.min_radius_fraction == 1.0f) return;
   const int L = st.below_one ? fixed_log_of(d.radius) : -fixed_log_of(d.min_radius_fraction);
@@ -189,7 +191,7 @@ void radius_steps(const BrushDefinition& d, PenSetSteps& st) {
 
 void angle_steps(const BrushDefinition& d, PenSetSteps& st) {
   if (d.delta_angle == 0.0f) return;
-  const int D = fix(d.delta_angle), A = std::max(fix(d.min_angle), 2288);
+  const int D = round_fixed(d.delta_angle), A = std::max(round_fixed(d.min_angle), 2288);
   const int n = rounded_steps(D, A);
   if (n <= 0) return;
   if (n > kMaxPens) {
@@ -201,9 +203,9 @@ void angle_steps(const BrushDefinition& d, PenSetSteps& st) {
 }
 
 void squeeze_steps(const BrushDefinition& d, PenSetSteps& st) {
-  st.max_x = fix(d.max_x_squeeze);
-  st.max_y = fix(d.max_y_squeeze);
-  if (fix(d.min_x_squeeze) == st.max_x && fix(d.min_y_squeeze) == st.max_y) {
+  st.max_x = round_fixed(d.max_x_squeeze);
+  st.max_y = round_fixed(d.max_y_squeeze);
+  if (round_fixed(d.min_x_squeeze) == st.max_x && round_fixed(d.min_y_squeeze) == st.max_y) {
     st.squeezed = st.max_x < kUnit || st.max_y < kUnit;
     return;
   }
@@ -224,8 +226,8 @@ void squeeze_steps(const BrushDefinition& d, PenSetSteps& st) {
     return;
   }
   st.n_sq = static_cast<short>(n + 1);
-  st.step_x = static_cast<int>(dx / n * 65536.0 + 0.5);
-  st.step_y = static_cast<int>(dy / n * 65536.0 + 0.5);
+  st.step_x = saturating_fixed(dx / n, Rounding::kHalfUpTowardZero);
+  st.step_y = saturating_fixed(dy / n, Rounding::kHalfUpTowardZero);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ constexpr int kUnit = 65536;
 unsigned char water_table[kWaterTableSize];
 
 BrushDefinition& def() { return *glbTessary.bdef; }
-int32_t fix(float f) { return static_cast<int32_t>(static_cast<double>(f) * 65536.0 + 0.5); }
 int div16(double a, double b) { return trunc_to_int(a / b * 65536.0); }
 int mul16(double a, double b) { return trunc_to_int(a * b / 65536.0); }
 
@@ -56,7 +55,7 @@ void fill_pen(BuildContext& b, int s, int a, int k) {
   int sx = 0, sy = 0, angle = 0, inverse[4], forward[4];
   do_squeeze_step(static_cast<short>(s), st.rmin, st.max_x, st.max_y, st.below_one, st.step_x, st.step_y, st.squeezed,
                   sx, sy);
-  do_angular_step(static_cast<short>(a), fix(def().thinness), st.angle_step, st.squeezed, sx, sy, angle, inverse,
+  do_angular_step(static_cast<short>(a), round_fixed(def().thinness), st.angle_step, st.squeezed, sx, sy, angle, inverse,
                   forward);
   do_radial_step(b.captured, static_cast<short>(s), static_cast<short>(a), static_cast<short>(k), st.rmin,
                  st.below_one, st.ratio_log, water_table, st.squeezed, sx, sy, angle, inverse, forward);
@@ -154,7 +153,7 @@ bool pen_set_fits(const PenSetSteps& st) {
 
 void do_angular_step(short a, int thinness, int angle_step, bool squeezed, int sx, int sy, int& angle,
                      int inverse[4], int forward[4]) {
-  angle = trunc_to_int(static_cast<double>(a) * angle_step) + fix(def().base_angle);
+  angle = trunc_to_int(static_cast<double>(a) * angle_step) + round_fixed(def().base_angle);
   const int c = FracCos(angle) >> 14, s = FracSin(angle) >> 14;
   if (squeezed) {
     const int fx = sx ? sx : kUnit, fy = sy ? sy : kUnit;
@@ -198,7 +197,7 @@ void do_radial_step(unsigned char** captured_image, short s, short a, short k, i
   if (*glbTessary.n_ang_steps > 1) std::memcpy(pen->backwards, forward, sizeof(pen->backwards));
   const short B = pen_subsamples(d.dab_type, st, r, sx, sy);
   pen->subsamples = B;
-  const int rho = d.dab_type == kDabStaticBristle ? div16(r, fix(d.radius)) : 0;
+  const int rho = d.dab_type == kDabStaticBristle ? div16(r, round_fixed(d.radius)) : 0;
   unsigned char own_table[kWaterTableSize];
   unsigned char* edges = table;
   const bool own_water = ((d.pen_type == 41 || (d.pen_type >= 43 && d.pen_type <= 45)) && d.stroke_type != 3) ||
@@ -330,8 +329,8 @@ PickedDab pick_dab(const aa_pen* pen, int32_t x, int32_t y) {
   PickedDab p;
   if (!pen) return p;
   const int B = std::clamp<int>(pen->subsamples, 1, kMaxSubsamples);
-  const int P = static_cast<int>(std::floor(static_cast<double>(x) * B / 65536.0 + 0.5));
-  const int Q = static_cast<int>(std::floor(static_cast<double>(y) * B / 65536.0 + 0.5));
+  const int P = saturating_round(static_cast<double>(x) * B / 65536.0, Rounding::kHalfUp);
+  const int Q = saturating_round(static_cast<double>(y) * B / 65536.0, Rounding::kHalfUp);
   const int fx = ((P % B) + B) % B, fy = ((Q % B) + B) % B;
   p.dab = pen->dabs[fx + B * fy];
   p.column = (P - fx) / B;

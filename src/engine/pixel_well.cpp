@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/color_math.h"
+#include "core/fixed_point.h"
 #include "document/items.h"
 #include "engine/brush_definition.h"
 #include "engine/brush_suite.h"
@@ -422,7 +423,7 @@ constexpr int kMaxDepth = 65535;
 
 uint32_t* depth_well(int copy) { return reinterpret_cast<uint32_t*>(brush_buffers.wellbuf_depth[copy]); }
 uint32_t* depth_pickup(int copy) { return reinterpret_cast<uint32_t*>(brush_buffers.wellbuf2_depth[copy]); }
-int fraction16(float v) { return std::min(static_cast<int>(std::trunc(v * 65536.0f + 0.5f)), kMaxDepth); }
+int fraction16(float v) { return std::min(saturating_round(v * 65536.0f + 0.5f, Rounding::kTowardZero), kMaxDepth); }
 bool valid_copy(int copy) { return copy >= 0 && copy < kStrokeCopies; }
 
 }  // namespace

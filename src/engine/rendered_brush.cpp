@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "core/fixed_point.h"
 #include "engine/mapped_stroke.h"
 
 using namespace bristle_detail;
@@ -62,8 +63,8 @@ void CRenderedBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
   delete fStroke;
   fStroke = CMappedStroke::Create(p, c, m, fColor);
   fStrokeExtent.Nullify();
-  set_brush_state_opacity(static_cast<int>(def().opacity * 65536.0f + 0.5f));
-  set_brush_state_grain(static_cast<int>(def().grain * 65536.0f + 0.5f));
+  set_brush_state_opacity(saturating_round(def().opacity * 65536.0f + 0.5f, Rounding::kTowardZero));
+  set_brush_state_grain(saturating_round(def().grain * 65536.0f + 0.5f, Rounding::kTowardZero));
 }
 
 // The first segment starts at the width of the first point, not at the end of the last stroke.

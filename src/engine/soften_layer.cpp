@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fixed_point.h"
 #include "engine/liquid_ink.h"
 #include "host/memory.h"
 
@@ -30,7 +31,7 @@ struct ByteMath {
   static constexpr int kChannels = 4;
   using Weight = int;
   static uint8_t filter(int a, int b, int c) { return static_cast<uint8_t>((a + 2 * b + c + 2) >> 2); }
-  static Weight weight(float w) { return static_cast<int>(w * 65536.0f + 0.5f); }
+  static Weight weight(float w) { return saturating_round(w * 65536.0f + 0.5f, Rounding::kTowardZero); }
   static uint8_t blend(int old_value, int new_value, Weight w) {
     return static_cast<uint8_t>(old_value + (((new_value - old_value) * w + 32768) >> 16));
   }

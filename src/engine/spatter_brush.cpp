@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/brush_state.h"
+#include "core/fixed_point.h"
 #include "core/span_composite.h"
 #include "document/items.h"
 #include "engine/aa_line.h"
@@ -304,5 +305,5 @@ void CSpatterBrush::GradientProc(void* data, int position, CPixel& colour, int& 
         if (d.bleed > 0.0f) colour = mix_float(colour, ink->fBleedColor, d.bleed);
     }
     const int tent = position < 32768 ? 2 * position : 131072 - 2 * position;
-    coverage = static_cast<int>(static_cast<double>(tent) * (static_cast<double>(ink->fLineOpacity) / 65536.0));
+    coverage = saturating_round(static_cast<double>(tent) * (static_cast<double>(ink->fLineOpacity) / 65536.0), Rounding::kTowardZero);
 }

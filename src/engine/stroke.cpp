@@ -59,7 +59,6 @@ BrushDefinition& def() { return *glbTessary.bdef; }
 BrushStateRec& state() { return *glbTessary.BSR; }
 picture* drawing_picture() { return glbTessary.main_drawing_picture ? *glbTessary.main_drawing_picture : nullptr; }
 canvas* drawing_document() { return glbTessary.main_drawing_buffer ? *glbTessary.main_drawing_buffer : nullptr; }
-int32_t fix(float f) { return trunc_to_int(static_cast<double>(f) * 65536.0 + 0.5); }
 bool classic_dab() { return def().dab_type < 5 || def().dab_type == kDabComputedElliptic; }
 bool behavior(int bit) { return (def().behavior_flags >> bit) & 1u; }
 
@@ -85,7 +84,7 @@ void set_stroke_modes() {
   s.z_drawing_type = static_cast<uint8_t>(d.z_drawing_type);
   s.clone_color = d.clone_sample ? 1 : 0;
   s.random_clone_lookup = behavior(4) ? 1 : 0;
-  s.smoothing = fix(d.smoothing);
+  s.smoothing = round_fixed(d.smoothing);
   s.smoothing_8_8 = static_cast<uint16_t>(s.smoothing >> 8);
 }
 
@@ -190,7 +189,7 @@ bool compute_image_hose_animators(BrushTrackingState* ts, ih_data* item) {
     a += trunc_to_int(d.base_angle / (2 * M_PI) * 65536.0 + 0.5);
   }
   if (canvas* doc = drawing_document(); doc && doc->view_angle != 0)
-    a -= static_cast<int32_t>(std::lround(doc->view_angle / 65536.0 / (2 * M_PI) * 65536.0));
+    a -= saturating_round(doc->view_angle / 65536.0 / (2 * M_PI) * 65536.0, Rounding::kHalfAway);
   item->angle = a;
   const int32_t f = expression(d.radius_animator, 3, d.direction_size, ts, kControlSize);
   const int s = item->params ? (item->params->item_width + item->params->item_height) / 2 : 0;
@@ -292,11 +291,11 @@ void output_point(int copy, BrushTrackingState* ts, StrokeParams& params, Struct
     if ((proc && proc(2, ts, nullptr)) || d.clone_sample) state().cur_color = params.color;
   }
   const int32_t g = expression(d.grain_animator, 9, d.direction_grain, ts, kControlGrain);
-  set_brush_state_grain(trunc_to_int(static_cast<double>(g) * fix(d.grain) / 65536.0));
+  set_brush_state_grain(trunc_to_int(static_cast<double>(g) * round_fixed(d.grain) / 65536.0));
   const int32_t o = expression(d.opacity_animator, 8, d.direction_opacity, ts, kControlOpacity);
-  set_brush_state_opacity(trunc_to_int(static_cast<double>(o) * fix(d.opacity) / 65536.0));
+  set_brush_state_opacity(trunc_to_int(static_cast<double>(o) * round_fixed(d.opacity) / 65536.0));
   const int32_t z = expression(d.depth_animator, 16, d.direction_depth, ts, kControlDepth);
-  state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
+  state().depth = trunc_to_int(static_cast<double>(z) * round_fixed(d.depth) / 65536.0);
   state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
 
   if (image_hose) {
@@ -400,7 +399,7 @@ void first_object_point(int copy, BrushSavePnt* point, StrokeParams& params, boo
   cbrush_do_color = !cbrush_do_depth || (d.z_drawing_mask & 1);
   BrushTrackingState ts{point, 0, 0, 0};
   const int32_t z = expression(d.depth_animator, 16, d.direction_depth, &ts, kControlDepth);
-  state().depth = trunc_to_int(static_cast<double>(z) * fix(d.depth) / 65536.0);
+  state().depth = trunc_to_int(static_cast<double>(z) * round_fixed(d.depth) / 65536.0);
   state().depth_8_8 = static_cast<uint16_t>(state().depth >> 8);
   CBrush* brush = brush_object(copy);
   if (!brush) return;
@@ -524,7 +523,7 @@ int32_t spacing_step(int32_t ux, int32_t uy, int32_t A) {
 }
 
 int32_t step_from(int32_t S) {
-  const int32_t minimum = fix(def().min_advance);
+  const int32_t minimum = round_fixed(def().min_advance);
   return std::max(minimum, trunc_to_int(*glbTessary.cur_radius / 65536.0 * S));
 }
 
@@ -561,7 +560,7 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   if (d.tapering_resat) {
     total_dist[copy] += dist;
     const float L = d.resat_taper_dist;
-    if (total_dist[copy] >= fix(L)) stroke_resat[copy] = 0.0f;
+    if (total_dist[copy] >= round_fixed(L)) stroke_resat[copy] = 0.0f;
     else if (L > 0) stroke_resat[copy] = (L - total_dist[copy] / 65536.0f) / L * d.resat;
   }
   Rates r{};
@@ -578,7 +577,7 @@ void brush_next_point(int copy, BrushSavePnt* point, StrokeParams& params, Struc
   } else if (!classic_dab()) {
     next_object_point(copy, point, params, flag, ts);
   } else {
-    const int32_t A = fix(d.advance);
+    const int32_t A = round_fixed(d.advance);
     int32_t step = step_from(spacing_step(ux, uy, A));
     if (!phase_init[copy]) {
       phase[copy] = step;
@@ -633,8 +632,8 @@ void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& para
   // Rotate by -a, negate the first coordinate, rotate back by a.
   const double u = -(c * dx + s * dy), v = -s * dx + c * dy;
   const double rx = c * u - s * v + centre[0], ry = s * u + c * v + centre[1];
-  position[0] = static_cast<int>(std::floor((rx - tx - ox) * 65536.0 + 0.5));
-  position[1] = static_cast<int>(std::floor((ry - ty - oy) * 65536.0 + 0.5));
+  position[0] = saturating_fixed(rx - tx - ox, Rounding::kHalfUp);
+  position[1] = saturating_fixed(ry - ty - oy, Rounding::kHalfUp);
   const BrushDefinition& d = def();
   const bool classic_angle = classic_dab() && d.dab_type != 1 && d.dab_type != 2;
   const int32_t base = trunc_to_int(d.base_angle / (2 * M_PI) * 65536.0 + 0.5);
@@ -643,7 +642,7 @@ void mirror_point(int* position, int& bearing, int& rotation, StrokeParams& para
     double w = 3 * M_PI - 2 * a - turn / 65536.0 * 2 * M_PI;
     if (w < 0) w += 2 * M_PI;
     else if (w > 2 * M_PI) w -= 2 * M_PI;
-    turn = static_cast<int>(std::lround(w / (2 * M_PI) * 65536.0));
+    turn = saturating_round(w / (2 * M_PI) * 65536.0, Rounding::kHalfAway);
     if (add_base) turn -= base;
   };
   reflect(bearing, classic_angle && d.angle_animator == kAnimatorBearing);
@@ -807,11 +806,11 @@ void dab_of_paint(int* position, Rect* changed, int size, int angle, int grain, 
   const bool layer = pic && pic != static_cast<picture*>(drawing_document());
   s.alter_transparency = layer && !(glbTessary.preserve_transparency && *glbTessary.preserve_transparency);
   s.pick_up_color = layer && glbTessary.pick_up_underlying_color && *glbTessary.pick_up_underlying_color;
-  store_grain_forms(s, times_luminance(trunc_to_int(static_cast<double>(fix(d.grain)) * grain / 65536.0), L,
+  store_grain_forms(s, times_luminance(trunc_to_int(static_cast<double>(round_fixed(d.grain)) * grain / 65536.0), L,
                                        d.grain_animator == kAnimatorClone));
-  set_brush_state_opacity(times_luminance(trunc_to_int(static_cast<double>(fix(d.opacity)) * opacity / 65536.0), L,
+  set_brush_state_opacity(times_luminance(trunc_to_int(static_cast<double>(round_fixed(d.opacity)) * opacity / 65536.0), L,
                                           d.opacity_animator == kAnimatorClone));
-  s.depth = times_luminance(fix(d.depth), L, d.depth_animator == kAnimatorClone);
+  s.depth = times_luminance(round_fixed(d.depth), L, d.depth_animator == kAnimatorClone);
   s.depth_8_8 = static_cast<uint16_t>(s.depth >> 8);
   give_picture_digital_wet(pic);
   if (d.stroke_type == 3) {

@@ -11,9 +11,19 @@
 #include "raster/raster_color.h"
 
 // The integer procedures run on every span of every redraw: an AVX2 twin is chosen at start-up
-// where the processor has it. Not under ThreadSanitizer: the twins' resolver runs before the
-// sanitizer's run time is up.
-#if defined(__SANITIZE_THREAD__)
+// where the processor has it. Not under ThreadSanitizer (GCC says __SANITIZE_THREAD__, clang
+// answers __has_feature): the twins' resolver runs before the sanitizer's run time is up. Not
+// under clang either: clang 14 emits no resolver for a twin its own file does not call, so the
+// procedures the selection table names are left undefined at link time.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RIP_NO_TWINS
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
+#define RIP_NO_TWINS
+#endif
+#if defined(RIP_NO_TWINS)
 #define RIP_HOT
 #else
 #define RIP_HOT __attribute__((target_clones("avx2", "default")))

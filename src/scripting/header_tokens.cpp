@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fixed_point.h"
 #include "core/random.h"
 #include "core/rect.h"
 #include "host/fixed_math.h"
@@ -271,7 +272,7 @@ bool proc_view_rot_angle(short mode, session_channel* ch, token_header*, char** 
             double radians;
             if (!getdouble(text, &radians) || **text != '"') return script_error(kErrNotANumber);
             ++*text;
-            angle = static_cast<int32_t>(radians * 65536.0 + (radians < 0 ? -0.5 : 0.5));
+            if (!checked_fixed(radians, Rounding::kHalfAway, &angle)) return script_error(kErrNumberOutOfRange);
         } else if (!kw_long(text, nullptr, &angle, 1, 0)) {
             return false;
         }

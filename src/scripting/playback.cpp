@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/fixed_point.h"
 #include "core/memory_blocks.h"
 #include "core/qd_point.h"
 #include "core/queue.h"
@@ -413,7 +414,7 @@ int playback_depth() {
 namespace {
 
 int32_t map_fixed(int32_t x, int32_t origin, int32_t scale, int32_t target) {
-    return static_cast<int32_t>(std::trunc(static_cast<double>(x - origin) * scale * kTwoToMinus16)) + target;
+    return saturating_round(static_cast<double>(x - origin) * scale * kTwoToMinus16, Rounding::kTowardZero) + target;
 }
 
 int16_t map_pixel(int16_t h, int32_t origin, int32_t scale, int32_t target) {
@@ -423,7 +424,7 @@ int16_t map_pixel(int16_t h, int32_t origin, int32_t scale, int32_t target) {
 }
 
 int16_t map_delta(int16_t d, int32_t scale) {
-    const int32_t t = static_cast<int32_t>(std::trunc(static_cast<double>(d) * 65536.0 * scale * kTwoToMinus16));
+    const int32_t t = saturating_round(static_cast<double>(d) * 65536.0 * scale * kTwoToMinus16, Rounding::kTowardZero);
     return static_cast<int16_t>((t + 0x8000) >> 16);
 }
 
@@ -450,8 +451,8 @@ void xform_delta_x(playback_state* s, short* dx) { *dx = map_delta(*dx, s->scale
 void xform_delta_y(playback_state* s, short* dy) { *dy = map_delta(*dy, s->scale_y); }
 
 void xform_double_pnt(playback_state* s, double* p) {
-    const int32_t x16 = static_cast<int32_t>(std::trunc(p[0] * 65536.0 + 0.5));
-    const int32_t y16 = static_cast<int32_t>(std::trunc(p[1] * 65536.0 + 0.5));
+    const int32_t x16 = saturating_fixed(p[0], Rounding::kHalfUpTowardZero);
+    const int32_t y16 = saturating_fixed(p[1], Rounding::kHalfUpTowardZero);
     p[0] = map_fixed(x16, s->ref_origin_x, s->scale_x, s->target_origin_x) * kTwoToMinus16;
     p[1] = map_fixed(y16, s->ref_origin_y, s->scale_y, s->target_origin_y) * kTwoToMinus16;
 }

@@ -1,5 +1,6 @@
 #include "scripting/script_list.h"
 
+#include "core/fixed_point.h"
 #include "platform/indexed_string.h"
 #include "platform/string_table.h"
 
@@ -32,7 +33,7 @@ TKVStringUTF8 string_key_label(const std::string& key) {
     return TKVStringUTF8(Vimbo::Tessary::Utility::String::Table::instance()->getString(key));
 }
 
-int32_t fixed_bound(double bound) { return static_cast<int32_t>(bound * 65536.0 + 0.5); }
+int32_t fixed_bound(double bound) { return saturating_fixed(bound, Rounding::kHalfUpTowardZero); }
 
 // Shows the row when its level is displayed, counting it whether or not a procedure takes it.
 void emit(script_list_element& row) {

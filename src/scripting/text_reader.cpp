@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/fixed_point.h"
 #include "core/queue.h"
 #include "host/memory.h"
 #include "platform/date_time.h"
@@ -77,8 +78,14 @@ T clamp_if(T value, T min, T max) {
 }
 
 // Nearest 16.16 value, halves upward. Truncating value * 65536 + 0.5 would pull every negative
-// number a step toward zero, so -3 printed by the recorder would read back as -2.99998.
-int to_fixed(double value) { return static_cast<int>(std::floor(value * 65536.0 + 0.5)); }
+// number a step toward zero, so -3 printed by the recorder would read back as -2.99998. A number
+// 16.16 cannot hold is refused rather than wrapped or clamped behind the writer's back.
+bool to_fixed(double value, int* out) {
+    int32_t fixed = 0;
+    if (!checked_fixed(value, Rounding::kHalfUp, &fixed)) return script_error(kErrNumberOutOfRange);
+    *out = fixed;
+    return true;
+}
 
 void release_entries() {
     if (!buckets) return;
@@ -183,6 +190,7 @@ bool import_stream(session_channel* channel, std::istream& in) {
     bool result = false;
     char line[kScriptLineBuffer];
     for (;;) {
+        // A value refused inside a handler that carried on leaves its code for the message.
         if (err_abort) {
             err_stopped = err_code;
             err_code = 0;
@@ -193,7 +201,7 @@ bool import_stream(session_channel* channel, std::istream& in) {
         if (line[0]) {
             progress(in, scale);
             if (err_abort) break;
-            if (parse_line(channel, line) == LineResult::kFail) break;
+            if (parse_line(channel, line) == LineResult::kFail || err_abort) break;
         }
         if (!good) {
             result = true;
@@ -333,8 +341,13 @@ bool kw_long(char** q, const char* name, int* out, int min, int max) { return kw
 bool kw_fixed(char** q, const char* name, int* out, double min, double max) {
     double v;
     if (!read_value(q, name, &v, [](char** c, double* o) { return getdouble(c, o); })) return false;
-    const int value = to_fixed(v);
-    *out = min > max ? value : clamp_if(value, to_fixed(min), to_fixed(max));
+    int value = 0;
+    if (!to_fixed(v, &value)) return false;
+    if (min > max) {
+        *out = value;
+        return true;
+    }
+    *out = clamp_if(value, saturating_fixed(min, Rounding::kHalfUp), saturating_fixed(max, Rounding::kHalfUp));
     return true;
 }
 
@@ -420,7 +433,7 @@ bool slider_value(char** q, SliderParameterType type, int* value) {
     case kSliderPercent:
         if (!getshort(q, &s)) return script_error(kErrNotANumber);
         if (s < 0) return script_error(kErrNegativePercent);
-        *value = static_cast<int>(s / 100.0 * 65536.0 + 0.5);
+        *value = saturating_fixed(s / 100.0, Rounding::kHalfUpTowardZero);
         return read_unit(q, "percent");
     case kSliderDegrees:
         if (!getshort(q, &s)) return script_error(kErrNotANumber);
@@ -428,10 +441,10 @@ bool slider_value(char** q, SliderParameterType type, int* value) {
         return read_unit(q, "degrees");
     case kSliderDecimal:
         if (!getdouble(q, &d)) return script_error(kErrNotANumber);
-        *value = to_fixed(d);
-        return true;
+        return to_fixed(d, value);
     case kSliderInteger:
         if (!getlong(q, &i)) return script_error(kErrNotANumber);
+        if (i < INT16_MIN || i > INT16_MAX) return script_error(kErrNumberOutOfRange);
         *value = static_cast<int>(static_cast<uint32_t>(i) << 16);
         return true;
     }

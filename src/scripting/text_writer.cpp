@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/fixed_point.h"
 #include "platform/date_time.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
@@ -101,7 +102,7 @@ void output_slider_change(const char* name, int value, SliderParameterType type)
         return;
     }
     case kSliderDegrees: {
-        const int32_t t = static_cast<int32_t>(value * kDegreesPerRadianFixed / 65536.0);
+        const int32_t t = saturating_round(value * kDegreesPerRadianFixed / 65536.0, Rounding::kTowardZero);
         write_line("%s %lld degrees\n", name, (static_cast<int64_t>(t) + 32768) >> 16);
         return;
     }

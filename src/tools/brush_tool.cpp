@@ -8,6 +8,7 @@
 #include "brushes/live_stroke.h"
 #include "brushes/spooler.h"
 #include "brushes/stroke_playback.h"
+#include "core/fixed_point.h"
 #include "document/changes_bool.h"
 #include "document/channels.h"
 #include "document/items.h"
@@ -173,7 +174,7 @@ BrushSavePnt& ring_at(int back) { return fifo[(fifoptr + kStrokeRingSize - back)
 
 // The newest entry moves toward the one before it (already damped) by the brush's damping.
 void damp_newest() {
-    int64_t d = float_to_fixed(brush().damping);
+    int64_t d = round_fixed(brush().damping);
     if (d > kOne - 1) d = kDampingLimit;
     if (d <= 0) return;
     BrushSavePnt& newest = ring_at(1);
@@ -187,7 +188,6 @@ double catmull_rom(double p0, double p1, double p2, double p3, double t) {
                   (3.0 * p1 - p0 - 3.0 * p2 + p3) * t * t * t);
 }
 
-int32_t to_fixed(double v) { return static_cast<int32_t>(v * 65536.0 + 0.5); }
 int32_t clamp_unit(int32_t v) { return v < 0 ? 0 : v > kOne ? kOne : v; }
 int32_t wrap_turn(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF); }
 
@@ -207,14 +207,14 @@ BrushSavePnt inbetween(const BrushSavePnt* e, int k, int n) {
         return catmull_rom(e[0].*field / 65536.0, e[1].*field / 65536.0, e[2].*field / 65536.0, e[3].*field / 65536.0, t);
     };
     BrushSavePnt p;
-    p.x = to_fixed(curve(&BrushSavePnt::x));
-    p.y = to_fixed(curve(&BrushSavePnt::y));
-    p.pressure = clamp_unit(to_fixed(curve(&BrushSavePnt::pressure)));
-    p.tilt = clamp_unit(to_fixed(curve(&BrushSavePnt::tilt)));
-    p.wheel = clamp_unit(to_fixed(curve(&BrushSavePnt::wheel)));
+    p.x = round_fixed(curve(&BrushSavePnt::x));
+    p.y = round_fixed(curve(&BrushSavePnt::y));
+    p.pressure = clamp_unit(round_fixed(curve(&BrushSavePnt::pressure)));
+    p.tilt = clamp_unit(round_fixed(curve(&BrushSavePnt::tilt)));
+    p.wheel = clamp_unit(round_fixed(curve(&BrushSavePnt::wheel)));
     p.time = static_cast<uint32_t>(e[1].time + (static_cast<double>(e[2].time) - e[1].time) * t);
-    p.bearing = wrap_turn(to_fixed(turn_between(e[1].bearing, e[2].bearing, t)));
-    p.rotation = wrap_turn(to_fixed(turn_between(e[1].rotation, e[2].rotation, t)));
+    p.bearing = wrap_turn(round_fixed(turn_between(e[1].bearing, e[2].bearing, t)));
+    p.rotation = wrap_turn(round_fixed(turn_between(e[1].rotation, e[2].rotation, t)));
     return p;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/fixed_point.h"
 #include "host/memory.h"
 #include "platform/kv_string.h"
 #include "platform/resource_preset.h"
@@ -81,7 +82,7 @@ int snapAxis(int fixed, float offset, float spacing) {
         ++n;
     else if (n > t + 0.5)
         --n;
-    return static_cast<int>((offset + n * static_cast<double>(spacing)) * 65536.0 + 0.5);
+    return saturating_fixed((offset + n * static_cast<double>(spacing)), Rounding::kHalfUpTowardZero);
 }
 
 int32_t packedPoint(const Point& p) {

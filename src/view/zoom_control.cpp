@@ -5,6 +5,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/fixed_point.h"
 #include "document/items.h"
 #include "host/door_ledger.h"
 #include "view/doc_event.h"
@@ -216,7 +217,7 @@ void zoom_to_fit(EditArea* area, bool enlarge, bool last) {
     float f = std::min((static_cast<float>(bounds.width) - bar) / static_cast<float>(extentX),
                        (static_cast<float>(bounds.height) - bar) / static_cast<float>(extentY));
     if (f > 1.0f && !enlarge) f = 1.0f;
-    zoom_window(static_cast<int>(f * 65536.0f + 0.5f), area, false, nullptr, last);
+    zoom_window(saturating_round(f * 65536.0f + 0.5f, Rounding::kTowardZero), area, false, nullptr, last);
     if (!area->isFullScreenMode()) {
         const canvas& doc = area->GetCanvas();
         *area->picture_center = CFixedPoint2((doc.width * 65536) >> 1, (doc.height * 65536) >> 1);

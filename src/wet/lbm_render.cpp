@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/fixed_point.h"
 #include "document/items.h"
 #include "document/undo_entry.h"
 #include "engine/brush_definition.h"
@@ -43,25 +44,27 @@ uint32_t watercolor_pixel(const WCPixelInputs& in, int e, bool dry, const Table*
     const float f[3] = {static_cast<float>(dyePixel::red(F)), static_cast<float>(dyePixel::green(F)),
                         static_cast<float>(dyePixel::blue(F))};
     int out[3];
+    // Out-of-range products give the processor's integer indefinite, as the vector twin's conversion
+    // does, through a defined conversion.
     if (dry) {
         for (int x = 0; x < 3; ++x) {
-            const int c = u > 0.0f ? static_cast<int>(f[x] * std::min(1.0f, u)) : 0;
+            const int c = u > 0.0f ? trunc_to_int(f[x] * std::min(1.0f, u)) : 0;
             out[x] = dtab[d[x] + c];
         }
     } else {
         const uint32_t P = in.dep_rb[e], S = in.sus_rb[e];
-        const int q[3] = {lim(static_cast<int>(static_cast<float>(P >> 16) * kK16 + 0.5f)),
-                          lim(static_cast<int>(in.dep_g[e] * 1023.0f + 0.5f)),
-                          lim(static_cast<int>(static_cast<float>(P & kMax16) * kK16 + 0.5f))};
-        const int s[3] = {lim(static_cast<int>(static_cast<float>(S >> 16) * kK16 * m + 0.5f)),
-                          lim(static_cast<int>(in.sus_g[e] * 1023.0f * m + 0.5f)),
-                          lim(static_cast<int>(static_cast<float>(S & kMax16) * kK16 * m + 0.5f))};
+        const int q[3] = {lim(trunc_to_int(static_cast<float>(P >> 16) * kK16 + 0.5f)),
+                          lim(trunc_to_int(in.dep_g[e] * 1023.0f + 0.5f)),
+                          lim(trunc_to_int(static_cast<float>(P & kMax16) * kK16 + 0.5f))};
+        const int s[3] = {lim(trunc_to_int(static_cast<float>(S >> 16) * kK16 * m + 0.5f)),
+                          lim(trunc_to_int(in.sus_g[e] * 1023.0f * m + 0.5f)),
+                          lim(trunc_to_int(static_cast<float>(S & kMax16) * kK16 * m + 0.5f))};
         for (int x = 0; x < 3; ++x) {
             int c = 0;
             if (u > 0.0f && a > 0.0f)
-                c = static_cast<int>(f[x] * std::max(0.0f, std::min(1.0f, u) - a)) + s[x];
+                c = trunc_to_int(f[x] * std::max(0.0f, std::min(1.0f, u) - a)) + s[x];
             else if (u > 0.0f)
-                c = static_cast<int>(f[x] * std::min(1.0f, u));
+                c = trunc_to_int(f[x] * std::min(1.0f, u));
             else if (a > 0.0f)
                 c = s[x];
             out[x] = dtab[d[x] + q[x] + c];

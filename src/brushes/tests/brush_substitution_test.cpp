@@ -76,7 +76,7 @@ TEST_F(BrushSubstitutionTest, AStrokeSwitchesToTheSubstituteAndBackWithoutRebuil
   service().setSubstitution(&eraser);
   ASSERT_EQ(g_subst_pushes.size(), 1u);
   EXPECT_EQ(g_subst_pushes[0].category, 80);
-  EXPECT_EQ(g_subst_pushes[0].value, FixLog(float_to_fixed(4.0f)));
+  EXPECT_EQ(g_subst_pushes[0].value, FixLog(round_fixed(4.0f)));
   EXPECT_EQ(bdef.radius, 10.0f);  // installed, not yet current
   EXPECT_EQ(BrushSubstitution::instance().getCurrentBrush(), &eraser);
   EXPECT_EQ(BrushSubstitution::instance().getMainBrush(), &bdef);
@@ -162,7 +162,7 @@ TEST_F(BrushSubstitutionTest, ReplacingOrRemovingTheSubstituteKeepsTheUsersBrush
   EXPECT_FALSE(service().isSubstituting());
   EXPECT_EQ(bdef.radius, 10.0f);
   EXPECT_EQ(subst_pens(), user_pens);
-  EXPECT_EQ(pdw_max_radius_log, FixLog(float_to_fixed(10.0f)));
+  EXPECT_EQ(pdw_max_radius_log, FixLog(round_fixed(10.0f)));
   ASSERT_EQ(g_subst_pushes.size(), 1u);
   EXPECT_EQ(g_subst_pushes[0].value, pdw_max_radius_log);
 

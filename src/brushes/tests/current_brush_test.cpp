@@ -9,6 +9,7 @@
 
 #include "binding/data_source.h"
 #include "brushes/current_brush.h"
+#include "core/fixed_point.h"
 #include "engine/brush_object.h"
 #include "engine/host_tables.h"
 
@@ -31,9 +32,9 @@ class CurrentBrushTest : public ::testing::Test {
 };
 
 TEST_F(CurrentBrushTest, GlobalsFollowTheFieldsInSixteenSixteen) {
-  EXPECT_EQ(float_to_fixed(1.0f), 65536);
-  EXPECT_EQ(float_to_fixed(-1.0f), -65535);
-  EXPECT_EQ(float_to_fixed(-0.25f), -16383);
+  EXPECT_EQ(round_fixed(1.0f), 65536);
+  EXPECT_EQ(round_fixed(-1.0f), -65535);
+  EXPECT_EQ(round_fixed(-0.25f), -16383);
   bdef.radius = 20.0f;
   bdef.min_radius_fraction = 0.0f;
   bdef.opacity = 0.5f;
@@ -43,7 +44,7 @@ TEST_F(CurrentBrushTest, GlobalsFollowTheFieldsInSixteenSixteen) {
   bdef.dm_length = 3.0f;
   bdef.turn = -1.0f;
   update_brush_globals();
-  const int32_t half_log = float_to_fixed(static_cast<float>(std::log(20.0f) * 0.5));
+  const int32_t half_log = round_fixed(static_cast<float>(std::log(20.0f) * 0.5));
   EXPECT_EQ(mean_radius_log, half_log);
   EXPECT_EQ(radius_variance, half_log);
   EXPECT_EQ(global_opacity, 32768);
@@ -54,8 +55,8 @@ TEST_F(CurrentBrushTest, GlobalsFollowTheFieldsInSixteenSixteen) {
   EXPECT_EQ(global_turn, -65535);
   bdef.min_radius_fraction = 0.25f;
   update_brush_globals();
-  EXPECT_EQ(mean_radius_log, float_to_fixed(static_cast<float>((std::log(20.0) + std::log(5.0f)) * 0.5)));
-  EXPECT_EQ(radius_variance, float_to_fixed(static_cast<float>(-(std::log(0.25) * 0.5))));
+  EXPECT_EQ(mean_radius_log, round_fixed(static_cast<float>((std::log(20.0) + std::log(5.0f)) * 0.5)));
+  EXPECT_EQ(radius_variance, round_fixed(static_cast<float>(-(std::log(0.25) * 0.5))));
   EXPECT_EQ(global_min_radius_fraction, 16384);
 }
 

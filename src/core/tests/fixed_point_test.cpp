@@ -44,6 +44,60 @@ TEST(FixedConversion, TruncatingProductAndConversion) {
   EXPECT_EQ(trunc_to_int(std::nan("")), INT32_MIN);
 }
 
+// Each rounding rule on the values where the rules part ways, and the range ends: nothing out of
+// range or NaN may reach an undefined cast.
+TEST(FixedConversion, SaturatingFixedRoundsByRuleAndSaturates) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double unit = 1.0 / 65536.0;
+  struct Case { double v; int32_t toward_zero, half_up_toward_zero, half_up, half_away; };
+  const Case cases[] = {
+      {1.0, 0x10000, 0x10000, 0x10000, 0x10000},
+      {0.5 * unit, 0, 1, 1, 1},
+      {-0.5 * unit, 0, 0, 0, -1},
+      {-1.25 * unit, -1, 0, -1, -1},          // the engine's rule pulls negatives toward zero
+      {-1.5 * unit, -1, -1, -1, -2},
+      {-3.0, -0x30000, -0x2FFFF, -0x30000, -0x30000},  // ... by one unit even when exact
+      {-0.25, -0x4000, -0x3FFF, -0x4000, -0x4000},
+      {32767.99998, 0x7FFFFFFE, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+      {32768.0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {1e30, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {-32768.0, INT32_MIN, INT32_MIN + 1, INT32_MIN, INT32_MIN},
+      {-1e30, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+      {inf, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+      {-inf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+      {nan, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saturating_fixed(c.v, Rounding::kTowardZero), c.toward_zero) << c.v;
+    EXPECT_EQ(saturating_fixed(c.v, Rounding::kHalfUpTowardZero), c.half_up_toward_zero) << c.v;
+    EXPECT_EQ(saturating_fixed(c.v, Rounding::kHalfUp), c.half_up) << c.v;
+    EXPECT_EQ(saturating_fixed(c.v, Rounding::kHalfAway), c.half_away) << c.v;
+  }
+  // The unscaled form is the same rule: a log of 0 or a huge product stays defined.
+  EXPECT_EQ(saturating_round(std::log(0.0) * 65536.0, Rounding::kHalfUpTowardZero), INT32_MIN);
+  EXPECT_EQ(saturating_round(2147483646.7, Rounding::kHalfUp), INT32_MAX);
+  EXPECT_EQ(saturating_round(-7.5, Rounding::kHalfAway), -8);
+}
+
+// Values from outside: what 16.16 cannot hold is refused and the output left alone; the ends of
+// the range are accepted.
+TEST(FixedConversion, CheckedFixedRefusesWhatDoesNotFit) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  int32_t out = 12345;
+  for (double bad : {1e30, -1e30, 32768.0, -32768.00001, inf, -inf, std::nan("")}) {
+    EXPECT_FALSE(checked_fixed(bad, Rounding::kHalfUp, &out)) << bad;
+    EXPECT_EQ(out, 12345);
+  }
+  ASSERT_TRUE(checked_fixed(-32768.0, Rounding::kHalfUp, &out));
+  EXPECT_EQ(out, INT32_MIN);
+  ASSERT_TRUE(checked_fixed(32767.99999, Rounding::kHalfUp, &out));
+  EXPECT_EQ(out, INT32_MAX);
+  ASSERT_TRUE(checked_fixed(-0.25, Rounding::kHalfUp, &out));
+  EXPECT_EQ(out, -0x4000);
+  EXPECT_FALSE(checked_fixed(32767.999995, Rounding::kHalfUp, &out));  // rounds up past the top
+}
+
 TEST(FixedRatio, DivisionAndFractions) {
   EXPECT_EQ(ZFixDiv(0x10000, 0x20000), 0x8000);
   EXPECT_EQ(ZFixDiv(5, 0), 0);

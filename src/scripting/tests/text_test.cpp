@@ -184,6 +184,18 @@ TEST_F(TextTest, FixedValuesReadToTheNearestStepOnBothSidesOfZero) {
     int v = 0;
     ASSERT_TRUE(kw_fixed(&p, "x", &v, -4, 4));
     EXPECT_EQ(v, -4 * 65536);
+    // Out of range is refused whether or not the caller clamps, and the value is left alone.
+    for (const char* rest : {" x 1e30\r", " x -40000\r"}) {
+        for (const double max : {0.0, 4.0}) {
+            std::string t = rest;
+            p = t.data();
+            err_code = 0;
+            v = 7;
+            EXPECT_FALSE(kw_fixed(&p, "x", &v, 1, max)) << rest;
+            EXPECT_EQ(err_code, kErrNumberOutOfRange) << rest;
+            EXPECT_EQ(v, 7);
+        }
+    }
 }
 
 TEST_F(TextTest, ToolkitErrorCodes) {
@@ -230,7 +242,10 @@ TEST_F(TextTest, ParameterReadersWriteTheirTokens) {
     } cases[] = {{" 50 percent\r", kSliderPercent, 0, 32768}, {" 50\r", kSliderPercent, 17, 0},
                  {" -5 percent\r", kSliderPercent, 13, 0},    {" 90 degrees\r", kSliderDegrees, 0, 102944},
                  {" 1.5\r", kSliderDecimal, 0, 98304},         {" 3\r", kSliderInteger, 0, 196608},
-                 {" 3 x\r", kSliderInteger, 12, 0}};
+                 {" 3 x\r", kSliderInteger, 12, 0},
+                 // What 16.16 cannot hold is refused, never wrapped to the most negative value.
+                 {" 1e30\r", kSliderDecimal, 24, 0},          {" 32768\r", kSliderDecimal, 24, 0},
+                 {" -32768\r", kSliderDecimal, 0, INT32_MIN}, {" 40000\r", kSliderInteger, 24, 0}};
     for (const auto& c : cases) {
         session_channel* ch = token_start(kChannelMemory, 0);
         std::string t = c.rest;

@@ -64,8 +64,6 @@ extern int16_t set_dab_type_counter;
 extern bool layer_needs_gel;
 extern bool layer_needs_lerp;
 
-// A float as 16.16: widened, times 65536, plus 0.5, truncated toward zero (-1.0 gives -65535).
-int32_t float_to_fixed(float value);
 
 // The steps of update_brush_globals owned by other parts of the program, in the order they run.
 // Each defaults to doing nothing; the owner installs its own.

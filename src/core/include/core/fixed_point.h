@@ -1,7 +1,7 @@
 #pragma once
 // 16.16 fixed point (value times 65,536) and 2.30 fractions (value times 2^30), the two
-// conversion rules from real values back to fixed point, fast lengths and roots, and the
-// rounding of reals to integers.
+// conversion rules from real values back to fixed point, saturating conversions with a chosen
+// rounding, fast lengths and roots, and the rounding of reals to integers.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +25,54 @@ inline int32_t fixed_from_double(double v) {
   if (!std::isfinite(v)) return 0;
   const double biased = v + 103079215104.0;
   return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(biased)));
+}
+
+// How a real is rounded to a whole number on its way to an integer or a 16.16 value. Each caller
+// keeps the rule its stored data and recorded scripts were made with.
+enum class Rounding : uint8_t {
+  kTowardZero,        // trunc(x)
+  kHalfUpTowardZero,  // trunc(x + 0.5): halves up for positives, negatives a step toward zero
+  kHalfUp,            // floor(x + 0.5): the nearest, halves up
+  kHalfAway,          // round(x): the nearest, halves away from zero
+};
+
+// x rounded to a whole number by the rule (NaN stays NaN).
+inline double round_by(double x, Rounding rule) {
+  switch (rule) {
+  case Rounding::kTowardZero: return std::trunc(x);
+  case Rounding::kHalfUpTowardZero: return std::trunc(x + 0.5);
+  case Rounding::kHalfUp: return std::floor(x + 0.5);
+  case Rounding::kHalfAway: return std::round(x);
+  }
+  return x;
+}
+
+// x rounded by the rule, saturated to the 32-bit range; NaN gives 0. A plain cast of an
+// out-of-range or NaN double is undefined and in practice gives INT32_MIN, which the fixed-point
+// code then reads as a huge negative size.
+inline int32_t saturating_round(double x, Rounding rule) {
+  if (std::isnan(x)) return 0;
+  const double r = round_by(x, rule);
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+// v as 16.16 (v * 65,536 rounded by the rule), saturated to the 32-bit range; NaN gives 0.
+inline int32_t saturating_fixed(double v, Rounding rule) { return saturating_round(v * 65536.0, rule); }
+
+// The rule most of the program's settings held as floats go through (brush dimensions, opacities,
+// slider values): v * 65,536 + 0.5 cut toward zero, saturated.
+inline int32_t round_fixed(double v) { return saturating_fixed(v, Rounding::kHalfUpTowardZero); }
+
+// The same conversion for values from outside (scripts, files): false, and *out untouched, when v
+// is NaN, infinite or beyond what 16.16 holds (-32,768 to just under 32,768), so the caller can
+// refuse it instead of working with a clamped value nobody asked for.
+inline bool checked_fixed(double v, Rounding rule, int32_t* out) {
+  const double r = round_by(v * 65536.0, rule);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+  *out = static_cast<int32_t>(r);
+  return true;
 }
 
 // Truncating product of a value with a 16.16 factor: formed in double precision, scaled by

@@ -46,6 +46,7 @@ enum ScriptTextError : int16_t {
     kErrFileEnded = 19,
     kErrWrongContinuation = 20,
     kErrNoImport = 23,
+    kErrNumberOutOfRange = 24,  // beyond what the value's 16.16 or 16-bit form holds
 };
 
 bool text_file_to_session(session_channel* channel, const TKVStringUTF8& path);
