@@ -24,6 +24,7 @@
 #include "app/layer_commands.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
+#include "app/startup_steps.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -205,7 +206,13 @@ StartupStep builtIn(int number) {
     case 2: return brushEngineHostTables;
     case 3: return stringTable;
     case 11: return dataSourceRegistry;
+    case 14: return StartupSteps::rasterEngineCallbacks;
+    case 17: return StartupSteps::pictureModule;
+    case 18: return StartupSteps::selectionModule;
     case 19: return brushEngine;
+    case 20: return StartupSteps::magicWand;
+    case 21: return StartupSteps::swapFileName;
+    case 22: return StartupSteps::processorPaths;
     case 16: return native_file_startup;
     case 23: return rasterEngine;
     case 25: return workspacePreferences;
@@ -216,9 +223,12 @@ StartupStep builtIn(int number) {
     case 34: return sketchbookFlag;
     case 39: return initialFrameworkLoad;
     case 41: return welcomeAndAfterInit;
+    case 45: return StartupSteps::spoolerAndTablet;
+    case 47: return StartupSteps::memoryClipboardMenus;
     case 48: return finishedFlag;
     case 52: return applicationLoaded;
     case 54: return launchCallback;
+    case 58: return StartupSteps::crashReportCheck;
     default: return nullptr;
     }
 }

@@ -14,6 +14,7 @@ using Vimbo::Tessary::Utility::KV::TKVScaledTabletPacket;
 using Vimbo::Tessary::Utility::KV::TKVTablet;
 
 TKVTablet* tablet = nullptr;
+bool wacom_available = false;
 int32_t pscale = 65536;
 int32_t ppower = 146145;
 int32_t global_mouse_pressure = 65536;

@@ -43,8 +43,11 @@ constexpr int kRightArrowChar = 29;
 constexpr int kScrollerSteps = 10000;
 constexpr float kMarkedTextSize = 20.0f;
 
-// Tells the tablet layer of a plain pointer event (no pen data).
+// Tells the tablet layer of a plain pointer event (no pen data). The button state goes first:
+// the spooler reads it when the samples of a drag run out, and a button seen up ends the stroke.
 void dispatchPointer(uint32_t kind, double x, double y, double seconds) {
+    if (kind == host::kEventMouseDown) host::SetButtonState(true);
+    else if (kind == host::kEventMouseUp) host::SetButtonState(false);
     host::HostEvent e;
     e.eventClass = host::kEventClassMouse;
     e.kind = kind;
@@ -224,6 +227,8 @@ void EditAreaView::wheelEvent(QWheelEvent* ev) {
         if (const auto process = GetShellHost().processTabletEvents) process();
     }
     const TabletSample sample = penSampleOf(*ev);
+    if (sample.phase == TabletPhase::Press) host::SetButtonState(true);
+    else if (sample.phase == TabletPhase::Release) host::SetButtonState(false);
     // The tablet layer reads the pen data before the document hears of the event.
     const Document::DocPoint global = dispatchPen(sample);
     const Document::DocEvent e = docEventAt(global, ev->modifiers().toInt(), TicksOfEventTime(sample.time));

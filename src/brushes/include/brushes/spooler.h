@@ -23,6 +23,8 @@ struct TKVScaledTabletPacket;
 
 // The tablet object of the platform layer (null when there is none).
 extern Vimbo::Tessary::Utility::KV::TKVTablet* tablet;
+// Whether the tablet object hears the system's pointer events (set when the start-up makes it).
+extern bool wacom_available;
 // Brush tracking's pressure scale and power (16.16; 1.0 and 2.23 until tracking stores its own).
 extern int32_t pscale;
 extern int32_t ppower;
