@@ -18,6 +18,7 @@
 #include "formats/gif_file.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
+#include "formats/native_grid_records.h"
 #include "formats/native_host.h"
 #include "formats/read_file.h"
 #include "formats/save_dialog.h"
@@ -54,7 +55,7 @@ void fileMessage(const char* category, const char* key, const std::string& fileN
     error(text.c_str());
 }
 
-// ---- Guides and rulers: the document's records as the native file keeps them ----
+// ---- Guides, rulers, grids and clone preferences: the document's records as the native file keeps them ----
 
 bool packDocumentSetting(canvas* doc, uint32_t type, NativeBytes& out);
 void unpackDocumentSetting(canvas* doc, uint32_t type, const NativeBytes& record);
@@ -62,6 +63,7 @@ bool (*gOtherPackSetting)(canvas*, uint32_t, NativeBytes&) = nullptr;
 void (*gOtherUnpackSetting)(canvas*, uint32_t, const NativeBytes&) = nullptr;
 
 bool packDocumentSetting(canvas* doc, uint32_t type, NativeBytes& out) {
+    if (is_canvas_setting(type)) return pack_canvas_setting(doc, type, out);
     if (type == kGuideSetting) out = pack_guides(doc);
     else if (type == kRulerSetting) out = pack_ruler_guide_prefs(doc);
     else return gOtherPackSetting && gOtherPackSetting(doc, type, out);
@@ -70,7 +72,8 @@ bool packDocumentSetting(canvas* doc, uint32_t type, NativeBytes& out) {
 }
 
 void unpackDocumentSetting(canvas* doc, uint32_t type, const NativeBytes& record) {
-    if (type == kGuideSetting) unpack_guides(doc, record.data(), record.size());
+    if (is_canvas_setting(type)) unpack_canvas_setting(doc, type, record);
+    else if (type == kGuideSetting) unpack_guides(doc, record.data(), record.size());
     else if (type == kRulerSetting) unpack_ruler_guide_prefs(doc, record.data(), record.size());
     else if (gOtherUnpackSetting) gOtherUnpackSetting(doc, type, record);
 }
