@@ -10,8 +10,13 @@
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "brushes/brush_controls_door.h"
+#include "document/channels.h"
+#include "document/draw_mode.h"
 #include "document/flatten.h"
 #include "document/items.h"
+#include "document/layer_selection.h"
+#include "document/picture_bounds.h"
 #include "edit/clone_sources.h"
 #include "edit/portfolio_save.h"
 #include "formats/foreign_contract.h"
@@ -28,13 +33,16 @@
 #include "platform/string_table.h"
 #include "scripting/scripting_host.h"
 #include "view/doc_window.h"
+#include "view/edit_area.h"
 #include "view/rulers.h"
+#include "view/view_host.h"
 #include "wet/lbm_watercolor.h"
 #include "host/door_ledger.h"
 
 namespace {
 
 using Vimbo::Tessary::Document::DocWindow;
+using Vimbo::Tessary::Document::EditArea;
 
 constexpr uint32_t kGuideSetting = kGuideRecordTag;  // 'GUID'
 constexpr uint32_t kRulerSetting = kRulerRecordTag;  // 'RULR'
@@ -272,6 +280,22 @@ void installPortfolio() {
 
 // ---- Opening and reverting ----
 
+// What showed the old document's state: its paths, the Windows list, the brush previews, the
+// channel and layer lists, the picture itself and the menus.
+void refreshAfterRevert(canvas* doc) {
+    if (!doc) return;
+    const Vimbo::Tessary::Document::ViewHost& view = Vimbo::Tessary::Document::GetViewHost();
+    if (canvas::main_buffer == doc) frisket_new_file();
+    view.redo_windows_menu();
+    if (const BrushControlsDoor& brush = brush_controls_door(); brush.invalidate_dab_preview) brush.invalidate_dab_preview(true);
+    EditArea::invalidateBrushGhost();
+    mask_list_reset();
+    flo_reset(true);
+    const Rect whole{0, 0, doc->height, doc->width};
+    inval_picture_rect(doc, &whole);
+    view.menu_update();
+}
+
 void installReading() {
     ReadFileHost reading = GetReadFileHost();
     reading.bring_to_front = [](canvas* doc) {
@@ -287,6 +311,7 @@ void installReading() {
         dispose_read_document(doc);
         return true;
     };
+    reading.after_revert = refreshAfterRevert;
     SetReadFileHost(reading);
 }
 
