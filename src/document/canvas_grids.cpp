@@ -67,6 +67,44 @@ void FlipLayoutGrid(canvas* doc, bool horizontal) {
     else g.centre_y = -g.centre_y;
 }
 
+namespace {
+
+// The picture's size before a pad, kept to 16 bits as the picture's own sizes are.
+struct PadSizes {
+    double oldW, oldH, W, H;
+};
+PadSizes pad_sizes(const canvas* doc, short top, short left, short bottom, short right) {
+    const int16_t oldW = static_cast<int16_t>(doc->width - left - right);
+    const int16_t oldH = static_cast<int16_t>(doc->height - top - bottom);
+    return {double(oldW), double(oldH), double(doc->width), double(doc->height)};
+}
+
+void pad_centre(double& cx, double& cy, const PadSizes& s, short top, short left) {
+    cx = (left + s.oldW * (cx + 0.5)) / s.W - 0.5;
+    cy = (top + s.oldH * (cy + 0.5)) / s.H - 0.5;
+}
+
+}  // namespace
+
+void PadGoldenGrid(canvas* doc, short top, short left, short bottom, short right) {
+    if (!doc || !doc->golden_grid.enabled || doc->width < 1 || doc->height < 1) return;
+    golden_grid_settings& g = doc->golden_grid;
+    const PadSizes s = pad_sizes(doc, top, left, bottom, right);
+    g.size = g.orientation % 2 == 0 ? g.size * s.oldW / s.W : g.size * s.oldH / s.H;
+    pad_centre(g.centre_x, g.centre_y, s, top, left);
+}
+
+void PadLayoutGrid(canvas* doc, short top, short left, short bottom, short right) {
+    if (!doc || !doc->layout_grid.enabled || doc->width < 1 || doc->height < 1) return;
+    layout_grid_settings& g = doc->layout_grid;
+    const PadSizes s = pad_sizes(doc, top, left, bottom, right);
+    g.size_h = g.size_h * s.oldW / s.W;
+    g.size_v = g.size_v * s.oldH / s.H;
+    // Sizes kept equal cannot stay so once they differ (or one is not a number).
+    if (g.size_sync && !(g.size_v == g.size_h)) g.size_sync = 0;
+    pad_centre(g.centre_x, g.centre_y, s, top, left);
+}
+
 void save_grids_for_undo(canvas* doc, picture_data_swap* record) {
     if (!doc || !record) return;
     record->has_golden_grid = doc->golden_grid.enabled != 0;
