@@ -10,14 +10,20 @@
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
+#include "brushes/brush_controls_door.h"
+#include "document/channels.h"
+#include "document/draw_mode.h"
 #include "document/flatten.h"
 #include "document/items.h"
+#include "document/layer_selection.h"
+#include "document/picture_bounds.h"
 #include "edit/clone_sources.h"
 #include "edit/portfolio_save.h"
 #include "formats/foreign_contract.h"
 #include "formats/gif_file.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
+#include "formats/native_grid_records.h"
 #include "formats/native_host.h"
 #include "formats/read_file.h"
 #include "formats/save_dialog.h"
@@ -27,13 +33,16 @@
 #include "platform/string_table.h"
 #include "scripting/scripting_host.h"
 #include "view/doc_window.h"
+#include "view/edit_area.h"
 #include "view/rulers.h"
+#include "view/view_host.h"
 #include "wet/lbm_watercolor.h"
 #include "host/door_ledger.h"
 
 namespace {
 
 using Vimbo::Tessary::Document::DocWindow;
+using Vimbo::Tessary::Document::EditArea;
 
 constexpr uint32_t kGuideSetting = kGuideRecordTag;  // 'GUID'
 constexpr uint32_t kRulerSetting = kRulerRecordTag;  // 'RULR'
@@ -54,7 +63,7 @@ void fileMessage(const char* category, const char* key, const std::string& fileN
     error(text.c_str());
 }
 
-// ---- Guides and rulers: the document's records as the native file keeps them ----
+// ---- Guides, rulers, grids and clone preferences: the document's records as the native file keeps them ----
 
 bool packDocumentSetting(canvas* doc, uint32_t type, NativeBytes& out);
 void unpackDocumentSetting(canvas* doc, uint32_t type, const NativeBytes& record);
@@ -62,6 +71,7 @@ bool (*gOtherPackSetting)(canvas*, uint32_t, NativeBytes&) = nullptr;
 void (*gOtherUnpackSetting)(canvas*, uint32_t, const NativeBytes&) = nullptr;
 
 bool packDocumentSetting(canvas* doc, uint32_t type, NativeBytes& out) {
+    if (is_canvas_setting(type)) return pack_canvas_setting(doc, type, out);
     if (type == kGuideSetting) out = pack_guides(doc);
     else if (type == kRulerSetting) out = pack_ruler_guide_prefs(doc);
     else return gOtherPackSetting && gOtherPackSetting(doc, type, out);
@@ -70,7 +80,8 @@ bool packDocumentSetting(canvas* doc, uint32_t type, NativeBytes& out) {
 }
 
 void unpackDocumentSetting(canvas* doc, uint32_t type, const NativeBytes& record) {
-    if (type == kGuideSetting) unpack_guides(doc, record.data(), record.size());
+    if (is_canvas_setting(type)) unpack_canvas_setting(doc, type, record);
+    else if (type == kGuideSetting) unpack_guides(doc, record.data(), record.size());
     else if (type == kRulerSetting) unpack_ruler_guide_prefs(doc, record.data(), record.size());
     else if (gOtherUnpackSetting) gOtherUnpackSetting(doc, type, record);
 }
@@ -269,6 +280,22 @@ void installPortfolio() {
 
 // ---- Opening and reverting ----
 
+// What showed the old document's state: its paths, the Windows list, the brush previews, the
+// channel and layer lists, the picture itself and the menus.
+void refreshAfterRevert(canvas* doc) {
+    if (!doc) return;
+    const Vimbo::Tessary::Document::ViewHost& view = Vimbo::Tessary::Document::GetViewHost();
+    if (canvas::main_buffer == doc) frisket_new_file();
+    view.redo_windows_menu();
+    if (const BrushControlsDoor& brush = brush_controls_door(); brush.invalidate_dab_preview) brush.invalidate_dab_preview(true);
+    EditArea::invalidateBrushGhost();
+    mask_list_reset();
+    flo_reset(true);
+    const Rect whole{0, 0, doc->height, doc->width};
+    inval_picture_rect(doc, &whole);
+    view.menu_update();
+}
+
 void installReading() {
     ReadFileHost reading = GetReadFileHost();
     reading.bring_to_front = [](canvas* doc) {
@@ -284,6 +311,7 @@ void installReading() {
         dispose_read_document(doc);
         return true;
     };
+    reading.after_revert = refreshAfterRevert;
     SetReadFileHost(reading);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/canvas_grids.h"
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/masks.h"
@@ -492,6 +493,7 @@ void save_flip_undo(canvas* doc) {
     rec->bounds = doc->bounds;
     rec->origin_h = doc->origin_h;
     rec->origin_v = doc->origin_v;
+    save_grids_for_undo(doc, rec);
     std::vector<unsigned> row;
     picture_database* live[3] = {&doc->pd, &doc->dd, &doc->fd};
     picture_database* copies[3] = {&rec->pd, &rec->dd, &rec->fd};

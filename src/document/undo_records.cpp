@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "document/canvas_grids.h"
 #include "document/document_host.h"
 #include "document/items.h"
 #include "document/layer_tree.h"
@@ -529,10 +530,7 @@ void document_size_exchange(undo_stack_entry* e) {
                 h.canvas_size_picture_translate(p, r->offset[0], r->offset[1], r->is_document != 0, e->kind == 41,
                                                 e->kind == 41);
         }
-        if (r->has_golden_grid) h.exchange_golden_grid(doc, r->golden_grid, &r->golden_grid_flag);
-        if (r->has_layout_grid)
-            h.exchange_layout_grid(doc, r->layout_grid, &r->layout_grid_float, &r->layout_grid_word,
-                                   &r->layout_grid_flag);
+        if (r->is_document) exchange_grids_for_undo(doc, r);
         if (r->is_document && !emptyqueue(&r->paths)) {
             swap_queue_heads(r->paths, doc->friskets);
             h.change_friskets(doc);

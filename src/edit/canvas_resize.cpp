@@ -9,6 +9,7 @@
 
 #include "core/queue.h"
 #include "core/rect.h"
+#include "document/canvas_grids.h"
 #include "document/current_layer.h"
 #include "document/document_host.h"
 #include "document/floating_items.h"
@@ -263,8 +264,9 @@ void do_canvas_size_on_background(canvas* doc, CanvasMargins m) {
             change_friskets(doc);
         }
     }
-    gResizeHost.save_grids(doc, r);
-    gResizeHost.pad_grids(doc, m);
+    save_grids_for_undo(doc, r);
+    PadGoldenGrid(doc, m.top, m.left, m.bottom, m.right);
+    PadLayoutGrid(doc, m.top, m.left, m.bottom, m.right);
     doc->changed = true;
     for_all_floaters_in_group(doc, [](cruiser* item) { normalize_border(item); });
     GetUndoHost().menu_update();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/queue.h"
+#include "document/canvas_grids.h"
 #include "document/channel_commands.h"
 #include "document/channels.h"
 #include "document/current_layer.h"
@@ -307,6 +308,9 @@ bool flip_canvas(FlipAxis axis, CanvasFlipRole role) {
         aborted = 0;
         return false;
     }
+    // The grids stay on the same part of the picture; the entry's document record noted them.
+    FlipGoldenGrid(doc, horizontal(axis));
+    FlipLayoutGrid(doc, horizontal(axis));
     if (alone || !horizontal(axis)) done_with_undo();
     doc->changed = true;
     gHost.update_thumbnails();

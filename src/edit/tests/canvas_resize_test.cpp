@@ -127,6 +127,40 @@ TEST_F(CanvasResize, GrowingTheDocumentMovesEverythingWithTheImage) {
     EXPECT_EQ(m->db->GetMaskPixel(5, 7) >> 24, 200u);
 }
 
+TEST_F(CanvasResize, GridsKeepTheirPlaceOnThePictureAndUndoPutsThemBack) {
+    Open(10, 20);
+    golden_grid_settings& g = doc->golden_grid;
+    layout_grid_settings& l = doc->layout_grid;
+    g.enabled = l.enabled = 1;
+    l.size_sync = 1;
+    l.centre_x = 0.25;  // 15 pixels from the left of 20
+    // Equal margins: a centred golden grid stays centred and shrinks with the picture's share.
+    Resize(CanvasMargins{5, 10, 5, 10});
+    EXPECT_EQ(g.centre_x, 0.0);
+    EXPECT_EQ(g.centre_y, 0.0);
+    EXPECT_DOUBLE_EQ(g.size, 50.0);  // orientation 2: by the width, 20 of 40
+    EXPECT_DOUBLE_EQ(l.size_h, 50.0);
+    EXPECT_DOUBLE_EQ(l.size_v, 50.0);
+    EXPECT_EQ(l.size_sync, 1);  // both halved: still equal
+    EXPECT_DOUBLE_EQ((l.centre_x + 0.5) * 40, 10 + 15);  // the same picture pixel
+    undo(true);
+    EXPECT_EQ(g.size, 100.0);
+    EXPECT_EQ(l.size_h, 100.0);
+    EXPECT_EQ(l.centre_x, 0.25);
+    EXPECT_EQ(l.size_sync, 1);
+
+    // A pad on one side only makes the sizes differ: they are no longer kept equal.
+    g.enabled = 0;
+    Resize(CanvasMargins{0, 0, 0, 20});
+    EXPECT_DOUBLE_EQ(l.size_h, 50.0);
+    EXPECT_EQ(l.size_v, 100.0);
+    EXPECT_EQ(l.size_sync, 0);
+    EXPECT_EQ(g.size, 100.0);  // off: not moved
+    undo(true);
+    EXPECT_EQ(l.size_sync, 1);
+    EXPECT_EQ(l.size_h, 100.0);
+}
+
 TEST_F(CanvasResize, ACutDeletesLayersLeftOutsideInAnEntryOfItsOwn) {
     Open(6, 6);
     layer* corner = Layer(Rect{0, 0, 1, 1}, 0x80000000u);

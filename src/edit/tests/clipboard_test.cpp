@@ -829,6 +829,56 @@ TEST_F(Flips, ACurrentChannelIsFlippedInsteadOfTheLayer) {
     doc->current_mask = nullptr;
 }
 
+TEST_F(Flips, CanvasFlipsMirrorTheGridsAndUndoPutsThemBack) {
+    Open(4, 6);
+    golden_grid_settings& g = doc->golden_grid;
+    layout_grid_settings& l = doc->layout_grid;
+    g.enabled = l.enabled = 1;
+    g.orientation = 2;
+    g.centre_x = 0.125, g.centre_y = -0.25;
+    l.centre_x = -0.3, l.centre_y = 0.2;
+    const golden_grid_settings g0 = g;
+    const layout_grid_settings l0 = l;
+    struct Case {
+        const char* name;
+        void (*run)();
+        int8_t orientation;
+        double sx, sy;  // signs of the centres afterwards
+    } cases[] = {
+        {"horizontal", [] { do_flip_canvas_horizontal(CanvasFlipRole::Alone); }, 6, -1, 1},
+        {"vertical", [] { do_flip_canvas_vertical(CanvasFlipRole::Alone); }, 4, 1, -1},
+        {"rotate 180", [] { do_rotate_canvas_180(); }, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        EXPECT_EQ(g.orientation, c.orientation);
+        EXPECT_EQ(g.centre_x, c.sx * g0.centre_x);
+        EXPECT_EQ(g.centre_y, c.sy * g0.centre_y);
+        EXPECT_EQ(l.centre_x, c.sx * l0.centre_x);
+        EXPECT_EQ(l.centre_y, c.sy * l0.centre_y);
+        undo(false);
+        EXPECT_EQ(g.orientation, g0.orientation);
+        EXPECT_EQ(g.centre_x, g0.centre_x);
+        EXPECT_EQ(g.centre_y, g0.centre_y);
+        EXPECT_EQ(l.centre_x, l0.centre_x);
+        EXPECT_EQ(l.centre_y, l0.centre_y);
+        redo();
+        EXPECT_EQ(g.orientation, c.orientation);
+        EXPECT_EQ(l.centre_x, c.sx * l0.centre_x);
+        undo(false);
+        EXPECT_EQ(l.centre_y, l0.centre_y);
+    }
+    // A grid that is off stays where it was stored.
+    g.enabled = 0;
+    do_flip_canvas_horizontal(CanvasFlipRole::Alone);
+    EXPECT_EQ(g.centre_x, g0.centre_x);
+    EXPECT_EQ(g.orientation, g0.orientation);
+    EXPECT_EQ(l.centre_x, -l0.centre_x);
+    undo(true);
+    EXPECT_EQ(l.centre_x, l0.centre_x);
+}
+
 TEST_F(Flips, CanvasFlipsMoveLayersAndRotationIsOneUndoEntry) {
     Open(4, 6);
     Number(doc, 0xFF000000u);

@@ -162,9 +162,6 @@ struct UndoHost {
 
     // ---- Document size ----
     void (*canvas_size_picture_translate)(picture* p, int dh, int dv, bool is_document, bool, bool) = kDoNothing;
-    // Exchange the document's grid settings with the record's storage, then update the controls.
-    void (*exchange_golden_grid)(canvas* doc, double values[7], uint8_t* flag) = kDoNothing;
-    void (*exchange_layout_grid)(canvas* doc, double values[11], float* f, int16_t* w, uint8_t* flag) = kDoNothing;
 
     // ---- The wet simulation ----
     void (*wet_finalize)() = kDoNothing;  // LBM_Watercolor Finalize(true, false)

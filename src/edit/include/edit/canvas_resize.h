@@ -7,7 +7,6 @@
 class canvas;
 class cruiser;
 class picture;
-struct picture_data_swap;
 
 // Pixels added on each side; negative values cut.
 struct CanvasMargins {
@@ -42,9 +41,6 @@ struct CanvasResizeHost {
     void (*move_view)(canvas* doc, int dx, int dy) = [](canvas*, int, int) {};
     // The mosaic tiles' boundaries moved by (dx, dy) pixels.
     void (*translate_mosaic)(canvas* doc, int dx, int dy) = [](canvas*, int, int) {};
-    // The golden-ratio and layout grids: their settings into the record, then padded.
-    void (*save_grids)(canvas* doc, picture_data_swap* record) = [](canvas*, picture_data_swap*) {};
-    void (*pad_grids)(canvas* doc, CanvasMargins m) = [](canvas*, CanvasMargins) {};
 };
 void SetCanvasResizeHost(const CanvasResizeHost& host);
 const CanvasResizeHost& GetCanvasResizeHost();
