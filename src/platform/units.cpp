@@ -47,7 +47,7 @@ void report(short alert) {
 }
 
 char decimalPoint() {
-    const auto* ask = U::GetNumericTextHost().decimal_point;
+    char (*ask)() = U::GetNumericTextHost().decimal_point;
     return ask ? ask() : get_decimal_point();
 }
 

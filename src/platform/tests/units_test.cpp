@@ -19,6 +19,8 @@ namespace {
 std::vector<short> gAlerts;
 char gPoint = '.';
 
+}  // namespace
+
 // Every test starts with the alerts recorded and the separator under the test's control.
 class NumberText : public ::testing::Test {
 protected:
@@ -43,8 +45,6 @@ protected:
         return ok;
     }
 };
-
-}  // namespace
 
 TEST(Units, ThreeHundredPixelsAtThreeHundredPerInchInEveryUnit) {
     struct Case {
