@@ -6,12 +6,9 @@
 // and the classic dialog and event helpers, which have nothing to do here. Main thread.
 #include "core/qd_point.h"
 #include "core/rect.h"
+#include "host/window_ref.h"
 
 struct EventRecord;
-struct OpaqueWindowRecord;
-struct OpaqueDialogRecord;
-using WindowRef = OpaqueWindowRecord*;
-using DialogRef = OpaqueDialogRecord*;
 
 // Menu update categories answered from the palette's state.
 inline constexpr short kInfoRGBActualCategory = 117;
