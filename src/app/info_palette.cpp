@@ -6,6 +6,7 @@
 #include "app/command_registry.h"
 #include "app/main_dispatcher.h"
 #include "app/monitors.h"
+#include "host/door_ledger.h"
 #include "host/memory.h"
 #include "platform/indexed_string.h"
 #include "platform/kv_string.h"
@@ -159,4 +160,5 @@ void install_interface_doors() {
     Vimbo::Tessary::Utility::NumericTextHost numbers = Vimbo::Tessary::Utility::GetNumericTextHost();
     numbers.stop_alert = [](short alert) { stop_alert(alert); };
     Vimbo::Tessary::Utility::SetNumericTextHost(numbers);
+    ::Vimbo::Tessary::Host::NoteDoorInstalled("install_interface_doors");
 }
