@@ -19,6 +19,8 @@ namespace {
 
 std::vector<std::string> gCalls;
 
+}  // namespace
+
 class InfoPalette : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,8 +51,6 @@ protected:
     }
     DispatcherHost saved;
 };
-
-}  // namespace
 
 TEST_F(InfoPalette, RGBModeUpdatesOnlyOnChangeAndTheMenusFollow) {
     InfoPalSetRGBMode(0);

@@ -120,7 +120,9 @@ TEST_F(NumberText, RejectionsRangesAndAlerts) {
         double v = -12345;
         EXPECT_EQ(Read(c.text, &v, c.min, c.max, c.report), c.accepted);
         EXPECT_EQ(gAlerts, c.alerts);
-        if (!c.accepted) EXPECT_EQ(v, -12345);  // the output is left alone
+        if (!c.accepted) {
+            EXPECT_EQ(v, -12345);  // the output is left alone
+        }
     }
 }
 
