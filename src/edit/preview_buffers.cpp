@@ -124,8 +124,10 @@ bool prev_init_pix_buf(picture* pic, Rect const* area, Rect const* previewRect, 
     preview_xoff = static_cast<short>(W > aw ? 0 : aw / 2 - W / 2);
     preview_yoff = static_cast<short>(H > ah ? 0 : ah / 2 - H / 2);
     preview_error = false;
+    // Buffers of a preview that was never ended go now rather than leak.
+    freeBuffer(prevPixOne);
+    freeBuffer(prevPixTwo);
     if (!pic) {
-        prevPixOne = nullptr;
         preview_p = nullptr;
         return true;
     }
@@ -192,8 +194,9 @@ void prev_write_end_pix_buf(uint32_t* next, short rows) {
 
 void prev_mouse_down_pix_buf(Point from, Point to) {
     if (!preview_p || !prevPixOne) return;
-    preview_xoff = static_cast<short>(preview_xoff + from.h - to.h);
-    preview_yoff = static_cast<short>(preview_yoff + from.v - to.v);
+    // Summed wide and held to the 16-bit range, so a long drag cannot wrap round.
+    preview_xoff = static_cast<short>(std::clamp(preview_xoff + from.h - to.h, -32768, 32767));
+    preview_yoff = static_cast<short>(std::clamp(preview_yoff + from.v - to.v, -32768, 32767));
     const Rect src = sourceRect();
     canvas* doc = previewDocument();
     uint32_t* base = prevPixOne->pixels;

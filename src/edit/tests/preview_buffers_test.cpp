@@ -92,7 +92,7 @@ TEST_F(PreviewBuffers, WideAreaStartsCentredAndDragsStayInside) {
     // Each drag moves the offset by the pointer's travel backwards, held to 0 .. 800.
     struct Drag {
         short fromH, toH, xoff;
-    } const drags[] = {{0, -100, 500}, {0, -1000, 800}, {0, 50, 750}, {0, 2000, 0}, {10, 0, 10}, {0, -32000, 800}};
+    } const drags[] = {{0, -100, 500}, {0, -1000, 800}, {0, 50, 750}, {0, 2000, 0}, {10, 0, 10}, {0, -32000, 800}, {-32000, 32000, 0}};
     for (const Drag& d : drags) {
         prev_mouse_down_pix_buf(Point{0, d.fromH}, Point{0, d.toH});
         EXPECT_EQ(preview_xoff, d.xoff) << d.fromH << " -> " << d.toH;
