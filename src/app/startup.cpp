@@ -10,6 +10,7 @@
 #include "app/brush_doors.h"
 #include "app/brush_engine_host.h"
 #include "app/colour_select_commands.h"
+#include "app/info_palette.h"
 #include "app/command_registry.h"
 #include "app/crop_tool_doors.h"
 #include "app/document_commands.h"
@@ -298,6 +299,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_edit_commands();
     install_edit_doors();
     install_colour_select_commands();
+    install_interface_doors();
     install_frisket_tool_commands();
     install_view_commands();
     install_crop_tool();

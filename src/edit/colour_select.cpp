@@ -16,6 +16,7 @@
 #include "document/undo.h"
 #include "document/undo_entry.h"
 #include "document/undo_host.h"
+#include "edit/preview_buffers.h"
 #include "host/door_ledger.h"
 #include "raster/picture_database.h"
 #include "scripting/recording.h"
@@ -167,8 +168,16 @@ void MiniPreviewController::onMouseDown(int32_t x, int32_t y) { mLastH = x, mLas
 
 void MiniPreviewController::onDrag(int32_t x, int32_t y) {
     GetDocumentHost().set_cursor(kColourPanCursor);
-    offset_h -= x - mLastH;
-    offset_v -= y - mLastV;
+    // The preview buffers scroll (and keep the shown part inside the area) when a preview is
+    // live; the offsets follow them.
+    if (prev_pix_buf_get_front_buf_base()) {
+        prev_mouse_down_pix_buf(Point{static_cast<int16_t>(mLastV), static_cast<int16_t>(mLastH)},
+                                Point{static_cast<int16_t>(y), static_cast<int16_t>(x)});
+        offset_h = preview_xoff, offset_v = preview_yoff;
+    } else {
+        offset_h -= x - mLastH;
+        offset_v -= y - mLastV;
+    }
     mLastH = x, mLastV = y;
     if (mDelegate) mDelegate->redrawPreview(false);
 }
@@ -199,7 +208,10 @@ ColourSelectDialog::ColourSelectDialog(bool select, bool from_script) : colour_s
     }
 }
 
-ColourSelectDialog::~ColourSelectDialog() { mListeners.clear(); }
+ColourSelectDialog::~ColourSelectDialog() {
+    mListeners.clear();
+    if (mPreviewOpen) prev_term_pix_buf();
+}
 
 void ColourSelectDialog::bind_sources() {
     mListeners.bind<ColourSelectDialog>(mHRange.get(), this, &ColourSelectDialog::on_h_range_slider_changed, false);
@@ -320,15 +332,30 @@ void ColourSelectDialog::redrawPreview(bool no_tint) {
     if (!tables || !target || empty(target_area)) return;
     const int w = std::min(kColourPreviewBox, target_area.right - target_area.left);
     const int h = std::min(kColourPreviewBox, target_area.bottom - target_area.top);
-    MiniPreviewController& pc = *mPreviewController;
-    pc.offset_h = std::clamp(pc.offset_h, 0, target_area.right - target_area.left - w);
-    pc.offset_v = std::clamp(pc.offset_v, 0, target_area.bottom - target_area.top - h);
-    Rect shown{static_cast<int16_t>(target_area.top + pc.offset_v), static_cast<int16_t>(target_area.left + pc.offset_h),
-               static_cast<int16_t>(target_area.top + pc.offset_v + h), static_cast<int16_t>(target_area.left + pc.offset_h + w)};
+    if (!mPreviewOpen) {
+        // The back buffer is filled with the composited document and shown as processed: the
+        // tinted rows written into it below are what the front buffer shows.
+        const Rect box{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
+        if (!prev_init_pix_buf(target, &target_area, &box, false, true, false)) return;
+        mPreviewOpen = true;
+        mPreviewController->offset_h = preview_xoff, mPreviewController->offset_v = preview_yoff;
+    }
+    uint32_t* back = prev_write_start_pix_buf();
+    picture* shownPicture = nullptr;
+    Rect shown{0, 0, 0, 0};
+    preview_clip_rect(&shownPicture, &shown, false);
+    if (!back || !shownPicture) return;
+    const int rows = shown.bottom - shown.top;
+    if (!empty(shown)) selcm_rect(target, &shown, false, true, no_tint);
+    prev_write_end_pix_buf(back + static_cast<size_t>(rows) * preview_jj, static_cast<short>(rows));
+    // Opaque, red and blue exchanged for the interface's images.
+    const uint32_t* front = prev_pix_buf_get_front_buf_base();
     preview_width = w, preview_height = h;
-    preview.assign(static_cast<size_t>(w) * h, 0);
-    const bool keep = tables && !empty(shown);
-    if (keep) selcm_rect(target, &shown, false, true, no_tint);
+    preview.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < preview.size(); ++i) {
+        const uint32_t c = front[i];
+        preview[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
     g_host.preview_changed();
 }
 
@@ -355,13 +382,13 @@ bool ColourSelectDialog::selcm_rect(picture* p, Rect* area, bool to_selection, b
             out[i] = m << kTopShift;
         }
         if (to_preview) {
-            uint32_t* dst = preview.data() + static_cast<size_t>(y) * preview_width;
-            for (int i = 0; i < w; ++i) {
+            // Into the preview's back buffer, opaque.
+            uint32_t* dst = prevPixTwo ? prevPixTwo->pixels + static_cast<size_t>(y) * preview_jj : nullptr;
+            for (int i = 0; i < w && dst; ++i) {
                 uint32_t c = row[i] & kLow24;
                 if (!no_tint)
                     c = mix_colors(c, frisket_color, static_cast<unsigned short>(65535 - 257 * (out[i] >> kTopShift))) & kLow24;
-                // Opaque, red and blue exchanged for the interface's images.
-                dst[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+                dst[i] = c;
             }
             continue;
         }

@@ -104,6 +104,19 @@ void swapPixelRecord(Record& r) {
     else if (room >= 2 * n) r.ws(8, static_cast<long>(n));
 }
 
+// 'PIKT': a rectangle and its pixels. A block too short for the pixels its rectangle counts is
+// damaged and stays exactly as it is, rectangle included.
+void swapPIKT(Record& r) {
+    if (!r.fits(0, 8)) return;
+    const long long rows = static_cast<long long>(r.count16(4)) - r.count16(0);
+    const long long columns = static_cast<long long>(r.count16(6)) - r.count16(2);
+    if (rows < 0 || columns < 0) return;
+    const long long n = rows * columns;
+    if (r.size() - 8 < 4 * n) return;
+    r.rect(0);
+    r.ls(8, static_cast<long>(n));
+}
+
 void swapENCV(Record& r) {
     const long n = r.count16(0);
     r.w(0);
@@ -383,6 +396,7 @@ void swapRecord(uint32_t type, short direction, long size, void* data) {
         r.w(0);
         r.longsToEnd(2);
         break;
+    case FourCC("PIKT"): swapPIKT(r); break;
     case FourCC("PSTS"):
         r.ws(0, 5);
         r.l(12);
@@ -436,6 +450,8 @@ short MyCoreEndianFlipProc(uint32_t, uint32_t dataType, int16_t, void* data, uin
 void InstallFlippers() {
     for (int i = 0; i < kAppResTypeCount; ++i)
         CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, gl_AppResType[i], &MyCoreEndianFlipProc, nullptr);
+    // The stored picture record is not in the list but is read through the same routine.
+    CoreEndianInstallFlipper(kCoreEndianResourceManagerDomain, FourCC("PIKT"), &MyCoreEndianFlipProc, nullptr);
 }
 
 #define TESSARY_RECORD_HELPER(name, type)                                                                      \

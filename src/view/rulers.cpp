@@ -10,6 +10,7 @@
 #include "document/items.h"
 #include "document/layer_host.h"
 #include "platform/string_table.h"
+#include "platform/units.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
 #include "view/qn_resources.h"
@@ -26,9 +27,6 @@ namespace {
 
 constexpr double kRulerFixedOne = 65536.0;
 constexpr int32_t kRulerFixedHalf = 32768;
-constexpr double kCentimetresPerInch = 2.54;
-constexpr double kPointsPerInch = 72.27;
-constexpr double kPicasPerInch = 6.0225;
 // Subdivision ticks closer than this many window pixels are not used.
 constexpr double kRulerMinimumTickSpacing = 3.0;
 
@@ -75,23 +73,6 @@ ruler_settings_rec* ruler_settings_of(const canvas* doc) {
 
 void* make_ruler_settings() {
     return new (std::nothrow) ruler_settings_rec();
-}
-
-double units2pixels(double value, int16_t units, double resolution) {
-    switch (units) {
-    case kRulerPixels:
-        return value;
-    case kRulerInches:
-        return value * resolution;
-    case kRulerCentimetres:
-        return value * resolution / kCentimetresPerInch;
-    case kRulerPoints:
-        return value * resolution / kPointsPerInch;
-    case kRulerPicas:
-        return value * resolution / kPicasPerInch;
-    default:
-        return value;
-    }
 }
 
 double ceilToScaleSequence(double x) {
@@ -357,7 +338,7 @@ void draw_ruler_ticks(EditArea& area, bool top, Rect band, QNDrawingContext& ctx
     const ruler_settings_rec* r = ruler_settings_of(&doc);
     if (!r) return;
     double h = rulerLabelledStep(r->units);
-    double p = units2pixels(h, r->units, doc.resolution);
+    double p = units2pixels(h, r->units, doc.resolution, 0.0);
     const double z = rulerZoom(area);
     double m = z * p;
     bool fractions = true;
@@ -383,7 +364,7 @@ void draw_ruler_ticks(EditArea& area, bool top, Rect band, QNDrawingContext& ctx
         if (r->units == kRulerInches && fractions && m / 2 > kRulerFractionRoom)
             draw_fraction(ctx, s, s.tick + m / 2);
     }
-    ruler_spacing = num_sub_ticks > 0 ? units2pixels(h / num_sub_ticks, r->units, doc.resolution) : 0.0;
+    ruler_spacing = num_sub_ticks > 0 ? units2pixels(h / num_sub_ticks, r->units, doc.resolution, 0.0) : 0.0;
     // Back from the origin while the band starts before it.
     for (long d = std::max(1L, static_cast<long>(std::floor((o - end) / m)));
          start < o && o - (d - 1) * m > start; ++d) {

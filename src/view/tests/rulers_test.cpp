@@ -10,6 +10,7 @@
 #include "document/layer_host.h"
 #include "platform/kv_string.h"
 #include "platform/string_table.h"
+#include "platform/units.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
 #include "view/qn_drawing.h"
@@ -93,7 +94,7 @@ TEST(RulerSteps, ScaleSequenceAndSubIncrements) {
     EXPECT_DOUBLE_EQ(compute_sub_increment(kRulerCentimetres, 10, 1.0), 2.0);
     EXPECT_DOUBLE_EQ(compute_sub_increment(kRulerPoints, 36, 1.0), 3.0);
     EXPECT_DOUBLE_EQ(compute_sub_increment(99, 36, 1.0), 0.1);
-    EXPECT_DOUBLE_EQ(units2pixels(2, kRulerCentimetres, 254), 200);
+    EXPECT_DOUBLE_EQ(units2pixels(2, kRulerCentimetres, 254, 0), 200);
 }
 
 TEST_F(RulersTest, GuidesStaySortedAndSurviveTheirStoredForm) {

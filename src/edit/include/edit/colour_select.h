@@ -185,6 +185,8 @@ private:
     std::unique_ptr<DataBinding::ResettableDataSource<float>> mHRange, mHFeather, mSRange, mSFeather, mVRange, mVFeather;
     std::unique_ptr<DataBinding::ResettableDataSource<bool>> mInverted;
     std::unique_ptr<MiniPreviewController> mPreviewController;
+    // The preview buffers are set up for this dialog.
+    bool mPreviewOpen = false;
     std::unique_ptr<DataBinding::DataSource<std::wstring>> mTitle;
     DataBinding::VirtualReflectManyBindings mListeners;
 };

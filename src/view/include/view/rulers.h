@@ -79,8 +79,6 @@ void free_ruler_or_guide_settings(void* block);
 void InstallRulersAndGuides();
 
 // ---- Rulers ----
-// Picture pixels of `value` units at `resolution` pixels per inch.
-double units2pixels(double value, int16_t units, double resolution);
 // The smallest of 1, 2, 5, 10, 20, 50, ... not below x (1 for x <= 1).
 double ceilToScaleSequence(double x);
 // The snapping sub-increment of a labelled step `step` (picture pixels) at zoom `zoom`.
