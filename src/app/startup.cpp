@@ -22,6 +22,7 @@
 #include "app/frisket_tool_commands.h"
 #include "app/key_commands.h"
 #include "app/layer_commands.h"
+#include "app/locale_doors.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
 #include "app/prefs.h"
@@ -274,6 +275,7 @@ bool main_init2() {
 
 bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
+    install_locale_doors();
     InstallShellScriptHandlers();
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();
