@@ -140,7 +140,8 @@ TEST(ResourceHelpers, AddedResourcesFollowThePublishedLayout) {
     ASSERT_TRUE(add_resource(ref, 4, payload, kData, id, pstr(name, "Four"), false));
     EXPECT_EQ(id, 128);  // the number it chose
     short second = -5;
-    ASSERT_TRUE(add_resource(ref, 1, payload, kData, second, nullptr, false));
+    std::string secondName;
+    ASSERT_TRUE(add_resource(ref, 1, payload, kData, second, pstr(secondName, "One"), false));
     EXPECT_EQ(second, 129);
 
     // Onto an existing number: refused without replace, the file and current file untouched.
@@ -178,7 +179,7 @@ TEST(ResourceHelpers, AddedResourcesFollowThePublishedLayout) {
             EXPECT_EQ(be16(b, e + 2), 0xFFFF);  // the replacement has no name
         } else {
             const size_t n = nameList + be16(b, e + 2);
-            EXPECT_EQ(std::string(b.begin() + n + 1, b.begin() + n + 1 + b[n]), "");
+            EXPECT_EQ(std::string(b.begin() + n + 1, b.begin() + n + 1 + b.at(n)), "One");
         }
     }
     std::sort(seen.begin(), seen.end());
