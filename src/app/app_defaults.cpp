@@ -1,7 +1,5 @@
 #include "app/app_defaults.h"
 
-#include <filesystem>
-
 #include "platform/string_table.h"
 #include "platform/xml.h"
 
@@ -22,16 +20,6 @@ float& cachedFloat(float& cache, const char* key) {
     return cache;
 }
 }  // namespace
-
-bool getLocalizedResource(const TKVStringUTF8& name, TKVStringUTF8& path, bool) {
-    std::string folder = Utility::String::GetResourceFolder().GetUTF8();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    std::string full = folder + name.GetUTF8();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) return false;
-    path.FromUTF8(full.c_str());
-    return true;
-}
 
 ApplicationDefaults::ApplicationDefaults() {
     TKVStringUTF8 path;

@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/environment.h"
 #include "app/features.h"
+#include "app/localized_resources.h"
 #include "app/main_dispatcher.h"
 #include "app/progress.h"
 #include "binding/binding_host.h"
@@ -39,7 +40,7 @@ class AppServicesImpl final : public ICombinedServices {
 public:
     // IAppServices
     void addLogLine(std::wstring) override {}
-    bool checkOS(const char*) override { return true; }
+    bool checkOS(const char* tag) override { return Vimbo::Tessary::checkOS(tag); }
     bool memoryPrepare(unsigned long) override { return true; }
 
     // IResourceServices
@@ -152,7 +153,7 @@ public:
         return wide(Utility::String::GetResourceFolder()) + L"/Framework/";
     }
     std::wstring getLocalizedFrameworkPath() override { return getFrameworkPath(); }
-    std::wstring getLocalizedPath(std::wstring path) override { return DB::BindingHost().getLocalizedPath(path); }
+    std::wstring getLocalizedPath(std::wstring path) override { return Vimbo::Tessary::getLocalizedPath(path); }
     std::wstring getDefaultExtension() override { return L".rif"; }
 
     // IContentServices

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/alerts.h"
+#include "app/app_defaults.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
 #include "host/door_ledger.h"
@@ -13,6 +14,7 @@
 #include "platform/app_paths.h"
 #include "platform/kv_file.h"
 #include "platform/kv_string.h"
+#include "platform/mac_roman.h"
 #include "platform/string_table.h"
 #include "view/idle_table.h"
 #include "view/window_utilities.h"
@@ -27,22 +29,17 @@ constexpr std::size_t kMaxKeyUnits = 256;
 
 // Exactly one Mac Roman byte for the text; `fallback` when a character has no Mac Roman form.
 bool toMacRoman(const std::u16string& text, unsigned char& out, bool& fallback) {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* conv = ucnv_open("macintosh", &status);
-    if (U_FAILURE(status)) return false;
-    ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    char buffer[2 * kMaxKeyUnits];
-    std::u16string units = text.substr(0, kMaxKeyUnits);
-    int32_t n = ucnv_fromUChars(conv, buffer, sizeof buffer, reinterpret_cast<const UChar*>(units.data()),
-                                static_cast<int32_t>(units.size()), &status);
-    ucnv_close(conv);
-    fallback = status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND;
+    namespace MR = Utility::MacRoman;
+    std::string bytes;
+    const std::u16string units = text.substr(0, kMaxKeyUnits);
+    const MR::Encoded result = MR::Encode(units, bytes);
+    fallback = result == MR::Encoded::Unmappable;
     if (fallback) {
         // What the converter's fallback would give is one character per unit; only the count matters.
         return units.size() == 1;
     }
-    if (U_FAILURE(status) || n != 1) return false;
-    out = static_cast<unsigned char>(buffer[0]);
+    if (result != MR::Encoded::Ok || bytes.size() != 1) return false;
+    out = static_cast<unsigned char>(bytes[0]);
     return true;
 }
 
@@ -342,9 +339,10 @@ void HideBackgroundWindow() {
 }
 
 std::string HelpBookURL() {
-    std::string folder = static_cast<std::string>(Utility::String::GetResourceFolder());
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    std::string page = folder + kHelpBookPage;
+    // The help book is written per interface language.
+    TKVStringUTF8 found;
+    if (!getLocalizedResource(TKVStringUTF8(kHelpBookPage), found, false)) return {};
+    const std::string page = found.GetUTF8();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(page, ec)) return {};
     return "file://" + std::filesystem::absolute(page, ec).lexically_normal().string();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/alerts.h"
+#include "app/localized_resources.h"
 #include "app/monitors.h"
 #include "binding/binding_host.h"
 #include "binding/platform_doors.h"
@@ -178,6 +179,10 @@ public:
     float getDPI(int monitor) override {
         const float dpi = Monitors::instance()->getDPI(monitor);
         return dpi > 0 ? dpi : DB::IBindingHost::getDPI(monitor);
+    }
+    // Paths shown to the user, by the display names of their parts.
+    DB::WideString getLocalizedPath(const DB::WideString& path) override {
+        return Vimbo::Tessary::getLocalizedPath(path);
     }
     void reportProblem(const DB::ByteString& message) override {
         DB::IBindingHost::reportProblem(message);

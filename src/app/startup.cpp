@@ -23,6 +23,7 @@
 #include "app/frisket_tool_commands.h"
 #include "app/key_commands.h"
 #include "app/layer_commands.h"
+#include "app/locale_doors.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
 #include "app/startup_steps.h"
@@ -286,6 +287,7 @@ bool main_init2() {
 
 bool Vimbo::Tessary::loadTessary() {
     InstallAlerts();
+    install_locale_doors();
     InstallShellScriptHandlers();
     Document::InstallViewIntoDocument();
     install_brush_script_handlers();

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <cstring>
 
+#include "document/items.h"
 #include "formats/native_document.h"
+#include "host/file_ref.h"
 #include "formats/native_host.h"
 #include "native_file_object.h"
 #include "platform/native_picture.h"
@@ -36,6 +39,12 @@ void WriteTypeAndCreator(const std::string& path, uint32_t type, uint32_t creato
     info.fFileType = type;
     info.fCreator = creator;
     file->SetFileInfo(info);
+}
+
+// The open save of each document, so that a failed write can be cleaned up from the document.
+std::map<const canvas*, NativeSaveFile*>& openSaves() {
+    static std::map<const canvas*, NativeSaveFile*> saves;
+    return saves;
 }
 
 mode_t FileCreationMask() {
@@ -86,16 +95,26 @@ NativeSaveFile::NativeSaveFile(const std::string& target, const std::string& tem
 
 NativeSaveFile::~NativeSaveFile() {
     if (!fDone) abandon();
+    forget();
+}
+
+void NativeSaveFile::forget() {
+    if (!fDocument) return;
+    auto it = openSaves().find(fDocument);
+    if (it != openSaves().end() && it->second == this) openSaves().erase(it);
+    fDocument = nullptr;
 }
 
 void NativeSaveFile::abandon() {
     close();
     if (!fDone) ::unlink(fTemporary.c_str());
     fDone = true;
+    forget();
 }
 
 bool NativeSaveFile::commit() {
     if (fDone) return false;
+    forget();
     bool ok = flush(true) && !fail();
     ok = close() && ok;
     if (ok) {
@@ -139,7 +158,37 @@ NativeSaveFile* hsave_open_path(const std::string& path, long size, uint32_t typ
 
 NativeSaveFile* hsave_open(canvas* doc, long size, uint32_t type, uint32_t creator) {
     if (!doc) return nullptr;
-    return hsave_open_path(native_document_path(doc), size, type, creator);
+    NativeSaveFile* file = hsave_open_path(native_document_path(doc), size, type, creator);
+    if (file) {
+        file->fDocument = doc;
+        openSaves()[doc] = file;
+    }
+    return file;
+}
+
+int16_t getCanvasFSRef(canvas const* doc, FSRef* ref) {
+    if (!doc || !ref) return -50;
+    return FSPathMakeRef(doc->getFullPathPOSIX().c_str(), ref, nullptr);
+}
+
+int16_t getCanvasParentFSRef(canvas const* doc, FSRef* ref) {
+    if (!doc || !ref) return -50;
+    return FSPathMakeRef(doc->getPathPOSIX().c_str(), ref, nullptr);
+}
+
+int16_t setParentFromFSRef(std::string& path, FSRef const* ref) {
+    if (!ref) return -50;
+    std::vector<unsigned char> buffer(ref->path.size() + 1);
+    const int16_t err = FSRefMakePath(ref, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (err == 0) path.assign(reinterpret_cast<const char*>(buffer.data()));
+    return err;
+}
+
+void delete_canvas_file(canvas& doc) {
+    auto it = openSaves().find(&doc);
+    if (it == openSaves().end()) return;
+    // Abandoning the save removes its temporary file and takes it off the list.
+    it->second->abandon();
 }
 
 bool createJPEGPreview(canvas* doc, std::vector<unsigned char>& buffer, short* width, short* height) {

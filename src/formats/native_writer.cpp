@@ -654,7 +654,7 @@ int16_t write_RIFF(IDataStream* stream, canvas* doc, bool withResources, bool wi
         ok = true;
     } else {
         if (ok || streamFailed) native_host::stop_alert(kAlertDiskFull);
-        file->abandon();
+        delete_canvas_file(*doc);
         ok = false;
     }
     file->release();

@@ -447,3 +447,152 @@ void RemoveResource(Handle resource) {
 }
 
 OSErr ResError() { return state().err; }
+
+namespace {
+
+std::string pascalText(const unsigned char* name) {
+    return name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : std::string();
+}
+
+// The handle's bytes in the stored (big-endian) order.
+std::vector<unsigned char> storedBytes(Handle h, const ResourceRecord& r) {
+    std::vector<unsigned char> bytes;
+    if (!h || !*h) return bytes;
+    const Size n = GetHandleSize(h);
+    if (n <= 0) return bytes;
+    bytes.assign(reinterpret_cast<unsigned char*>(*h), reinterpret_cast<unsigned char*>(*h) + n);
+    CoreEndianFlipData(kCoreEndianResourceManagerDomain, r.type, r.id, bytes.data(), static_cast<uint32_t>(n), true);
+    return bytes;
+}
+
+}  // namespace
+
+Handle Get1NamedResource(ResType type, const unsigned char* name) {
+    OpenFile* f = currentFile();
+    if (f && name) {
+        const std::string wanted = pascalText(name);
+        if (const std::vector<size_t>* list = f->ofType(type)) {
+            for (size_t i : *list) {
+                if (f->resources[i].record.name == wanted) {
+                    state().err = 0;
+                    return handleOf(*f, i);
+                }
+            }
+        }
+    }
+    state().err = resNotFound;
+    return nullptr;
+}
+
+void ReleaseResource(Handle resource) {
+    OpenFile* f = nullptr;
+    size_t i = 0;
+    if (!findHandle(resource, &f, &i)) {
+        state().err = resNotFound;
+        return;
+    }
+    DisposeHandle(f->resources[i].handle);
+    f->resources[i].handle = nullptr;
+    f->reindex();
+    state().err = 0;
+}
+
+int16_t CountResources(ResType type) {
+    auto& s = state();
+    s.err = 0;
+    if (!s.files.count(s.current)) return 0;
+    size_t total = 0;
+    // References grow with each opening, so the files opened before the current one have smaller ones.
+    for (auto it = s.files.begin(); it != s.files.end() && it->first <= s.current; ++it)
+        if (const std::vector<size_t>* list = it->second.ofType(type)) total += list->size();
+    return int16_t(std::min<size_t>(total, INT16_MAX));
+}
+
+int16_t Unique1ID(ResType type) {
+    OpenFile* f = currentFile();
+    state().err = 0;
+    for (int id = 128; id <= INT16_MAX; ++id)
+        if (!f || !f->byId.count(std::make_pair(type, int16_t(id)))) return int16_t(id);
+    // Every number from 128 up is taken: look below.
+    for (int id = 127; id >= INT16_MIN; --id)
+        if (!f->byId.count(std::make_pair(type, int16_t(id)))) return int16_t(id);
+    state().err = addResFailed;
+    return 0;
+}
+
+void AddResource(Handle data, ResType type, int16_t id, const unsigned char* name) {
+    auto& s = state();
+    OpenFile* f = currentFile();
+    if (!f || !data) {
+        s.err = f ? addResFailed : resFNotFound;
+        return;
+    }
+    if (!f->writable) {
+        s.err = wrPermErr;
+        return;
+    }
+    {
+        // A handle that already belongs to an open file cannot be a second resource.
+        OpenFile* owner = nullptr;
+        size_t index = 0;
+        if (findHandle(data, &owner, &index)) {
+            s.err = addResFailed;
+            return;
+        }
+    }
+    OpenResource r;
+    r.record.type = type;
+    r.record.id = id;
+    r.record.name = pascalText(name);
+    r.record.data = storedBytes(data, r.record);
+    r.handle = data;
+    f->resources.push_back(std::move(r));
+    f->reindex();
+    f->changed = true;
+    s.err = 0;
+}
+
+void WriteResource(Handle resource) {
+    OpenFile* f = nullptr;
+    size_t i = 0;
+    if (!findHandle(resource, &f, &i)) {
+        state().err = resNotFound;
+        return;
+    }
+    if (!f->writable) {
+        state().err = wrPermErr;
+        return;
+    }
+    ResourceRecord& r = f->resources[i].record;
+    r.data = storedBytes(resource, r);
+    f->changed = true;
+    state().err = 0;
+}
+
+void DetachResource(Handle resource) {
+    OpenFile* f = nullptr;
+    size_t i = 0;
+    if (!findHandle(resource, &f, &i)) {
+        state().err = resNotFound;
+        return;
+    }
+    f->resources[i].handle = nullptr;
+    f->reindex();
+    state().err = 0;
+}
+
+void UpdateResFile(ResFileRef ref) {
+    auto& s = state();
+    auto it = s.files.find(ref);
+    if (it == s.files.end()) {
+        s.err = resFNotFound;
+        return;
+    }
+    OpenFile& f = it->second;
+    s.err = 0;
+    if (!f.writable || !f.changed) return;
+    std::vector<ResourceRecord> records;
+    for (auto& r : f.resources) records.push_back(r.record);
+    s.err = WriteResourceFile(f.path.c_str(), records);
+    if (s.err == 0) f.changed = false;
+}

@@ -11,6 +11,7 @@
 
 #include "host/resource.h"
 #include "platform/indexed_string.h"
+#include "platform/resource_files.h"
 #include "platform/reverse_lookup.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr size_t kTagLength = 19;      // "<str t=NNNNN i=NNN>"
 constexpr size_t kClosingLength = 6;   // the closing tag after a default text
 
-std::wstring p2wstring(const unsigned char* text) {
+std::wstring utf8PToWide(const unsigned char* text) {
     if (!text) return {};
     return static_cast<std::wstring>(TKVStringUTF8(text));
 }
@@ -38,7 +39,7 @@ void wToPCut(unsigned char* out, const std::wstring& text) {
     std::memcpy(out + 1, bytes.data(), len);
 }
 
-void w2pstrcpy(unsigned char* out, const std::wstring& text) {
+void wideToUtf8P(unsigned char* out, const std::wstring& text) {
     // ToPPtr refuses a text of more than 255 bytes and leaves the buffer as it was, which may be
     // uninitialised and is then read back (reverse lookups record it); cut it instead.
     if (!TKVStringUTF8(text).ToPPtr(out)) wToPCut(out, text);
@@ -120,9 +121,7 @@ bool CStringSubstitution::openResourceFile() {
             TKVStringUTF8 path;
             auto resolver = Vimbo::Tessary::Utility::String::GetTableServices().getLocalizedResource;
             if (resolver && resolver(name, path, false)) {
-                const ResFileRef previous = CurResFile();
-                mResFile = OpenResourceFileAtPath(path.GetUTF8(), fsRdPerm);
-                UseResFile(previous);
+                mResFile = open_resource_file_fork(path, false);
             }
         }
     }
@@ -157,10 +156,10 @@ bool CStringSubstitution::getDisplayString(short list, short index, const std::s
 
 bool CStringSubstitution::getDisplayString(short list, short index, const unsigned char* name, unsigned char* out) {
     std::wstring key;
-    if (name) key = p2wstring(name);
+    if (name) key = utf8PToWide(name);
     std::wstring found;
     const bool result = lookupPair(list, index, name ? &key : nullptr, found);
-    if (!found.empty() && out) w2pstrcpy(out, found);
+    if (!found.empty() && out) wideToUtf8P(out, found);
     return result;
 }
 
@@ -205,8 +204,8 @@ bool CStringSubstitution::getDisplayString(const std::string& text, std::wstring
 
 bool CStringSubstitution::getDisplayString(const unsigned char* text, unsigned char* out) {
     std::wstring result;
-    const bool isRef = resolve(p2wstring(text), result);
-    if (out) w2pstrcpy(out, result);
+    const bool isRef = resolve(utf8PToWide(text), result);
+    if (out) wideToUtf8P(out, result);
     return isRef;
 }
 
@@ -218,11 +217,11 @@ bool CStringSubstitution::getDisplayString(const unsigned char* text, unsigned c
 
 bool CStringSubstitution::getDisplayString(const unsigned char* text, std::wstring& out, CReverseLookup& lookup) {
     std::wstring result;
-    const bool isRef = resolve(p2wstring(text), result);
+    const bool isRef = resolve(utf8PToWide(text), result);
     unsigned char display[256] = {};
-    w2pstrcpy(display, result);
+    wideToUtf8P(display, result);
     if (text) lookup.add(display, text);
-    out = p2wstring(display);
+    out = utf8PToWide(display);
     return isRef;
 }
 
@@ -379,8 +378,8 @@ void CStringSubstitution::setDisplayString(const std::wstring& key, const std::w
 void CStringSubstitution::setDisplayString(const std::wstring& key, const std::wstring& value, CReverseLookup& lookup) {
     setDisplayString(key, value);
     unsigned char pkey[256] = {}, pvalue[256] = {};
-    w2pstrcpy(pkey, key);
-    w2pstrcpy(pvalue, value);
+    wideToUtf8P(pkey, key);
+    wideToUtf8P(pvalue, value);
     lookup.add(pvalue, pkey);
 }
 

@@ -9,7 +9,9 @@
 #include <iterator>
 
 #include "formats/native_file_types.h"
+#include "formats/native_document.h"
 #include "formats/native_save_targets.h"
+#include "host/file_ref.h"
 #include "native_test_support.h"
 #include "platform/kv_file.h"
 
@@ -207,4 +209,38 @@ TEST_F(NativeSave, OpeningByTypeChecksTheTypeAndTheReaders) {
     EXPECT_EQ(seen, png);
     EXPECT_EQ(code, 3);
     SetForeignReader(3, nullptr);
+}
+
+// After a failed write only the save's temporary file goes; the document's file stays whole.
+TEST_F(NativeSave, DeletingAfterAFailedWriteRemovesOnlyTheTemporary) {
+    const std::string target = folder + "/kept.rif";
+    {
+        std::ofstream old(target, std::ios::binary);
+        old << "the user's file";
+    }
+    canvas* doc = Document(target, 10, 10);
+    NativeSaveFile* file = hsave_open(doc, 1000, kNativeFileType, kNativeCreator);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(TemporaryFilesIn(folder), 1u);
+    delete_canvas_file(*doc);
+    EXPECT_EQ(TemporaryFilesIn(folder), 0u);
+    EXPECT_EQ(ReadAll(target), "the user's file");
+    EXPECT_FALSE(file->commit());  // an abandoned save cannot replace the file any more
+    file->release();
+    delete_canvas_file(*doc);  // nothing open: nothing happens
+    EXPECT_EQ(ReadAll(target), "the user's file");
+
+    // The document's references.
+    FSRef ref;
+    EXPECT_EQ(getCanvasFSRef(nullptr, &ref), -50);
+    EXPECT_EQ(getCanvasFSRef(doc, nullptr), -50);
+    ASSERT_EQ(getCanvasFSRef(doc, &ref), 0);
+    EXPECT_EQ(ref.path, target);
+    ASSERT_EQ(getCanvasParentFSRef(doc, &ref), 0);
+    std::string parent;
+    ASSERT_EQ(setParentFromFSRef(parent, &ref), 0);
+    EXPECT_EQ(parent, std::filesystem::path(target).parent_path().string() + "/");  // the folder path ends in "/"
+    canvas* unsaved = Document(folder + "/never-saved.rif", 5, 5);
+    EXPECT_EQ(getCanvasFSRef(unsaved, &ref), -43);
+    delete_canvas_file(*unsaved);
 }

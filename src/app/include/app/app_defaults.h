@@ -11,7 +11,9 @@ class TKVStringUTF8;
 
 namespace Vimbo::Tessary {
 
-// Resolves a resource name to a file among the program's resources; true when the file exists.
+// Resolves a resource name among the program's resources: the interface language's folder first,
+// else the name's first component wherever the resources have it, with the rest appended (whether
+// that exists is not checked). A folder answers with a trailing "/". More in localized_resources.h.
 bool getLocalizedResource(const TKVStringUTF8& name, TKVStringUTF8& path, bool flag);
 
 class ApplicationDefaults {

@@ -9,6 +9,7 @@
 #include "quillet/riff_header.h"
 
 class canvas;
+struct FSRef;
 
 // Set when a file already stood at the target with the same type and creator.
 extern bool save_finder_info;
@@ -33,10 +34,13 @@ public:
 
 private:
     friend NativeSaveFile* hsave_open_path(const std::string&, long, uint32_t, uint32_t);
+    friend NativeSaveFile* hsave_open(canvas*, long, uint32_t, uint32_t);
+    void forget();
     NativeSaveFile(const std::string& target, const std::string& temporary, uint32_t type, uint32_t creator);
     std::string fTarget, fTemporary;
     uint32_t fType, fCreator;
     bool fDone = false;
+    canvas* fDocument = nullptr;  // the document whose save this is, when opened for one
 };
 
 // Validates the target and opens its temporary file; null when either fails. The caller owns
@@ -47,3 +51,15 @@ NativeSaveFile* hsave_open_path(const std::string& path, long size, uint32_t typ
 // A JPEG of the document's 512-pixel preview (quality 0.55); false when there is no preview or
 // coding fails, and the buffer is then left as it was.
 bool createJPEGPreview(canvas* doc, std::vector<unsigned char>& buffer, short* width, short* height);
+
+// File references of a document: its file, and its folder (paramErr -50 for a null argument, the
+// reference's error when the item does not exist).
+int16_t getCanvasFSRef(canvas const* doc, FSRef* ref);
+int16_t getCanvasParentFSRef(canvas const* doc, FSRef* ref);
+// `path` := the reference's POSIX path; answers the conversion's result.
+int16_t setParentFromFSRef(std::string& path, FSRef const* ref);
+
+// After a failed write: removes what the failed save left, that is the document's temporary file
+// while its save is open. The document's existing file is never touched, since the writers only
+// replace it with a complete copy.
+void delete_canvas_file(canvas& doc);

@@ -4,9 +4,10 @@
 // lists and name list; every number big-endian). The file lives in a file's data fork.
 //
 // Only what the program still needs: open a file read-only or read-write, make it current, walk
-// the types and resources of the current file, read a resource's id, type and name, remove a
-// resource, close (writing back changes of a writable file). There is no search chain beyond the
-// current file: the program only asks for the current file's own resources.
+// the types and resources of the current file, look one up by number or name, read a resource's
+// id, type and name, add and remove resources, close (writing back changes of a writable file).
+// The open files form a chain, newest first; only counting walks it (from the current file to the
+// files opened before it), every other look-up asks the current file alone.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ inline constexpr OSErr eofErr = -39;         // the file ended inside a structur
 inline constexpr OSErr fnfErr = -43;         // file not found
 inline constexpr OSErr wrPermErr = -61;      // the file was opened read-only
 inline constexpr OSErr ioErr = -36;
+inline constexpr OSErr addResFailed = -194;
 
 inline constexpr int8_t fsRdPerm = 1;
 inline constexpr int8_t fsRdWrPerm = 3;
@@ -51,6 +53,26 @@ Handle Get1Resource(ResType type, int16_t id);
 void GetResInfo(Handle resource, int16_t* id, ResType* type, unsigned char* name);
 // Removes the resource from its file (the handle stays valid until the caller disposes of it).
 void RemoveResource(Handle resource);
+// The resource of that type whose name equals the Pascal string `name` byte for byte; null when
+// absent.
+Handle Get1NamedResource(ResType type, const unsigned char* name);
+// Drops the file's copy of a resource handle; the handle must not be used afterwards.
+void ReleaseResource(Handle resource);
+
+// Resources of a type through the chain, from the current file to the files opened before it.
+int16_t CountResources(ResType type);
+// A resource number (128 or above) not yet used for the type in the current file.
+int16_t Unique1ID(ResType type);
+// Makes `data` a new resource of the current, writable file (ResError: wrPermErr for a read-only
+// file, addResFailed for a null handle). The file owns the handle from then on; its bytes are
+// taken when the resource is written or the file closes.
+void AddResource(Handle data, ResType type, int16_t id, const unsigned char* name);
+// Takes the handle's present bytes as the resource's data (the file writes them at close).
+void WriteResource(Handle resource);
+// Hands the resource's handle to the caller: the file keeps the data but forgets the handle.
+void DetachResource(Handle resource);
+// Writes a changed, writable file back now instead of at close.
+void UpdateResFile(ResFileRef ref);
 
 OSErr ResError();
 
