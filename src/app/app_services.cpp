@@ -40,7 +40,8 @@ class AppServicesImpl final : public ICombinedServices {
 public:
     // IAppServices
     void addLogLine(std::wstring) override {}
-    bool checkOS(const char* tag) override { return Vimbo::Tessary::checkOS(tag); }
+    // Every tag the framework asks about names a system this program stands in for.
+    bool checkOS(const char*) override { return true; }
     bool memoryPrepare(unsigned long) override { return true; }
 
     // IResourceServices

@@ -116,8 +116,5 @@ void install_wet_file_doors() {
     files.unpack_wet_paint = unpack_wet_paint;
     SetNativeFileHost(files);
 
-    // What the running simulation laid is fixed into the layer before any writer reads it.
-    SaveFlowHost flow = GetSaveFlowHost();
-    flow.finish_wet_layer = [] { LBM_Watercolor::instance()->Finalize(true, false); };
-    SetSaveFlowHost(flow);
+    // The wet layer is finished before saving by the file doors (file_doors.cpp).
 }

@@ -208,6 +208,8 @@ bool import_stream(session_channel* channel, std::istream& in) {
             break;
         }
     }
+    // However the import stopped, the code that stopped it stays for the message.
+    if (err_abort && err_code != 0) err_stopped = err_code;
     host.wk_done();
     term_scriptin_hash_table();
     term_scriptin_stream();
