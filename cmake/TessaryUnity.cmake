@@ -78,9 +78,10 @@ endfunction()
 
 # Test programs share one precompiled header of the test framework and the standard headers
 # they use most; it is built once, with the test code's options, and reused by every program.
-# Off by default: measured on single batches it saved about as much as it cost (the header's
-# image is mapped by every compile); -DTESSARY_TEST_PCH=ON to try it.
-option(TESSARY_TEST_PCH "Share one precompiled header among the test programs" OFF)
+# With the test code at -O0, parsing these headers is a large share of each batch's compile:
+# measured over all test programs, the shared header cut their CPU time by about a sixth
+# (-DTESSARY_TEST_PCH=OFF to compare).
+option(TESSARY_TEST_PCH "Share one precompiled header among the test programs" ON)
 function(tessary_test_precompiled_header target)
   if(NOT TESSARY_TEST_PCH)
     return()
