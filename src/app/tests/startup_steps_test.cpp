@@ -165,14 +165,17 @@ TEST(CrashLogs, ARunThatDiesLeavesALogThatIsOfferedOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!CrashReports::InstallHandler(folder)) _exit(3);
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // Raised rather than provoked: the undefined-behaviour checks would stop a null store
+        // before any signal.
+        raise(SIGSEGV);
         _exit(4);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not ended by its signal: " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    // Passed on to the handler that stood before ours: the default action, or under the address
+    // checks their own report, which ends the child by abort.
+    EXPECT_TRUE(WTERMSIG(status) == SIGSEGV || WTERMSIG(status) == SIGABRT) << WTERMSIG(status);
 
     // An empty log of a run that ended cleanly is cleared away and never offered.
     { std::ofstream(folder + "Tessary-999999-1.crash"); }
