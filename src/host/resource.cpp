@@ -169,6 +169,21 @@ bool findHandle(Handle h, OpenFile** file, size_t* index) {
     return false;
 }
 
+// The open file holding a handle, with resNotFound set when none does and wrPermErr when a change
+// is asked of a file opened for reading only.
+enum class Access { kRead, kWrite };
+bool ownerOf(Handle h, OpenFile** file, size_t* index, Access access) {
+    if (!findHandle(h, file, index)) {
+        state().err = resNotFound;
+        return false;
+    }
+    if (access == Access::kWrite && !(*file)->writable) {
+        state().err = wrPermErr;
+        return false;
+    }
+    return true;
+}
+
 Handle handleOf(OpenFile& f, size_t index) {
     OpenResource& r = f.resources[index];
     if (!r.handle) {
@@ -413,10 +428,7 @@ Handle Get1Resource(ResType type, int16_t id) {
 void GetResInfo(Handle resource, int16_t* id, ResType* type, unsigned char* name) {
     OpenFile* f = nullptr;
     size_t i = 0;
-    if (!findHandle(resource, &f, &i)) {
-        state().err = resNotFound;
-        return;
-    }
+    if (!ownerOf(resource, &f, &i, Access::kRead)) return;
     const ResourceRecord& r = f->resources[i].record;
     if (id) *id = r.id;
     if (type) *type = r.type;
@@ -431,14 +443,7 @@ void GetResInfo(Handle resource, int16_t* id, ResType* type, unsigned char* name
 void RemoveResource(Handle resource) {
     OpenFile* f = nullptr;
     size_t i = 0;
-    if (!findHandle(resource, &f, &i)) {
-        state().err = resNotFound;
-        return;
-    }
-    if (!f->writable) {
-        state().err = wrPermErr;
-        return;
-    }
+    if (!ownerOf(resource, &f, &i, Access::kWrite)) return;
     // The handle now belongs to the caller alone.
     f->resources.erase(f->resources.begin() + static_cast<long>(i));
     f->reindex();
@@ -487,10 +492,7 @@ Handle Get1NamedResource(ResType type, const unsigned char* name) {
 void ReleaseResource(Handle resource) {
     OpenFile* f = nullptr;
     size_t i = 0;
-    if (!findHandle(resource, &f, &i)) {
-        state().err = resNotFound;
-        return;
-    }
+    if (!ownerOf(resource, &f, &i, Access::kRead)) return;
     DisposeHandle(f->resources[i].handle);
     f->resources[i].handle = nullptr;
     f->reindex();
@@ -555,14 +557,7 @@ void AddResource(Handle data, ResType type, int16_t id, const unsigned char* nam
 void WriteResource(Handle resource) {
     OpenFile* f = nullptr;
     size_t i = 0;
-    if (!findHandle(resource, &f, &i)) {
-        state().err = resNotFound;
-        return;
-    }
-    if (!f->writable) {
-        state().err = wrPermErr;
-        return;
-    }
+    if (!ownerOf(resource, &f, &i, Access::kWrite)) return;
     ResourceRecord& r = f->resources[i].record;
     r.data = storedBytes(resource, r);
     f->changed = true;
@@ -572,10 +567,7 @@ void WriteResource(Handle resource) {
 void DetachResource(Handle resource) {
     OpenFile* f = nullptr;
     size_t i = 0;
-    if (!findHandle(resource, &f, &i)) {
-        state().err = resNotFound;
-        return;
-    }
+    if (!ownerOf(resource, &f, &i, Access::kRead)) return;
     f->resources[i].handle = nullptr;
     f->reindex();
     state().err = 0;
