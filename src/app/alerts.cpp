@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/framework/answers.h"
+#include "binding/framework/answers.h"
 #include "app/quorvel_bridge.h"
 #include "platform/app_paths.h"
 #include "platform/file_types.h"

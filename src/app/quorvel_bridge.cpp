@@ -11,7 +11,7 @@
 
 using namespace Vimbo::Tessary::Framework;
 
-IFrameworkRoot* QuorvelBridge::sInstance = nullptr;
+IFrameworkRoot*& QuorvelBridge::sInstance = gFrameworkRoot;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/document_windows.h"
 #include "app/features.h"
-#include "app/framework/answers.h"
+#include "binding/framework/answers.h"
 #include "app/key_commands.h"
 #include "app/main_dispatcher.h"
 #include "app/monitors.h"

@@ -3,7 +3,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
-#include "app/framework/answers.h"
+#include "binding/framework/answers.h"
 #include "backend.h"
 
 namespace quorvel {

@@ -2,7 +2,7 @@
 #include <deque>
 #include <fstream>
 
-#include "app/framework/answers.h"
+#include "binding/framework/answers.h"
 #include "backend.h"
 
 namespace quorvel {

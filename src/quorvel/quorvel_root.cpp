@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "app/framework/answers.h"
-#include "app/framework/framework.h"
-#include "app/framework/services.h"
+#include "binding/framework/answers.h"
+#include "binding/framework/framework.h"
+#include "binding/framework/services.h"
 #include "backend.h"
 
 using namespace Vimbo::Tessary::Framework;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/framework.h"
+#include "binding/framework/framework.h"
 
 namespace testing_framework {
 

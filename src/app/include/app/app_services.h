@@ -2,7 +2,7 @@
 // The application-services facade: the one object through which the framework reaches the
 // program (and the program's own code reaches some shared services). Operations answer from the
 // subsystems that exist; those whose subsystem is not part of the program yet answer the least.
-#include "app/framework/services.h"
+#include "binding/framework/services.h"
 
 namespace Vimbo::Tessary::Framework {
 class AppServicesImpl;
