@@ -4,8 +4,10 @@
 // only, standard types, no project type that needs code). The framework's root hands out its
 // services; the program hands the framework the application-services facade (services.h).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Vimbo::Tessary::Framework {
 
@@ -17,8 +19,30 @@ public:
     virtual ~IFrameworkService() = default;
 };
 
+// A dialog made from a layout; its controls bind by name to the sources registered before it was
+// made. The maker releases it when done.
+class IDialog {
+public:
+    virtual ~IDialog() = default;
+    // Runs a nested event loop in which bound sources and events keep working; 1 for OK.
+    virtual int RunModal() = 0;
+    // Shows the dialog without blocking; OK or Cancel calls its responder, then hides it.
+    virtual void ShowSemiModal(std::function<void()> onOk, std::function<void()> onCancel) = 0;
+    virtual void Hide() = 0;
+    // Back to the values of its sources, as when it was made.
+    virtual void Reset() = 0;
+    virtual void EnableConfirmButton(bool enable) = 0;
+    virtual void Release() = 0;
+};
+
 class IItemFactory : public IFrameworkService {
 public:
+    // A dialog from the layout of that name, or null when none can be made from it.
+    virtual IDialog* CreateDialog(const std::wstring&, int /*flags*/ = 0) { return nullptr; }
+    // Shows the panel that belongs to a command key, or hides it when shown; false for no panel.
+    virtual bool TogglePanel(const std::string&) { return false; }
+    // Loads a layout file into the named placeholder of a bar or dialog; false when it cannot.
+    virtual bool LoadLayoutIntoPlaceholder(const std::string& /*placeholder*/, const std::string& /*layout*/) { return false; }
     virtual void CreateMenuBar(const std::string& definition) = 0;
     virtual void SendMessage(const std::string& message) = 0;
     virtual void Start() = 0;
@@ -58,6 +82,12 @@ public:
     virtual void SelectLayout(const int64_t& index) = 0;
     virtual bool IsApplicationUIShown() = 0;
     virtual void ToggleApplicationUI() = 0;
+    // Panels by key (a panel's key is the command key that toggles it, e.g. "Panel|Layers").
+    virtual bool IsPanelVisible(const std::string&) { return false; }
+    virtual void ShowPanel(const std::string&, bool /*show*/) {}
+    virtual void ShowPanels(const std::vector<std::string>& keys, bool show, bool, bool, bool) {
+        for (const std::string& key : keys) ShowPanel(key, show);
+    }
 };
 
 class IProgress : public IFrameworkService {
