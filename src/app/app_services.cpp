@@ -6,10 +6,12 @@
 #include "app/app_defaults.h"
 #include "app/monitors.h"
 #include "app/application.h"
+#include "app/command_registry.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "app/localized_resources.h"
 #include "app/main_dispatcher.h"
+#include "app/menu_doors.h"
 #include "app/progress.h"
 #include "binding/binding_host.h"
 #include "binding/data_source_registry.h"
@@ -96,6 +98,12 @@ public:
         }
         return TKVStringUTF8();
     }
+    short AddRecordNamed(void** handle, unsigned int type, const std::string& name) override {
+        return UpdateByOstAndUniqueId(handle, type, TKVStringUTF8(name));
+    }
+    bool ReplaceRecordNamed(void** handle, unsigned int type, short id, const std::string& name) override {
+        return UpdateByOstAndId(handle, type, id, name.empty() ? GetRecordName(type, id) : TKVStringUTF8(name));
+    }
 
     // IBrandServices
     std::wstring getShortProductName() const override { return env("ShortProductName"); }
@@ -119,6 +127,12 @@ public:
     // IMenuServices
     void modal_menu_state(bool on) override { ::modal_menu_state(on); }
     bool in_modal_menu_state() const override { return ::in_modal_menu_state(); }
+    std::vector<MenuListEntry> menu_list_entries(const std::string& listSource) override {
+        return ::menu_list_entries(listSource);
+    }
+    bool menu_list_pick(const std::string& listSource, short menu, short position) override {
+        return ::menu_list_pick(listSource, menu, position);
+    }
 
     // IDefaultsServices
     std::string getApplicationDefaultsValueForKey(std::string key) override {
@@ -174,10 +188,18 @@ public:
     void update_table_manager(bool, short, IPaletteObject*) override {}
     void tool_double_click(short) override {}
     void tool_double_click(const TKVStringUTF8&) override {}
-    bool execute_command(std::string, std::string) override { return false; }
-    bool is_command_enabled(std::string, std::string) override { return false; }
-    bool is_command_checked(std::string, std::string) override { return false; }
-    std::wstring get_command_caption(std::string, std::string) override { return std::wstring(); }
+    bool execute_command(std::string key, std::string name) override {
+        CMDParams params;
+        params.key = key;
+        params.name = name;
+        ::execute_command(key, params);
+        return true;
+    }
+    bool is_command_enabled(std::string key, std::string) override { return ::is_command_enabled(key, std::string()); }
+    bool is_command_checked(std::string key, std::string) override { return ::is_command_checked(key, std::string()); }
+    std::wstring get_command_caption(std::string key, std::string) override {
+        return ::get_command_caption(key, std::string());
+    }
     // Every classic record goes through the main dispatcher; the answer says whether it was a
     // key event, which the dispatcher always hands to the key handlers.
     bool dispatchEvent(EventRecord& event) override {
@@ -307,9 +329,10 @@ public:
     void loadCustomPalettes() override {}
 
     // ICommandHost
-    std::string get_aliased_guid(std::string key) override { return key; }
-    int get_command_id(std::string) override { return 0; }
-    void* get_handler(std::string) override { return nullptr; }
+    // Empty, 0 and null for a key that names no command.
+    std::string get_aliased_guid(std::string key) override { return ::get_aliased_guid(key); }
+    int get_command_id(std::string key) override { return ::get_command_id(key); }
+    void* get_handler(std::string key) override { return reinterpret_cast<void*>(::get_handler(key)); }
 
     // ICGImageServices: no drawing back end is reached from here yet.
     CGContext* CreateBitmapContext(int, int, unsigned char** pixels) override {

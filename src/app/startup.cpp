@@ -24,6 +24,7 @@
 #include "app/key_commands.h"
 #include "app/layer_commands.h"
 #include "app/locale_doors.h"
+#include "app/menu_doors.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
 #include "app/startup_steps.h"
@@ -125,6 +126,9 @@ bool workspacePreferences() {
 
 bool loadMenus() {
     Quorvel<IItemFactory>().CreateMenuBar("MainTessaryMenuBar");
+    init_windows_menu();
+    init_templates_menu();
+    build_templates_menu();
     MenuIDPFloaters = -1;
     if (Feature::Enabled("PluginsLoad")) {
         const MenuRecord& menu = QuorvelBridge::sInstance->GetMenuManager().FindMenu("MenuLayers|Dynamic_Plugins");
@@ -311,6 +315,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_shell_doors();
     InstallWetMedia();
     install_wet_file_doors();
+    install_menu_doors();
     InstallCommandRegistryHost();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;

@@ -106,6 +106,7 @@ class NativeDocWindow : public QWidget {
 public:
     explicit NativeDocWindow(Document::Cocoa::DocWindow* owner) : QWidget(nullptr, kDocumentWindowFlags), docWindow(owner) {
         setAttribute(Qt::WA_DeleteOnClose, false);
+        setProperty("tessaryDocumentWindow", true);
     }
     void setEnabledFlag(bool on) {
         enabledFlag = on;
