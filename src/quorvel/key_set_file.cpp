@@ -100,6 +100,10 @@ bool ParseKeySet(const std::string& text, const std::function<bool(const std::st
         const uint32_t code = ParseShortcut(line.substr(0, tab));
         const std::string command = line.substr(tab + 1);
         if (code == 0) return fail(number, "unknown shortcut \"" + line.substr(0, tab) + "\"");
+        // Command keys are printable text; a control character (a stray carriage return, a second
+        // tab) would not survive being written back.
+        for (char c : command)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return fail(number, "control character in the command");
         if (command.empty() || (known && !known(command))) return fail(number, "unknown command \"" + command + "\"");
         if (!codes.insert(code).second) return fail(number, "shortcut bound twice");
         bindings.push_back(Binding{code, command});

@@ -231,6 +231,7 @@ TEST_F(FrameworkBars, ABadKeySetFileGivesMinusOneAndChangesNothing) {
         {"empty", ""},
         {"zero byte", good + std::string("Ctrl+j\tMenuFile|Cl\0se\n", 22)},
         {"oversized", good + std::string(300 * 1024, '#')},
+        {"carriage returns in a command", good + "Ctrl+j\tMenuFile|Close\r\r\n"},
     };
     const std::string database = TKVStringUTF8(TessarySettings::getPathToSettingsFileInUtf8()).GetUTF8();
     const std::string countRecords = "sqlite3 '" + database + "' \"SELECT count(*) FROM " + table(database, "SCKT") + ";\"";
