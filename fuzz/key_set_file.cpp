@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Known: commands of a group, as the table's keys are.
-    auto known = [](const std::string& key) { return key.find('|') != std::string::npos && key.size() < 200; };
+    auto known = [](const std::string& key) {
+        return key.find('|') != std::string::npos && key.size() < 200;
+    };
     std::vector<quorvel::Binding> bindings;
     std::string error;
     if (!quorvel::ParseKeySet(text, known, bindings, error)) {
@@ -22,12 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const quorvel::Binding& b : bindings) {
         fuzzsupport::Check(known(b.command), "only known commands");
         fuzzsupport::Check(codes.insert(b.code).second, "one command per code");
-        fuzzsupport::Check(quorvel::ParseShortcut(quorvel::ShortcutText(b.code)) == b.code, "shortcut text round trip");
+        fuzzsupport::Check(quorvel::ParseShortcut(quorvel::ShortcutText(b.code)) == b.code,
+                           "shortcut text round trip");
     }
     std::vector<quorvel::Binding> again;
-    fuzzsupport::Check(quorvel::ParseKeySet(quorvel::WriteKeySet(bindings), known, again, error), "own text reads back");
+    fuzzsupport::Check(quorvel::ParseKeySet(quorvel::WriteKeySet(bindings), known, again, error),
+                       "own text reads back");
     fuzzsupport::Check(again.size() == bindings.size(), "same bindings back");
     for (size_t i = 0; i < again.size(); ++i)
-        fuzzsupport::Check(again[i].code == bindings[i].code && again[i].command == bindings[i].command, "same binding");
+        fuzzsupport::Check(again[i].code == bindings[i].code && again[i].command == bindings[i].command,
+                           "same binding");
     return 0;
 }

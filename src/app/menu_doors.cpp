@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_registry.h"
+#include "app/document_commands.h"
 #include "app/menu_bridge.h"
 #include "app/progress.h"
 #include "binding/data_source_registry.h"
@@ -14,7 +15,6 @@
 #include "document/draw_mode.h"
 #include "document/items.h"
 #include "document/selection.h"
-#include "app/document_commands.h"
 #include "host/door_ledger.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
@@ -36,31 +36,44 @@ IListDataSource* findList(const std::string& name) {
 }
 
 template <int N> void registerFilterClick() {
-    install_command_handler(("CMDFilterPluginClick<" + std::to_string(N) + ">").c_str(), CMDFilterPluginClick<N>);
+    install_command_handler(("CMDFilterPluginClick<" + std::to_string(N) + ">").c_str(),
+                            CMDFilterPluginClick<N>);
     if constexpr (N + 1 < kFilterSubmenus) registerFilterClick<N + 1>();
 }
 
-template <int N> void CMDSetTracingOpacityTo(CMDParams const& params) { CMDSetTracingOpacity(params, N); }
-template <int N> bool CMDSetTracingOpacityUpdateTo(CMDUpdateParams& params) { return CMDSetTracingOpacityUpdate(params, N); }
+template <int N> void CMDSetTracingOpacityTo(CMDParams const& params) {
+    CMDSetTracingOpacity(params, N);
+}
+template <int N> bool CMDSetTracingOpacityUpdateTo(CMDUpdateParams& params) {
+    return CMDSetTracingOpacityUpdate(params, N);
+}
 template <int N> void registerTracing() {
     const std::string n = std::to_string(N);
     install_command_handler(("CMDSetTracingOpacityTo<" + n + ">").c_str(), CMDSetTracingOpacityTo<N>);
-    install_update_handler(("CMDSetTracingOpacityUpdateTo<" + n + ">").c_str(), CMDSetTracingOpacityUpdateTo<N>);
+    install_update_handler(("CMDSetTracingOpacityUpdateTo<" + n + ">").c_str(),
+                           CMDSetTracingOpacityUpdateTo<N>);
     if constexpr (N < 90) registerTracing<N + 10>();
 }
 
-template <int M> void CMDSetFrisketModeTo(CMDParams const& params) { CMDSetFrisketMode(params, M); }
-template <int M> bool CMDSetFrisketModeUpdateTo(CMDUpdateParams& params) { return CMDSetFrisketModeUpdate(params, M); }
+template <int M> void CMDSetFrisketModeTo(CMDParams const& params) {
+    CMDSetFrisketMode(params, M);
+}
+template <int M> bool CMDSetFrisketModeUpdateTo(CMDUpdateParams& params) {
+    return CMDSetFrisketModeUpdate(params, M);
+}
 template <int M> void registerFrisketMode() {
     const std::string m = std::to_string(M);
     install_command_handler(("CMDSetFrisketModeTo<(FrisketMode)" + m + ">").c_str(), CMDSetFrisketModeTo<M>);
-    install_update_handler(("CMDSetFrisketModeUpdateTo<(FrisketMode)" + m + ">").c_str(), CMDSetFrisketModeUpdateTo<M>);
+    install_update_handler(("CMDSetFrisketModeUpdateTo<(FrisketMode)" + m + ">").c_str(),
+                           CMDSetFrisketModeUpdateTo<M>);
     if constexpr (M < kDrawInside) registerFrisketMode<M + 1>();
 }
 
-bool documentOpen() { return canvas::main_buffer != nullptr; }
+bool documentOpen() {
+    return canvas::main_buffer != nullptr;
+}
 
-}  // namespace
+} // namespace
 
 template <int N> void CMDFilterPluginClick(CMDParams const& params) {
     // Only a pick from the submenu itself says which entry.
@@ -94,7 +107,8 @@ bool CMDSetFrisketModeUpdate(CMDUpdateParams& params, int16_t mode) {
     return true;
 }
 
-std::vector<Vimbo::Tessary::Framework::IMenuServices::MenuListEntry> menu_list_entries(const std::string& listSource) {
+std::vector<Vimbo::Tessary::Framework::IMenuServices::MenuListEntry>
+menu_list_entries(const std::string& listSource) {
     std::vector<Vimbo::Tessary::Framework::IMenuServices::MenuListEntry> entries;
     IListDataSource* list = findList(listSource);
     if (!list) return entries;

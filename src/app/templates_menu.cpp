@@ -2,8 +2,8 @@
 // picking one opens it as a new untitled document.
 #include <memory>
 
-#include "app/command_registry.h"
 #include "app/app_defaults.h"
+#include "app/command_registry.h"
 #include "app/document_windows.h"
 #include "app/handed_over_files.h"
 #include "app/menu_bridge.h"
@@ -26,7 +26,9 @@ constexpr char kEllipsis[] = "...";
 
 TemplateListDoor gDoor;
 
-std::vector<TemplateEntry> templates() { return gDoor.templates ? gDoor.templates() : std::vector<TemplateEntry>(); }
+std::vector<TemplateEntry> templates() {
+    return gDoor.templates ? gDoor.templates() : std::vector<TemplateEntry>();
+}
 
 class TemplatesReaction : public IDataListener {
 public:
@@ -65,7 +67,8 @@ void CMDOpenTemplate(CMDParams const& params) {
 }
 
 int maximumNameLength() {
-    const std::string* text = Vimbo::Tessary::ApplicationDefaults::Instance()->Find("Maximum-Template-Name-Length");
+    const std::string* text =
+        Vimbo::Tessary::ApplicationDefaults::Instance()->Find("Maximum-Template-Name-Length");
     if (!text || text->empty()) return kDefaultTemplateNameLength;
     try {
         return std::stoi(*text);
@@ -74,7 +77,7 @@ int maximumNameLength() {
     }
 }
 
-}  // namespace
+} // namespace
 
 void SetTemplateListDoor(const TemplateListDoor& door) {
     ::Vimbo::Tessary::Host::NoteDoorInstalled("SetTemplateListDoor");
@@ -100,7 +103,8 @@ void init_templates_menu() {
     // A registry that was finalised let go of the list's listeners too.
     list.unregisterForChangeNotifications(&templatesMenu().reaction);
     list.registerForChangeNotifications(&templatesMenu().reaction, false);
-    if (!DataSourceRegistry::instance()->find(ByteString(kTemplatesMenuSource))) DataSourceRegistry::instance()->add(&list);
+    if (!DataSourceRegistry::instance()->find(ByteString(kTemplatesMenuSource)))
+        DataSourceRegistry::instance()->add(&list);
     MenuHandleDatasource::bridge(kTemplatesMenuSource, "MenuFile|Open_Template", "MenuFile|Template_Click");
 }
 
@@ -143,4 +147,6 @@ bool open_template_with_path(const std::string& path) {
     return true;
 }
 
-void install_templates_menu_handlers() { install_command_handler("CMDOpenTemplate", CMDOpenTemplate); }
+void install_templates_menu_handlers() {
+    install_command_handler("CMDOpenTemplate", CMDOpenTemplate);
+}

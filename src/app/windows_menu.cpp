@@ -55,7 +55,7 @@ void CMDSetCurrentImage(CMDParams const& params) {
     if (params.menu != 0) MenuHandleDatasource::onCommand(kWindowsMenuSource, params.item);
 }
 
-}  // namespace
+} // namespace
 
 void init_windows_menu() {
     // The list joins the registry of the running program, made anew when the program restarts
@@ -64,7 +64,8 @@ void init_windows_menu() {
     // A registry that was finalised let go of the list's listeners too.
     list.unregisterForChangeNotifications(&windowsMenu().reaction);
     list.registerForChangeNotifications(&windowsMenu().reaction, false);
-    if (!DataSourceRegistry::instance()->find(ByteString(kWindowsMenuSource))) DataSourceRegistry::instance()->add(&list);
+    if (!DataSourceRegistry::instance()->find(ByteString(kWindowsMenuSource)))
+        DataSourceRegistry::instance()->add(&list);
     MenuHandleDatasource::bridge(kWindowsMenuSource, "MenuWindow|Window", "MenuWindow|SetCurrentImage");
 }
 
@@ -86,4 +87,6 @@ void redo_windows_menu() {
     // The underpainting panel's colour-match menu of source documents is not built yet.
 }
 
-void install_windows_menu_handlers() { install_command_handler("CMDSetCurrentImage", CMDSetCurrentImage); }
+void install_windows_menu_handlers() {
+    install_command_handler("CMDSetCurrentImage", CMDSetCurrentImage);
+}

@@ -17,7 +17,7 @@ std::string trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
-}  // namespace
+} // namespace
 
 bool Bars::Parse(const std::string& text, std::string& error) {
     std::vector<Bar> bars;
@@ -56,7 +56,9 @@ bool Bars::Parse(const std::string& text, std::string& error) {
         const std::string word = line.substr(0, line.find(' '));
         if (word == "hidden" || word == "indented" || word == "readonly") {
             const std::string key = trim(line.substr(word.size()));
-            auto& marks = word == "hidden" ? bar.data.hidden : word == "indented" ? bar.data.indented : bar.data.readOnly;
+            auto& marks = word == "hidden"     ? bar.data.hidden
+                          : word == "indented" ? bar.data.indented
+                                               : bar.data.readOnly;
             marks.insert(key);
             continue;
         }
@@ -131,7 +133,8 @@ const Bar* Bars::MenuOf(const std::string& key) const {
 
 const Bar* Bars::ByMenuId(int16_t id) const {
     const int index = id - kFirstBarMenuId;
-    return index >= 0 && index < static_cast<int>(mOrder.size()) ? &mOrder[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(mOrder.size()) ? &mOrder[static_cast<size_t>(index)]
+                                                                 : nullptr;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -13,8 +13,8 @@ namespace quorvel {
 
 struct BarItem {
     std::string key;
-    std::string submenu;     // the bar this item opens, or empty
-    std::string listSource;  // the list data source shown in place, or empty
+    std::string submenu;    // the bar this item opens, or empty
+    std::string listSource; // the list data source shown in place, or empty
     bool separator = false;
 };
 
@@ -51,4 +51,4 @@ private:
 // Menu ids of the bars, counted from here in file order, beyond the legacy menus' own.
 inline constexpr int16_t kFirstBarMenuId = 1000;
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "binding/framework/services.h"
 #include "backend.h"
+#include "binding/framework/services.h"
 
 using namespace Vimbo::Tessary::Framework;
 
@@ -14,7 +14,7 @@ namespace {
 constexpr char kBarsFile[] = "Bars.txt";
 constexpr char kDefaultKeySet[] = "KeySets/Default.keyset";
 
-}  // namespace
+} // namespace
 
 void BarManager::EnsureLoaded() {
     if (mLoaded) return;
@@ -23,7 +23,8 @@ void BarManager::EnsureLoaded() {
     std::string error;
     if (!mBars.Load(folder + kBarsFile, error)) Log("IBarManager bars not loaded: " + error);
     std::vector<Binding> list;
-    if (ReadKeySetFile(folder + kDefaultKeySet, [this](const std::string& k) { return Known(k); }, list, error))
+    if (ReadKeySetFile(
+            folder + kDefaultKeySet, [this](const std::string& k) { return Known(k); }, list, error))
         mDefaults = fromList(list);
     else
         Log("IBarManager default key set not loaded: " + error);
@@ -33,8 +34,9 @@ void BarManager::EnsureLoaded() {
     unsigned long size = 0;
     if (mServices && mServices->GetByOstAndId(kCurrentKeySetType, kCurrentKeySetId, handle, size) && handle) {
         int16_t id = -1;
-        if (size == 2) id = static_cast<int16_t>((static_cast<uint8_t>((*reinterpret_cast<char**>(handle))[0]) << 8) |
-                                                 static_cast<uint8_t>((*reinterpret_cast<char**>(handle))[1]));
+        if (size == 2)
+            id = static_cast<int16_t>((static_cast<uint8_t>((*reinterpret_cast<char**>(handle))[0]) << 8) |
+                                      static_cast<uint8_t>((*reinterpret_cast<char**>(handle))[1]));
         mServices->DisposeResourceHandle(handle);
         if (id >= 0 && readRecord(id, list)) mActive = fromList(list);
     }
@@ -49,16 +51,19 @@ bool BarManager::Known(const std::string& key) {
 
 BarManager::Bindings BarManager::fromList(const std::vector<Binding>& list) {
     Bindings out;
-    for (const Binding& b : list) out[b.code] = Bound{b.command, mNextOrder++};
+    for (const Binding& b : list)
+        out[b.code] = Bound{b.command, mNextOrder++};
     return out;
 }
 
 std::vector<Binding> BarManager::toList(const Bindings& bindings) const {
     std::vector<std::pair<uint64_t, Binding>> ordered;
-    for (const auto& [code, bound] : bindings) ordered.push_back({bound.order, Binding{code, bound.command}});
+    for (const auto& [code, bound] : bindings)
+        ordered.push_back({bound.order, Binding{code, bound.command}});
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Binding> out;
-    for (auto& [order, binding] : ordered) out.push_back(binding);
+    for (auto& [order, binding] : ordered)
+        out.push_back(binding);
     return out;
 }
 
@@ -76,7 +81,8 @@ bool BarManager::readRecord(int16_t id, std::vector<Binding>& list) {
         return false;
     }
     std::string error;
-    if (!ParseKeySet(text, [this](const std::string& k) { return Known(k); }, list, error)) {
+    if (!ParseKeySet(
+            text, [this](const std::string& k) { return Known(k); }, list, error)) {
         Log("IBarManager key set " + std::to_string(id) + ": " + error);
         return false;
     }
@@ -162,8 +168,10 @@ void BarManager::ResetToDefaults() {
 
 void BarManager::SetBarEnabled(const std::string& bar, bool enabled) {
     Log("IBarManager::SetBarEnabled " + bar + (enabled ? " 1" : " 0"));
-    if (enabled) mDisabled.erase(bar);
-    else mDisabled.insert(bar);
+    if (enabled)
+        mDisabled.erase(bar);
+    else
+        mDisabled.insert(bar);
     if (mView) mView->BarEnabledChanged(bar, enabled);
 }
 
@@ -183,7 +191,8 @@ void BarManager::SetShortcut(uint32_t code, const std::string& key) {
 std::map<std::string, BarData> BarManager::GetBars() {
     EnsureLoaded();
     std::map<std::string, BarData> out;
-    for (const Bar& bar : mBars.All()) out[bar.name] = bar.data;
+    for (const Bar& bar : mBars.All())
+        out[bar.name] = bar.data;
     return out;
 }
 
@@ -191,7 +200,8 @@ int16_t BarManager::ImportKeySet(const std::string& path, const std::string& nam
     EnsureLoaded();
     std::vector<Binding> list;
     std::string error;
-    if (!ReadKeySetFile(path, [this](const std::string& k) { return Known(k); }, list, error)) {
+    if (!ReadKeySetFile(
+            path, [this](const std::string& k) { return Known(k); }, list, error)) {
         Log("IBarManager::ImportKeySet " + path + ": " + error);
         return -1;
     }
@@ -231,4 +241,4 @@ bool BarManager::SaveKeySet(int16_t id) {
     return true;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

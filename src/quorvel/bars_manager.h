@@ -17,8 +17,8 @@ class ICombinedServices;
 
 namespace quorvel {
 
-inline constexpr uint32_t kKeySetType = 0x53434B54;      // 'SCKT'
-inline constexpr uint32_t kCurrentKeySetType = 0x53434B53;  // 'SCKS'
+inline constexpr uint32_t kKeySetType = 0x53434B54;        // 'SCKT'
+inline constexpr uint32_t kCurrentKeySetType = 0x53434B53; // 'SCKS'
 inline constexpr int16_t kCurrentKeySetId = 1;
 inline constexpr char kMainMenuBar[] = "MainTessaryMenuBar";
 
@@ -63,7 +63,7 @@ public:
 private:
     struct Bound {
         std::string command;
-        uint64_t order = 0;  // the first bound of a command is the one its menu item shows
+        uint64_t order = 0; // the first bound of a command is the one its menu item shows
     };
     using Bindings = std::map<uint32_t, Bound>;
 
@@ -83,4 +83,4 @@ private:
     std::set<std::string> mDisabled;
 };
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -14,7 +14,8 @@ struct Modifier {
     const char* name;
     uint32_t bit;
 };
-constexpr Modifier kModifiers[] = {{"Ctrl+", kWordCtrl}, {"Shift+", kWordShift}, {"Alt+", kWordAlt}, {"Meta+", kWordMeta}};
+constexpr Modifier kModifiers[] = {
+    {"Ctrl+", kWordCtrl}, {"Shift+", kWordShift}, {"Alt+", kWordAlt}, {"Meta+", kWordMeta}};
 constexpr uint32_t kModifierBits = kWordCtrl | kWordShift | kWordAlt | kWordMeta;
 constexpr unsigned char kFirstPrintable = 33, kLastPrintable = 126;
 constexpr size_t kHexDigits = 8;
@@ -23,7 +24,10 @@ bool hexWord(const std::string& text, uint32_t& word) {
     if (text.size() != kHexDigits) return false;
     uint32_t value = 0;
     for (char c : text) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0) return false;
         value = value << 4 | uint32_t(digit);
     }
@@ -31,7 +35,7 @@ bool hexWord(const std::string& text, uint32_t& word) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string ShortcutText(uint32_t code) {
     const uint32_t rest = code & ~kModifierBits;
@@ -103,8 +107,10 @@ bool ParseKeySet(const std::string& text, const std::function<bool(const std::st
         // Command keys are printable text; a control character (a stray carriage return, a second
         // tab) would not survive being written back.
         for (char c : command)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return fail(number, "control character in the command");
-        if (command.empty() || (known && !known(command))) return fail(number, "unknown command \"" + command + "\"");
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return fail(number, "control character in the command");
+        if (command.empty() || (known && !known(command)))
+            return fail(number, "unknown command \"" + command + "\"");
         if (!codes.insert(code).second) return fail(number, "shortcut bound twice");
         bindings.push_back(Binding{code, command});
     }
@@ -140,7 +146,8 @@ bool ReadKeySetFile(const std::string& path, const std::function<bool(const std:
 
 std::string WriteKeySet(const std::vector<Binding>& bindings) {
     std::string text = std::string(kKeySetHeader) + "\n";
-    for (const Binding& b : bindings) text += ShortcutText(b.code) + "\t" + b.command + "\n";
+    for (const Binding& b : bindings)
+        text += ShortcutText(b.code) + "\t" + b.command + "\n";
     return text;
 }
 
@@ -163,4 +170,4 @@ bool WriteKeySetFile(const std::string& path, const std::vector<Binding>& bindin
     return true;
 }
 
-}  // namespace quorvel
+} // namespace quorvel

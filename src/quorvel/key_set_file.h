@@ -41,4 +41,4 @@ std::string WriteKeySet(const std::vector<Binding>& bindings);
 // Writes beside the file and renames over it, so a failed write leaves the old file whole.
 bool WriteKeySetFile(const std::string& path, const std::vector<Binding>& bindings);
 
-}  // namespace quorvel
+} // namespace quorvel

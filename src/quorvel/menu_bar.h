@@ -18,6 +18,7 @@ public:
     virtual void Create(const std::string& barName) = 0;
 };
 
-std::unique_ptr<MenuBarHost> MakeQtMenuBar(BarManager& bars, Vimbo::Tessary::Framework::ICombinedServices* services);
+std::unique_ptr<MenuBarHost> MakeQtMenuBar(BarManager& bars,
+                                           Vimbo::Tessary::Framework::ICombinedServices* services);
 
-}  // namespace quorvel
+} // namespace quorvel

@@ -19,9 +19,9 @@
 #include <map>
 #include <vector>
 
-#include "binding/framework/services.h"
 #include "backend.h"
 #include "bars_manager.h"
+#include "binding/framework/services.h"
 #include "menu_bar.h"
 
 using namespace Vimbo::Tessary::Framework;
@@ -49,9 +49,11 @@ public:
         QString category;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-            if (xml.name() == QLatin1String("category")) category = xml.attributes().value("key").toString();
+            if (xml.name() == QLatin1String("category"))
+                category = xml.attributes().value("key").toString();
             else if (xml.name() == QLatin1String("string"))
-                mText[category + "|" + xml.attributes().value("key").toString()] = xml.attributes().value("value").toString();
+                mText[category + "|" + xml.attributes().value("key").toString()] =
+                    xml.attributes().value("value").toString();
         }
     }
     QString Of(const std::string& key) const {
@@ -88,7 +90,8 @@ public:
         mBars.SetView(nullptr);
         if (qApp) qApp->removeEventFilter(this);
         delete mFrame;
-        for (QMenu* menu : mTop) delete menu;
+        for (QMenu* menu : mTop)
+            delete menu;
     }
 
     void Create(const std::string& barName) override {
@@ -107,7 +110,8 @@ public:
         mFrame->setMenuBar(newBar());
         mFrame->resize(kFrameWidth, kFrameHeight);
         mFrame->show();
-        for (QWidget* window : QApplication::topLevelWidgets()) attach(window);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            attach(window);
         startActions();
     }
 
@@ -131,7 +135,8 @@ protected:
 private:
     QMenu* buildMenu(const std::string& barName, const std::string& itemKey) {
         const Bar* bar = mBars.GetBarSet().Find(barName);
-        auto* menu = new QMenu(bar && !bar->title.empty() ? QString::fromStdString(bar->title) : mCaptions.Of(itemKey));
+        auto* menu = new QMenu(bar && !bar->title.empty() ? QString::fromStdString(bar->title)
+                                                          : mCaptions.Of(itemKey));
         menu->setObjectName(QString::fromStdString(barName));
         mMenus[barName] = menu;
         if (!bar) return menu;
@@ -155,13 +160,15 @@ private:
                 connect(action, &QAction::triggered, this, [this, key = item.key] { run(key); });
             }
         }
-        connect(menu, &QMenu::aboutToShow, this, [this, menu, menuId = bar->menuId] { update(menu, menuId); });
+        connect(menu, &QMenu::aboutToShow, this,
+                [this, menu, menuId = bar->menuId] { update(menu, menuId); });
         return menu;
     }
 
     QMenuBar* newBar() {
         auto* menuBar = new QMenuBar();
-        for (QMenu* menu : mTop) menuBar->addMenu(menu);
+        for (QMenu* menu : mTop)
+            menuBar->addMenu(menu);
         menuBar->setEnabled(mBars.IsBarEnabled(mBarName));
         mMenuBars.push_back(menuBar);
         return menuBar;
@@ -169,7 +176,9 @@ private:
 
     void attach(QWidget* window) {
         if (!window || !window->isWindow() || mTop.empty()) return;
-        if (!window->property(kDocumentWindowProperty).toBool() || window->property(kHasMenuBarProperty).toBool()) return;
+        if (!window->property(kDocumentWindowProperty).toBool() ||
+            window->property(kHasMenuBarProperty).toBool())
+            return;
         window->setProperty(kHasMenuBarProperty, true);
         QMenuBar* menuBar = newBar();
         if (auto* main = qobject_cast<QMainWindow*>(window)) {
@@ -201,7 +210,8 @@ private:
             const std::string command = key.toString().toStdString();
             const bool enabled = mServices && mServices->is_command_enabled(command, std::string());
             const bool checked = mServices && mServices->is_command_checked(command, std::string());
-            std::wstring caption = mServices ? mServices->get_command_caption(command, std::string()) : std::wstring();
+            std::wstring caption =
+                mServices ? mServices->get_command_caption(command, std::string()) : std::wstring();
             QString text = caption.empty() ? mCaptions.Of(command) : QString::fromStdWString(caption);
             const QString label = shortcutLabel(mBars.GetShortcutForCommand(command));
             if (!label.isEmpty()) text += "\t" + label;
@@ -264,14 +274,22 @@ private:
         const std::string verb = line.substr(0, line.find(' '));
         const std::string rest = line.size() > verb.size() ? line.substr(verb.size() + 1) : std::string();
         int delay = kActionStepMilliseconds;
-        if (verb == "wait") delay = std::atoi(rest.c_str());
-        else if (verb == "open") openMenu(rest);
-        else if (verb == "trigger") trigger(rest);
-        else if (verb == "pick") pick(rest);
-        else if (verb == "key") pressKey(rest);
-        else if (verb == "modal" && mServices) mServices->modal_menu_state(rest == "on");
-        else if (verb == "bars") logBars();
-        else Log("action unknown: " + line);
+        if (verb == "wait")
+            delay = std::atoi(rest.c_str());
+        else if (verb == "open")
+            openMenu(rest);
+        else if (verb == "trigger")
+            trigger(rest);
+        else if (verb == "pick")
+            pick(rest);
+        else if (verb == "key")
+            pressKey(rest);
+        else if (verb == "modal" && mServices)
+            mServices->modal_menu_state(rest == "on");
+        else if (verb == "bars")
+            logBars();
+        else
+            Log("action unknown: " + line);
         QTimer::singleShot(delay, this, [this] { nextStep(); });
     }
 
@@ -288,7 +306,8 @@ private:
             if (action->property(kPositionProperty).isValid())
                 key = "entry " + QString::number(action->property(kPositionProperty).toInt());
             if (action->menu()) key = "submenu " + action->menu()->objectName();
-            Log("menu " + barName + " " + key.toStdString() + " enabled=" + (action->isEnabled() ? "1" : "0") +
+            Log("menu " + barName + " " + key.toStdString() +
+                " enabled=" + (action->isEnabled() ? "1" : "0") +
                 " checked=" + (action->isChecked() ? "1" : "0") + " text=" + action->text().toStdString());
         }
     }
@@ -334,7 +353,8 @@ private:
         if (code & kWordAlt) modifiers |= Qt::AltModifier;
         if (code & kWordMeta) modifiers |= Qt::MetaModifier;
         const int qtKey = rest >= 'a' && rest <= 'z' ? Qt::Key_A + int(rest - 'a') : int(rest);
-        QString typed = (modifiers & Qt::ControlModifier) ? QString(QChar(char(rest & 0x1F))) : QString(QChar(char(rest)));
+        QString typed = (modifiers & Qt::ControlModifier) ? QString(QChar(char(rest & 0x1F)))
+                                                          : QString(QChar(char(rest)));
         QWidget* target = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window->property(kDocumentWindowProperty).toBool()) target = window;
@@ -370,10 +390,10 @@ private:
     size_t mStep = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<MenuBarHost> MakeQtMenuBar(BarManager& bars, ICombinedServices* services) {
     return std::make_unique<QtMenuBar>(bars, services);
 }
 
-}  // namespace quorvel
+} // namespace quorvel

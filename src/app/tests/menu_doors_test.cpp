@@ -24,9 +24,9 @@
 #include "document/picture_factory.h"
 #include "document/selection.h"
 #include "formats/read_file.h"
+#include "tools/tool_selector.h"
 #include "view/doc_window.h"
 #include "view/edit_area.h"
-#include "tools/tool_selector.h"
 #include "view/view_host.h"
 
 using namespace Vimbo::Tessary::DataBinding;
@@ -73,14 +73,16 @@ protected:
         Monitors::finalize();
         Vimbo::Tessary::setFeaturesEnabled({});
         WindowLifecycleHost host;
-        host.create_doc_window = [](canvas& doc, const URect& frame) -> DocWindow* { return new QuietWindow(frame, doc); };
+        host.create_doc_window = [](canvas& doc, const URect& frame) -> DocWindow* {
+            return new QuietWindow(frame, doc);
+        };
         SetWindowLifecycleHost(host);
         Vimbo::Tessary::Document::SetViewHost({});
         install_document_windows();
         SetCommandRegistryHost({});
         // A start-up run earlier in the process may leave a tool that holds on to its work.
         Vimbo::Tessary::Tools::CToolSelector::g_Tool.SetNewTool(Vimbo::Tessary::Tools::kToolBrushId);
-        install_edit_commands();  // the shared "needs a document" update
+        install_edit_commands(); // the shared "needs a document" update
         install_menu_doors();
         init_windows_menu();
         init_templates_menu();
@@ -117,7 +119,8 @@ protected:
     }
     static std::vector<std::wstring> Entries(const char* source) {
         std::vector<std::wstring> out;
-        for (const auto& e : menu_list_entries(source)) out.push_back(e.text);
+        for (const auto& e : menu_list_entries(source))
+            out.push_back(e.text);
         return out;
     }
 };
@@ -126,8 +129,10 @@ protected:
 
 TEST_F(MenusTest, FilterSubmenuForwardsOnlyPicksFromItsMenu) {
     ListDataSource<short> filters{ByteString("Filter-Plugins-List-Datasource-3"), short(0)};
-    for (const wchar_t* name : {L"a", L"b", L"c", L"d", L"e", L"f"}) filters.addBack(short(0), name, true);
-    MenuHandleDatasource::bridge("Filter-Plugins-List-Datasource-3", "MenuEffects|Plugin_3", "MenuFile|ClickFilterEffect_3");
+    for (const wchar_t* name : {L"a", L"b", L"c", L"d", L"e", L"f"})
+        filters.addBack(short(0), name, true);
+    MenuHandleDatasource::bridge("Filter-Plugins-List-Datasource-3", "MenuEffects|Plugin_3",
+                                 "MenuFile|ClickFilterEffect_3");
     Window("one");
     struct Case {
         int16_t menu, item;
@@ -155,7 +160,7 @@ TEST_F(MenusTest, TracingOpacityChecksExactlyOneRowFromFiveUpToNinetyFive) {
     ASSERT_TRUE(can_use_tracing_paper(doc));
     struct Case {
         int percent;
-        int checkedRow;  // 0 for none
+        int checkedRow; // 0 for none
     } cases[] = {{4, 0}, {5, 10}, {15, 20}, {25, 30}, {30, 30}, {35, 40}, {94, 90}, {95, 0}};
     for (const Case& c : cases) {
         doc->clone_prefs.tracing_amount = c.percent / 100.0f;
@@ -182,7 +187,8 @@ TEST_F(MenusTest, DrawingModesCheckTheirOwnRowOnly) {
     for (int mode = 0; mode < 3; ++mode) {
         execute_command(keys[mode], CMDParams());
         EXPECT_EQ(get_pencil_value(), mode);
-        for (int row = 0; row < 3; ++row) EXPECT_EQ(is_command_checked(keys[row], ""), row == mode) << mode << " " << row;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(is_command_checked(keys[row], ""), row == mode) << mode << " " << row;
     }
 }
 
@@ -261,8 +267,9 @@ TEST_F(MenusTest, TemplateNamesAreShortenedAroundAnEllipsis) {
 TEST_F(MenusTest, PickedTemplateOpensAsAnUntitledDocumentEveryTime) {
     TemplateListDoor door;
     door.templates = [] {
-        return std::vector<TemplateEntry>{{"/templates/Portrait.rif", "Portrait.rif"},
-                                          {"/templates/A thirty character long name.rif", "A thirty character long name.rif"}};
+        return std::vector<TemplateEntry>{
+            {"/templates/Portrait.rif", "Portrait.rif"},
+            {"/templates/A thirty character long name.rif", "A thirty character long name.rif"}};
     };
     door.content_folder = [] { return std::string("/content/documents"); };
     SetTemplateListDoor(door);
@@ -299,7 +306,8 @@ TEST_F(MenusTest, PickedTemplateOpensAsAnUntitledDocumentEveryTime) {
     door.content_folder = [] { return std::string("/content/documents/"); };
     SetTemplateListDoor(door);
     ASSERT_TRUE(open_template_with_path("/templates/Portrait.rif"));
-    EXPECT_EQ(canvas::main_buffer->getFullPathPOSIX(), "/content/documents/" + canvas::main_buffer->file_name);
+    EXPECT_EQ(canvas::main_buffer->getFullPathPOSIX(),
+              "/content/documents/" + canvas::main_buffer->file_name);
     // A file that cannot be opened changes nothing.
     SetHandedOverHost({});
     canvas* before = canvas::main_buffer;
@@ -314,4 +322,4 @@ TEST_F(MenusTest, NoTemplatesGiveAnEmptyList) {
     EXPECT_FALSE(menu_list_pick("No-Such-List", 1, 1));
 }
 
-}  // namespace
+} // namespace

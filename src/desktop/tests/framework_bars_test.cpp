@@ -38,7 +38,8 @@ std::string shell(const std::string& command) {
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
         ::pclose(pipe);
     }
     return out;
@@ -46,9 +47,11 @@ std::string shell(const std::string& command) {
 
 // The settings store's table of a record type (its name carries a suffix of the store's own).
 std::string table(const std::string& database, const std::string& type) {
-    std::string name = shell("sqlite3 '" + database + "' \"SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '" +
-                             type + "%';\"");
-    while (!name.empty() && name.back() == '\n') name.pop_back();
+    std::string name =
+        shell("sqlite3 '" + database +
+              "' \"SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '" + type + "%';\"");
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
     return name.empty() ? type : name;
 }
 
@@ -85,7 +88,8 @@ bool FrameworkBars::sStarted = false;
 
 TEST_F(FrameworkBars, BarsAnswerFromTheirDefinitions) {
     const auto bars = Bars().GetBars();
-    for (const char* name : {"MainTessaryMenuBar", "PaletteMenus", "Toolbox", "MenuOtherMenuBar", "MenuFile", "MenuWindow"})
+    for (const char* name :
+         {"MainTessaryMenuBar", "PaletteMenus", "Toolbox", "MenuOtherMenuBar", "MenuFile", "MenuWindow"})
         EXPECT_TRUE(bars.count(name)) << name;
     const std::vector<std::string>& main = bars.at("MainTessaryMenuBar").items;
     ASSERT_GE(main.size(), 3u);
@@ -119,7 +123,8 @@ TEST_F(FrameworkBars, BarsAnswerFromTheirDefinitions) {
     }
     // Menus by key: a bar, the bar an item opens, the bar a list sits in; none for a command.
     EXPECT_NE(Bars().GetMenuHandle("MenuFile").menuId, 0);
-    EXPECT_EQ(Bars().GetMenuHandle("MenuFile|Open_Template").menuId, Bars().GetMenuHandle("MenuTemplates").menuId);
+    EXPECT_EQ(Bars().GetMenuHandle("MenuFile|Open_Template").menuId,
+              Bars().GetMenuHandle("MenuTemplates").menuId);
     EXPECT_EQ(Bars().GetMenuHandle("MenuWindow|Window").menuId, Bars().GetMenuHandle("MenuWindow").menuId);
     EXPECT_EQ(Bars().GetMenuHandle("MenuFile|New").menuId, 0);
     EXPECT_EQ(Bars().GetMenuHandle("Nothing|Here").menuId, 0);
@@ -150,14 +155,25 @@ TEST_F(FrameworkBars, DefaultShortcutsAndOneCommandPerCode) {
         uint32_t code;
         const char* command;
     } cases[] = {
-        {kCtrl | 'n', "MenuFile|New"},      {kCtrl | 'o', "MenuFile|Open"},        {kCtrl | 's', "MenuFile|Save"},
-        {kCtrl | kShift | 's', "MenuFile|Save_As"}, {kCtrl | 'w', "MenuFile|Close"}, {kCtrl | 'q', "MenuFile|Quit"},
-        {kCtrl | 'z', "MenuEdit|Undo"},     {kCtrl | kShift | 'z', "MenuEdit|Redo"}, {kCtrl | 'y', "MenuEdit|Redo"},
-        {kCtrl | 'a', "MenuSelect|All"},    {kCtrl | 'd', "MenuSelect|None"},      {'[', "MenuOther|Decrease_Brush_Size"},
-        {']', "MenuOther|Increase_Brush_Size"}, {'b', "Toolbox|Brush"},           {'e', "Toolbox|Eraser"},
+        {kCtrl | 'n', "MenuFile|New"},
+        {kCtrl | 'o', "MenuFile|Open"},
+        {kCtrl | 's', "MenuFile|Save"},
+        {kCtrl | kShift | 's', "MenuFile|Save_As"},
+        {kCtrl | 'w', "MenuFile|Close"},
+        {kCtrl | 'q', "MenuFile|Quit"},
+        {kCtrl | 'z', "MenuEdit|Undo"},
+        {kCtrl | kShift | 'z', "MenuEdit|Redo"},
+        {kCtrl | 'y', "MenuEdit|Redo"},
+        {kCtrl | 'a', "MenuSelect|All"},
+        {kCtrl | 'd', "MenuSelect|None"},
+        {'[', "MenuOther|Decrease_Brush_Size"},
+        {']', "MenuOther|Increase_Brush_Size"},
+        {'b', "Toolbox|Brush"},
+        {'e', "Toolbox|Eraser"},
         {kCtrl | 'k', ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Bars().GetCommandForShortcut(c.code), c.command) << std::hex << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(Bars().GetCommandForShortcut(c.code), c.command) << std::hex << c.code;
     // Redo shows its first binding.
     EXPECT_EQ(Bars().GetShortcutForCommand("MenuEdit|Redo"), kCtrl | kShift | 'z');
 
@@ -182,8 +198,9 @@ TEST_F(FrameworkBars, KeySetsGoThroughFilesAndSettingsRecords) {
     ASSERT_GE(id, 0);
     // The record holds the file's text, as the sqlite3 shell reads it.
     const std::string database = TKVStringUTF8(TessarySettings::getPathToSettingsFileInUtf8()).GetUTF8();
-    EXPECT_EQ(shell("sqlite3 '" + database + "' \"SELECT record_name || ':' || CAST(record_data AS TEXT) FROM " + table(database, "SCKT") + " WHERE record_id=" +
-                    std::to_string(id) + ";\""),
+    EXPECT_EQ(shell("sqlite3 '" + database +
+                    "' \"SELECT record_name || ':' || CAST(record_data AS TEXT) FROM " +
+                    table(database, "SCKT") + " WHERE record_id=" + std::to_string(id) + ";\""),
               "Mine:" + text + "\n");
 
     Bars().ResetToDefaults();
@@ -201,7 +218,8 @@ TEST_F(FrameworkBars, KeySetsGoThroughFilesAndSettingsRecords) {
     Bars().ResetToDefaults();
     ASSERT_TRUE(Bars().LoadKeySet(id));
     EXPECT_EQ(Bars().GetCommandForShortcut(kCtrl | 'j'), "MenuFile|Close");
-    EXPECT_EQ(shell("sqlite3 '" + database + "' \"SELECT hex(record_data) FROM " + table(database, "SCKS") + " WHERE record_id=1;\""),
+    EXPECT_EQ(shell("sqlite3 '" + database + "' \"SELECT hex(record_data) FROM " + table(database, "SCKS") +
+                    " WHERE record_id=1;\""),
               (id < 16 ? "000" : "00") + std::string(1, "0123456789ABCDEF"[id & 15]) + "\n");
 
     // Export, then import into a fresh record, gives the same bindings.
@@ -234,7 +252,8 @@ TEST_F(FrameworkBars, ABadKeySetFileGivesMinusOneAndChangesNothing) {
         {"carriage returns in a command", good + "Ctrl+j\tMenuFile|Close\r\r\n"},
     };
     const std::string database = TKVStringUTF8(TessarySettings::getPathToSettingsFileInUtf8()).GetUTF8();
-    const std::string countRecords = "sqlite3 '" + database + "' \"SELECT count(*) FROM " + table(database, "SCKT") + ";\"";
+    const std::string countRecords =
+        "sqlite3 '" + database + "' \"SELECT count(*) FROM " + table(database, "SCKT") + ";\"";
     const std::string before = shell(countRecords);
     for (const Case& c : cases) {
         const fs::path file = sFolder / "bad.keyset";
@@ -264,4 +283,4 @@ TEST_F(FrameworkBars, PaletteLayoutsAndOtherServices) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -27,8 +27,8 @@ void redo_windows_menu();
 inline constexpr char kTemplatesMenuSource[] = "Template-File-List-Datasource";
 inline constexpr int kDefaultTemplateNameLength = 25;
 struct TemplateEntry {
-    std::string path;  // full path of the template document
-    std::string name;  // its file name
+    std::string path; // full path of the template document
+    std::string name; // its file name
 };
 // Where the template list comes from, and the folder untitled templates are placed in (the
 // documents content folder). Until the document templates are built the list is empty.
@@ -44,7 +44,8 @@ std::string truncate_file_name(const std::string& name, int length);
 bool open_template_with_path(const std::string& path);
 
 // ---- Lists shown as menu entries (the framework asks through the facade) ----
-std::vector<Vimbo::Tessary::Framework::IMenuServices::MenuListEntry> menu_list_entries(const std::string& listSource);
+std::vector<Vimbo::Tessary::Framework::IMenuServices::MenuListEntry>
+menu_list_entries(const std::string& listSource);
 bool menu_list_pick(const std::string& listSource, short menu, short position);
 
 // Installs the handlers above, the menus' lists and the Windows menu's rebuild into the view,
