@@ -26,6 +26,7 @@
 #include "app/locale_doors.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
+#include "app/ui_doors.h"
 #include "app/startup_steps.h"
 #include "app/prefs.h"
 #include "app/progress.h"
@@ -312,6 +313,7 @@ bool Vimbo::Tessary::loadTessary() {
     InstallWetMedia();
     install_wet_file_doors();
     InstallCommandRegistryHost();
+    install_ui_doors();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();
