@@ -6,6 +6,7 @@
 #include "app/command_registry.h"
 #include "app/info_palette.h"
 #include "app/main_dispatcher.h"
+#include "app/panel_commands.h"
 #include "binding/classic_controls.h"
 #include "brushes/brush_controls_door.h"
 #include "brushes/color_variability.h"
@@ -146,4 +147,5 @@ void install_ui_doors() {
     installViewHosts();
     installBrushDoors();
     installEditHosts();
+    install_panel_commands();
 }
