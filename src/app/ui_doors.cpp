@@ -10,13 +10,16 @@
 #include "binding/classic_controls.h"
 #include "brushes/brush_controls_door.h"
 #include "brushes/color_variability.h"
+#include "brushes/image_hose_state.h"
 #include "document/layer_host.h"
 #include "document/layer_selection.h"
 #include "document/undo_host.h"
 #include "edit/crop_tool.h"
 #include "edit/paint_bucket_options.h"
 #include "host/door_ledger.h"
+#include "platform/resource_preset.h"
 #include "tools/tools_host.h"
+#include "ui/palette_object.h"
 #include "ui/update_dispatch.h"
 #include "view/view_modes.h"
 #include "view/zoom_control.h"
@@ -117,12 +120,35 @@ void installBrushDoors() {
     SetColorVariabilityDoor(variability);
 }
 
+constexpr short kNozzleNameCategory = 235;
+
+// Presets read the selection of a category's pop-up menu control.
+void installPresetServices() {
+    namespace U = Vimbo::Tessary::Utility;
+    U::PresetServices services = U::SetPresetServices(U::PresetServices{});
+    services.popupValue = [](short category, bool& hasShort, short& value) {
+        UI::palette_obj* popup = UI::get_popup_object(category);
+        if (!popup) return false;
+        hasShort = popup->HasShort();
+        value = hasShort ? popup->GetShort() : short(0);
+        return true;
+    };
+    U::SetPresetServices(services);
+}
+
 void installEditHosts() {
     // The bucket's values are slider values (16.16) and menu indexes kept as 32-bit numbers.
     BucketHost bucket = GetBucketHost();
     bucket.update_long = UI::update_fixed_dispatcher;
     bucket.update_void = UI::update_void_dispatcher;
     SetBucketHost(bucket);
+
+    // The loaded nozzle's name is a text of its category.
+    NozzleDoor nozzle = nozzle_door();
+    nozzle.push_nozzle_name = [](const std::string& name, bool flag) {
+        UI::update_text_dispatcher(kNozzleNameCategory, TKVStringUTF8(name), flag);
+    };
+    SetNozzleDoor(nozzle);
 
     CropToolHost crop = GetCropToolHost();
     crop.report = [](short category, int32_t value, bool dragging) {
@@ -147,5 +173,6 @@ void install_ui_doors() {
     installViewHosts();
     installBrushDoors();
     installEditHosts();
+    installPresetServices();
     install_panel_commands();
 }
