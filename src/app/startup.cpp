@@ -27,6 +27,7 @@
 #include "app/menu_doors.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
+#include "app/ui_doors.h"
 #include "app/startup_steps.h"
 #include "app/prefs.h"
 #include "app/progress.h"
@@ -317,6 +318,7 @@ bool Vimbo::Tessary::loadTessary() {
     install_wet_file_doors();
     install_menu_doors();
     InstallCommandRegistryHost();
+    install_ui_doors();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();
