@@ -14,7 +14,6 @@
 #include "app/localized_resources.h"
 #include "app/main_dispatcher.h"
 #include "app/menu_doors.h"
-#include "app/command_registry.h"
 #include "app/progress.h"
 #include "binding/automatic_data_sources.h"
 #include "binding/binding_host.h"
