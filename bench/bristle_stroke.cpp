@@ -113,6 +113,7 @@ void BM_BristleStroke(benchmark::State& bench) {
   bench.counters["segments_per_s_one_thread"] = segments / a;
   bench.counters["segments_per_s_all_threads"] = segments / b;
   bench.counters["all_vs_one"] = a / b;
+  bench.SetLabel(RunConditions());
   s.brush.reset();
   delete s.globals.random;
   default_host_globals().fBrushGlobals = nullptr;
