@@ -142,10 +142,27 @@ bool apply(const AffineTransform& f, Work& work) {
 
 bool apply(const GammaAdjust& f, Work& work) {
     if (!isFinite(f.power)) return false;
+    // The glows' square root, without the general power's cost per channel.
+    if (f.power == 0.5f) {
+        straight(work, [](float* s) {
+            for (int c = 0; c < 3; ++c) s[c] = std::sqrt(s[c]);
+        });
+        return true;
+    }
     straight(work, [&f](float* s) {
         for (int c = 0; c < 3; ++c) s[c] = std::pow(s[c], f.power);
     });
     return true;
+}
+
+// out[i] += w * in[i]: the blur's inner loop, with a twin for processors with AVX2 (no fused
+// multiply-add, so both give the same sums).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addScaled(float* __restrict out, const float* __restrict in, float w, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] += w * in[i];
 }
 
 int blurMargin(float radius) { return static_cast<int>(std::ceil(3.0 * radius)); }
@@ -169,11 +186,7 @@ bool apply(const GaussianBlur& f, Work& work) {
     for (int y = 0; y < work.h; ++y) {
         std::copy_n(&work.px[static_cast<size_t>(y) * work.w * 4], static_cast<size_t>(work.w) * 4, &padded[size_t(2 * k) * 4]);
         float* o = &rows[static_cast<size_t>(y) * across];
-        for (int j = 0; j <= 2 * k; ++j) {
-            const float wj = kernel[size_t(j)];
-            const float* in = &padded[size_t(j) * 4];
-            for (size_t i = 0; i < across; ++i) o[i] += wj * in[i];
-        }
+        for (int j = 0; j <= 2 * k; ++j) addScaled(o, &padded[size_t(j) * 4], kernel[size_t(j)], across);
     }
     for (int y = 0; y < out.h; ++y) {
         float* o = &out.px[static_cast<size_t>(y) * across];
@@ -181,9 +194,7 @@ bool apply(const GaussianBlur& f, Work& work) {
         for (int j = 0; j <= 2 * k; ++j) {
             const int r = y - 2 * k + j;
             if (r < 0 || r >= work.h) continue;
-            const float wj = kernel[size_t(j)];
-            const float* in = &rows[static_cast<size_t>(r) * across];
-            for (size_t i = 0; i < across; ++i) o[i] += wj * in[i];
+            addScaled(o, &rows[static_cast<size_t>(r) * across], kernel[size_t(j)], across);
         }
     }
     work = std::move(out);
