@@ -7,11 +7,11 @@
 //
 // Each side is warmed up, then timed in blocks of its own, the two alternating, so neither runs
 // with the other's data in the cache; the counters are the medians of the blocks and their ratio
-// (ours / plain; the aim is at least 1).
+// (ours / plain; the aim is at least 1), in processor time of the one thread each runs on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -34,11 +34,19 @@ CGImage* SoftDisc(int side) {
     return image;
 }
 
+// Both sides run on one thread: their time is the thread's processor time, which holds steady
+// when other programs share the machine (wall time there measures the scheduler).
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename Run>
 double SecondsPerRun(Run&& run, int runs) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < runs; ++i) run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    return (ThreadSeconds() - start) / runs;
 }
 
 double Median(std::vector<double> v) {
