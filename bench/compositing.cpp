@@ -12,9 +12,10 @@
 //     sides read only that. Run on one thread and with the window split into bands, one per
 //     thread.
 // Each side is warmed, then timed in blocks of its own, alternating; counters are medians in
-// megapixels (of the output) per second and the ratio ours / pixman. Both sides draw the same
-// picture: the mean channel difference of the two outputs is reported, and a flattening whose
-// pictures differ is reported as an error instead of a ratio.
+// megapixels (of the output) per second and the ratio ours / pixman. The mean channel difference
+// of the two outputs is reported: a flattening whose pictures differ is an error instead of a
+// ratio; the views are only reported, as below 100 % the two filters differ (on noise by some
+// tens of levels at 37 %; at 100 % they agree to a tenth of a level).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
