@@ -14,7 +14,9 @@
 // has run twice, opened a file or started a thread. The new image keeps the process id, the
 // arguments and the rest of the environment; it finds the variable set and goes on. Anything
 // that stops the second start (no /proc, an environment too large for the table below) leaves
-// the run with the runtime's default, which thread_wait_policy() reports.
+// the run with the runtime's default, which thread_wait_policy() reports. Setting either
+// variable before starting the program skips the restart (for a debugger or checker that
+// follows a new start poorly).
 #include "app/thread_wait_policy.h"
 
 #include <unistd.h>
@@ -44,7 +46,13 @@ void restart_with_wait_policy(int, char** argv, char** envp) {
     for (int i = 0; i < n; ++i) environment[i] = envp[i];
     environment[n] = const_cast<char*>(Vimbo::Tessary::kThreadSpinSetting);
     environment[n + 1] = nullptr;
-    execve("/proc/self/exe", argv, environment);
+    // The program's own file by name (a tool that runs the program inside itself answers this
+    // with the program, where /proc/self/exe itself would be the tool).
+    static char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return;
+    self[length] = '\0';
+    execve(self, argv, environment);
     // Only a failed start returns: carry on with the runtime's default.
 }
 
