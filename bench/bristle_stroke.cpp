@@ -110,9 +110,11 @@ void BM_BristleStroke(benchmark::State& bench) {
   const double a = Median(one), b = Median(all);
   bench.counters["bristles"] = s.brush->fSpeckle.bristle_count;
   bench.counters["threads"] = s.brush->fThreadCount;
+  bench.counters["widest_team"] = s.brush->fWidestTeam;  // of the last stroke (all threads allowed)
   bench.counters["segments_per_s_one_thread"] = segments / a;
   bench.counters["segments_per_s_all_threads"] = segments / b;
   bench.counters["all_vs_one"] = a / b;
+  bench.SetLabel(RunConditions());
   s.brush.reset();
   delete s.globals.random;
   default_host_globals().fBrushGlobals = nullptr;

@@ -2,7 +2,9 @@
 //
 // (a) Flattening: a 4096 x 4096 document (opaque noise) with four layers of noise with random
 //     transparency in the normal method, read row by row with pb_get_composited, against pixman
-//     OVER of the same four layers (premultiplied a8r8g8b8) onto a copy of the document.
+//     OVER of the same four layers (premultiplied a8r8g8b8) onto the document's pixels. The
+//     destination is restored outside the timed block (OVER's work does not depend on what it
+//     covers), and both results are compared once before timing.
 // (b) The view: canvas::Image of a 1920 x 1080 window over an 8192 x 8192 document with four such
 //     layers, at 100 %, at 50 % and at 37 % rotated by 30 degrees, interpolating, against pixman
 //     compositing the same pictures through the same affine transform with its bilinear filter.
@@ -10,7 +12,10 @@
 //     sides read only that. Run on one thread and with the window split into bands, one per
 //     thread.
 // Each side is warmed, then timed in blocks of its own, alternating; counters are medians in
-// megapixels (of the output) per second and the ratio ours / pixman.
+// megapixels (of the output) per second and the ratio ours / pixman. The mean channel difference
+// of the two outputs is reported: a flattening whose pictures differ is an error instead of a
+// ratio; the views are only reported, as below 100 % the two filters differ (on noise by some
+// tens of levels at 37 %; at 100 % they agree to a tenth of a level).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -26,6 +31,7 @@
 #include "document/picture_factory.h"
 #include "raster/rip.h"
 #include "raster/tile_manager.h"
+#include "peer_timing.h"
 
 #ifdef TESSARY_HAVE_PIXMAN
 #include <pixman.h>
@@ -91,6 +97,20 @@ struct Stack {
     }
 };
 
+// Mean absolute channel difference between our pixels (transparency in the top byte, as
+// premultiplied a8r8g8b8 after conversion) and pixman's.
+double mean_difference(const uint32_t* ours, const uint32_t* theirs, size_t count) {
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t a = premultiplied(ours[i]), b = theirs[i];
+        for (int sh = 0; sh < 32; sh += 8) sum += std::abs(int((a >> sh) & 255u) - int((b >> sh) & 255u));
+    }
+    return sum / (4.0 * static_cast<double>(count));
+}
+
+// Rounding of four OVERs in two different orders of arithmetic, and no more.
+constexpr double kMostFlattenDifference = 1.5;
+
 template <class F>
 double seconds(F&& run) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -132,10 +152,9 @@ void BM_FlattenRowsVsPixmanOver(benchmark::State& state) {
         for (int y = 0; y < kSide; ++y) pb_get_composited(stack.doc, y, 0, kSide, row.data());
         benchmark::DoNotOptimize(row.data());
     };
-    std::vector<uint32_t> target(static_cast<size_t>(kSide) * kSide);
+    std::vector<uint32_t> target = stack.planes[0];
     auto theirs = [&] {
 #ifdef TESSARY_HAVE_PIXMAN
-        target = stack.planes[0];
         pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, target.data(), kSide * 4);
         for (int k = 1; k <= kLayers; ++k) {
             pixman_image_t* s =
@@ -147,7 +166,38 @@ void BM_FlattenRowsVsPixmanOver(benchmark::State& state) {
         benchmark::DoNotOptimize(target.data());
 #endif
     };
-    alternate(state, double(kSide) * kSide / 1e6, ours, theirs);
+#ifdef TESSARY_HAVE_PIXMAN
+    theirs();
+    double difference = 0.0;
+    for (int y = 0; y < kSide; ++y) {
+        pb_get_composited(stack.doc, y, 0, kSide, row.data());
+        difference += mean_difference(row.data(), target.data() + size_t(y) * kSide, kSide) / kSide;
+    }
+    state.counters["mean_channel_difference"] = difference;
+    if (difference > kMostFlattenDifference) {
+        state.SkipWithError("pixman does not flatten to the picture we flatten to");
+        return;
+    }
+#endif
+    // The peer's destination goes back to the document between its blocks, untimed.
+    auto restore = [&] { target = stack.planes[0]; };
+    for (auto _ : state) {
+        ours();
+        restore();
+        theirs();
+        std::vector<double> a, b;
+        const double megapixels = double(kSide) * kSide / 1e6;
+        for (int round = 0; round < kRounds; ++round) {
+            a.push_back(megapixels / seconds(ours));
+            restore();
+            b.push_back(megapixels / seconds(theirs));
+        }
+        state.counters["ours_MP/s"] = median(a);
+#ifdef TESSARY_HAVE_PIXMAN
+        state.counters["pixman_MP/s"] = median(b);
+        state.counters["ratio"] = median(a) / median(b);
+#endif
+    }
 }
 BENCHMARK(BM_FlattenRowsVsPixmanOver)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -245,8 +295,14 @@ void view_benchmark(benchmark::State& state, ViewCase v) {
 #else
     auto theirs = [] {};
 #endif
+#ifdef TESSARY_HAVE_PIXMAN
+    ours();
+    theirs();
+    state.counters["mean_channel_difference"] = mean_difference(ours_px.data(), theirs_px.data(), ours_px.size());
+#endif
     alternate(state, double(kWindowW) * kWindowH / 1e6, ours, theirs);
     state.counters["threads"] = threads;
+    state.SetLabel(bench::run_conditions());
 #ifdef TESSARY_HAVE_PIXMAN
     for (auto& per : sources)
         for (pixman_image_t* img : per) pixman_image_unref(img);

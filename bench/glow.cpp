@@ -1,21 +1,21 @@
 // The hover glow of an icon (monochrome, move and scale, gamma, Gaussian blur of standard
-// deviation 3) on 64 x 64 and 256 x 256 icons, in icons per second, against pixman's separable
-// Gaussian convolution of the same icon into an image of the glow's size. The icon is a soft
+// deviation 3) on 64 x 64 and 256 x 256 icons, in icons per second, against a plain separable
+// Gaussian blur of the same standard deviation: the premultiplied icon placed in an image of the
+// glow's size, a horizontal pass into 16-bit fixed point and a vertical pass back to bytes, taps
+// out to three standard deviations, built at the same optimisation as ours. The icon is a soft
 // disc: opaque inside, alpha falling off over its last eighth, varied colour.
 //
 // Each side is warmed up, then timed in blocks of its own, the two alternating, so neither runs
 // with the other's data in the cache; the counters are the medians of the blocks and their ratio
-// (ours / pixman; the aim is at least 0.5).
+// (ours / plain; the aim is at least 1), in processor time of the one thread each runs on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
-#ifdef TESSARY_HAVE_PIXMAN
-#include <pixman.h>
-#endif
 
 #include "platform/image_effects.h"
 
@@ -34,17 +34,73 @@ CGImage* SoftDisc(int side) {
     return image;
 }
 
+// Both sides run on one thread: their time is the thread's processor time, which holds steady
+// when other programs share the machine (wall time there measures the scheduler).
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 template <typename Run>
 double SecondsPerRun(Run&& run, int runs) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < runs; ++i) run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    return (ThreadSeconds() - start) / runs;
 }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+// The plain separable Gaussian: bytes of a premultiplied RGBA picture `in` (side x side) placed
+// at `offset` in a w x h picture `out`, blurred with integer weights summing to 2^14.
+class PlainSeparableBlur {
+public:
+    PlainSeparableBlur(int side, int w, int h, float sigma) : side(side), w(w), h(h) {
+        reach = int(std::ceil(3 * sigma));
+        std::vector<double> g(2 * reach + 1);
+        double sum = 0;
+        for (int i = -reach; i <= reach; ++i) sum += g[i + reach] = std::exp(-0.5 * i * i / (sigma * sigma));
+        for (double v : g) weights.push_back(int(std::lround(v / sum * (1 << 14))));
+        placed.assign(size_t(w) * h * 4, 0);
+        across.assign(size_t(w) * h * 4, 0);
+    }
+
+    void Run(const uint8_t* in, uint8_t* out) {
+        const int offset = (w - side) / 2;
+        for (int y = 0; y < side; ++y)
+            std::copy(in + size_t(y) * side * 4, in + size_t(y + 1) * side * 4,
+                      placed.data() + (size_t(y + offset) * w + offset) * 4);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = placed.data() + size_t(y) * w * 4;
+            uint16_t* dst = across.data() + size_t(y) * w * 4;
+            for (int x = 0; x < w; ++x) {
+                int acc[4] = {0, 0, 0, 0};
+                const int lo = std::max(-reach, -x), hi = std::min(reach, w - 1 - x);
+                for (int i = lo; i <= hi; ++i)
+                    for (int c = 0; c < 4; ++c) acc[c] += weights[i + reach] * row[(x + i) * 4 + c];
+                for (int c = 0; c < 4; ++c) dst[x * 4 + c] = uint16_t((acc[c] + 32) >> 6);  // 8.8 fixed point
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            const int lo = std::max(-reach, -y), hi = std::min(reach, h - 1 - y);
+            uint8_t* dst = out + size_t(y) * w * 4;
+            for (int j = 0; j < w * 4; ++j) {
+                int acc = 0;
+                for (int i = lo; i <= hi; ++i) acc += weights[i + reach] * across[size_t(y + i) * w * 4 + j];
+                dst[j] = uint8_t(std::min(255, (acc + (1 << 21)) >> 22));
+            }
+        }
+    }
+
+private:
+    int side, w, h, reach;
+    std::vector<int> weights;
+    std::vector<uint8_t> placed;
+    std::vector<uint16_t> across;
+};
 
 void BM_HoverGlow(benchmark::State& state) {
     const int side = int(state.range(0));
@@ -57,31 +113,18 @@ void BM_HoverGlow(benchmark::State& state) {
         benchmark::DoNotOptimize(g->rgba.data());
         CGImageRelease(g);
     };
-#ifdef TESSARY_HAVE_PIXMAN
-    std::vector<uint32_t> src(size_t(side) * side), dst(size_t(outW) * outH);
-    for (size_t i = 0; i < src.size(); ++i) {
+    std::vector<uint8_t> src(size_t(side) * side * 4), dst(size_t(outW) * outH * 4);
+    for (size_t i = 0; i < size_t(side) * side; ++i) {
         const uint8_t* p = icon->rgba.data() + i * 4;
-        const uint32_t a = p[3];
-        src[i] = a << 24 | ((p[0] * a + 127) / 255) << 16 | ((p[1] * a + 127) / 255) << 8 | ((p[2] * a + 127) / 255);
+        const unsigned a = p[3];
+        for (int c = 0; c < 3; ++c) src[i * 4 + c] = uint8_t((p[c] * a + 127) / 255);
+        src[i * 4 + 3] = uint8_t(a);
     }
-    pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, src.data(), side * 4);
-    pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, outW, outH, dst.data(), outW * 4);
-    // pixman's Gaussian has a standard deviation of 1/sqrt(2) at scale 1.
-    const double scale = kHoverGlowRadius * std::sqrt(2.0);
-    int n = 0;
-    pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-        &n, pixman_double_to_fixed(scale), pixman_double_to_fixed(scale), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
-        PIXMAN_KERNEL_GAUSSIAN, PIXMAN_KERNEL_GAUSSIAN, 0, 0);
-    pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
-    free(params);
-    const int offset = (outW - side) / 2;
+    PlainSeparableBlur plain(side, outW, outH, kHoverGlowRadius);
     auto peer = [&] {
-        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, -offset, -offset, 0, 0, 0, 0, outW, outH);
+        plain.Run(src.data(), dst.data());
         benchmark::DoNotOptimize(dst.data());
     };
-#else
-    auto peer = [] {};
-#endif
     const int runs = side <= 64 ? 40 : 4, blocks = 15;
     std::vector<double> mine, theirs;
     for (auto _ : state) {
@@ -94,14 +137,8 @@ void BM_HoverGlow(benchmark::State& state) {
     }
     const double ourRate = 1 / Median(mine), peerRate = 1 / Median(theirs);
     state.counters["icons_s"] = ourRate;
-#ifdef TESSARY_HAVE_PIXMAN
-    state.counters["pixman_icons_s"] = peerRate;
+    state.counters["plain_icons_s"] = peerRate;
     state.counters["ratio"] = ourRate / peerRate;
-    pixman_image_unref(from);
-    pixman_image_unref(to);
-#else
-    (void)peerRate;
-#endif
     CGImageRelease(icon);
 }
 

@@ -4,6 +4,8 @@
 // every dab it lays is counted.
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #ifdef TESSARY_HAVE_MYPAINT
@@ -38,7 +40,7 @@ class MyPaintPeer {
   }
 
   // Paints the strokes on a fresh surface; the seconds the strokes took (not the surface's
-  // making) and, in `dabs`, the dabs laid.
+  // making nor the first touch of its memory) and, in `dabs`, the dabs laid.
   double paint(const std::vector<std::vector<PeerPoint>>& strokes, long& dabs,
                PeerAtomic atomic = PeerAtomic::PerEvent) {
 #ifdef TESSARY_HAVE_MYPAINT
@@ -46,6 +48,7 @@ class MyPaintPeer {
     MyPaintFixedTiledSurface* surface = mypaint_fixed_tiled_surface_new(width_, height_);
     MyPaintSurface* face = mypaint_fixed_tiled_surface_interface(surface);
     real_draw_dab() = face->draw_dab;
+    touch(face);
     face->draw_dab = [](MyPaintSurface* self, float x, float y, float radius, float r, float g, float b, float opaque,
                         float hardness, float eraser, float aspect, float angle, float lock_alpha, float colorize) {
       ++count();
@@ -86,6 +89,20 @@ class MyPaintPeer {
   static MyPaintSurfaceDrawDabFunction& real_draw_dab() {
     static MyPaintSurfaceDrawDabFunction f = nullptr;
     return f;
+  }
+  // Writes every tile of a fresh surface once (clear), so that its pages are mapped and warm
+  // before the timed strokes, as our surface's are.
+  void touch(MyPaintSurface* face) const {
+    auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(face);  // the surface interface is its first member
+    const int n = MYPAINT_TILE_SIZE;
+    for (int ty = 0; ty < (height_ + n - 1) / n; ++ty)
+      for (int tx = 0; tx < (width_ + n - 1) / n; ++tx) {
+        MyPaintTileRequest request;
+        mypaint_tile_request_init(&request, 0, tx, ty, FALSE);
+        mypaint_tiled_surface_tile_request_start(tiled, &request);
+        if (request.buffer) std::memset(request.buffer, 0, sizeof(uint16_t) * 4 * n * n);
+        mypaint_tiled_surface_tile_request_end(tiled, &request);
+      }
   }
   MyPaintBrush* new_brush() const {
     MyPaintBrush* brush = mypaint_brush_new();

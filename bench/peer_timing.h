@@ -2,14 +2,46 @@
 // Timing helpers of the benchmarks that measure a peer in the same run: each side is warmed, then
 // timed in blocks of its own, alternating, and the medians are reported.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/thread_wait_policy.h"
+
 namespace bench {
+
+// The cores this process may run on (its affinity, e.g. under taskset), not the machine's count.
+inline int affinity_cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+// What a threaded figure depends on besides the code: the OpenMP wait policy the run started with,
+// the cores it may use, the machine's one-minute load, and the load the person running it placed
+// beside it (BENCH_LOAD, free text such as "2 busy loops on cores 2,3").
+inline std::string run_conditions() {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v && *v ? v : "unset");
+    };
+    double load = 0.0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0.0;
+        std::fclose(f);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, " cores=%d loadavg=%.2f", affinity_cores(), load);
+    // Benchmarks start as the program does: the program's bounded spin unless the environment
+    // names a policy.
+    return std::string("wait=") + Vimbo::Tessary::thread_wait_policy() + text + " beside=" + env("BENCH_LOAD");
+}
 
 template <class F>
 double seconds(F&& run) {

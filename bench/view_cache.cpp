@@ -3,10 +3,11 @@
 // (a) A full redraw: the cache of a 1920 x 1080 edit area over a 4096 x 4096 two-layer document
 //     (opaque noise under a layer of noise with random transparency over its middle half) is
 //     invalidated and brought up to date through the span iterator, at 100 % (on one thread and
-//     on one per processor) and at 50 %, against pixman compositing the same two pictures
-//     (premultiplied a8r8g8b8, OVER; at 100 % a plain offset, else the same scale with its
-//     bilinear filter) into a 1920 x 1080 buffer on one thread. The two pictures are compared
-//     first, so that the ratio is never taken of different work.
+//     on every core this process may run on) and at 50 %, against pixman compositing the same two
+//     pictures (premultiplied a8r8g8b8, OVER; at 100 % a plain offset, else the same scale with
+//     its bilinear filter) into a 1920 x 1080 buffer on as many threads as ours, each drawing a
+//     band of rows. The two pictures are compared first, so that the ratio is never taken of
+//     different work. Threaded rows carry the wait policy and the load in their label.
 // (b) Scrolling the cache by 5 rows in place against memmove of the same bytes.
 // Each side is warmed, then timed in blocks of its own, alternating; counters are medians in
 // megapixels (of the view) per second and the ratio ours / peer.
@@ -144,8 +145,10 @@ void alternate(benchmark::State& state, double megapixels, Ours&& ours, Theirs&&
 
 void BM_FullRedrawVsPixman(benchmark::State& state) {
     const int32_t zoom = static_cast<int32_t>(state.range(0));
-    // Threads of the 100 % row path: 1, or 0 for one per processor; pixman stays on one.
-    view_direct_threads = static_cast<int>(state.range(1));
+    // Threads of the 100 % row path: 1, or 0 for every core of this process's affinity; pixman
+    // gets as many, each on a band of rows.
+    const int threads = state.range(1) == 0 ? bench::affinity_cores() : static_cast<int>(state.range(1));
+    view_direct_threads = threads;
     Shown shown(zoom);
     auto ours = [&] {
         shown.cache.InvalidateAll();
@@ -166,19 +169,24 @@ void BM_FullRedrawVsPixman(benchmark::State& state) {
         t.matrix[0][2] = pixman_int_to_fixed(picturePoint.h);
         t.matrix[1][2] = pixman_int_to_fixed(picturePoint.v);
         const int sx = identity ? picturePoint.h : 0, sy = identity ? picturePoint.v : 0;
-        pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewW, kViewH, target.data(), kViewW * 4);
         Document& doc = document();
-        for (std::vector<uint32_t>* plane : {&doc.base, &doc.top}) {
-            pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, plane->data(), kSide * 4);
-            if (!identity) {
-                pixman_image_set_transform(s, &t);
-                pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int band = 0; band < threads; ++band) {
+            const int y0 = kViewH * band / threads, y1 = kViewH * (band + 1) / threads;
+            pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewW, y1 - y0,
+                                                         target.data() + size_t{kViewW} * y0, kViewW * 4);
+            for (std::vector<uint32_t>* plane : {&doc.base, &doc.top}) {
+                pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, plane->data(), kSide * 4);
+                if (!identity) {
+                    pixman_image_set_transform(s, &t);
+                    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+                }
+                pixman_image_composite32(plane == &doc.base ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, s, nullptr, d, sx,
+                                         sy + y0, 0, 0, 0, 0, kViewW, y1 - y0);
+                pixman_image_unref(s);
             }
-            pixman_image_composite32(plane == &doc.base ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, s, nullptr, d, sx, sy, 0, 0, 0,
-                                     0, kViewW, kViewH);
-            pixman_image_unref(s);
+            pixman_image_unref(d);
         }
-        pixman_image_unref(d);
         benchmark::DoNotOptimize(target.data());
 #endif
     };
@@ -195,6 +203,8 @@ void BM_FullRedrawVsPixman(benchmark::State& state) {
         }
     }
     alternate(state, double(kViewW) * kViewH / 1e6, ours, theirs, kHavePixman);
+    state.counters["threads"] = threads;
+    state.SetLabel(bench::run_conditions());
 }
 BENCHMARK(BM_FullRedrawVsPixman)
     ->ArgNames({"zoom", "threads"})

@@ -29,6 +29,7 @@
 #include "wet/lbm_watercolor.h"
 #include "wet/water_color_layer.h"
 #include "wet/wet_host.h"
+#include "peer_timing.h"
 
 namespace wet_bench {
 
@@ -115,12 +116,13 @@ struct CopyArrays {
     static double Moved() { return 2.0 * static_cast<double>(kBytes); }
 };
 
-// Bytes one cell update moves, counted from the databases it reads and writes, for a cell that
-// deposits: the D2Q9 form reads 48 and writes 28; the D2Q5 form reads and writes one water word
-// fewer.
+// Bytes one cell update moves by the kernel's own count, for a cell that deposits: the D2Q9 form
+// reads 48 and writes 28; the D2Q5 form reads and writes one water word fewer. Shown beside the
+// figure measured from the tiles a step actually touched (WetCanvas::MeasureCellBytes).
 inline double CellBytes(bool d2q9) { return d2q9 ? 76.0 : 68.0; }
 
-inline int AllCores() { return std::max(1, omp_get_num_procs()); }
+inline int AllCores() { return bench::affinity_cores(); }
+inline std::string RunConditions() { return bench::run_conditions(); }
 
 // A grain of ridges and pits that repeats every 37 columns and 23 rows.
 inline void PatternedGrain(int row, int column, int count, uint8_t* out) {
@@ -225,6 +227,46 @@ struct WetCanvas {
     }
 
     static double Cells() { return static_cast<double>(kSide) * kSide; }
+
+    // Every database a step may read or write: the lattice's, the grain's and the layer's.
+    std::vector<IPictureDatabase*> Databases() {
+        std::vector<IPictureDatabase*> dbs;
+        for (LBM_Water* w : e->water)
+            if (w)
+                for (int k = 0; k < LBM_Water::kCount; ++k) dbs.push_back(w->handles()[k]);
+        for (LBM_Pigment* p : e->pigment)
+            if (p) dbs.insert(dbs.end(), {p->pigment_rb_db, p->pigment_g_db});
+        dbs.insert(dbs.end(), {e->paper_grain_db, e->flow_grain_db, wc->sus_water().get(), wc->sus_dye().get(),
+                               wc->paper_dye().get()});
+        dbs.erase(std::remove(dbs.begin(), dbs.end(), nullptr), dbs.end());
+        return dbs;
+    }
+
+    // Bytes per cell update that one step moved between memory and the processor, measured from
+    // the tiles it touched: a tile whose use stamp moved was read (or fetched to be written), a
+    // tile left dirty was written back. Whole tiles are counted, as the kernel sweeps them whole.
+    double MeasureCellBytes(bool d2q9) {
+        Soak();
+        const auto dbs = Databases();
+        std::vector<std::pair<ITile*, uint32_t>> before;
+        for (IPictureDatabase* db : dbs)
+            for (int i = 0; i < db->tiles_across * db->tiles_down; ++i)
+                if (ITile* t = db->slots[i].tile) {
+                    t->flags &= ~kTileDirty;
+                    before.emplace_back(t, t->stamp);
+                }
+        Flow(1, d2q9, 1);
+        double tiles = 0.0;
+        for (IPictureDatabase* db : dbs)
+            for (int i = 0; i < db->tiles_across * db->tiles_down; ++i)
+                if (ITile* t = db->slots[i].tile) {
+                    const auto was = std::find_if(before.begin(), before.end(),
+                                                  [t](const auto& b) { return b.first == t; });
+                    if (was == before.end() || was->second != t->stamp) tiles += 1.0;
+                    if (t->flags & kTileDirty) tiles += 1.0;
+                }
+        return tiles * static_cast<double>(kTileBytes) / Cells();
+    }
 };
 
 }  // namespace wet_bench

@@ -35,6 +35,7 @@ void BM_FlowThreadScaling(benchmark::State& state) {
             state.counters[t + "_of_bound"] = updates / bound;  // aim: 0.6 or more with all threads
         }
     }
+    state.SetLabel(RunConditions());
 }
 BENCHMARK(BM_FlowThreadScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 

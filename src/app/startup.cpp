@@ -29,6 +29,7 @@
 #include "app/shell_doors.h"
 #include "app/ui_doors.h"
 #include "app/startup_steps.h"
+#include "app/thread_wait_policy.h"
 #include "app/prefs.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
@@ -291,6 +292,7 @@ bool main_init2() {
 }
 
 bool Vimbo::Tessary::loadTessary() {
+    thread_wait_policy();  // links the early set-up of the worker threads' waits into the program
     InstallAlerts();
     install_locale_doors();
     InstallShellScriptHandlers();

@@ -336,24 +336,24 @@ void CBristleBlendBrush::paint_step(BrushTrackingState* previous, BrushTrackingS
     st.depth_8_8 = static_cast<uint16_t>(st.depth >> 8);
   }
   CAntiAliasedLine* line = GetLine();
+  // Measuring and the segments' end run on the calling thread; the rest is shared only when the
+  // segments give each thread enough to do.
+  measure_segments();
+  unite_segments();
+  line->PreloadTiles(band_area_, depth);
   int bands = 0;
-#pragma omp parallel num_threads(threads_for_step())
+  const int team = threads_for_segments();
+  fWidestTeam = std::max(fWidestTeam, team);
+#pragma omp parallel num_threads(team)
   {
-    measure_segments();
-#pragma omp master
-    {
-      unite_segments();
-      line->PreloadTiles(band_area_, depth);
-    }
-#pragma omp barrier
     if (depth) probe_depth();
 #pragma omp master
     bands = plan_bands();
 #pragma omp barrier
     composite_bands(mode, bands);
     pick_up(current);
-    finish_segments(bands > 0);
   }
+  finish_segments(bands > 0);
   for (int t = 0; t < fThreadCount; ++t)
     if (!bristle_detail::empty_rect(*fUpdateRects[t])) dirty.Add(*fUpdateRects[t]);
   line->UnlockTiles();

@@ -217,6 +217,7 @@ void CBristleBrush::SetUpStroke(picture* p, canvas* c, mask_entry* m) {
   destroy_lines();
   // A line and an update rectangle per thread of the team this stroke's steps will make.
   fThreadCount = std::max(1, omp_get_max_threads());
+  fWidestTeam = 1;
   fLines = new CAntiAliasedLine*[fThreadCount];
   fUpdateRects = new CRect*[fThreadCount];
   for (int t = 0; t < fThreadCount; ++t) {
@@ -311,6 +312,19 @@ int CBristleBrush::threads_for_step() const {
   return def().use_multicore && multicore ? fThreadCount : 1;
 }
 
+int CBristleBrush::threads_for_segments() const {
+  const int most = threads_for_step();
+  if (most <= 1) return 1;
+  // The pixels the segments cover, a measure of the step's sampling and compositing: a team is
+  // worth waking only when each of its threads gets well over a millisecond of it.
+  double covered = 0.0;
+  for (const Step& s : steps_)
+    if (!bristle_detail::empty_rect(s.rect))
+      covered += static_cast<double>(s.rect.right - s.rect.left) * (s.rect.bottom - s.rect.top);
+  const double teams = covered / kCoveredPerThread;
+  return teams < 2.0 ? 1 : static_cast<int>(std::min<double>(most, teams));
+}
+
 void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingState* current, BlendMode mode,
                                    CRect& changed) {
   if (!fLines || !fUpdateRects) return;
@@ -318,20 +332,18 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
   CAntiAliasedLine* line = GetLine();
   for (int t = 0; t < fThreadCount; ++t) fUpdateRects[t]->Nullify();
   const bool liquid = is_liquid_ink();
-  // One parallel region per point: the segments are measured together; the tiles are preloaded,
-  // and for paint the wells mixed and the bands planned, on the calling thread (the wells can
-  // draw random numbers) between the shared phases.
+  // The cheap phases run on the calling thread (the wells can draw random numbers); only the
+  // pick-up sampling and the compositing are shared, in one parallel region per point with two
+  // waits inside it, and only when the segments give each thread enough to do.
+  measure_segments();
+  unite_segments();
+  line->PreloadTiles(band_area_, cbrush_do_depth != 0);
   int bands = 0;
-#pragma omp parallel num_threads(threads_for_step())
-  {
-    measure_segments();
-#pragma omp master
+  if (!liquid) {
+    const int team = threads_for_segments();
+    fWidestTeam = std::max(fWidestTeam, team);
+#pragma omp parallel num_threads(team)
     {
-      unite_segments();
-      line->PreloadTiles(band_area_, cbrush_do_depth != 0);
-    }
-#pragma omp barrier
-    if (!liquid) {
       sample_bristles(current);
 #pragma omp master
       {
@@ -340,10 +352,9 @@ void CBristleBrush::PaintNextPoint(BrushTrackingState* previous, BrushTrackingSt
       }
 #pragma omp barrier
       composite_bands(mode, bands);
-      finish_segments(bands > 0);
     }
-  }
-  if (liquid) {
+    finish_segments(bands > 0);
+  } else {
     paint_liquid_ink(current);
     finish_segments(false);
   }

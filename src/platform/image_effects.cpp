@@ -22,10 +22,56 @@ struct Work {
 
 bool isFinite(float v) { return std::isfinite(v); }
 
+// Buffers of finished steps kept for the next ones on this thread: a glow is drawn for every
+// icon the pointer passes, and fresh blocks of its size came from the system each time (page
+// faults and zeroing were most of its cost). Only buffers up to kMostKeptFloats are kept.
+constexpr size_t kMostKeptFloats = size_t{4} << 20;
+constexpr size_t kMostKeptBuffers = 4;
+
+std::vector<std::vector<float>>& spareBuffers() {
+    thread_local std::vector<std::vector<float>> spares;
+    return spares;
+}
+
+// Keeps v's buffer; when as many are kept as may be, it takes the place of the smallest (so
+// that icons growing in size do not leave only buffers too small to reuse).
+void recycle(std::vector<float>& v) {
+    auto& spares = spareBuffers();
+    if (v.capacity() == 0 || v.capacity() > kMostKeptFloats) return;
+    if (spares.size() < kMostKeptBuffers) {
+        spares.push_back(std::move(v));
+    } else {
+        auto smallest = std::min_element(spares.begin(), spares.end(),
+                                         [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+        if (smallest->capacity() >= v.capacity()) return;
+        *smallest = std::move(v);
+    }
+    v = {};
+}
+
+// `v` holding n zeros, in a kept buffer where one is large enough.
+void zeroed(std::vector<float>& v, size_t n) {
+    auto& spares = spareBuffers();
+    for (size_t i = 0; i < spares.size(); ++i)
+        if (spares[i].capacity() >= n) {
+            recycle(v);
+            v = std::move(spares[i]);
+            spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    v.assign(n, 0.0f);
+}
+
+// Replaces work by out, keeping work's buffer for later steps.
+void replace(Work& work, Work& out) {
+    recycle(work.px);
+    work = std::move(out);
+}
+
 bool allocate(Work& work, int w, int h) {
     if (w <= 0 || h <= 0 || w > kMaxExtentSide || h > kMaxExtentSide) return false;
     try {
-        work.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0.0f);
+        zeroed(work.px, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -136,16 +182,33 @@ bool apply(const AffineTransform& f, Work& work) {
                                wy1 * (wx0 * row1[4 * c0 + c] + wx1 * row1[4 * c1 + c]);
         }
     }
-    work = std::move(out);
+    replace(work, out);
     return true;
 }
 
 bool apply(const GammaAdjust& f, Work& work) {
     if (!isFinite(f.power)) return false;
+    // The glows' square root, without the general power's cost per channel.
+    if (f.power == 0.5f) {
+        straight(work, [](float* s) {
+            for (int c = 0; c < 3; ++c) s[c] = std::sqrt(s[c]);
+        });
+        return true;
+    }
     straight(work, [&f](float* s) {
         for (int c = 0; c < 3; ++c) s[c] = std::pow(s[c], f.power);
     });
     return true;
+}
+
+// out[i] += w * in[i]: the blur's inner loop, with a twin for processors with AVX2 (no fused
+// multiply-add, so both give the same sums).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addScaled(float* __restrict out, const float* __restrict in, float w, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] += w * in[i];
 }
 
 int blurMargin(float radius) { return static_cast<int>(std::ceil(3.0 * radius)); }
@@ -165,15 +228,12 @@ bool apply(const GaussianBlur& f, Work& work) {
     out.y0 = work.y0 - k;
     if (!allocate(out, work.w + 2 * k, work.h + 2 * k)) return false;
     const size_t across = static_cast<size_t>(out.w) * 4;
-    std::vector<float> rows(across * work.h), padded(static_cast<size_t>(work.w + 4 * k) * 4, 0.0f);
+    std::vector<float> rows, padded(static_cast<size_t>(work.w + 4 * k) * 4, 0.0f);
+    zeroed(rows, across * work.h);
     for (int y = 0; y < work.h; ++y) {
         std::copy_n(&work.px[static_cast<size_t>(y) * work.w * 4], static_cast<size_t>(work.w) * 4, &padded[size_t(2 * k) * 4]);
         float* o = &rows[static_cast<size_t>(y) * across];
-        for (int j = 0; j <= 2 * k; ++j) {
-            const float wj = kernel[size_t(j)];
-            const float* in = &padded[size_t(j) * 4];
-            for (size_t i = 0; i < across; ++i) o[i] += wj * in[i];
-        }
+        for (int j = 0; j <= 2 * k; ++j) addScaled(o, &padded[size_t(j) * 4], kernel[size_t(j)], across);
     }
     for (int y = 0; y < out.h; ++y) {
         float* o = &out.px[static_cast<size_t>(y) * across];
@@ -181,12 +241,11 @@ bool apply(const GaussianBlur& f, Work& work) {
         for (int j = 0; j <= 2 * k; ++j) {
             const int r = y - 2 * k + j;
             if (r < 0 || r >= work.h) continue;
-            const float wj = kernel[size_t(j)];
-            const float* in = &rows[static_cast<size_t>(r) * across];
-            for (size_t i = 0; i < across; ++i) o[i] += wj * in[i];
+            addScaled(o, &rows[static_cast<size_t>(r) * across], kernel[size_t(j)], across);
         }
     }
-    work = std::move(out);
+    recycle(rows);
+    replace(work, out);
     return true;
 }
 
@@ -219,7 +278,9 @@ Placed Run(const CGImage* image, const std::vector<Filter>& filters) {
     }
     for (const Filter& f : filters)
         if (!std::visit([&work](const auto& filter) { return apply(filter, work); }, f)) return {};
-    return {render(work), work.x0, work.y0};
+    const Placed placed{render(work), work.x0, work.y0};
+    recycle(work.px);
+    return placed;
 }
 
 }  // namespace Vimbo::Tessary::Utility::ImageFilters

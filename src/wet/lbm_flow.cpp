@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
 
@@ -17,6 +18,10 @@
 #include "lbm_tile_range.h"
 
 namespace {
+
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // The most tiles one working set of a watercolour step locks (centre and eight neighbours).
 constexpr int kWorkingSetTiles = 74;
@@ -181,9 +186,17 @@ bool LBM_Watercolor::FlowWCTiles(Rect* changed, bool d2q9) {
     int batched = 0;
     float max_water = -1.0f;
     const WCRowsProc rows = lattice_rows_proc();
+    double mark = now_seconds();
+    auto lap = [&mark](double& stage) {
+        const double t = now_seconds();
+        stage += t - mark;
+        mark = t;
+    };
     auto run_batch = [&] {
         if (batched == 0) return;
+        lap(stage_seconds.load);
         max_water = std::max(max_water, rows(p, views.get(), batched));
+        lap(stage_seconds.rows);
         for (int b = 0; b < batched; ++b) {
             const int k = batch_index[b];
             std::copy(views[b].spans, views[b].spans + kTileSide, wet.tile_spans);
@@ -192,6 +205,7 @@ bool LBM_Watercolor::FlowWCTiles(Rect* changed, bool d2q9) {
         }
         loaded_tiles.clear();
         batched = 0;
+        lap(stage_seconds.update);
     };
 
     for (int j = r0; j <= r1; ++j)
@@ -238,6 +252,8 @@ bool LBM_Watercolor::FlowWCTiles(Rect* changed, bool d2q9) {
         l->all_dry = 1;
     }
     l->full_reflow = 0;
+    lap(stage_seconds.finish);
+    ++stage_seconds.steps;
     flow_time += static_cast<float>(std::clock() - flow_clock_start) / 1000000.0f;
     return is_dry;
 }

@@ -315,6 +315,46 @@ TEST_F(BristleBrushTest, MulticoreOffAndOnLayTheSameSegments) {
   EXPECT_EQ(alone[static_cast<size_t>(10) * W + 390], 0x00FFFFFFu);
 }
 
+// A broad brush with long steps gives every point enough to share: on 1, 2 and 8 threads the
+// stroke lays the same pixels and leaves the bristles in the same places, and the points with
+// that much work really are shared among the whole team.
+TEST_F(BristleBrushTest, OneTwoAndEightThreadsLayTheSamePixels) {
+  host.bdef.radius = 60.0f;
+  host.bdef.jitter = 0.2f;
+  host.bdef.damping = 0.2f;
+  host.bdef.opacity = 0.8f;
+  host.bdef.use_multicore = 1;
+  const std::vector<std::pair<float, float>> path = {{70, 80}, {150, 120}, {240, 110}, {330, 170}, {250, 230},
+                                                     {120, 220}};
+  std::vector<uint32_t> reference;
+  std::vector<float> reference_x;
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    std::fill(points.begin(), points.end(), BrushSavePnt{});
+    for (int y = 0; y < H; ++y) {
+      std::vector<uint32_t> white(W, 0x00FFFFFFu);
+      doc->pd->pb_put(static_cast<short>(y), 0, W, reinterpret_cast<unsigned*>(white.data()));
+    }
+    omp_set_num_threads(threads);
+    auto b = make();
+    ASSERT_NE(b, nullptr);
+    const std::vector<uint32_t> pixels = stroke(*b, path);
+    EXPECT_EQ(b->fWidestTeam, threads);
+    std::vector<float> x;
+    for (int i = 0; i < b->fSpeckle.bristle_count; ++i) x.push_back(b->fSpeckle.bristles[i].x);
+    CRect out;
+    b->EndStroke(out);
+    if (threads == 1) {
+      reference = pixels;
+      reference_x = x;
+      EXPECT_NE(pixels[static_cast<size_t>(120) * W + 150], 0x00FFFFFFu);
+      continue;
+    }
+    EXPECT_EQ(pixels, reference);
+    EXPECT_EQ(x, reference_x);
+  }
+}
+
 // The liquid-ink bristle types lay ink balls along every bristle's path into a liquid-ink
 // layer, and nowhere else.
 TEST_F(BristleBrushTest, LiquidInkTypesLayInkAlongTheStroke) {

@@ -140,3 +140,26 @@ TEST(ImageEffects, GlowsOfASquareAndOfALonePixel) {
         }
     }
 }
+
+// Glows of different sizes one after another reuse the buffers of earlier ones: every glow is the
+// glow its icon gets first, whatever came before it (a buffer reused without clearing, or one
+// taken too small, would show here).
+TEST(ImageEffects, GlowsInAnyOrderAreTheGlowsMadeFirst) {
+    std::vector<CGImage*> icons = {Varied(40, 30), Varied(200, 160), Filled(7, 90, 10, 200, 30, 255), Varied(64, 64)};
+    std::vector<std::vector<uint8_t>> first;
+    for (CGImage* icon : icons) {
+        CGImage* g = CreateHoverGlowEffect(icon);
+        ASSERT_NE(g, nullptr);
+        first.push_back(g->rgba);
+        CGImageRelease(g);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = icons.size(); k-- > 0;) {
+            SCOPED_TRACE(k);
+            CGImage* g = CreateHoverGlowEffect(icons[k]);
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->rgba, first[k]);
+            CGImageRelease(g);
+        }
+    for (CGImage* icon : icons) CGImageRelease(icon);
+}

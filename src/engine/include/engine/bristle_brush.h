@@ -38,6 +38,8 @@ class CBristleBrush : public CBrush {
  public:
   TSpeckleDef fSpeckle;
   int32_t fThreadCount;
+  // The largest team any point of the current stroke shared its segments among.
+  int32_t fWidestTeam = 1;
   CAntiAliasedLine** fLines = nullptr;  // one per thread number, between SetUpStroke and EndStroke
   CRect** fUpdateRects = nullptr;
   liquid_ink_layer* fLiquidInk = nullptr;
@@ -81,8 +83,13 @@ class CBristleBrush : public CBrush {
   std::vector<Step> steps_;
 
   int threads_for_step() const;
+  // The team for this point's shared phases: 1 when the segments are too small to share.
+  int threads_for_segments() const;
+  // Pixels of segment rectangles that keep one thread busy for well over a millisecond.
+  static constexpr double kCoveredPerThread = 65536.0;
   void move_bristles(BrushTrackingState* previous, BrushTrackingState* current);
-  // The shared phases run inside the step's one parallel region (orphaned work-sharing loops).
+  // The shared phases are orphaned work-sharing loops: inside the step's parallel region they are
+  // shared among its threads, outside it they run on the calling thread.
   void measure_segments();
   void unite_segments();
   void sample_bristles(BrushTrackingState* current);

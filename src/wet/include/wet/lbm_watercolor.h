@@ -85,6 +85,13 @@ public:
     std::clock_t clock_start = 0;
     std::clock_t flow_clock_start = 0;
     float flow_time = 0.0f;
+    // Where the flow steps' time went, in seconds since the last reset (wall clock of the calling
+    // thread): locking and pointing at each tile's working set, the row passes over the cells,
+    // the per-tile bookkeeping after each batch, and the step's end (swap, stability, drying).
+    struct StageSeconds {
+        double load = 0.0, rows = 0.0, update = 0.0, finish = 0.0;
+        long steps = 0;
+    } stage_seconds;
 
     LBM_Watercolor();
     ~LBM_Watercolor();
