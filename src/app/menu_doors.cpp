@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/application.h"
 #include "app/command_registry.h"
 #include "app/document_commands.h"
 #include "app/menu_bridge.h"
@@ -16,6 +17,8 @@
 #include "document/items.h"
 #include "document/selection.h"
 #include "host/door_ledger.h"
+#include "host/event_record.h"
+#include "tools/event_entry.h"
 #include "view/view_host.h"
 #include "view/view_modes.h"
 
@@ -146,6 +149,16 @@ void install_menu_doors() {
     DocumentCommandHost commands = GetDocumentCommandHost();
     commands.redo_windows_menu = redo_windows_menu;
     SetDocumentCommandHost(commands);
+
+    // Keys that reach no view (the application frame with no document open) still run their
+    // shortcuts, through the same key handler as a document view's.
+    ShellHost shell = GetShellHost();
+    if (!shell.handleKeyDownEvent)
+        shell.handleKeyDownEvent = [](EventRecord& record, char16_t) {
+            const unsigned short none = 0;
+            handleKeyDownEvent(record, none);
+        };
+    SetShellHost(shell);
 
     // Until the document templates are built there are none; new untitled templates would go
     // to the user's documents folder.

@@ -358,8 +358,10 @@ private:
         QWidget* target = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window->property(kDocumentWindowProperty).toBool()) target = window;
+        // With no document open the key goes to the frame, as a user's key would.
+        if (!target) target = mFrame;
         if (!target || !target->windowHandle()) {
-            Log("key " + text + " refused: no document window");
+            Log("key " + text + " refused: no window");
             return;
         }
         Log("key " + text + " to " + target->windowTitle().toStdString());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The menu bar on the Qt back end, through the real program on the offscreen platform: File > New
 # opens a document, a command whose operation is not built shows disabled, the New shortcut
-# pressed in a document window runs it once, the Window menu lists the documents and the modal
+# pressed in the frame or in a document window runs it once, the Window menu lists the documents and the modal
 # state disables the bar. The framework plays the steps of an actions file and logs what it sees.
 # Arguments: the program.
 set -uo pipefail
@@ -16,6 +16,8 @@ cat >"$work/actions" <<'STEPS'
 wait 300
 bars
 open MenuFile
+key Ctrl+n
+wait 800
 trigger MenuFile|New
 wait 800
 bars
@@ -48,20 +50,21 @@ log | grep -q "^menubar 0 on Tessary enabled=1" || fail "no enabled menu bar in 
 log | grep -q "^menu MenuFile MenuFile|New enabled=1 .*Ctrl+N" || fail "New not enabled with Ctrl+N: $(log | grep 'MenuFile|New')"
 log | grep -q "^menu MenuFile MenuFile|Print enabled=0" || fail "Print not disabled: $(log | grep 'MenuFile|Print')"
 log | grep -q "^menu MenuFile submenu MenuTemplates" || fail "no Templates submenu"
-# The menu's New and the key's New each opened one document window, with the bar on it.
+# The key's New in the frame, the menu's New and the key's New in a document window each opened
+# one document window, with the bar on it.
 windows=$(log | grep -c "^IItemFactory menu bar on ")
-[ "$windows" -eq 2 ] || fail "$windows document windows instead of 2: $(log | grep 'menu bar on\|^key')"
+[ "$windows" -eq 3 ] || fail "$windows document windows instead of 3: $(log | grep 'menu bar on\|^key')"
 log | grep -q "^IItemFactory run MenuFile|New" || fail "the pick did not run New"
 # The Window menu lists both documents after its separator, the current one checked.
 entries=$(log | grep -c "^menu MenuWindow entry ")
-[ "$entries" -eq 2 ] || fail "$entries document entries instead of 2: $(log | grep '^menu MenuWindow')"
-log | grep -q "^menu MenuWindow entry 3 enabled=1 checked=1" || fail "the current document is not checked"
+[ "$entries" -eq 3 ] || fail "$entries document entries instead of 3: $(log | grep '^menu MenuWindow')"
+log | grep -q "^menu MenuWindow entry 4 enabled=1 checked=1" || fail "the current document is not checked"
 # Modal: every bar disabled and a pick refused; afterwards enabled again.
 log | grep -q "^IBarManager::SetBarEnabled MainTessaryMenuBar 0" || fail "the modal state did not reach the bars"
 modal_bars=$(log | sed -n '/^IBarManager::SetBarEnabled MainTessaryMenuBar 0/,/^IBarManager::SetBarEnabled MainTessaryMenuBar 1/p' | grep -c "^menubar .* enabled=0")
-[ "$modal_bars" -eq 3 ] || fail "$modal_bars disabled bars in the modal state instead of 3"
+[ "$modal_bars" -eq 4 ] || fail "$modal_bars disabled bars in the modal state instead of 4"
 log | grep -q "^trigger MenuFile|Open refused: disabled" || fail "a pick went through the modal state"
-[ "$(log | grep '^menubar ' | tail -3 | grep -c 'enabled=1')" -eq 3 ] || fail "the bars stayed disabled"
+[ "$(log | grep '^menubar ' | tail -4 | grep -c 'enabled=1')" -eq 4 ] || fail "the bars stayed disabled"
 
 [ "$failures" -eq 0 ] && echo "menus: all passed"
 exit "$failures"
