@@ -44,6 +44,8 @@ const char* mode_refusal(uint16_t mode) {
     }
 }
 enum : uint32_t { kOpenFolder = 1, kClosedFolder = 2, kDivider = 3 };
+// The record flag of a hidden layer.
+constexpr uint8_t kHiddenRecord = 0x02;
 // The layer mask's flag byte: it keeps its position with the layer, it is enabled.
 enum : uint8_t { kMaskKeepsPosition = 1, kMaskEnabled = 2 };
 // Channel ids below the colour channels: transparency, the layer's pixel mask, and the mask a
@@ -501,7 +503,7 @@ void set_common(cruiser* item, const LayerRecord& rec) {
         const int16_t method = psd_blend_method(rec.blend);
         pic->composite_method = method >= 0 ? method : 8;
     }
-    if (rec.flags & 0x02) item->flags |= CRUISER_HIDDEN;
+    if (rec.flags & kHiddenRecord) item->flags |= CRUISER_HIDDEN;
 }
 
 void hide_members(cruiser_group* g) {
@@ -535,7 +537,7 @@ bool accept_unsupported(const std::vector<LayerRecord>& records, bool interactiv
 }
 
 bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool interactive, CanvasSource& source,
-                 bool& merged_alpha, bool& reported) {
+                 bool& merged_alpha, bool& canvas_hidden, bool& reported) {
     Reader r{in};
     const uint32_t info_length = r.u32();
     if (!r.ok || info_length < 2) return r.ok;
@@ -557,6 +559,9 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
     const bool transparent_canvas = merged_alpha || (count > 0 && has_transparency(records[0]));
     source = bottom_is_canvas ? CanvasSource::BottomRecord : transparent_canvas ? CanvasSource::Paper : CanvasSource::Merged;
     merged_alpha = transparent_canvas;
+    // A hidden background record is the document's own pixels hidden (as our writer saves a
+    // document over transparency).
+    canvas_hidden = source == CanvasSource::Paper || (bottom_is_canvas && (records[0].flags & kHiddenRecord));
     // Channel data follows the records in record order.
     std::vector<cruiser_group*> groups{doc};
     uint64_t at = in.position();
@@ -775,9 +780,10 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     if (h.mode == kCmyk &&
         !GetForeignHost().cmyk_prepare(doc.doc(), res.profile.data(), res.profile.size(), placing, interactive))
         return nullptr;
-    bool merged_alpha = false, reported = false;
+    bool merged_alpha = false, reported = false, canvas_hidden = false;
     CanvasSource source = CanvasSource::Merged;
-    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, interactive, source, merged_alpha, reported))
+    if (layers_length > 0 &&
+        !read_layers(in, merged_at, doc.doc(), h.mode, interactive, source, merged_alpha, canvas_hidden, reported))
         return reported ? nullptr : refuse("File is cut short");
     if (!in.seek(merged_at) || !read_merged(in, path, h, res, doc.doc(), clear_top_byte, source, merged_alpha, reported))
         return reported ? nullptr : refuse("File is cut short");
@@ -792,7 +798,7 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     // Without a background the layers lie over transparency, as in the file: the document's own
     // pixels (the paper) are hidden, so the composite starts from nothing and the paper shows
     // only under the display.
-    if (done && !placing && source == CanvasSource::Paper) done->flags |= CRUISER_HIDDEN;
+    if (done && !placing && canvas_hidden) done->flags |= CRUISER_HIDDEN;
     if (done) place_guides_and_paths(done, res);
     if (done && convert) GetForeignHost().convert_to_profile(done, front);
     return done;

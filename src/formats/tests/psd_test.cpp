@@ -1088,3 +1088,79 @@ TEST_F(PsdTest, BlendModesAgainstPsdTools) {
         }
     }
 }
+
+// A document whose own pixels are hidden lies over transparency: its layers go out over a hidden
+// background record with the merged image's transparency as its first extra plane, and come back
+// over a hidden document. Each blend mode (layers of varying transparency at full and half
+// opacity) composites onto transparency as psd-tools does within a level, where psd-tools'
+// common formulas are ours: normal, multiply, screen, overlay, hard light, darken, lighten and
+// difference at full opacity. Screen and lighten no longer come out white.
+TEST_F(PsdTest, TransparentDocumentsCompositeOntoTransparency) {
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    // The composite onto transparency, colours where the composite covers at least a little.
+    auto transparent_composite = [](canvas* d) {
+        std::vector<uint32_t> v(size_t(d->width) * size_t(d->height));
+        composite_start();
+        CompositeOptions options;
+        options.alpha_aware = true;
+        for (int y = 0; y < d->height; ++y)
+            EXPECT_TRUE(pb_get_composited(d, y, 0, d->width, &v[size_t(y) * size_t(d->width)], options));
+        return v;
+    };
+    const struct {
+        const char* name;
+        int16_t method;
+        bool common;
+    } modes[] = {{"normal", 8, true},  {"multiply", 11, true}, {"screen", 12, true},   {"overlay", 13, true},
+                 {"hard light", 15, true}, {"darken", 17, true}, {"lighten", 18, true}, {"difference", 19, true},
+                 {"soft light", 14, false}, {"hue", 21, false}, {"luminosity", 24, false}};
+    for (const auto& m : modes) {
+        for (uint16_t opacity : {uint16_t(65535), uint16_t(32896)}) {
+            SCOPED_TRACE(std::string(m.name) + (opacity == 65535 ? " at 100 %" : " at 50 %"));
+            canvas* d = Document(40, 24, "clear.psd", 0xFF000000u, 3);
+            d->flags |= CRUISER_HIDDEN;
+            Layer(d, &d->children, Rect{0, 0, 24, 30}, "Base", 8, 65535, 21);
+            Layer(d, &d->children, Rect{4, 10, 24, 40}, m.name, m.method, opacity, 22);
+            ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+            const auto ours = transparent_composite(d);
+            ASSERT_EQ(Python(R"(
+import sys
+import numpy as np
+from psd_tools import PSDImage
+from psd_tools.composite import composite
+p = PSDImage.open(sys.argv[1] + '/clear.psd')
+assert p._record.layer_and_mask_information.layer_info.layer_count < 0
+assert not p[0].visible and p[0].name == 'Background'
+color, shape, alpha = composite(p, force=True)
+out = np.concatenate([color, alpha], 2)
+open(sys.argv[1] + '/clear.rgba', 'wb').write(np.clip(np.rint(out * 255), 0, 255).astype(np.uint8).tobytes())
+)"),
+                      0);
+            const std::string theirs = Slurp(Path("clear.rgba"));
+            ASSERT_EQ(theirs.size(), ours.size() * 4);
+            int worst_colour = 0, worst_alpha = 0;
+            for (size_t i = 0; i < ours.size(); ++i) {
+                const int a = 255 - int(ours[i] >> 24);
+                worst_alpha = std::max(worst_alpha, std::abs(a - int(uint8_t(theirs[4 * i + 3]))));
+                if (a < 32) continue;  // colours of nearly clear pixels carry little
+                for (int c = 0; c < 3; ++c)
+                    worst_colour = std::max(worst_colour, std::abs(int(uint8_t(theirs[4 * i + size_t(c)])) -
+                                                                   int((ours[i] >> (16 - 8 * c)) & 0xFF)));
+            }
+            EXPECT_LE(worst_alpha, 1);
+            if (m.common) {
+                EXPECT_LE(worst_colour, 2);
+            } else {
+                std::printf("%s at %s over transparency: %d levels from the common formula\n", m.name,
+                            opacity == 65535 ? "100 %" : "50 %", worst_colour);
+            }
+            // Read back: a hidden document under the same layers, with the same composite.
+            canvas* back = Open(kFileCodePhotoShop, Path("clear.psd"));
+            ASSERT_NE(back, nullptr);
+            EXPECT_TRUE(back->hidden());
+            EXPECT_EQ(transparent_composite(back), ours);
+            dispose_picture(d);
+            made.erase(std::find(made.begin(), made.end(), d));
+        }
+    }
+}
