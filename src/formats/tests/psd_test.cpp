@@ -1149,7 +1149,7 @@ open(sys.argv[1] + '/clear.rgba', 'wb').write(np.clip(np.rint(out * 255), 0, 255
             }
             EXPECT_LE(worst_alpha, 1);
             if (m.common) {
-                EXPECT_LE(worst_colour, 2);
+                EXPECT_LE(worst_colour, 1);
             } else {
                 std::printf("%s at %s over transparency: %d levels from the common formula\n", m.name,
                             opacity == 65535 ? "100 %" : "50 %", worst_colour);
