@@ -22,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     close_multiframe_file(m);
+    delete m;  // the record stays after closing; its owner frees it
     return 0;
 }
