@@ -1034,6 +1034,47 @@ open(d + '/hidden.rgb', 'wb').write(np.clip(np.rint(color * 255), 0, 255).astype
     EXPECT_LE(worst, 1);
 }
 
+// psd-tools' composite of each of the files named `<stem><k>.psd`, k = 0 to count - 1, as RGBA
+// levels in `<stem><k>.rgba`: one Python run for them all.
+namespace {
+const char* const kCompositeAll = R"(
+import sys
+import numpy as np
+from psd_tools import PSDImage
+from psd_tools.composite import composite
+d, stem, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for k in range(count):
+    p = PSDImage.open('%s/%s%d.psd' % (d, stem, k))
+    if stem == 'clear':
+        assert p._record.layer_and_mask_information.layer_info.layer_count < 0
+        assert not p[0].visible and p[0].name == 'Background'
+    color, shape, alpha = composite(p, force=True)
+    out = np.concatenate([color, alpha], 2)
+    open('%s/%s%d.rgba' % (d, stem, k), 'wb').write(np.clip(np.rint(out * 255), 0, 255).astype(np.uint8).tobytes())
+)";
+
+struct BlendCase {
+    const char* name;
+    int16_t method;
+    uint16_t opacity;
+    bool common;  // psd-tools' common formula is the compositor's own here
+};
+
+// The worst level between our words and psd-tools' RGBA levels: colour (where our composite
+// covers at least `min_cover`) and alpha.
+std::pair<int, int> Worst(const std::vector<uint32_t>& ours, const std::string& theirs, int min_cover) {
+    int colour = 0, alpha = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const int a = 255 - int(ours[i] >> 24);
+        alpha = std::max(alpha, std::abs(a - int(uint8_t(theirs[4 * i + 3]))));
+        if (a < min_cover) continue;
+        for (int c = 0; c < 3; ++c)
+            colour = std::max(colour, std::abs(int(uint8_t(theirs[4 * i + size_t(c)])) - int((ours[i] >> (16 - 8 * c)) & 0xFF)));
+    }
+    return {colour, alpha};
+}
+}  // namespace
+
 // Each blend mode at full and half opacity over an opaque background, written by us and
 // composited by psd-tools from the layers. The modes whose formulas are the common ones agree
 // within a level; soft light, hue, saturation, colour and luminosity, and difference below full
@@ -1041,50 +1082,45 @@ open(d + '/hidden.rgb', 'wb').write(np.clip(np.rint(color * 255), 0, 255).astype
 // difference is printed).
 TEST_F(PsdTest, BlendModesAgainstPsdTools) {
     if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
-    struct Mode {
+    std::vector<BlendCase> cases;
+    const struct {
         const char* name;
         int16_t method;
-        bool common;         // the common formula at full opacity
-        bool common_at_half; // and at half opacity
-    };
-    const Mode modes[] = {
-        {"normal", 8, true, true},        {"multiply", 11, true, true},   {"screen", 12, true, true},
+        bool common, common_at_half;
+    } modes[] = {
+        {"normal", 8, true, true},        {"multiply", 11, true, true},     {"screen", 12, true, true},
         {"overlay", 13, true, true},      {"soft light", 14, false, false}, {"hard light", 15, true, true},
-        {"darken", 17, true, true},       {"lighten", 18, true, true},    {"difference", 19, true, false},
+        {"darken", 17, true, true},       {"lighten", 18, true, true},      {"difference", 19, true, false},
         {"hue", 21, false, false},        {"saturation", 22, false, false}, {"colour", 23, false, false},
         {"luminosity", 24, false, false},
     };
-    for (const Mode& m : modes) {
-        for (uint16_t opacity : {uint16_t(65535), uint16_t(32896)}) {
-            SCOPED_TRACE(std::string(m.name) + (opacity == 65535 ? " at 100 %" : " at 50 %"));
-            canvas* d = Document(48, 32, "mode.psd", 0xFF000000u, 11);
-            layer* l = Layer(d, &d->children, Rect{0, 0, 32, 48}, m.name, m.method, opacity, 12);
-            auto px = Pattern(48, 32, 12);
-            for (auto& p : px) p &= 0x00FFFFFFu;  // an opaque layer: coverage is the opacity alone
-            Write(l->pd.get(), 48, 32, px);
-            ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
-            ASSERT_EQ(Python("import sys\nimport numpy as np\nfrom psd_tools import PSDImage\n"
-                             "from psd_tools.composite import composite\n"
-                             "color, shape, alpha = composite(PSDImage.open(sys.argv[1] + '/mode.psd'), force=True)\n"
-                             "levels = np.clip(np.rint(color * 255), 0, 255).astype(np.uint8)\n"
-                             "open(sys.argv[1] + '/mode.rgb', 'wb').write(levels.tobytes())\n"),
-                      0);
-            const std::string theirs = Slurp(Path("mode.rgb"));
-            const auto ours = Flattened(d);
-            ASSERT_EQ(theirs.size(), ours.size() * 3);
-            int worst = 0;
-            for (size_t i = 0; i < ours.size(); ++i)
-                for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, std::abs(int(uint8_t(theirs[3 * i + size_t(c)])) -
-                                                     int((ours[i] >> (16 - 8 * c)) & 0xFF)));
-            if (opacity == 65535 ? m.common : m.common_at_half) {
-                EXPECT_LE(worst, 1);
-            } else {
-                std::printf("%s at %s: %d levels from the common formula\n", m.name, opacity == 65535 ? "100 %" : "50 %",
-                            worst);
-            }
-            dispose_picture(d);
-            made.pop_back();
+    for (const auto& m : modes) {
+        cases.push_back({m.name, m.method, 65535, m.common});
+        cases.push_back({m.name, m.method, 32896, m.common_at_half});
+    }
+    std::vector<std::vector<uint32_t>> ours;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        canvas* d = Document(48, 32, "mode" + std::to_string(k) + ".psd", 0xFF000000u, 11);
+        layer* l = Layer(d, &d->children, Rect{0, 0, 32, 48}, cases[k].name, cases[k].method, cases[k].opacity, 12);
+        auto px = Pattern(48, 32, 12);
+        for (auto& p : px) p &= 0x00FFFFFFu;  // an opaque layer: coverage is the opacity alone
+        Write(l->pd.get(), 48, 32, px);
+        ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+        ours.push_back(Flattened(d));
+    }
+    Spit(Path("all.py"), kCompositeAll);
+    ASSERT_EQ(Run("/usr/bin/python3 " + Path("all.py") + " " + folder + " mode " + std::to_string(cases.size())), 0);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const BlendCase& c = cases[k];
+        SCOPED_TRACE(std::string(c.name) + (c.opacity == 65535 ? " at 100 %" : " at 50 %"));
+        const std::string theirs = Slurp(Path("mode" + std::to_string(k) + ".rgba"));
+        ASSERT_EQ(theirs.size(), ours[k].size() * 4);
+        const int worst = Worst(ours[k], theirs, 0).first;
+        if (c.common) {
+            EXPECT_LE(worst, 1);
+        } else {
+            std::printf("%s at %s: %d levels from the common formula\n", c.name, c.opacity == 65535 ? "100 %" : "50 %",
+                        worst);
         }
     }
 }
@@ -1094,10 +1130,10 @@ TEST_F(PsdTest, BlendModesAgainstPsdTools) {
 // over a hidden document. Each blend mode (layers of varying transparency at full and half
 // opacity) composites onto transparency as psd-tools does within a level, where psd-tools'
 // common formulas are ours: normal, multiply, screen, overlay, hard light, darken, lighten and
-// difference at full opacity. Screen and lighten no longer come out white.
+// difference. Screen and lighten no longer come out white.
 TEST_F(PsdTest, TransparentDocumentsCompositeOntoTransparency) {
     if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
-    // The composite onto transparency, colours where the composite covers at least a little.
+    // The composite onto transparency.
     auto transparent_composite = [](canvas* d) {
         std::vector<uint32_t> v(size_t(d->width) * size_t(d->height));
         composite_start();
@@ -1111,56 +1147,41 @@ TEST_F(PsdTest, TransparentDocumentsCompositeOntoTransparency) {
         const char* name;
         int16_t method;
         bool common;
-    } modes[] = {{"normal", 8, true},  {"multiply", 11, true}, {"screen", 12, true},   {"overlay", 13, true},
-                 {"hard light", 15, true}, {"darken", 17, true}, {"lighten", 18, true}, {"difference", 19, true},
-                 {"soft light", 14, false}, {"hue", 21, false}, {"luminosity", 24, false}};
-    for (const auto& m : modes) {
-        for (uint16_t opacity : {uint16_t(65535), uint16_t(32896)}) {
-            SCOPED_TRACE(std::string(m.name) + (opacity == 65535 ? " at 100 %" : " at 50 %"));
-            canvas* d = Document(40, 24, "clear.psd", 0xFF000000u, 3);
-            d->flags |= CRUISER_HIDDEN;
-            Layer(d, &d->children, Rect{0, 0, 24, 30}, "Base", 8, 65535, 21);
-            Layer(d, &d->children, Rect{4, 10, 24, 40}, m.name, m.method, opacity, 22);
-            ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
-            const auto ours = transparent_composite(d);
-            ASSERT_EQ(Python(R"(
-import sys
-import numpy as np
-from psd_tools import PSDImage
-from psd_tools.composite import composite
-p = PSDImage.open(sys.argv[1] + '/clear.psd')
-assert p._record.layer_and_mask_information.layer_info.layer_count < 0
-assert not p[0].visible and p[0].name == 'Background'
-color, shape, alpha = composite(p, force=True)
-out = np.concatenate([color, alpha], 2)
-open(sys.argv[1] + '/clear.rgba', 'wb').write(np.clip(np.rint(out * 255), 0, 255).astype(np.uint8).tobytes())
-)"),
-                      0);
-            const std::string theirs = Slurp(Path("clear.rgba"));
-            ASSERT_EQ(theirs.size(), ours.size() * 4);
-            int worst_colour = 0, worst_alpha = 0;
-            for (size_t i = 0; i < ours.size(); ++i) {
-                const int a = 255 - int(ours[i] >> 24);
-                worst_alpha = std::max(worst_alpha, std::abs(a - int(uint8_t(theirs[4 * i + 3]))));
-                if (a < 32) continue;  // colours of nearly clear pixels carry little
-                for (int c = 0; c < 3; ++c)
-                    worst_colour = std::max(worst_colour, std::abs(int(uint8_t(theirs[4 * i + size_t(c)])) -
-                                                                   int((ours[i] >> (16 - 8 * c)) & 0xFF)));
-            }
-            EXPECT_LE(worst_alpha, 1);
-            if (m.common) {
-                EXPECT_LE(worst_colour, 1);
-            } else {
-                std::printf("%s at %s over transparency: %d levels from the common formula\n", m.name,
-                            opacity == 65535 ? "100 %" : "50 %", worst_colour);
-            }
-            // Read back: a hidden document under the same layers, with the same composite.
-            canvas* back = Open(kFileCodePhotoShop, Path("clear.psd"));
-            ASSERT_NE(back, nullptr);
-            EXPECT_TRUE(back->hidden());
-            EXPECT_EQ(transparent_composite(back), ours);
-            dispose_picture(d);
-            made.erase(std::find(made.begin(), made.end(), d));
+    } modes[] = {{"normal", 8, true},      {"multiply", 11, true}, {"screen", 12, true},   {"overlay", 13, true},
+                 {"hard light", 15, true}, {"darken", 17, true},   {"lighten", 18, true}, {"difference", 19, true},
+                 {"soft light", 14, false}, {"hue", 21, false},    {"luminosity", 24, false}};
+    std::vector<BlendCase> cases;
+    for (const auto& m : modes)
+        for (uint16_t opacity : {uint16_t(65535), uint16_t(32896)}) cases.push_back({m.name, m.method, opacity, m.common});
+    std::vector<std::vector<uint32_t>> ours;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        canvas* d = Document(40, 24, "clear" + std::to_string(k) + ".psd", 0xFF000000u, 3);
+        d->flags |= CRUISER_HIDDEN;
+        Layer(d, &d->children, Rect{0, 0, 24, 30}, "Base", 8, 65535, 21);
+        Layer(d, &d->children, Rect{4, 10, 24, 40}, cases[k].name, cases[k].method, cases[k].opacity, 22);
+        ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+        ours.push_back(transparent_composite(d));
+        // Read back: a hidden document under the same layers, with the same composite.
+        canvas* back = Open(kFileCodePhotoShop, Path("clear" + std::to_string(k) + ".psd"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->hidden());
+        EXPECT_EQ(transparent_composite(back), ours.back()) << cases[k].name;
+    }
+    Spit(Path("all.py"), kCompositeAll);
+    ASSERT_EQ(Run("/usr/bin/python3 " + Path("all.py") + " " + folder + " clear " + std::to_string(cases.size())), 0);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const BlendCase& c = cases[k];
+        SCOPED_TRACE(std::string(c.name) + (c.opacity == 65535 ? " at 100 %" : " at 50 %"));
+        const std::string theirs = Slurp(Path("clear" + std::to_string(k) + ".rgba"));
+        ASSERT_EQ(theirs.size(), ours[k].size() * 4);
+        // Colours of nearly clear pixels carry little: compared where the composite covers 32 or more.
+        const auto [colour, alpha] = Worst(ours[k], theirs, 32);
+        EXPECT_LE(alpha, 1);
+        if (c.common) {
+            EXPECT_LE(colour, 1);
+        } else {
+            std::printf("%s at %s over transparency: %d levels from the common formula\n", c.name,
+                        c.opacity == 65535 ? "100 %" : "50 %", colour);
         }
     }
 }
