@@ -46,7 +46,7 @@ uint64_t row_bytes(int bits, uint64_t columns) {
 
 // Header checks in the order the alerts are given; 0 when the file can be read.
 int16_t check(const uint8_t* b, bool complete, const BmpHeader& h) {
-    if (!complete || b[0] != 'B' || b[1] != 'M' || h.height <= 4 || h.width <= 4) return kAlertNotBMP;
+    if (!complete || b[0] != 'B' || b[1] != 'M' || h.height < 1 || h.width < 1) return kAlertNotBMP;
     if (h.planes != 1 || (h.bits != 4 && h.bits != 8 && h.bits != 24) || h.compression != 0)
         return kAlertUnsupportedBMP;
     if (h.info_size < kInfoHeader) return kAlertUnsupportedBMP;
@@ -121,7 +121,7 @@ canvas* open_BMP(std::istream& stream, const std::string& path, bool revert, boo
             progress.step(i + 1, h.height, false);
         }
     }
-    return doc.finish(static_cast<float>(h.ppm_h / 100.0 * kCentimetresPerInch));
+    return doc.finish(h.ppm_h > 0 ? inches_of_metres(uint32_t(h.ppm_h)) : static_cast<float>(h.ppm_h / 100.0 * kCentimetresPerInch));
 }
 
 int16_t create_Bitmap(canvas* doc, bool /*resources: stores nothing without a resource block*/) {
@@ -131,7 +131,7 @@ int16_t create_Bitmap(canvas* doc, bool /*resources: stores nothing without a re
     auto out = ForeignOutput::open(doc, uint64_t(rows) * stride + kHeaders, "BMP ");
     if (!out) return 1;
     uint8_t b[kHeaders] = {'B', 'M'};
-    const auto ppm = static_cast<uint32_t>(std::lround(doc->resolution / kCentimetresPerInch * 100.0));
+    const uint32_t ppm = metres_of_inches(doc->resolution);
     put_le32(b + 2, kHeaders + uint32_t(rows) * stride);
     put_le32(b + 10, kHeaders);
     put_le32(b + 14, kInfoHeader);

@@ -3,6 +3,7 @@
 
 #include "document/flatten.h"
 
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -106,6 +107,22 @@ static bool sized_buffer(std::vector<T>& buffer, uint64_t count) {
 
 bool foreign_buffer(std::vector<uint8_t>& buffer, uint64_t bytes) { return sized_buffer(buffer, bytes); }
 bool foreign_buffer(std::vector<uint32_t>& buffer, uint64_t count) { return sized_buffer(buffer, count); }
+
+namespace {
+constexpr double kMetresPerInch = 0.0254;
+}  // namespace
+
+uint32_t metres_of_inches(double per_inch) {
+    const double v = std::round(per_inch / kMetresPerInch);
+    return v <= 0 ? 0u : v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+float inches_of_metres(uint32_t per_metre) {
+    const double exact = per_metre * kMetresPerInch;
+    const double whole = std::round(exact);
+    if (whole > 0 && metres_of_inches(whole) == per_metre) return static_cast<float>(whole);
+    return static_cast<float>(exact);
+}
 
 // ---- the document ----
 

@@ -124,7 +124,42 @@ bool gif_count_rows(ColourQuantizer& histogram, canvas* picture) {
     return true;
 }
 
+// The distinct colours of a document whose colours fit a table, sorted; empty when there are more
+// than `room` (or a row could not be had). Transparent pixels (written as the transparent entry)
+// do not count. Stops at the first colour past the room, so a photograph costs little.
+std::vector<uint32_t> gif_exact_colours(canvas* picture, size_t room, bool transparent, uint32_t threshold) {
+    std::vector<uint32_t> row, seen;
+    if (!picture || room == 0 || !foreign_buffer(row, uint64_t(picture->width) + 16)) return {};
+    CompositeRows source(picture);
+    for (int y = 0; y < picture->height; ++y) {
+        if (!source.get(y, row.data())) return {};
+        for (int x = 0; x < picture->width; ++x) {
+            const uint32_t p = row[size_t(x)];
+            if (transparent && (p >> 24) >= threshold) continue;
+            const uint32_t c = p & 0xFFFFFFu;
+            const auto at = std::lower_bound(seen.begin(), seen.end(), c);
+            if (at != seen.end() && *at == c) continue;
+            if (seen.size() == room) return {};
+            seen.insert(at, c);
+        }
+    }
+    return seen;
+}
+
 }  // namespace
+
+// A table of exactly the document's colours (the rest black, the transparent entry last).
+int16_t GIFUtility::exact_table(const std::vector<uint32_t>& colours, QuantizeQD::ColorTable& table,
+                                QuantizeQD::ITab& inverse, int count) const {
+    gif_clear_table(table, count);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint32_t c = colours[i];
+        table.entries[i] = {uint16_t(i), uint16_t((c >> 16 & 0xFF) * 257), uint16_t((c >> 8 & 0xFF) * 257),
+                            uint16_t((c & 0xFF) * 257)};
+    }
+    finish_table(table, count);
+    return ColourQuantizer::compute_itable(table, inverse, kGifInverseBits) ? 0 : -1;
+}
 
 int16_t GIFUtility::cut_table(ColourQuantizer& histogram, QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse,
                               int count) const {
@@ -240,9 +275,17 @@ int16_t GIFUtility::create_GIF(canvas* doc, bool /*with_options*/, const std::st
     if (!foreign_buffer(pixels, uint64_t(columns) + 16) || !foreign_buffer(indexes, uint64_t(columns) + 16)) return 1;
     const bool from_set = options.use_color_set && set_colours.size() >= 2;
     const bool shared = !from_set && options.building_shared_table && options.use_shared_table;
-    const int16_t made = from_set ? get_color_table_from_color_set(table, inverse, count)
-                         : shared ? get_gif_color_table(table, inverse, count)
-                                  : make_GIF_colortables(doc, table, inverse, count);
+    const uint32_t threshold = options.threshold >> 24;
+    // A document with no more colours than the table holds is written with exactly its colours;
+    // the histogram's 5-bit cells would move them by up to 4 levels.
+    const std::vector<uint32_t> exact =
+        from_set || shared ? std::vector<uint32_t>{}
+                           : gif_exact_colours(doc, size_t(options.transparent ? count - 1 : count), options.transparent,
+                                               threshold);
+    const int16_t made = from_set        ? get_color_table_from_color_set(table, inverse, count)
+                         : shared        ? get_gif_color_table(table, inverse, count)
+                         : !exact.empty() ? exact_table(exact, table, inverse, count)
+                                          : make_GIF_colortables(doc, table, inverse, count);
     if (made != 0) {
         foreign_alert(kAlertOutOfMemory);
         return -1;
@@ -257,24 +300,29 @@ int16_t GIFUtility::create_GIF(canvas* doc, bool /*with_options*/, const std::st
     CompositeRows source(doc);
     GifSubBlocks blocks(*out, 2 * size_t(columns) + 300);
     ColourQuantizer diffusion;
-    const uint32_t threshold = options.threshold >> 24;
+    // Exact colours leave no error to diffuse.
+    const bool dither = options.dither && exact.empty();
     int k = 0;
     for (const GifPass& pass : options.interlaced ? std::vector<GifPass>(std::begin(kGifInterlaced), std::end(kGifInterlaced))
                                                   : std::vector<GifPass>(std::begin(kGifPlain), std::end(kGifPlain))) {
         // Dithered passes run over every row so each coded row gets the error of a single pass.
-        if (options.dither && !diffusion.diffusion_setup(columns, table, inverse)) {
+        if (dither && !diffusion.diffusion_setup(columns, table, inverse)) {
             foreign_alert(kAlertOutOfMemory);
             return 1;
         }
-        for (int y = options.dither ? 0 : pass.start; y < rows; y += options.dither ? 1 : pass.step) {
+        for (int y = dither ? 0 : pass.start; y < rows; y += dither ? 1 : pass.step) {
             if (!source.get(y, pixels.data())) return 1;
-            if (options.dither) diffusion.diffusion_calc(pixels.data(), indexes.data(), columns);
+            if (dither) diffusion.diffusion_calc(pixels.data(), indexes.data(), columns);
             const bool coded = y >= pass.start && (y - pass.start) % pass.step == 0;
             if (!coded) continue;
             for (int x = 0; x < columns; ++x) {
                 const uint32_t p = pixels[size_t(x)];
-                if (!options.dither)
+                if (!exact.empty()) {
+                    const auto at = std::lower_bound(exact.begin(), exact.end(), p & 0xFFFFFFu);
+                    indexes[size_t(x)] = uint8_t(at == exact.end() ? 0 : at - exact.begin());
+                } else if (!dither) {
                     indexes[size_t(x)] = inverse.cells[size_t(((p >> 19) & 31) << 10 | ((p >> 11) & 31) << 5 | ((p >> 3) & 31))];
+                }
                 if (options.transparent && (p >> 24) >= threshold) indexes[size_t(x)] = uint8_t(count - 1);
             }
             int32_t length = 0;

@@ -1,6 +1,9 @@
 // Byte maps and pixel maps as JPEG files (brush dabs, icons).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <new>
 #include <vector>
 
 #include "formats/foreign_contract.h"
@@ -8,6 +11,7 @@
 #include "host/memory.h"
 #include "platform/file_types.h"
 #include "platform/jpeg_codec.h"
+#include "raster/tile_manager.h"
 
 namespace {
 
@@ -87,6 +91,25 @@ JpegInfo* open_map(std::ifstream& in, FileSource& source) {
     return info;
 }
 
+// A map the memory budget could never hold is refused before any of it is made.
+bool map_within_budget(uint64_t bytes) {
+    const unsigned long long budget = ITileManager::instance()->GetTotalMemForApp();
+    return budget == 0 || bytes <= budget;
+}
+
+// The decoded rows grow with the rows the file really holds: a header that claims 32,767 square
+// over a few bytes fails at its first missing row, having asked for one row's memory.
+template <class T>
+bool grow_by_row(std::vector<T>& rows, size_t width) {
+    try {
+        if (rows.size() + width > rows.capacity()) rows.reserve(std::max(rows.capacity() * 2, rows.size() + width));
+        rows.resize(rows.size() + width);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 int16_t jCompressByteMap(const std::string& path, int16_t columns, int16_t rows, const uint8_t* bytes) {
@@ -111,13 +134,15 @@ int16_t jDecompressByteMap(const std::string& path, int16_t* rows, int16_t* colu
     JpegInfo* info = open_map(in, source);
     if (!info) return 1;
     const size_t w = static_cast<size_t>(info->width), h = static_cast<size_t>(info->height);
-    std::vector<uint8_t> row(static_cast<size_t>(info->row_bytes) + 16);
-    Handle map = NewHandle(static_cast<Size>(w * h));
-    bool ok = map != nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(info->row_bytes) + 16), bytes;
+    bool ok = map_within_budget(uint64_t(w) * h);
     for (size_t r = 0; ok && r < h; ++r) {
-        if (JpegReadScanline(info, row.data()) != 0) ok = false;
-        uint8_t* out = reinterpret_cast<uint8_t*>(*map) + r * w;
-        for (size_t x = 0; ok && x < w; ++x) {
+        if (JpegReadScanline(info, row.data()) != 0 || !grow_by_row(bytes, w)) {
+            ok = false;
+            break;
+        }
+        uint8_t* out = bytes.data() + r * w;
+        for (size_t x = 0; x < w; ++x) {
             if (info->color_space == kGrey) {
                 out[x] = row[x];
             } else {
@@ -127,10 +152,9 @@ int16_t jDecompressByteMap(const std::string& path, int16_t* rows, int16_t* colu
         }
     }
     JpegReadDestroy(info);
-    if (!ok) {
-        DisposeHandle(map);
-        return 1;
-    }
+    Handle map = ok ? NewHandle(static_cast<Size>(w * h)) : nullptr;
+    if (!map) return 1;
+    std::memcpy(*map, bytes.data(), w * h);
     *handle = map;
     *rows = static_cast<int16_t>(h);
     *columns = static_cast<int16_t>(w);
@@ -144,12 +168,15 @@ int16_t jDecompressPixMap(const std::string& path, int16_t* rows, int16_t* colum
     if (!info) return 1;
     const size_t w = static_cast<size_t>(info->width), h = static_cast<size_t>(info->height);
     std::vector<uint8_t> row(static_cast<size_t>(info->row_bytes) + 16);
-    auto* map = reinterpret_cast<uint32_t*>(NewPtr(static_cast<Size>(w * h * 4)));
-    bool ok = map != nullptr;
+    std::vector<uint32_t> words;
+    bool ok = map_within_budget(uint64_t(w) * h * 4);
     for (size_t r = 0; ok && r < h; ++r) {
-        if (JpegReadScanline(info, row.data()) != 0) ok = false;
-        uint32_t* out = map + r * w;
-        for (size_t x = 0; ok && x < w; ++x) {
+        if (JpegReadScanline(info, row.data()) != 0 || !grow_by_row(words, w)) {
+            ok = false;
+            break;
+        }
+        uint32_t* out = words.data() + r * w;
+        for (size_t x = 0; x < w; ++x) {
             if (info->color_space == kGrey) {
                 out[x] = row[x] * 0x010101u;
             } else {
@@ -159,10 +186,9 @@ int16_t jDecompressPixMap(const std::string& path, int16_t* rows, int16_t* colum
         }
     }
     JpegReadDestroy(info);
-    if (!ok) {
-        DisposePtr(reinterpret_cast<Ptr>(map));
-        return 1;
-    }
+    auto* map = ok ? reinterpret_cast<uint32_t*>(NewPtr(static_cast<Size>(w * h * 4))) : nullptr;
+    if (!map) return 1;
+    std::memcpy(map, words.data(), w * h * 4);
     *pixels = map;
     *rows = static_cast<int16_t>(h);
     *columns = static_cast<int16_t>(w);

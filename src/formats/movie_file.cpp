@@ -101,6 +101,21 @@ bool movie_header_usable(const MovieHeader& h) {
     return h.frame_bytes >= pixels && h.frame_bytes <= 2 * pixels + kMovieFrameSlack;
 }
 
+// A file that says it has frames holds at least its first one.
+bool movie_sizes_plausible(int fd, const MovieHeader& h) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const uint64_t first_frame_end = uint64_t(h.header_size) + uint64_t(h.frame_bytes);
+    return h.frames == 0 || uint64_t(st.st_size) >= first_frame_end;
+}
+
+// A buffer the budget could never hold is refused outright; the budget's own release of tiles
+// only makes room within it.
+bool movie_within_budget(uint64_t bytes) {
+    const unsigned long long budget = ITileManager::instance()->GetTotalMemForApp();
+    return budget == 0 || bytes <= budget;
+}
+
 }  // namespace
 
 int movie_pixel_bytes(int16_t storage) {
@@ -212,7 +227,10 @@ multiframe_file* open_multiframe_file(const std::string& path, bool make_sheets,
     const MovieHeader h = movie_parse_header(b);
     m->frames = h.frames, m->height = h.height, m->width = h.width, m->byte_order = h.marker;
     m->storage = h.storage, m->header_size = h.header_size, m->frame_bytes = h.frame_bytes;
-    if (!ITileManager::instance()->memory_prep(uint64_t(m->frame_bytes) + kMovieHeadroom)) {
+    // The numbers are checked against the file and the memory budget before the frame buffer is
+    // made: a header of a few bytes can ask for gigabytes.
+    if (!movie_sizes_plausible(m->fd, h) || !movie_within_budget(uint64_t(m->frame_bytes) + kMovieHeadroom) ||
+        !ITileManager::instance()->memory_prep(uint64_t(m->frame_bytes) + kMovieHeadroom)) {
         delete m;
         return nullptr;
     }

@@ -151,7 +151,7 @@ private:
 
 // Refuses what the reader cannot read: alert 145, or 0 when the file can be read.
 int16_t check(const PcxHeader& h, bool complete) {
-    if (!complete || h.manufacturer != 10 || h.ymax <= h.ymin || h.xmax <= h.xmin) return kAlertNotPCX;
+    if (!complete || h.manufacturer != 10 || h.ymax < h.ymin || h.xmax < h.xmin) return kAlertNotPCX;
     if (h.bits < 1 || h.bits > 32 || h.planes < 1 || h.planes > 8) return kAlertNotPCX;
     const Layout l = layout_of(h);
     if (l == Layout::None) return kAlertNotPCX;

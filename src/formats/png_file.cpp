@@ -1,6 +1,7 @@
 // PNG files of documents.
 #include "formats/png_file.h"
 
+#include <cmath>
 #include <cstring>
 #include <istream>
 #include <vector>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr double kMetresPerInch = 0.0254;
+
 constexpr int kPngColourAlpha = 4;  // the alpha bit of a colour type
 constexpr int kPngPalette = 3;
 
@@ -143,7 +144,7 @@ canvas* open_PNG(std::istream& stream, const std::string& path, bool revert, boo
         target->pd->pb_put(static_cast<short>(y + uint32_t(target->origin_v)), target->origin_h,
                            static_cast<short>(png.width), row.data());
     }
-    const float resolution = png.phys_metre ? static_cast<float>(png.phys_x * kMetresPerInch) : 72.0f;
+    const float resolution = png.phys_metre ? inches_of_metres(png.phys_x) : 72.0f;
     canvas* front = canvas::main_buffer;
     bool to_front_profile = false;
     if (!GetForeignHost().loading_profile(doc.doc(), placing ? front : nullptr, png.profile.data(), png.profile.size(),
@@ -173,7 +174,7 @@ int16_t create_PNG(canvas* doc, bool save_alpha, bool /*resources: not used by t
         return (!found || s.empty() || s.size() > 79) ? std::string("ICC Profile") : s;
     }();
     PngEncoder png([&](const uint8_t* b, size_t n) { return out->write(b, n); });
-    const auto ppm = static_cast<uint32_t>(doc->resolution / kMetresPerInch);
+    const uint32_t ppm = metres_of_inches(doc->resolution);
     std::vector<uint32_t> pixels;
     std::vector<uint8_t> bytes;
     if (!foreign_buffer(pixels, uint64_t(columns) + 16) || !foreign_buffer(bytes, uint64_t(columns) * 4)) return 1;

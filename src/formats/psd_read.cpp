@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kHeader = 26;
+enum : uint16_t { kZip = 2, kZipPredicted = 3 };
 constexpr int kMaxChannels = 56;
 constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, kProfile = 1039,
                    kUnicodeAlphaNames = 1045;
@@ -30,9 +31,28 @@ constexpr uint16_t kResolution = 1005, kAlphaNames = 1006, kDisplayInfo = 1007, 
 constexpr int kMaxExtraChannels = 32;
 constexpr uint32_t kDisplayInfoBytes = 14;
 enum Mode : uint16_t { kGrey = 1, kRgb = 3, kCmyk = 4, kMultichannel = 7 };
+enum RefusedMode : uint16_t { kBitmapMode = 0, kIndexed = 2, kDuotone = 8, kLab = 9 };
+
+// The message for a colour mode the reader does not take.
+const char* mode_refusal(uint16_t mode) {
+    switch (mode) {
+        case kBitmapMode: return "PSD Bitmap";
+        case kIndexed: return "PSD Indexed";
+        case kDuotone: return "PSD Duotone";
+        case kLab: return "PSD Lab";
+        default: return "PSD Colour Mode";
+    }
+}
 enum : uint32_t { kOpenFolder = 1, kClosedFolder = 2, kDivider = 3 };
+// The record flag of a hidden layer.
+constexpr uint8_t kHiddenRecord = 0x02;
 // The layer mask's flag byte: it keeps its position with the layer, it is enabled.
 enum : uint8_t { kMaskKeepsPosition = 1, kMaskEnabled = 2 };
+// Channel ids below the colour channels: transparency, the layer's pixel mask, and the mask a
+// layer with both a vector mask and a pixel mask also stores (the two combined, over the rectangle
+// of the longer mask block). The pixel mask is the one kept; the combined one is read past, and
+// the vector mask itself is one of the features the reader does not keep.
+enum : int16_t { kTransparency = -1, kPixelMask = -2, kCombinedMask = -3 };
 
 struct Header {
     uint16_t channels, depth, mode;
@@ -257,7 +277,7 @@ bool read_record(Reader& r, uint64_t end, LayerRecord& rec, int accepted_max_id)
     for (int i = 0; i < count; ++i) {
         const auto id = int16_t(r.u16());
         const uint32_t length = r.u32();
-        if (id < -2 || id > accepted_max_id) return false;
+        if (id < kCombinedMask || id > accepted_max_id) return false;
         rec.channels.emplace_back(id, length);
     }
     if (r.u32() != four_char_code("8BIM")) return false;
@@ -376,11 +396,11 @@ bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t dat
     // transparency or a mask, or is CMYK; else 255); later ones add to the rows already there.
     bool first = true;
     bool any_alpha = mode == kCmyk;
-    for (auto [id, length] : rec.channels) any_alpha = any_alpha || id == -1 || id == -2;
+    for (auto [id, length] : rec.channels) any_alpha = any_alpha || id < 0;
     const uint32_t blank = any_alpha ? 0 : 0xFF000000u;
     // Colour channels and transparency: each channel's rows go into the pixels' bytes in turn.
     for (auto [id, length] : rec.channels) {
-        if (id == -2) {
+        if (id == kPixelMask || id == kCombinedMask) {
             at += length;
             continue;
         }
@@ -392,7 +412,7 @@ bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t dat
             break;
         }
         const bool black = mode == kCmyk && id == 3;
-        const int shift = id == -1 ? 24 : (mode == kGrey || mode == kMultichannel || black) ? -1 : 16 - 8 * id;
+        const int shift = id == kTransparency ? 24 : (mode == kGrey || mode == kMultichannel || black) ? -1 : 16 - 8 * id;
         for (int64_t y = 0; y < rows && ok; ++y) {
             if (!(ok = data.row(y, bytes.data()))) break;
             if (y >= put_rows || put_columns <= 0) continue;
@@ -404,7 +424,7 @@ bool read_record_channels(ForeignInput& in, const LayerRecord& rec, uint64_t dat
                 for (int64_t x = 0; x < put_columns; ++x) {
                     uint32_t& p = pixels[size_t(x)];
                     const uint32_t v = bytes[size_t(x)];
-                    if (id == -1) p = (p & 0x00FFFFFFu) | (255 - v) << 24;
+                    if (id == kTransparency) p = (p & 0x00FFFFFFu) | (255 - v) << 24;
                     else if (shift < 0) p = (p & 0xFF000000u) | v * 0x010101u;
                     else p = (p & ~(0xFFu << shift)) | v << shift;
                 }
@@ -435,16 +455,16 @@ layer* build_layer(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, u
     }
     // The layer's transparency counts when the record carries transparency or a mask.
     for (auto [id, length] : rec.channels)
-        if (id == -1 || id == -2) l->item_protect = 1;
+        if (id < 0) l->item_protect = 1;
     return l;
 }
 
-// Builds a layer's mask from its -2 channel; false when the data is damaged.
+// Builds a layer's mask from its pixel-mask channel; false when the data is damaged.
 bool build_mask(ForeignInput& in, const LayerRecord& rec, uint64_t data_at, layer* l) {
     if (!rec.has_mask) return true;
     uint64_t at = data_at;
     for (auto [id, length] : rec.channels) {
-        if (id != -2) {
+        if (id != kPixelMask) {
             at += length;
             continue;
         }
@@ -483,7 +503,16 @@ void set_common(cruiser* item, const LayerRecord& rec) {
         const int16_t method = psd_blend_method(rec.blend);
         pic->composite_method = method >= 0 ? method : 8;
     }
-    if (rec.flags & 0x02) item->flags |= CRUISER_HIDDEN;
+    if (rec.flags & kHiddenRecord) item->flags |= CRUISER_HIDDEN;
+}
+
+void hide_members(cruiser_group* g) {
+    if (!g->children.prev) return;
+    for (queue* q = g->children.next; q != &g->children; q = q->next) {
+        auto* item = static_cast<cruiser*>(base_cruiser::FromQueue(q));
+        item->flags |= CRUISER_HIDDEN;
+        if (item->kind == kItemGroup) hide_members(static_cast<cruiser_group*>(item));
+    }
 }
 
 // Where the document's own raster comes from: the bottom record (an opaque background), the
@@ -492,7 +521,7 @@ enum class CanvasSource { Merged, BottomRecord, Paper };
 
 bool has_transparency(const LayerRecord& rec) {
     for (auto [id, length] : rec.channels)
-        if (id == -1) return true;
+        if (id == kTransparency) return true;
     return false;
 }
 
@@ -508,7 +537,7 @@ bool accept_unsupported(const std::vector<LayerRecord>& records, bool interactiv
 }
 
 bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool interactive, CanvasSource& source,
-                 bool& merged_alpha, bool& reported) {
+                 bool& merged_alpha, bool& canvas_hidden, bool& reported) {
     Reader r{in};
     const uint32_t info_length = r.u32();
     if (!r.ok || info_length < 2) return r.ok;
@@ -530,6 +559,9 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
     const bool transparent_canvas = merged_alpha || (count > 0 && has_transparency(records[0]));
     source = bottom_is_canvas ? CanvasSource::BottomRecord : transparent_canvas ? CanvasSource::Paper : CanvasSource::Merged;
     merged_alpha = transparent_canvas;
+    // A hidden background record is the document's own pixels hidden (as our writer saves a
+    // document over transparency).
+    canvas_hidden = source == CanvasSource::Paper || (bottom_is_canvas && (records[0].flags & kHiddenRecord));
     // Channel data follows the records in record order.
     std::vector<cruiser_group*> groups{doc};
     uint64_t at = in.position();
@@ -556,6 +588,9 @@ bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, boo
         } else if (rec.section == kOpenFolder || rec.section == kClosedFolder) {
             if (groups.size() < 2) return false;  // a group record without its divider
             set_common(groups.back(), rec);
+            // Visibility is kept per item: a hidden group hides its members as the Layers panel
+            // does, so that nothing in it reaches the composite.
+            if (groups.back()->hidden()) hide_members(groups.back());
             groups.back()->open = rec.section == kOpenFolder;
             groups.pop_back();
         } else {
@@ -620,10 +655,14 @@ user_mask* new_extra_channel(canvas* doc, const Resources& res, size_t k) {
 // The merged image into the document's pixels, channel by channel, then the extra channels into
 // document channels (the first is the merged transparency when `merged_alpha`, and makes none);
 // false when it is damaged.
-bool read_merged(ForeignInput& in, const Header& h, const Resources& res, canvas* doc, bool clear_top_byte,
-                 CanvasSource source, bool merged_alpha, bool& reported) {
+bool read_merged(ForeignInput& in, const std::string& path, const Header& h, const Resources& res, canvas* doc,
+                 bool clear_top_byte, CanvasSource source, bool merged_alpha, bool& reported) {
     Reader r{in};
     const uint16_t compression = r.u16();
+    if (r.ok && (compression == kZip || compression == kZipPredicted)) {
+        GetForeignHost().message("Error Messages", "PSD ZIP Compression", foreign_file_name(path));
+        return !(reported = true);
+    }
     if (!r.ok || compression > 1) return false;
     const int colour = (h.mode == kRgb) ? 3 : (h.mode == kCmyk ? 4 : 1);
     const uint64_t rows = h.rows, w = h.columns;
@@ -706,11 +745,16 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
         GetForeignHost().message("Error Messages", key, foreign_file_name(path));
         return nullptr;
     };
-    if (!complete || get_be32(b) != four_char_code("8BPS") || get_be16(b + 4) != 1) return refuse("PSD Not Readable");
-    if (h.depth != 8) return refuse("16 bit Photoshop");
-    if (h.mode != kGrey && h.mode != kRgb && h.mode != kCmyk && h.mode != kMultichannel) return refuse("PSD Not Readable");
+    if (!complete || get_be32(b) != four_char_code("8BPS")) return refuse("PSD Not Readable");
+    // Each refusal names what it refuses.
+    if (get_be16(b + 4) == 2) return refuse("PSD Large Document");
+    if (get_be16(b + 4) != 1) return refuse("PSD Not Readable");
+    if (h.depth == 1) return refuse("PSD Bitmap");
+    if (h.depth == 16 || h.depth == 32) return refuse("16 bit Photoshop");
+    if (h.depth != 8) return refuse("PSD Not Readable");
+    if (h.mode != kGrey && h.mode != kRgb && h.mode != kCmyk && h.mode != kMultichannel) return refuse(mode_refusal(h.mode));
     const int colour = h.mode == kRgb ? 3 : h.mode == kCmyk ? 4 : 1;
-    if (h.channels < colour || h.channels > kMaxChannels) return refuse("PSD Not Readable");
+    if (h.channels < colour || h.channels > kMaxChannels) return refuse("PSD Channel Count");
     // The merged image alone needs a byte count per row per channel: a header over too few bytes
     // is refused before anything is made at its size.
     if (h.rows < 1 || h.columns < 1 || h.rows > uint32_t(kMaxDocumentSide) || h.columns > uint32_t(kMaxDocumentSide)) {
@@ -736,11 +780,12 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
     if (h.mode == kCmyk &&
         !GetForeignHost().cmyk_prepare(doc.doc(), res.profile.data(), res.profile.size(), placing, interactive))
         return nullptr;
-    bool merged_alpha = false, reported = false;
+    bool merged_alpha = false, reported = false, canvas_hidden = false;
     CanvasSource source = CanvasSource::Merged;
-    if (layers_length > 0 && !read_layers(in, merged_at, doc.doc(), h.mode, interactive, source, merged_alpha, reported))
+    if (layers_length > 0 &&
+        !read_layers(in, merged_at, doc.doc(), h.mode, interactive, source, merged_alpha, canvas_hidden, reported))
         return reported ? nullptr : refuse("File is cut short");
-    if (!in.seek(merged_at) || !read_merged(in, h, res, doc.doc(), clear_top_byte, source, merged_alpha, reported))
+    if (!in.seek(merged_at) || !read_merged(in, path, h, res, doc.doc(), clear_top_byte, source, merged_alpha, reported))
         return reported ? nullptr : refuse("File is cut short");
     canvas* front = canvas::main_buffer;
     bool convert = false;
@@ -750,6 +795,10 @@ canvas* open_PhotoShop(std::istream& stream, const std::string& path, bool rever
         return nullptr;
     canvas* done = doc.finish(res.resolution);
     if (done) done->resolution_units = res.resolution_unit;
+    // Without a background the layers lie over transparency, as in the file: the document's own
+    // pixels (the paper) are hidden, so the composite starts from nothing and the paper shows
+    // only under the display.
+    if (done && !placing && canvas_hidden) done->flags |= CRUISER_HIDDEN;
     if (done) place_guides_and_paths(done, res);
     if (done && convert) GetForeignHost().convert_to_profile(done, front);
     return done;

@@ -281,6 +281,15 @@ void add_shape_or_text(std::vector<Record>& out, const Record& r, StandIns& made
     if (!behind) add_stand_in(out, r, shadow, shadow_name(text));
 }
 
+bool shows_a_member(cruiser_group* g) {
+    if (!g->children.prev) return false;
+    for (queue* q = g->children.next; q != &g->children; q = q->next) {
+        auto* item = static_cast<cruiser*>(base_cruiser::FromQueue(q));
+        if (item->kind == kItemGroup ? shows_a_member(static_cast<cruiser_group*>(item)) : !item->hidden()) return true;
+    }
+    return false;
+}
+
 void collect(queue* children, std::vector<Record>& out, StandIns& made) {
     if (!children->prev) return;
     for (queue* q = children->next; q != children; q = q->next) {
@@ -293,6 +302,9 @@ void collect(queue* children, std::vector<Record>& out, StandIns& made) {
         r.opacity = opacity_byte(pic ? int16_t(pic->opacity) : int16_t(-1));
         r.blend = psd_blend_key(pic ? pic->composite_method : 8);
         r.hidden = item->hidden();
+        // Visibility is kept per item: a group whose flag is set still shows a visible member,
+        // and other programs would hide the whole group.
+        if (item->kind == kItemGroup && r.hidden) r.hidden = !shows_a_member(static_cast<cruiser_group*>(item));
         if (item->kind == kItemGroup) {
             Record divider;
             divider.kind = Record::Divider;
@@ -470,7 +482,7 @@ uint64_t write_channel(ForeignOutput& out, ChannelRows& source, int16_t id, RowP
     return out.tell() - start;
 }
 
-bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
+bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing, bool merged_transparency) {
     std::vector<Record> records;
     StandIns made;
     collect(&doc->children, records, made);
@@ -490,7 +502,8 @@ bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
     out.write(word, 4);
     out.write(word, 4);
     Bytes heads;
-    heads.u16(uint32_t(records.size()));
+    // A negative count says that the merged image's first extra plane is its transparency.
+    heads.u16(merged_transparency ? uint32_t(uint16_t(-int16_t(records.size()))) : uint32_t(records.size()));
     std::vector<size_t> slots;
     for (const auto& r : records) record_head(heads, r, slots);
     const uint64_t heads_at = out.tell();
@@ -515,11 +528,15 @@ bool write_layers(ForeignOutput& out, canvas* doc, RowPacking packing) {
     return !out.failed();
 }
 
+bool has_layers(canvas* doc) { return doc->children.prev && !emptyqueue(&doc->children); }
+
 // The merged image: the flattened colour planes, then the alpha channels; false when the
 // flattened rows could not be made.
-bool write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas, RowPacking packing) {
+bool write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>& alphas, RowPacking packing,
+                  bool merged_transparency) {
     const int rows = doc->height, w = doc->width;
-    const size_t planes = 3 + alphas.size();
+    const size_t colour = merged_transparency ? 4 : 3;
+    const size_t planes = colour + alphas.size();
     const bool packed_rows = packing == RowPacking::PackBits;
     uint8_t head[2];
     put_be16(head, uint32_t(packing));
@@ -534,11 +551,15 @@ bool write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>
     for (size_t plane = 0; plane < planes && !out.failed(); ++plane) {
         for (int y = 0; y < rows; ++y) {
             if (plane < 3) {
-                if (!source.get(y, pixels.data())) return false;
+                // Over a hidden document the layers are composited onto transparency.
+                if (!source.get(y, pixels.data(), merged_transparency)) return false;
                 for (int x = 0; x < w; ++x) raw[size_t(x)] = uint8_t(pixels[size_t(x)] >> (16 - 8 * plane));
+            } else if (plane == 3 && merged_transparency) {
+                if (!source.get(y, pixels.data(), true)) return false;
+                for (int x = 0; x < w; ++x) raw[size_t(x)] = uint8_t(255 - (pixels[size_t(x)] >> 24));
             } else {
-                alphas[plane - 3]->db->pb_get_mask_packed(short(y), 0, short(w), raw.data(), false);
-                progress.step(int64_t(plane - 3) * rows + y, int64_t(alphas.size()) * rows, false);
+                alphas[plane - colour]->db->pb_get_mask_packed(short(y), 0, short(w), raw.data(), false);
+                progress.step(int64_t(plane - colour) * rows + y, int64_t(alphas.size()) * rows, false);
             }
             const size_t n = write_row(out, packing, raw, packed);
             if (packed_rows) put_be16(&counts[(plane * size_t(rows) + size_t(y)) * 2], uint32_t(n));
@@ -561,11 +582,15 @@ int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: no
     auto out = ForeignOutput::open(doc, expected, "8BPS");
     if (!out) return 1;
     const auto alphas = alpha_channels(doc, save_mask);
+    // A hidden document's layers lie over transparency, which the merged image then carries as
+    // its first extra plane. Alpha channels are named by plane, so with channels to save the
+    // merged image stays composited over the paper instead.
+    const bool merged_transparency = GetForeignHost().document_hidden(doc) && alphas.empty() && has_layers(doc);
     Bytes head;
     head.key("8BPS");
     head.u16(1);
     head.u16(0), head.u32(0);
-    head.u16(uint32_t(3 + alphas.size()));
+    head.u16(uint32_t(3 + (merged_transparency ? 1 : 0) + alphas.size()));
     head.u32(uint32_t(rows)), head.u32(uint32_t(columns));
     head.u16(8), head.u16(3);
     head.u32(0);  // colour mode data
@@ -574,7 +599,7 @@ int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: no
     out->write(head.b.data(), head.b.size());
     out->write(res.b.data(), res.b.size());
     const RowPacking packing = native_host::save_uncompressed(doc) ? RowPacking::Raw : RowPacking::PackBits;
-    if (!write_layers(*out, doc, packing)) return out->commit();
-    if (!write_merged(*out, doc, alphas, packing)) return 1;
+    if (!write_layers(*out, doc, packing, merged_transparency)) return out->commit();
+    if (!write_merged(*out, doc, alphas, packing, merged_transparency)) return 1;
     return out->commit();
 }

@@ -39,7 +39,7 @@ TgaHeader parse(const uint8_t* b) {
 // The header alert, or 0. Beyond the checks every file meets, image types and depths without a
 // conversion are refused here too, so nothing is made for pixels that cannot be read.
 int16_t check(const TgaHeader& h, bool complete) {
-    if (!complete || h.type >= 12 || h.width <= 4 || h.height <= 4) return kAlertNotTarga;
+    if (!complete || h.type >= 12 || h.width < 1 || h.height < 1) return kAlertNotTarga;
     if (h.map_length < 0 || h.map_length > kMaxMapLength || h.map_bits > 32) return kAlertNotTarga;
     const int bpp = h.bytes_per_pixel();
     switch (h.plain_type()) {

@@ -546,7 +546,7 @@ canvas* open_TIFF(std::istream& stream, const std::string& path, bool revert, bo
     std::vector<uint8_t> profile;
     if (int alert = prepare(io, t, l, resolution, profile)) {
         if (alert == kTiffDamaged) foreign_cut_short(path);
-        else if (alert == kTiffNoCmyk) GetForeignHost().message("Error Messages", "CMYK Not Supported", foreign_file_name(path));
+        else if (alert == kTiffNoCmyk) GetForeignHost().message("Error Messages", "CMYK TIFF Not Supported", foreign_file_name(path));
         else if (alert != kTiffReported) foreign_alert(int16_t(alert));
         return nullptr;
     }

@@ -1,5 +1,5 @@
 // TIFF writer: one directory, uncompressed chunky 8-bit RGB, optionally a fourth sample from the
-// first channel and the document's colour profile; strip tables patched once the rows are out.
+// first channel (marked as unassociated alpha) and the document's colour profile; strip tables patched once the rows are out.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -16,6 +16,8 @@ constexpr uint32_t kTiffStripTarget = 32000;  // bytes of a full strip, unless o
 constexpr uint32_t kTiffResolutionScale = 10000;
 constexpr int kTiffEntries = 14, kTiffEntryBytes = 12;
 constexpr short kTiffProgressList = 1, kTiffProgressWrite = 28;
+
+constexpr uint32_t kExtraSampleUnassociated = 2;
 
 enum : uint16_t { kWriteShort = 3, kWriteLong = 4, kWriteRational = 5, kWriteUndefined = 7 };
 
@@ -58,7 +60,8 @@ user_mask* tiff_alpha_channel(canvas* doc, bool save_alpha) {
 // advance, so their tables are written once, with their real values.
 std::vector<uint8_t> tiff_head(TiffStrips& strips, uint32_t samples, int rows, int columns, float resolution,
                                const std::vector<uint8_t>& profile) {
-    const uint32_t entries = kTiffEntries + (profile.empty() ? 0 : 1);
+    const bool extra_sample = samples == 4;
+    const uint32_t entries = kTiffEntries + (profile.empty() ? 0 : 1) + (extra_sample ? 1 : 0);
     const uint32_t rationals = 14 + kTiffEntryBytes * entries, bits_at = rationals + 16 + uint32_t(profile.size());
     const uint32_t offsets_at = bits_at + 2 * samples, counts_at = offsets_at + 4 * strips.count;
     const uint32_t data_at = counts_at + 2 * strips.count;
@@ -88,6 +91,9 @@ std::vector<uint8_t> tiff_head(TiffStrips& strips, uint32_t samples, int rows, i
     tiff_entry(head, 283, kWriteRational, 1, rationals + 8);
     tiff_entry(head, 284, kWriteShort, 1, 1);
     tiff_entry(head, 296, kWriteShort, 1, 2);
+    // The fourth sample is a channel over colours composited opaque: alpha that does not scale
+    // them (unassociated), said so that readers need not guess.
+    if (extra_sample) tiff_entry(head, 338, kWriteShort, 1, kExtraSampleUnassociated);
     if (!profile.empty()) tiff_entry(head, 34675, kWriteUndefined, uint32_t(profile.size()), rationals + 16);
     head.resize(head.size() + 4 + 16);  // no further directory; the two rationals
     const auto numerator = uint32_t(double(resolution) * kTiffResolutionScale + 0.5);

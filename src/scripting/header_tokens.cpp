@@ -272,7 +272,9 @@ bool proc_view_rot_angle(short mode, session_channel* ch, token_header*, char** 
             double radians;
             if (!getdouble(text, &radians) || **text != '"') return script_error(kErrNotANumber);
             ++*text;
-            if (!checked_fixed(radians, Rounding::kHalfAway, &angle)) return script_error(kErrNumberOutOfRange);
+            // Past the 16.16 range the angle saturates (an angle of more than 32,767 radians
+            // turns the view as far as any other).
+            angle = saturating_fixed(radians, Rounding::kHalfAway);
         } else if (!kw_long(text, nullptr, &angle, 1, 0)) {
             return false;
         }

@@ -12,7 +12,12 @@
 #include "wc_rows.h"
 #include "wet/lattice_data.h"
 
+#if defined(__clang__)
+// clang takes no target pragma: the functions from here on carry the target instead.
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 // Table lookups of eight cells as one gather.
 #define WC_KERNEL_GATHER 1
@@ -20,3 +25,7 @@
 #include "wc_kernel.h"
 
 float wc_rows_avx2(const WCStepParams& p, WCTileView* views, int count) { return wc_rows(p, views, count); }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

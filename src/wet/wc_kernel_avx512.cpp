@@ -14,7 +14,12 @@
 #include "wc_rows.h"
 #include "wet/lattice_data.h"
 
+#if defined(__clang__)
+// clang takes no target pragma: the functions from here on carry the target instead.
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))), apply_to = function)
+#else
 #pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw")
+#endif
 
 // Table lookups of sixteen cells as one gather.
 #define WC_KERNEL_GATHER 1
@@ -23,3 +28,7 @@
 #include "wc_kernel.h"
 
 float wc_rows_avx512(const WCStepParams& p, WCTileView* views, int count) { return wc_rows(p, views, count); }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -10,7 +10,12 @@
 #include "wc_render.h"
 #include "wet/lattice_data.h"
 
+#if defined(__clang__)
+// clang takes no target pragma: the functions from here on carry the target instead.
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 #include "wet_lanes.h"
 
@@ -64,3 +69,7 @@ void wc_render_row_avx2(const WCPixelInputs& in, int e, int count, bool dry, con
         vstore(in.out + x, sel(white, VU{} + 0xFFFFFFFFu, word), n);
     }
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -3,7 +3,8 @@
 # PNG, JPEG and PSD and read back by Pillow and psd-tools, with no temporary file left beside
 # them; a Save As into a folder that cannot be written and an Open without a path asking the
 # file dialog, which answers from the scripted answers; Revert with the document's window open, painting on after it; damaged
-# and cut-short PNG and JPEG files giving their messages in the alert log. Arguments: the program.
+# and cut-short PNG and JPEG files, and PSD files of a depth and a mode the reader does not take,
+# giving their messages in the alert log. Arguments: the program.
 set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
@@ -103,8 +104,18 @@ PY
 head -c 300 "$work/answered/chosen.png" >"$work/cut.png"
 printf 'this is no picture at all, only some text in its place\n' >"$work/junk.png"
 head -c 100 "$work/layered/a.jpg" >"$work/cut.jpg"
+# The saved PSD made 1-bit and Lab: each refusal names what it refuses.
+"$python" - "$work/layered/a.psd" "$work" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+for name, at, value in (('bitmap.psd', 22, 1), ('lab.psd', 24, 9)):
+    changed = bytearray(data)
+    changed[at:at + 2] = value.to_bytes(2, 'big')
+    open(f"{sys.argv[2]}/{name}", 'wb').write(changed)
+PY
 for case in 'cut.png|"cut.png" is damaged or cut short' 'junk.png|"junk.png" is not a PNG file' \
-            'cut.jpg|JPEG data could not be decoded.*cut.jpg'; do
+            'cut.jpg|JPEG data could not be decoded.*cut.jpg' 'bitmap.psd|"bitmap.psd" is a 1-bit' \
+            'lab.psd|"lab.psd" is a Lab colour'; do
   file=${case%%|*}
   want=${case#*|}
   rm -f "$alerts"

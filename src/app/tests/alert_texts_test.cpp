@@ -91,6 +91,11 @@ TEST(AlertTexts, EveryMessageByKeyHasItsText) {
         {"Error Messages", "16 bit Photoshop"},         {"Widen-Selection", "Warning"},
         {"Widen-Selection", "WarningMemory"},           {"Feather-Selection", "warningOutRange"},
         {"Message Boxes", "ConfirmSave"},
+        {"Error Messages", "PSD Bitmap"},               {"Error Messages", "PSD Large Document"},
+        {"Error Messages", "PSD Indexed"},              {"Error Messages", "PSD Duotone"},
+        {"Error Messages", "PSD Lab"},                  {"Error Messages", "PSD Colour Mode"},
+        {"Error Messages", "PSD Channel Count"},        {"Error Messages", "PSD ZIP Compression"},
+        {"Error Messages", "CMYK TIFF Not Supported"},
     };
     const auto* table = Vimbo::Tessary::Utility::String::Table::instance();
     for (const auto& m : kMessages)

@@ -8,6 +8,10 @@
 #include "document/masks.h"
 #include "formats/bmp_file.h"
 #include "formats/foreign_io.h"
+#include "formats/gif_file.h"
+#include "formats/png_file.h"
+#include "formats/psd_file.h"
+#include "formats/tiff_file.h"
 #include "formats/jpeg_file.h"
 #include "formats/pcx_file.h"
 #include "formats/tga_file.h"
@@ -228,14 +232,14 @@ TEST_F(FlatTest, HostileFilesAreRefused) {
         {"bmp cut in the header", kFileCodeBMP, bmp.substr(0, 30), kAlertNotBMP},
         {"bmp cut in the rows", kFileCodeBMP, bmp.substr(0, bmp.size() - 100), 0},
         {"bmp negative height", kFileCodeBMP, with(bmp, 22, {0xE2, 0xFF, 0xFF, 0xFF}), kAlertNotBMP},
-        {"bmp 4 wide", kFileCodeBMP, with(bmp, 18, {4, 0, 0, 0}), kAlertNotBMP},
+        {"bmp 0 wide", kFileCodeBMP, with(bmp, 18, {0, 0, 0, 0}), kAlertNotBMP},
         {"bmp compressed", kFileCodeBMP, with(bmp, 30, {1}), kAlertUnsupportedBMP},
         {"bmp 65535 square", kFileCodeBMP, with(bmp, 18, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}), 0},
-        {"bmp 1000000 x 1", kFileCodeBMP, with(bmp, 18, {0x40, 0x42, 0x0F, 0, 1, 0, 0, 0}), kAlertNotBMP},
+        {"bmp 1000000 x 1 over a few rows", kFileCodeBMP, with(bmp, 18, {0x40, 0x42, 0x0F, 0, 1, 0, 0, 0}), 0},
         {"bmp data offset past the end", kFileCodeBMP, with(bmp, 10, {0, 0, 0, 0x10}), 0},
         {"pcx cut in the header", kFileCodePCX, pcx.substr(0, 100), kAlertNotPCX},
         {"pcx cut in the rows", kFileCodePCX, pcx.substr(0, pcx.size() / 2), 0},
-        {"pcx one row", kFileCodePCX, with(pcx, 10, {0, 0}), kAlertNotPCX},
+        {"pcx last row above the first", kFileCodePCX, with(pcx, 6, {40, 0}), kAlertNotPCX},
         {"pcx line larger than the buffer", kFileCodePCX, with(pcx, 66, {0xFF, 0x7F}), kAlertNotPCX},
         {"pcx 4 bits", kFileCodePCX, with(pcx, 3, {4}), kAlertNotPCX},
         {"pcx 65535 square", kFileCodePCX, with(pcx, 8, {0xFE, 0x7F, 0xFE, 0x7F, 0, 0, 0, 0, 0, 0}), kAlertNotPCX},
@@ -334,4 +338,71 @@ TEST_F(FlatTest, FailedWriteLeavesTheOldFile) {
         EXPECT_EQ(Run("ls " + folder + " | grep -q '" + std::string(c.name) + ".'"), 256) << "temporary left";
     }
     quality_float = saved_quality;
+}
+
+// The smallest images in every format: 1 x 1, 4 x 4 and 2 x 5 documents written by our writers
+// read back with their pixels (JPEG within its loss) and open in Pillow at their size.
+TEST_F(FlatTest, SmallImagesRoundTripInEveryFormat) {
+    const struct {
+        int16_t code;
+        const char* ext;
+        bool lossless;
+    } formats[] = {{kFileCodeBMP, "bmp", true},  {kFileCodePCX, "pcx", true},       {kFileCodeTarga, "tga", true},
+                   {kFileCodePNG, "png", true},  {kFileCodeTIFF, "tif", true},      {kFileCodeGIF, "gif", true},
+                   {kFileCodeJPEG, "jpg", false}, {kFileCodePhotoShop, "psd", true}};
+    const bool pillow = HavePillow();
+    for (const auto& f : formats) {
+        for (auto [w, h] : {std::pair{1, 1}, std::pair{4, 4}, std::pair{2, 5}}) {
+            const std::string name = "s" + std::to_string(w) + "x" + std::to_string(h) + "." + f.ext;
+            SCOPED_TRACE(name);
+            canvas* d = Document(w, h, name);
+            ASSERT_EQ(Save(f.code, d), 0);
+            canvas* back = Open(f.code, Path(name));
+            ASSERT_NE(back, nullptr) << (alerts.empty() ? 0 : alerts[0]);
+            EXPECT_EQ(back->width, w);
+            EXPECT_EQ(back->height, h);
+            const auto want = Rgb(Pixels(d)), got = Rgb(Pixels(back));
+            if (f.lossless) EXPECT_EQ(got, want);  // JPEG of noise this small: its decode below
+            // Pillow takes the plane stride of a PCX from the width when 3 x the padded line
+            // divides by it (widths 1 and 3), against the line length the header gives;
+            // pcxtoppm reads the header.
+            if (f.code == kFileCodePCX && w == 1) {
+                if (HaveCommand("which pcxtoppm")) {
+                    Run("pcxtoppm " + Path(name) + " > " + Path("small.ppm") + " 2>/dev/null");
+                    int pw = 0, ph = 0;
+                    EXPECT_EQ(PpmRgb(Slurp(Path("small.ppm")), pw, ph), got) << "pcxtoppm";
+                }
+            } else if (pillow) {
+                EXPECT_EQ(PillowRgb(Path(name)), got) << "Pillow";
+            }
+        }
+    }
+}
+
+// 150 pixels per inch goes out and comes back as 150 through the formats that carry a
+// resolution in whole or fractional units (PNG in pixels per metre, TIFF as a fraction, JPEG in
+// dots per inch), and Pillow reads 150 from each.
+TEST_F(FlatTest, ResolutionComesBackAsWritten) {
+    const struct {
+        int16_t code;
+        const char* name;
+    } formats[] = {{kFileCodePNG, "r.png"}, {kFileCodeTIFF, "r.tif"}, {kFileCodeJPEG, "r.jpg"},
+                   {kFileCodeBMP, "r.bmp"}, {kFileCodePhotoShop, "r.psd"}};
+    for (float dpi : {150.0f, 72.0f, 300.0f}) {
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(dpi));
+            canvas* d = Document(6, 4, f.name);
+            d->resolution = dpi;
+            ASSERT_EQ(Save(f.code, d), 0);
+            canvas* back = Open(f.code, Path(f.name));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->resolution, dpi);
+            if (HavePillow() && f.code != kFileCodeBMP && f.code != kFileCodePhotoShop) {
+                EXPECT_EQ(Python("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1] + '/" + std::string(f.name) +
+                                 "')\nx = im.info['dpi'][0]\nassert round(float(x)) == " + std::to_string(int(dpi)) +
+                                 ", x\n"),
+                          0);
+            }
+        }
+    }
 }

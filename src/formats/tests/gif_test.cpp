@@ -527,10 +527,31 @@ TEST_F(GifTest, WrittenFilesReadBack) {
     int worst = 0;
     for (size_t i = 0; i < got.size(); ++i)
         for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int(got[i] >> sh & 0xFF) - int(want[i] >> sh & 0xFF)));
-    EXPECT_LE(worst, 8) << "each colour keeps its own cell";
+    EXPECT_EQ(worst, 0) << "a document of no more colours than the table is written exactly";
     if (HavePillow()) {
         EXPECT_EQ(PillowRgb(Path("few.gif")), got);
     }
+    // 57 colours in a table of 64 (the default 6 bits), and 63 of them beside the transparent
+    // entry: exact too. 65 colours in 64 entries go through the median cut.
+    struct Exact {
+        int colours;
+        bool transparent, exact;
+    };
+    for (const Exact& c : {Exact{57, false, true}, Exact{63, true, true}, Exact{65, false, false}}) {
+        SCOPED_TRACE(c.colours);
+        o = GifOptions{};
+        o.transparent = c.transparent;
+        canvas* many = Bands(c.colours * 3, 9, "many.gif", c.colours);
+        Save(many);
+        canvas* mb = Open(kFileCodeGIF, Path("many.gif"));
+        ASSERT_NE(mb, nullptr);
+        EXPECT_EQ(Rgb(Pixels(mb)) == Rgb(Pixels(many)), c.exact);
+        if (HavePillow()) {
+            EXPECT_EQ(PillowRgb(Path("many.gif")), Rgb(Pixels(mb)));
+        }
+    }
+    o = GifOptions{};
+    o.color_bits = 8;
 
     // Noise in 4 bits, dithered, plain and interlaced: both files hold the same pixels.
     canvas* noise = Document(97, 61, "noise.gif");

@@ -8,6 +8,7 @@
 #include "host/memory.h"
 #include "formats/jpeg_file.h"
 #include "formats/png_file.h"
+#include "allocation_watch.h"
 #include "formats_fixture.h"
 #include "platform/jpeg_codec.h"
 
@@ -298,7 +299,34 @@ TEST_F(JpegPngTest, ByteAndPixelMapsOfDabsAndIcons) {
     EXPECT_EQ(jDecompressPixMap(Path("nowhere.jpg"), &rows, &cols, &pixels, false), 1);
 }
 
-// Written PNG files pass pngcheck, decode in Pillow to our flattened pixels, carry 2,834 pixels
+// A map whose frame header claims 32,767 square over a few hundred bytes of data: both readers
+// refuse it having asked for about a row of memory, and the map's own memory is never made. The
+// same header at 64 x 64 with its data cut reads nothing either.
+TEST_F(JpegPngTest, MapBombsAreRefusedBeforeAllocating) {
+    std::vector<uint8_t> grey(size_t(64) * 64, 90);
+    ASSERT_EQ(jCompressByteMap(Path("small.jpg"), 64, 64, grey.data()), 0);
+    const std::string small = Slurp(Path("small.jpg"));
+    const size_t sof = small.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    std::string bomb = small;
+    for (size_t at : {sof + 5, sof + 7}) bomb[at] = char(0x7F), bomb[at + 1] = char(0xFF);
+    Spit(Path("bomb.jpg"), bomb);
+    Spit(Path("cut.jpg"), small.substr(0, small.size() - 40));
+    for (const char* name : {"bomb.jpg", "cut.jpg"}) {
+        SCOPED_TRACE(name);
+        int16_t rows = 0, cols = 0;
+        char** map = reinterpret_cast<char**>(0x1);
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(0x1);
+        AllocationWatch watch;
+        EXPECT_EQ(jDecompressByteMap(Path(name), &rows, &cols, &map), 1);
+        EXPECT_EQ(jDecompressPixMap(Path(name), &rows, &cols, &pixels, false), 1);
+        EXPECT_LT(AllocationWatch::largest(), size_t(4) << 20);
+        EXPECT_EQ(map, reinterpret_cast<char**>(0x1));
+        EXPECT_EQ(pixels, reinterpret_cast<uint32_t*>(0x1));
+    }
+}
+
+// Written PNG files pass pngcheck, decode in Pillow to our flattened pixels, carry 2,835 pixels
 // per metre for 72 ppi and the profile in iCCP, and read back the same.
 TEST_F(JpegPngTest, PngRoundTrip) {
     profile_to_embed = TestProfile(1000);
@@ -307,7 +335,7 @@ TEST_F(JpegPngTest, PngRoundTrip) {
     ASSERT_EQ(foreign_writer(kFileCodePNG)(d, {}), 0);
     if (HaveCommand("which pngcheck")) {
         EXPECT_EQ(Run("pngcheck -v " + Path("a.png") + " > " + Path("pngcheck.txt")), 0) << Slurp(Path("pngcheck.txt"));
-        EXPECT_NE(Slurp(Path("pngcheck.txt")).find("2834x2834 pixels/meter"), std::string::npos);
+        EXPECT_NE(Slurp(Path("pngcheck.txt")).find("2835x2835 pixels/meter"), std::string::npos);
         EXPECT_NE(Slurp(Path("pngcheck.txt")).find("iCCP"), std::string::npos);
     } else {
         std::printf("skipped pngcheck: not installed\n");
@@ -320,7 +348,7 @@ TEST_F(JpegPngTest, PngRoundTrip) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Rgb(Pixels(back)), Rgb(Pixels(d)));
     EXPECT_EQ(Pixels(back)[100] >> 24, 0u);
-    EXPECT_NEAR(back->resolution, 2834 * 0.0254, 1e-4);
+    EXPECT_EQ(back->resolution, 72.0f);  // 2,835 per metre: the whole number that was written
     EXPECT_EQ(seen_profile, profile_to_embed);
     int16_t rows = 0, cols = 0;
     std::istringstream in(Slurp(Path("a.png")));

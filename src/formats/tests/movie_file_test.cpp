@@ -6,6 +6,7 @@
 
 #include "formats/foreign_io.h"
 #include "formats/movie_file.h"
+#include "allocation_watch.h"
 #include "formats_fixture.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST_F(MovieFileTest, DamagedHeadersAreRefused) {
     }
     EXPECT_EQ(Open("missing.frm"), nullptr);
     // A frame beyond what a file can address is refused, not wrapped.
-    Spit(Path("far.frm"), MovieHeaderBytes(false, 0x7FFFFFFF, 1, 1, -1, 4, 20, 1));
+    Spit(Path("far.frm"), MovieHeaderBytes(false, 0x7FFFFFFF, 1, 1, -1, 4, 20, 1) + "\x40");
     multiframe_file* far = Open("far.frm");
     ASSERT_NE(far, nullptr);
     canvas* g = Frame(1, 1, {0});
@@ -188,3 +189,33 @@ TEST_F(MovieFileTest, DamagedHeadersAreRefused) {
     EXPECT_FALSE(make_multiframe_file(Path("no/such/folder.frm"), 1, 1, 1, 0, true));
     EXPECT_EQ(messages, std::vector<std::string>{"File could not be created"});
 }
+
+// A header of a few bytes that asks for the largest frames: the frame buffer is not made until
+// the file is known to hold a frame and the memory budget (384 MB here) could hold the buffer.
+// Each bomb is refused having asked for little memory; a real frame of the same file opens.
+TEST_F(MovieFileTest, FrameStackBombsAreRefusedBeforeAllocating) {
+    const int16_t side = int16_t(kMaxDocumentSide);
+    const int32_t largest = int32_t(side) * side * 4;  // 32-bit storage: 1 GB a frame
+    const int32_t medium = 4000 * 4000 * 4;            // 64 MB a frame, within the budget
+    struct Bomb {
+        const char* what;
+        std::string bytes;
+    };
+    const Bomb bombs[] = {
+        {"one frame said, none there", MovieHeaderBytes(false, 1, side, side, -1, 1, 20, largest)},
+        {"a million frames said, a few bytes there", MovieHeaderBytes(false, 1000000, side, side, -1, 1, 20, largest) + "abc"},
+        {"no frames yet, a frame larger than the budget", MovieHeaderBytes(false, 0, side, side, -1, 1, 20, largest)},
+        {"a medium frame said, none there", MovieHeaderBytes(false, 2, 4000, 4000, -1, 1, 20, medium)},
+    };
+    for (const auto& b : bombs) {
+        SCOPED_TRACE(b.what);
+        Spit(Path("bomb.frm"), b.bytes);
+        AllocationWatch watch;
+        EXPECT_EQ(Open("bomb.frm"), nullptr);
+        EXPECT_LT(AllocationWatch::largest(), size_t(1) << 20);
+    }
+    // An empty stack of frames the budget holds opens (its one frame buffer made at once).
+    Spit(Path("empty.frm"), MovieHeaderBytes(false, 0, 500, 500, -1, 1, 20, 500 * 500 * 4));
+    EXPECT_NE(Open("empty.frm"), nullptr);
+}
+

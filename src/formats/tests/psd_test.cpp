@@ -1,6 +1,8 @@
 // PSD files: PackBits packing, the merged image and resources, the layer tree written and read back
 // and as psd-tools sees it, and damaged files.
 
+#include <functional>
+
 #include "document/database_handle.h"
 #include "document/flatten.h"
 #include "document/frisket.h"
@@ -694,6 +696,30 @@ TEST_F(PsdTest, DamagedFiles) {
         EXPECT_EQ(OpenBytes(kFileCodePhotoShop, c.bytes), nullptr);
         EXPECT_GE(alerts.size() + messages.size(), 1u);
     }
+    // Each refusal of a kind of file names that kind.
+    const size_t merged_at = layers_at + 4 + get_be32(reinterpret_cast<const uint8_t*>(good.data()) + layers_at);
+    const struct {
+        std::string bytes;
+        const char* message;
+    } named[] = {
+        {with(good, 22, {0, 1}), "PSD Bitmap"},
+        {with(good, 22, {0, 16}), "16 bit Photoshop"},
+        {with(good, 22, {0, 32}), "16 bit Photoshop"},
+        {with(good, 4, {0, 2}), "PSD Large Document"},
+        {with(good, 24, {0, 2}), "PSD Indexed"},
+        {with(good, 24, {0, 8}), "PSD Duotone"},
+        {with(good, 24, {0, 9}), "PSD Lab"},
+        {with(good, 24, {0, 5}), "PSD Colour Mode"},
+        {with(good, 12, {0, 57}), "PSD Channel Count"},
+        {with(good, 12, {0, 2}), "PSD Channel Count"},
+        {with(good, merged_at, {0, 2}), "PSD ZIP Compression"},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.message);
+        messages.clear();
+        EXPECT_EQ(OpenBytes(kFileCodePhotoShop, n.bytes), nullptr);
+        EXPECT_EQ(messages, std::vector<std::string>{n.message});
+    }
 }
 
 namespace {
@@ -867,4 +893,295 @@ TEST_F(PsdTest, ThePathsQuestionAndTheLostSelection) {
     EXPECT_EQ(Slurp(Path("question.psd")), before);
     rect_selection(d) = 0;
     selection_active(d) = 0;
+}
+
+// A layer with a vector mask and a pixel mask: its mask block carries a second rectangle and its
+// channels a third mask (id -3, the two masks combined). The file opens, the pixel mask (-2) is
+// the layer's mask with its own rectangle, and the combined rows are read past; psd-tools reads
+// the same pixel mask from the file.
+namespace {
+// An RGB file of 4 x 3 with one 3 x 2 layer at (1, 1) whose channels are, in order, -1, 0, 1,
+// 2, -2 (its pixel mask, 2 x 2 at (1, 1)) and -3 (3 x 2 at (1, 1)), all raw rows.
+std::string TwoMaskPsd() {
+    std::string b;
+    auto u16 = [&](uint32_t v) { b.push_back(char(v >> 8)), b.push_back(char(v)); };
+    auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+    auto rect = [&](int top, int left, int bottom, int right) { u32(top), u32(left), u32(bottom), u32(right); };
+    b += "8BPS";
+    u16(1), u32(0), u16(0), u16(3), u32(3), u32(4), u16(8), u16(3);
+    u32(0), u32(0);
+    std::string rec;
+    std::swap(b, rec);
+    rect(1, 1, 3, 4);
+    const int ids[] = {-1, 0, 1, 2, -2, -3};
+    u16(6);
+    for (int id : ids) u16(uint16_t(id)), u32(id == -2 ? 2 + 4 : 2 + 6);
+    b += "8BIMnorm";
+    b.push_back(char(255)), b.push_back(0), b.push_back(0), b.push_back(0);
+    u32(4 + 36 + 4 + 4);  // mask block, no blending ranges, a 3-character name
+    u32(36);
+    rect(1, 1, 3, 3), b.push_back(0), b.push_back(0);              // the pixel mask, shown outside as 0
+    b.push_back(0x10), b.push_back(char(255)), rect(1, 1, 3, 4);  // the combined mask's flags, default, rectangle
+    u32(0);
+    b.push_back(3), b += "Two";
+    for (int id : ids) {
+        u16(0);
+        const int n = id == -2 ? 4 : 6;
+        for (int i = 0; i < n; ++i)
+            b.push_back(char(id == -1 ? 255 : id == -2 ? 60 * i + 10 : id == -3 ? 7 : 40 * id + 10 * i + 5));
+    }
+    std::swap(b, rec);
+    const uint32_t info = uint32_t(2 + rec.size() + (rec.size() & 1));
+    u32(4 + info + 4), u32(info), u16(1);
+    b += rec;
+    if (rec.size() & 1) b.push_back(0);
+    u32(0);
+    u16(0);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 12; ++i) b.push_back(char(20 * c + i));
+    return b;
+}
+}  // namespace
+
+TEST_F(PsdTest, LayerWithVectorAndPixelMasksKeepsThePixelMask) {
+    const std::string bytes = TwoMaskPsd();
+    canvas* d = OpenBytes(kFileCodePhotoShop, bytes);
+    ASSERT_NE(d, nullptr) << (messages.empty() ? "" : messages[0]);
+    ASSERT_NE(d->children.next, &d->children);
+    auto* l = dynamic_cast<layer*>(static_cast<cruiser*>(d->children.next));
+    ASSERT_NE(l, nullptr);
+    // Colour channel c of pixel i is 40c + 10i + 5, the layer opaque.
+    EXPECT_EQ(Read(l->pd.get(), 3, 2), (std::vector<uint32_t>{0x052D55u, 0x0F375Fu, 0x194169u, 0x234B73u, 0x2D557Du,
+                                                              0x375F87u}));
+    ASSERT_NE(l->layer_mask, nullptr);
+    const Rect mb = l->layer_mask->bounds;
+    EXPECT_EQ((std::vector<int>{mb.top, mb.left, mb.bottom, mb.right}), (std::vector<int>{1, 1, 3, 3}));
+    unsigned char row[2];
+    l->layer_mask->db->pb_get_mask_packed(1, 0, 2, row, false);
+    EXPECT_EQ((std::vector<int>{row[0], row[1]}), (std::vector<int>{130, 190}));
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    Spit(Path("twomasks.psd"), bytes);
+    EXPECT_EQ(Python("import sys\nfrom psd_tools import PSDImage\n"
+                     "p = PSDImage.open(sys.argv[1] + '/twomasks.psd')\nm = p[0].mask\n"
+                     "d = p[0]._record.mask_data\n"
+                     "assert (d.left, d.top, d.right, d.bottom) == (1, 1, 3, 3), (d.left, d.top, d.right, d.bottom)\n"
+                     "assert (d.real_left, d.real_right) == (1, 4), (d.real_left, d.real_right)\n"
+                     "assert list(m.topil(real=False).getdata()) == [10, 70, 130, 190], list(m.topil(real=False).getdata())\n"),
+              0);
+}
+
+// A hidden group keeps everything in it out of the composite: a file whose group record is
+// hidden (made by psd-tools from ours) reads with every member hidden, flattens to what
+// psd-tools composites, and to the background alone. Our own group whose flag is set while a
+// member is still shown is written visible, since other programs would hide the whole group.
+TEST_F(PsdTest, HiddenGroupsStayOutOfTheComposite) {
+    canvas* d = Document(40, 30, "group.psd");
+    auto* g = new cruiser_group();
+    g->kind = kItemGroup;
+    g->name = "Folder";
+    insqueue(d->children.prev, g);
+    Layer(d, &g->children, Rect{2, 3, 25, 35}, "Screen", 12, 65535, 5);
+    auto* inner = new cruiser_group();
+    inner->kind = kItemGroup;
+    inner->name = "Inner";
+    insqueue(g->children.prev, inner);
+    Layer(d, &inner->children, Rect{0, 0, 30, 40}, "Deep", 8, 40000, 6);
+    const auto background = Pixels(d);
+    EXPECT_NE(Flattened(d), background);
+
+    g->flags |= CRUISER_HIDDEN;  // the group's own flag only: its members still show
+    ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+    if (HavePsdTools()) {
+        EXPECT_EQ(Python("import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1] + '/group.psd')\n"
+                         "assert p[1].is_group() and p[1].visible, [(l.name, l.visible) for l in p]\n"),
+                  0);
+    }
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    ASSERT_EQ(Python(R"(
+import sys
+import numpy as np
+from psd_tools import PSDImage
+from psd_tools.composite import composite
+d = sys.argv[1]
+p = PSDImage.open(d + '/group.psd')
+p[1].visible = False
+p.save(d + '/hidden.psd')
+color, shape, alpha = composite(PSDImage.open(d + '/hidden.psd'), force=True)
+open(d + '/hidden.rgb', 'wb').write(np.clip(np.rint(color * 255), 0, 255).astype(np.uint8).tobytes())
+)"),
+              0);
+    canvas* back = Open(kFileCodePhotoShop, Path("hidden.psd"));
+    ASSERT_NE(back, nullptr);
+    std::vector<std::pair<std::string, bool>> shown;
+    std::function<void(queue*)> walk = [&](queue* q) {
+        for (queue* at = q->next; at != q; at = at->next) {
+            auto* item = static_cast<cruiser*>(base_cruiser::FromQueue(at));
+            shown.emplace_back(item->name, item->hidden());
+            if (item->kind == kItemGroup) walk(&static_cast<cruiser_group*>(item)->children);
+        }
+    };
+    walk(&back->children);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{
+                         {"Folder", true}, {"Screen", true}, {"Inner", true}, {"Deep", true}}));
+    EXPECT_EQ(Rgb(Flattened(back)), Rgb(background));
+    const std::string theirs = Slurp(Path("hidden.rgb"));
+    const auto ours = Flattened(back);
+    ASSERT_EQ(theirs.size(), ours.size() * 3);
+    int worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(int(uint8_t(theirs[3 * i + size_t(c)])) - int((ours[i] >> (16 - 8 * c)) & 0xFF)));
+    EXPECT_LE(worst, 1);
+}
+
+// psd-tools' composite of each of the files named `<stem><k>.psd`, k = 0 to count - 1, as RGBA
+// levels in `<stem><k>.rgba`: one Python run for them all.
+namespace {
+const char* const kCompositeAll = R"(
+import sys
+import numpy as np
+from psd_tools import PSDImage
+from psd_tools.composite import composite
+d, stem, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for k in range(count):
+    p = PSDImage.open('%s/%s%d.psd' % (d, stem, k))
+    if stem == 'clear':
+        assert p._record.layer_and_mask_information.layer_info.layer_count < 0
+        assert not p[0].visible and p[0].name == 'Background'
+    color, shape, alpha = composite(p, force=True)
+    out = np.concatenate([color, alpha], 2)
+    open('%s/%s%d.rgba' % (d, stem, k), 'wb').write(np.clip(np.rint(out * 255), 0, 255).astype(np.uint8).tobytes())
+)";
+
+struct BlendCase {
+    const char* name;
+    int16_t method;
+    uint16_t opacity;
+    bool common;  // psd-tools' common formula is the compositor's own here
+};
+
+// The worst level between our words and psd-tools' RGBA levels: colour (where our composite
+// covers at least `min_cover`) and alpha.
+std::pair<int, int> Worst(const std::vector<uint32_t>& ours, const std::string& theirs, int min_cover) {
+    int colour = 0, alpha = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const int a = 255 - int(ours[i] >> 24);
+        alpha = std::max(alpha, std::abs(a - int(uint8_t(theirs[4 * i + 3]))));
+        if (a < min_cover) continue;
+        for (int c = 0; c < 3; ++c)
+            colour = std::max(colour, std::abs(int(uint8_t(theirs[4 * i + size_t(c)])) - int((ours[i] >> (16 - 8 * c)) & 0xFF)));
+    }
+    return {colour, alpha};
+}
+}  // namespace
+
+// Each blend mode at full and half opacity over an opaque background, written by us and
+// composited by psd-tools from the layers. The modes whose formulas are the common ones agree
+// within a level; soft light, hue, saturation, colour and luminosity, and difference below full
+// coverage, follow the layer compositor's own formulas and are measured only (the worst
+// difference is printed).
+TEST_F(PsdTest, BlendModesAgainstPsdTools) {
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    std::vector<BlendCase> cases;
+    const struct {
+        const char* name;
+        int16_t method;
+        bool common, common_at_half;
+    } modes[] = {
+        {"normal", 8, true, true},        {"multiply", 11, true, true},     {"screen", 12, true, true},
+        {"overlay", 13, true, true},      {"soft light", 14, false, false}, {"hard light", 15, true, true},
+        {"darken", 17, true, true},       {"lighten", 18, true, true},      {"difference", 19, true, false},
+        {"hue", 21, false, false},        {"saturation", 22, false, false}, {"colour", 23, false, false},
+        {"luminosity", 24, false, false},
+    };
+    for (const auto& m : modes) {
+        cases.push_back({m.name, m.method, 65535, m.common});
+        cases.push_back({m.name, m.method, 32896, m.common_at_half});
+    }
+    std::vector<std::vector<uint32_t>> ours;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        canvas* d = Document(48, 32, "mode" + std::to_string(k) + ".psd", 0xFF000000u, 11);
+        layer* l = Layer(d, &d->children, Rect{0, 0, 32, 48}, cases[k].name, cases[k].method, cases[k].opacity, 12);
+        auto px = Pattern(48, 32, 12);
+        for (auto& p : px) p &= 0x00FFFFFFu;  // an opaque layer: coverage is the opacity alone
+        Write(l->pd.get(), 48, 32, px);
+        ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+        ours.push_back(Flattened(d));
+    }
+    Spit(Path("all.py"), kCompositeAll);
+    ASSERT_EQ(Run("/usr/bin/python3 " + Path("all.py") + " " + folder + " mode " + std::to_string(cases.size())), 0);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const BlendCase& c = cases[k];
+        SCOPED_TRACE(std::string(c.name) + (c.opacity == 65535 ? " at 100 %" : " at 50 %"));
+        const std::string theirs = Slurp(Path("mode" + std::to_string(k) + ".rgba"));
+        ASSERT_EQ(theirs.size(), ours[k].size() * 4);
+        const int worst = Worst(ours[k], theirs, 0).first;
+        if (c.common) {
+            EXPECT_LE(worst, 1);
+        } else {
+            std::printf("%s at %s: %d levels from the common formula\n", c.name, c.opacity == 65535 ? "100 %" : "50 %",
+                        worst);
+        }
+    }
+}
+
+// A document whose own pixels are hidden lies over transparency: its layers go out over a hidden
+// background record with the merged image's transparency as its first extra plane, and come back
+// over a hidden document. Each blend mode (layers of varying transparency at full and half
+// opacity) composites onto transparency as psd-tools does within a level, where psd-tools'
+// common formulas are ours: normal, multiply, screen, overlay, hard light, darken, lighten and
+// difference. Screen and lighten no longer come out white.
+TEST_F(PsdTest, TransparentDocumentsCompositeOntoTransparency) {
+    if (!HavePsdTools()) GTEST_SKIP() << "python3-psd-tools is not installed";
+    // The composite onto transparency.
+    auto transparent_composite = [](canvas* d) {
+        std::vector<uint32_t> v(size_t(d->width) * size_t(d->height));
+        composite_start();
+        CompositeOptions options;
+        options.alpha_aware = true;
+        for (int y = 0; y < d->height; ++y)
+            EXPECT_TRUE(pb_get_composited(d, y, 0, d->width, &v[size_t(y) * size_t(d->width)], options));
+        return v;
+    };
+    const struct {
+        const char* name;
+        int16_t method;
+        bool common;
+    } modes[] = {{"normal", 8, true},      {"multiply", 11, true}, {"screen", 12, true},   {"overlay", 13, true},
+                 {"hard light", 15, true}, {"darken", 17, true},   {"lighten", 18, true}, {"difference", 19, true},
+                 {"soft light", 14, false}, {"hue", 21, false},    {"luminosity", 24, false}};
+    std::vector<BlendCase> cases;
+    for (const auto& m : modes)
+        for (uint16_t opacity : {uint16_t(65535), uint16_t(32896)}) cases.push_back({m.name, m.method, opacity, m.common});
+    std::vector<std::vector<uint32_t>> ours;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        canvas* d = Document(40, 24, "clear" + std::to_string(k) + ".psd", 0xFF000000u, 3);
+        d->flags |= CRUISER_HIDDEN;
+        Layer(d, &d->children, Rect{0, 0, 24, 30}, "Base", 8, 65535, 21);
+        Layer(d, &d->children, Rect{4, 10, 24, 40}, cases[k].name, cases[k].method, cases[k].opacity, 22);
+        ASSERT_EQ(foreign_writer(kFileCodePhotoShop)(d, {}), 0);
+        ours.push_back(transparent_composite(d));
+        // Read back: a hidden document under the same layers, with the same composite.
+        canvas* back = Open(kFileCodePhotoShop, Path("clear" + std::to_string(k) + ".psd"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->hidden());
+        EXPECT_EQ(transparent_composite(back), ours.back()) << cases[k].name;
+    }
+    Spit(Path("all.py"), kCompositeAll);
+    ASSERT_EQ(Run("/usr/bin/python3 " + Path("all.py") + " " + folder + " clear " + std::to_string(cases.size())), 0);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const BlendCase& c = cases[k];
+        SCOPED_TRACE(std::string(c.name) + (c.opacity == 65535 ? " at 100 %" : " at 50 %"));
+        const std::string theirs = Slurp(Path("clear" + std::to_string(k) + ".rgba"));
+        ASSERT_EQ(theirs.size(), ours[k].size() * 4);
+        // Colours of nearly clear pixels carry little: compared where the composite covers 32 or more.
+        const auto [colour, alpha] = Worst(ours[k], theirs, 32);
+        EXPECT_LE(alpha, 1);
+        if (c.common) {
+            EXPECT_LE(colour, 1);
+        } else {
+            std::printf("%s at %s over transparency: %d levels from the common formula\n", c.name,
+                        c.opacity == 65535 ? "100 %" : "50 %", colour);
+        }
+    }
 }

@@ -503,9 +503,21 @@ TEST_F(TiffTest, WrittenFilesReadBack) {
     EXPECT_EQ(Rgb(Pixels(wback)), Rgb(Pixels(wide)));
     const auto channel = Channel(wback);
     EXPECT_EQ(std::vector<uint8_t>(channel.begin(), channel.begin() + 5000), std::vector<uint8_t>(ramp.begin(), ramp.end()));
+    // The fourth sample is declared unassociated alpha: 15 entries, 338 just before the end.
+    const auto* wb = reinterpret_cast<const uint8_t*>(w.data());
+    EXPECT_EQ(get_le16(wb + 8), 15);
+    EXPECT_EQ(get_le16(wb + 10 + 14 * 12), 338);
+    EXPECT_EQ(get_le16(wb + 10 + 14 * 12 + 8), 2);
     if (HavePillow()) {
         EXPECT_EQ(PillowRgb(Path("a.tif")), Rgb(Pixels(d)));
         EXPECT_EQ(PillowRgb(Path("w.tif")), Rgb(Pixels(wide)));
+        // Pillow (over libtiff's tags) sees RGBA with the channel as alpha, not four unknown samples.
+        EXPECT_EQ(Python("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1] + '/w.tif')\n"
+                         "assert im.mode == 'RGBA', im.mode\n"
+                         "assert im.tag_v2.get(338) in (2, (2,)), im.tag_v2.get(338)\n"
+                         "a = list(im.getchannel('A').getdata())[:5000]\n"
+                         "assert a == [(i * 7) & 255 for i in range(5000)], a[:10]\n"),
+                  0);
     }
 
     // With a profile: 15 entries, the profile before the bits per sample, entry 34675 last.

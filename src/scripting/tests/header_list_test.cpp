@@ -48,6 +48,10 @@ TEST_F(HeaderTokenTest, ParsedPayloads) {
          {0, 54, 0, 0, 0, 0, 0, 16, 0, 1, 0xFF, 0xFE, 0, 30, 0x9C, 0x40}},
         {"view_rot_angle 65536\n", {0, 80, 0, 0, 0, 0, 0, 12, 0, 1, 0, 0}},
         {"view_rot_angle \"1.000000\"\n", {0, 80, 0, 0, 0, 0, 0, 12, 0, 1, 0, 0}},
+        // Past the 16.16 range (found by fuzzing): saturated, not wrapped or undefined.
+        {"view_rot_angle \"50000\"\n", {0, 80, 0, 0, 0, 0, 0, 12, 0x7F, 0xFF, 0xFF, 0xFF}},
+        {"view_rot_angle \"-50000\"\n", {0, 80, 0, 0, 0, 0, 0, 12, 0x80, 0, 0, 0}},
+        {"view_rot_angle \"-99999999999.5\"\n", {0, 80, 0, 0, 0, 0, 0, 12, 0x80, 0, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.text), c.bytes) << c.text;
     // 40000 is read as a short: it wraps to -25536, inside the range.

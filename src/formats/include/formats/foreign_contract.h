@@ -137,7 +137,7 @@ struct ForeignHost {
     // A transparent raster layer over the whole document, made after hiding the document's own
     // pixels, that receives an image with transparency (default: none; the image then goes into
     // the document's own pixels with its transparency in their top bytes). Whether the document's
-    // own pixels are hidden (default: no).
+    // own pixels are hidden (default: the document's own hidden flag).
     picture* (*create_layer_hide_canvas)(canvas* doc) = nullptr;
     bool (*document_hidden)(canvas* doc) = nullptr;
     // Whether a text layer's shadow lies in front of its text (default: no, behind it).

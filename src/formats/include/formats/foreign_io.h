@@ -85,6 +85,13 @@ private:
 bool foreign_buffer(std::vector<uint8_t>& buffer, uint64_t bytes);
 bool foreign_buffer(std::vector<uint32_t>& buffer, uint64_t count);
 
+// Pixels per inch from a count of pixels per metre as files store it (rounded to the nearest):
+// the whole number of pixels per inch that is written as this count (150 goes out as 5,906 and
+// comes back as 150, not 150.012), else the count converted.
+float inches_of_metres(uint32_t per_metre);
+// Pixels per metre for pixels per inch, rounded to the nearest.
+uint32_t metres_of_inches(double per_inch);
+
 // The document a reader fills. It is always a new document; with `revert` its pixels replace
 // those of the current document at `finish`, so a read that fails leaves that document as it was.
 class ForeignDocument {

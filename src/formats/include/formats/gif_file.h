@@ -130,6 +130,9 @@ private:
     // The median cut of a histogram into the table, the transparent entry and the inverse table.
     int16_t cut_table(ColourQuantizer& histogram, QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse,
                       int count) const;
+    // A table of exactly the given colours, the transparent entry and the inverse table.
+    int16_t exact_table(const std::vector<uint32_t>& colours, QuantizeQD::ColorTable& table, QuantizeQD::ITab& inverse,
+                        int count) const;
     ColourQuantizer shared_;
     // Encoder.
     void put_code(int code);
