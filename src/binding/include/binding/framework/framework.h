@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Vimbo::Tessary::DataBinding {
+class IDataSource;
+}
+
 namespace Vimbo::Tessary::Framework {
 
 class ICombinedServices;
@@ -88,6 +92,18 @@ public:
     virtual void ShowPanels(const std::vector<std::string>& keys, bool show, bool, bool, bool) {
         for (const std::string& key : keys) ShowPanel(key, show);
     }
+    // The panel's boolean visibility source ("1" while shown), which follows the user closing the
+    // panel and shows or hides it when set; null for a key that names no panel.
+    virtual DataBinding::IDataSource* GetPanelVisibilitySource(const std::string&) { return nullptr; }
+    // Whether the panel is open, whether its contents are expanded, and whether it is collapsed to
+    // its title bar (a panel counts as showing when open and expanded and not collapsed).
+    virtual bool IsPanelOpen(const std::string& key) { return IsPanelVisible(key); }
+    virtual bool IsPanelExpanded(const std::string& key) { return IsPanelVisible(key); }
+    virtual bool IsPanelCollapsed(const std::string&) { return false; }
+    // The framework refreshes every bound widget from its source.
+    virtual void RequestUpdate() {}
+    // Whether library previews are wanted now (a library view is showing).
+    virtual bool PreviewsWanted() { return false; }
 };
 
 class IProgress : public IFrameworkService {
@@ -158,6 +174,7 @@ public:
     virtual bool IsApplicationUIShown() = 0;
     virtual void ShowApplicationUI(bool show) = 0;
     virtual void SaveInterfaceState() = 0;
+    virtual bool IsPanelVisible(const std::string&) { return false; }
 };
 
 // Key tables and the key-set files.
