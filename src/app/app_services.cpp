@@ -4,6 +4,7 @@
 
 #include "app/alerts.h"
 #include "app/app_defaults.h"
+#include "app/command_registry.h"
 #include "app/monitors.h"
 #include "app/application.h"
 #include "app/environment.h"
@@ -174,7 +175,13 @@ public:
     void update_table_manager(bool, short, IPaletteObject*) override {}
     void tool_double_click(short) override {}
     void tool_double_click(const TKVStringUTF8&) override {}
-    bool execute_command(std::string, std::string) override { return false; }
+    // Runs a command key through the command registry; false for a key it has no row for or
+    // whose command is disabled now.
+    bool execute_command(std::string key, std::string name) override {
+        if (!hasEntry(key, false) || !::is_command_enabled(key, std::string())) return false;
+        ::execute_command(key, CMDParams(0, 0, key, std::string(), name));
+        return true;
+    }
     bool is_command_enabled(std::string, std::string) override { return false; }
     bool is_command_checked(std::string, std::string) override { return false; }
     std::wstring get_command_caption(std::string, std::string) override { return std::wstring(); }

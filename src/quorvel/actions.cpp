@@ -48,7 +48,7 @@ void Actions::step() {
     }
     const QString line = mLines[mNext++];
     // The next step is due before this one runs: a line may wait in a dialog's loop.
-    mTimer->start();
+    mTimer->start(kStepMilliseconds);
     runLine(line);
 }
 
@@ -120,8 +120,16 @@ bool Actions::runLine(const QString& raw) {
         if (mPalettes.isKnown(panel)) return mPalettes.view(panel)->writePng(first) || fail(QStringLiteral("not written"));
         return fail(QStringLiteral("no such dialog or palette"));
     }
+    if (verb == QLatin1String("wait")) {
+        bool isNumber = false;
+        const int ms = rest.toInt(&isNumber);
+        if (!isNumber || ms < 0) return fail(QStringLiteral("wait needs milliseconds"));
+        if (mTimer) mTimer->start(ms);  // the next line runs that much later
+        return true;
+    }
     if (verb == QLatin1String("quit")) {
-        QCoreApplication::quit();
+        // The program's own Quit, so it shuts down in its order; the event loop's end otherwise.
+        if (!mServices || !mServices->execute_command("MenuFile|Quit", std::string())) QCoreApplication::quit();
         return true;
     }
     return fail(QStringLiteral("unknown action"));

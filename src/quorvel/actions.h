@@ -9,6 +9,7 @@
 //   ok [TITLE] / cancel [TITLE]   answers the newest showing dialog (of that title)
 //   show KEY / hide KEY / toggle KEY / close KEY   a palette by panel key; close is the user's
 //   png PATH TITLE-OR-KEY   writes a PNG of a showing dialog or a palette (Qt back end)
+//   wait MS                 runs the next line MS milliseconds later (a handed-over file opens)
 //   quit                    ends the program's event loop
 // Blank lines and lines starting with # are skipped; a line that fails is logged and the run
 // goes on.
