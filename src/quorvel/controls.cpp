@@ -1,6 +1,8 @@
 #include "controls.h"
 
 #include <QColor>
+#include <cmath>
+#include <stdexcept>
 
 #include "backend.h"
 #include "binding/framework/services.h"
@@ -13,6 +15,8 @@ QString ToQ(const std::wstring& text) { return QString::fromStdWString(text); }
 std::wstring ToW(const QString& text) { return text.toStdWString(); }
 
 namespace {
+
+constexpr int kScaledDigits = 10;
 
 bool needsSerializable(Kind kind) {
     switch (kind) {
@@ -42,6 +46,10 @@ bool isBoolText(const QString& text) {
 }  // namespace
 
 Control::Control(Form& form, const LayoutNode& node) : mForm(form), mNode(node) {
+    // A field of a fixed-point source shows its value divided by the scale ("65536": 16.16).
+    bool isNumber = false;
+    const double scale = node.attribute(QStringLiteral("scale")).toDouble(&isNumber);
+    if (isNumber && scale > 0) mScale = scale;
     mBound = node.kind == Kind::Button ? node.attribute(QStringLiteral("event")) : node.attribute(QStringLiteral("source"));
     mResponderName = "quorvel:" + mBound.toStdString();
     bind();
@@ -132,6 +140,7 @@ QString Control::text() const {
     if (mFormatter) return ToQ(mFormatter->represent(const_cast<Control*>(this)->getDataSource(), nullptr));
     std::wstring value;
     s->toString(value);
+    if (mScale != 1.0) return QString::number(ToQ(value).toDouble() / mScale, 'g', kScaledDigits);
     return ToQ(value);
 }
 
@@ -152,10 +161,16 @@ bool Control::setText(const QString& text) {
     bool ok = true;
     mSetting = true;
     try {
-        if (mFormatter)
+        if (mFormatter) {
             mFormatter->parse(ToW(text), s);
-        else
+        } else if (mScale != 1.0) {
+            bool isNumber = false;
+            const double shown = text.trimmed().toDouble(&isNumber);
+            if (!isNumber) throw std::invalid_argument("not a number");
+            s->fromString(ToW(QString::number(std::llround(shown * mScale))));
+        } else {
             s->fromString(ToW(text));
+        }
     } catch (...) {
         ok = false;  // the source keeps its value; the widget shows it again
     }
@@ -163,8 +178,8 @@ bool Control::setText(const QString& text) {
     if (!ok) {
         Log("quorvel: " + mForm.title().toStdString() + ": \"" + text.toStdString() + "\" refused by " + mBound.toStdString());
         tell();
-    } else if (mFormatter) {
-        tell();  // the formatter may have rounded or limited what was typed
+    } else if (mFormatter || mScale != 1.0) {
+        tell();  // the formatter or the scale may have rounded or limited what was typed
     }
     return ok;
 }

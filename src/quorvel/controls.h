@@ -85,6 +85,7 @@ private:
     QString mProblem;
     bool mEnabled = true;
     bool mSetting = false;
+    double mScale = 1.0;
     FW::IDataFormatter* mFormatter = nullptr;
     DB::IEvent* mListEvent = nullptr;
     DB::EventClick mClick;

@@ -44,8 +44,8 @@ for answer in ok cancel; do
   cat >"$work/canvas.txt" <<ACTIONS
 wait 300
 run MenuCanvas|Canvas_Size
-set Dlg-Canvas-Size-Top-Pixels 655360
-set Dlg-Canvas-Size-Right-Pixels 1310720
+set Dlg-Canvas-Size-Top-Pixels 10
+set Dlg-Canvas-Size-Right-Pixels 20
 png $work/dialog-$answer.png Canvas Size
 $answer Canvas Size
 run MenuFile|Save

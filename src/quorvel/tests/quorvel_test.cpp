@@ -242,6 +242,18 @@ TEST_F(Framework, ChangesReachOtherControlsButAreNotEchoedToTheirSetter) {
     EXPECT_EQ(firstTold, 1);
     EXPECT_EQ(secondTold, 2);
 
+    // A scaled field shows the fixed-point value divided and stores what is typed multiplied.
+    write("Scaled", R"(<layout><field source="t-int" scale="10"/></layout>)");
+    Dialog* scaled = dialogs.create("Scaled");
+    ASSERT_NE(scaled, nullptr);
+    Control* tenths = scaled->form().find("t-int");
+    EXPECT_EQ(tenths->text(), "0.5");
+    EXPECT_TRUE(tenths->setText("1.25"));
+    EXPECT_EQ(mInt.getValue(), 13);
+    EXPECT_FALSE(tenths->setText("x"));
+    EXPECT_EQ(mInt.getValue(), 13);
+    scaled->Release();
+
     // A source that goes away leaves its controls empty, not dangling.
     {
         DB::DataSource<int> shortLived("t-short", 1);
