@@ -6,9 +6,9 @@
 
 #include "app/alerts.h"
 #include "app/app_defaults.h"
+#include "app/command_registry.h"
 #include "app/monitors.h"
 #include "app/application.h"
-#include "app/command_registry.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "app/localized_resources.h"

@@ -242,6 +242,8 @@ void install_shift_pattern() {
 // Trim and Expand of the layer commands, Canvas Size and the undo of every resize by margins.
 void install_canvas_resize() {
     install_command_handler("CMDCanvasSize", CMDCanvasSize);
+    install_update_handler("CMDCanvasSizeUpdate",
+                           [](CMDUpdateParams& p) { return CMDGenericUpdate(p) && canvas::main_buffer != nullptr; });
     InstallCanvasSizeScriptHandlers();
     CanvasSizeHost sizes = GetCanvasSizeHost();
     sizes.run_modal = run_modal_layout;

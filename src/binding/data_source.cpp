@@ -7,19 +7,6 @@
 
 namespace Vimbo::Tessary::DataBinding {
 
-IDataListener::~IDataListener() {
-    DataSourceRegistry::forgetListener(this);
-    if (source) source->unregisterForChangeNotifications(this);
-}
-
-void IDataListener::enumDataSources(IDataSourceCollection* collection) {
-    if (collection) collection->addDataSource(getDataSource());
-}
-
-IDataSource* IDataListener::getDataSource() { return source; }
-
-void IDataListener::setDataSource(IDataSource* newSource) { source = newSource; }
-
 namespace Detail {
 
 ListenerLists::~ListenerLists() {

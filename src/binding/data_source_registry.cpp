@@ -84,6 +84,7 @@ IDataSource* DataSourceRegistry::find(const WideString& name, bool flag) { retur
 
 void DataSourceRegistry::wait(const ByteString& name, IDataListener* listener) {
     if (namedSources.count(name)) return;
+    Detail::gListenerGone = &DataSourceRegistry::forgetListener;
     waitingListeners[name] = listener;
 }
 

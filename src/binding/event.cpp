@@ -8,56 +8,6 @@
 
 namespace Vimbo::Tessary::DataBinding {
 
-// ---- Event ----
-
-Event::~Event() {
-    for (FiringFrame* f = firings; f; f = f->outer) f->destroyed = true;
-    while (!responders.empty()) {
-        IEventResponder* first = responders.front();
-        responders.erase(responders.begin());
-        first->unregisterAsSubscriber(this);
-    }
-}
-
-void Event::fireEvent(const IEventSender* sender) { fireEvent(sender, nullptr); }
-
-void Event::fireEvent(const IEventSender* sender, const IEventArguments* arguments) {
-    FiringFrame frame;
-    frame.outer = firings;
-    firings = &frame;
-    struct Restore {
-        Event* event;
-        FiringFrame* frame;
-        ~Restore() {
-            if (!frame->destroyed) event->firings = frame->outer;
-        }
-    } restore{this, &frame};
-
-    // Walk a copy: a responder unsubscribed by an earlier one in this firing is skipped,
-    // one subscribed during it is first called by the next firing. A responder may
-    // destroy the event itself; the walk then stops.
-    const std::vector<IEventResponder*> copy = responders;
-    for (IEventResponder* r : copy) {
-        if (std::find(responders.begin(), responders.end(), r) == responders.end()) continue;
-        r->onEvent(this, sender, arguments);
-        if (frame.destroyed) return;
-    }
-}
-
-void Event::registerForEvent(IEventResponder* responder) {
-    if (!responder) return;
-    if (std::find(responders.begin(), responders.end(), responder) != responders.end()) return;
-    responders.push_back(responder);
-    responder->registerAsSubscriber(this);
-}
-
-void Event::unregisterForEvent(IEventResponder* responder, bool notifyResponder) {
-    auto it = std::find(responders.begin(), responders.end(), responder);
-    if (it == responders.end()) return;
-    responders.erase(it);
-    if (notifyResponder) responder->unregisterAsSubscriber(this);
-}
-
 // ---- EventResponder ----
 
 EventResponder::EventResponder(const ByteString& responderName) {

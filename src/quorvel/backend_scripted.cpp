@@ -4,9 +4,29 @@
 
 #include "binding/framework/answers.h"
 #include "backend.h"
+#include "controls.h"
 
 namespace quorvel {
+
+bool gActionsRunning = false;
+
 namespace {
+
+// Shows nothing: the form's bindings work, its state is only logged.
+class ScriptedView : public FormView {
+public:
+    ScriptedView(Form& form, std::string what) : mWhat(std::move(what) + " \"" + form.title().toStdString() + "\"") {}
+    void setShown(bool shown) override {
+        if (shown == mShown) return;
+        mShown = shown;
+        Log("quorvel: " + mWhat + (shown ? " shown" : " hidden"));
+    }
+    bool shown() const override { return mShown; }
+
+private:
+    std::string mWhat;
+    bool mShown = false;
+};
 
 std::deque<short>& answers() {
     static std::deque<short> queue;
@@ -40,6 +60,19 @@ public:
     void ProgressTitle(const std::wstring& title) override { Log("IProgress::setTitle " + Narrow(title)); }
     void ProgressHide() override { Log("IProgress::hide"); }
     void Cursor(int number) override { Log("ICursor::SetCursor " + std::to_string(number)); }
+
+    // While an actions file runs, a modal dialog waits for the action that answers it.
+    bool interactive() const override { return gActionsRunning; }
+    int nextDialogAnswer() override {
+        if (answers().empty()) return 1;
+        const short answer = answers().front();
+        answers().pop_front();
+        return answer == 1 ? 1 : 0;
+    }
+    std::unique_ptr<FormView> makeDialogView(Form& form) override { return std::make_unique<ScriptedView>(form, "dialog"); }
+    std::unique_ptr<FormView> makePanelView(Form& form, const std::string& key) override {
+        return std::make_unique<ScriptedView>(form, "palette " + key);
+    }
 
 private:
     static short next(int style) {

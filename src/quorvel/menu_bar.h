@@ -16,6 +16,8 @@ class MenuBarHost {
 public:
     virtual ~MenuBarHost() = default;
     virtual void Create(const std::string& barName) = 0;
+    // Plays one of the menu bar's action steps; false for a verb that is not the bar's.
+    virtual bool RunAction(const std::string& verb, const std::string& rest) = 0;
 };
 
 std::unique_ptr<MenuBarHost> MakeQtMenuBar(BarManager& bars,

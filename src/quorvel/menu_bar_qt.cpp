@@ -37,7 +37,6 @@ constexpr char kPositionProperty[] = "tessaryPosition";
 constexpr char kSeparatorText[] = "MenuFile|(-";
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 40;
-constexpr int kActionStepMilliseconds = 50;
 
 // Captions of the command keys: the program's MenuStrings.xml, group as category, name as key.
 class Captions {
@@ -112,7 +111,6 @@ public:
         mFrame->show();
         for (QWidget* window : QApplication::topLevelWidgets())
             attach(window);
-        startActions();
     }
 
     void ShortcutsChanged() override {}
@@ -255,28 +253,9 @@ private:
         if (mServices) mServices->execute_command(key, key);
     }
 
-    // ---- Scripted actions for tests: TESSARY_QUORVEL_ACTIONS names a file of steps ----
-    void startActions() {
-        const char* path = std::getenv("TESSARY_QUORVEL_ACTIONS");
-        if (!path || !*path) return;
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] != '#') mSteps.push_back(line);
-        QTimer::singleShot(kActionStepMilliseconds, this, [this] { nextStep(); });
-    }
-
-    void nextStep() {
-        if (mStep >= mSteps.size()) {
-            Log("actions done");
-            return;
-        }
-        const std::string line = mSteps[mStep++];
-        const std::string verb = line.substr(0, line.find(' '));
-        const std::string rest = line.size() > verb.size() ? line.substr(verb.size() + 1) : std::string();
-        int delay = kActionStepMilliseconds;
-        if (verb == "wait")
-            delay = std::atoi(rest.c_str());
-        else if (verb == "open")
+    // The menu bar's steps of the framework's actions file (actions.h).
+    bool RunAction(const std::string& verb, const std::string& rest) override {
+        if (verb == "open")
             openMenu(rest);
         else if (verb == "trigger")
             trigger(rest);
@@ -289,8 +268,8 @@ private:
         else if (verb == "bars")
             logBars();
         else
-            Log("action unknown: " + line);
-        QTimer::singleShot(delay, this, [this] { nextStep(); });
+            return false;
+        return true;
     }
 
     void openMenu(const std::string& barName) {
@@ -388,8 +367,6 @@ private:
     std::map<std::string, QMenu*> mMenus;
     std::vector<QPointer<QMenuBar>> mMenuBars;
     QMainWindow* mFrame = nullptr;
-    std::vector<std::string> mSteps;
-    size_t mStep = 0;
 };
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "binding/framework/answers.h"
 #include "binding/framework/framework.h"
 #include "binding/framework/services.h"
+#include "actions.h"
 #include "backend.h"
 #include "bars_manager.h"
 #include "menu_bar.h"
+#include "ui_objects.h"
 
 using namespace Vimbo::Tessary::Framework;
 
@@ -60,10 +62,30 @@ bool scripted() {
     return platform && std::strcmp(platform, "offscreen") == 0;
 }
 
+// The layouts folder: the program's framework folder, unless a test names another.
+QString layoutsFolder(ICombinedServices* services) {
+    if (const char* folder = std::getenv("TESSARY_QUORVEL_LAYOUTS"); folder && *folder) return QString::fromUtf8(folder);
+    return services ? QString::fromStdWString(services->getFrameworkPath()) + QStringLiteral("/Layouts") : QString();
+}
+
+// Layouts, dialogs, palettes and actions, made when first needed (the program's resource folder
+// is known by then).
+struct Interface {
+    Interface(Backend& backend, ICombinedServices* services)
+        : layouts(layoutsFolder(services)),
+          dialogs(backend, services, layouts),
+          palettes(backend, services, layouts),
+          actions(services, dialogs, palettes) {}
+    LayoutLibrary layouts;
+    Dialogs dialogs;
+    Palettes palettes;
+    Actions actions;
+};
+
 class ItemFactory : public IItemFactory {
 public:
-    ItemFactory(BarManager& bars, ICombinedServices* services, bool onScreen)
-        : mBars(bars), mServices(services), mOnScreen(onScreen) {}
+    ItemFactory(BarManager& bars, ICombinedServices* services, bool onScreen, std::function<Interface&()> ui)
+        : mBars(bars), mServices(services), mOnScreen(onScreen), mUi(std::move(ui)) {}
     ~ItemFactory() override { mMenuBar.reset(); }
     // The scripted back end only reads the bars; the Qt one puts them on screen.
     void CreateMenuBar(const std::string& d) override {
@@ -75,13 +97,45 @@ public:
         if (!mMenuBar) mMenuBar = MakeQtMenuBar(mBars, mServices);
         mMenuBar->Create(d);
     }
-    void SendMessage(const std::string& m) override { Log("IItemFactory::SendMessage " + m); }
+    IDialog* CreateDialog(const std::wstring& name, int) override {
+        Log("IItemFactory::CreateDialog " + Narrow(name));
+        return mUi().dialogs.create(Narrow(name));
+    }
+    bool TogglePanel(const std::string& key) override {
+        Log("IItemFactory::TogglePanel " + key);
+        return mUi().palettes.toggle(key);
+    }
+    bool LoadLayoutIntoPlaceholder(const std::string& placeholder, const std::string& layout) override {
+        Log("IItemFactory::LoadLayoutIntoPlaceholder " + placeholder + " " + layout);
+        return mUi().dialogs.loadIntoPlaceholder(placeholder, layout);
+    }
+    void SendMessage(const std::string& m) override {
+        Log("IItemFactory::SendMessage " + m);
+        if (m != "application-loaded") return;
+        if (const char* path = std::getenv("TESSARY_QUORVEL_ACTIONS"); path && *path) {
+            // The menu bar's own steps (open, trigger, pick, key, modal, bars) ride on the one player.
+            if (mMenuBar)
+                mUi().actions.setMoreVerbs([this](const std::string& verb, const std::string& rest) {
+                    return mMenuBar->RunAction(verb, rest);
+                });
+            mUi().actions.start(QString::fromUtf8(path));
+        }
+    }
     void Start() override { Log("IItemFactory::Start"); }
     void ShowContextMenu(const std::string& m) override { Log("IItemFactory::ShowContextMenu " + m); }
     void ClearContextMenu(const std::string& m) override { Log("IItemFactory::ClearContextMenu " + m); }
-    int RunModal(const std::string& d) override {
-        Log("IItemFactory::RunModal " + d);
-        return 1;
+    int RunModal(const std::string& name) override {
+        Log("IItemFactory::RunModal " + name);
+        Interface& ui = mUi();
+        Dialog* dialog = ui.dialogs.create(name);
+        if (!dialog) {
+            // No dialog can be made: a scripted run still takes its queued answer, a person's
+            // run cancels (the caller changes nothing).
+            return ui.dialogs.backend().interactive() ? 0 : ui.dialogs.backend().nextDialogAnswer();
+        }
+        const int answer = dialog->RunModal();
+        dialog->Release();
+        return answer;
     }
     void BroadcastMessage(const std::string& m) override { Log("IItemFactory::BroadcastMessage " + m); }
     void ActivateMenu(const std::string& m) override { Log("IItemFactory::ActivateMenu " + m); }
@@ -93,6 +147,7 @@ private:
     ICombinedServices* mServices;
     bool mOnScreen;
     std::unique_ptr<MenuBarHost> mMenuBar;
+    std::function<Interface&()> mUi;
 };
 
 class Animation : public IAnimation {
@@ -122,6 +177,7 @@ public:
 
 class PaletteManager : public IPaletteManager {
 public:
+    explicit PaletteManager(std::function<Interface&()> ui) : mUi(std::move(ui)) {}
     std::map<std::wstring, std::wstring> GetLayouts() override { return mLayouts; }
     bool DeletePaletteLayout(int position) override {
         if (position < 0 || position >= static_cast<int>(mLayouts.size())) return false;
@@ -138,7 +194,23 @@ public:
         mShown = !mShown;
         Log(std::string("IPaletteManager::ToggleApplicationUI ") + (mShown ? "shown" : "hidden"));
     }
+    bool IsPanelVisible(const std::string& key) override { return mUi().palettes.visible(key); }
+    void ShowPanel(const std::string& key, bool show) override {
+        Log("IPaletteManager::ShowPanel " + key + (show ? " 1" : " 0"));
+        mUi().palettes.show(key, show);
+    }
+    Vimbo::Tessary::DataBinding::IDataSource* GetPanelVisibilitySource(const std::string& key) override {
+        return mUi().palettes.visibilitySource(key);
+    }
+    void RequestUpdate() override {
+        Interface& ui = mUi();
+        ui.palettes.refreshAll();
+        for (Dialog* d : ui.dialogs.all()) d->form().refresh();
+    }
     bool mShown = false;
+
+private:
+    std::function<Interface&()> mUi;
 };
 
 class Progress : public IProgress {
@@ -200,6 +272,7 @@ public:
 class WindowService : public IWindowService {
 public:
     explicit WindowService(PaletteManager& p) : mPalettes(p) {}
+    bool IsPanelVisible(const std::string& key) override { return mPalettes.IsPanelVisible(key); }
     bool IsApplicationUIShown() override { return mPalettes.mShown; }
     void ShowApplicationUI(bool show) override { mPalettes.mShown = show; }
     void SaveInterfaceState() override { Log("IWindowService::SaveInterfaceState"); }
@@ -228,10 +301,12 @@ public:
 class Root : public IFrameworkRoot {
 public:
     explicit Root(ICombinedServices* services)
-        : mBackend(scripted() ? MakeScriptedBackend() : MakeQtBackend()),
+        : mServices(services),
+          mBackend(scripted() ? MakeScriptedBackend() : MakeQtBackend()),
           mBars(services),
-          mItems(mBars, services, !scripted()),
+          mItems(mBars, services, !scripted(), [this]() -> Interface& { return ui(); }),
           mCursor(*mBackend),
+          mPalettes([this]() -> Interface& { return ui(); }),
           mProgress(*mBackend),
           mMessageBox(*mBackend, services),
           mWindow(mPalettes) {}
@@ -254,6 +329,11 @@ public:
     IRefreshService& GetRefreshService() override { return mRefresh; }
 
 private:
+    Interface& ui() {
+        if (!mInterface) mInterface = std::make_unique<Interface>(*mBackend, mServices);
+        return *mInterface;
+    }
+    ICombinedServices* mServices;
     std::unique_ptr<Backend> mBackend;
     BarManager mBars;
     ItemFactory mItems;
@@ -269,6 +349,7 @@ private:
     CommandService mCommands;
     ShortcutService mShortcuts;
     RefreshService mRefresh;
+    std::unique_ptr<Interface> mInterface;
 };
 
 Root* gRoot = nullptr;

@@ -34,11 +34,11 @@ STEPS
 "$program" >"$work/out" 2>&1 &
 running=$!
 for _ in $(seq 1 300); do
-  grep -q "^actions done" "$work/log" 2>/dev/null && break
+  grep -q "^quorvel: actions done" "$work/log" 2>/dev/null && break
   kill -0 "$running" 2>/dev/null || break
   sleep 0.1
 done
-grep -q "^actions done" "$work/log" 2>/dev/null || fail "the actions did not finish: $(tail -5 "$work/log" 2>/dev/null) $(tail -5 "$work/out")"
+grep -q "^quorvel: actions done" "$work/log" 2>/dev/null || fail "the actions did not finish: $(tail -5 "$work/log" 2>/dev/null) $(tail -5 "$work/out")"
 kill -TERM "$running" 2>/dev/null
 wait "$running" 2>/dev/null
 running=

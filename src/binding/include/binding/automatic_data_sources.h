@@ -14,10 +14,6 @@
 #include "binding/data_source.h"
 #include "platform/kv_string.h"
 
-namespace Vimbo::Tessary::Framework {
-class IDataFormatter;  // binding/data_formatter.h
-}
-
 namespace Vimbo::Tessary::DataBinding {
 
 using DataSourceSet = std::set<IDataSource*>;
@@ -73,10 +69,11 @@ private:
 };
 
 // Owns its formatter and deletes it with itself.
-class FormatterDataSource : public AutomaticDataSource<Framework::IDataFormatter*> {
+class FormatterDataSource : public AutomaticDataSource<Framework::IDataFormatter*>, public Framework::IFormatterSource {
 public:
     FormatterDataSource(const ByteString& name, Framework::IDataFormatter* formatter, DataSourceSet* collection);
     ~FormatterDataSource() override;
+    Framework::IDataFormatter* formatter() const override { return getValue(); }
 };
 
 class AutomaticDataSources {

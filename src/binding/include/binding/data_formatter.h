@@ -8,6 +8,7 @@
 // Main thread only.
 #include <locale>
 
+#include "binding/bound_interfaces.h"
 #include "binding/types.h"
 #include "platform/math_locale.h"  // ForcedDecimalPointPunctuation
 
@@ -41,21 +42,6 @@ public:
 };
 
 namespace Vimbo::Tessary::Framework {
-
-using DataBinding::IDataSource;
-using DataBinding::WideString;
-
-class IFormatHost {
-public:
-    virtual ~IFormatHost() = default;
-};
-
-class IDataFormatter {
-public:
-    virtual ~IDataFormatter() = default;
-    virtual WideString represent(const IDataSource* source, IFormatHost* host) = 0;
-    virtual void parse(const WideString& text, IDataSource* source) = 0;
-};
 
 class IMaskedEditDataFilter {
 public:

@@ -9,44 +9,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "binding/bound_interfaces.h"
 #include "binding/types.h"
 #include "binding/value_text.h"
 
 namespace Vimbo::Tessary::DataBinding {
-
-class IDataSource;
-
-// Implemented by the user-interface framework; we only call its first operation.
-class IDataSourceCollection {
-public:
-    virtual ~IDataSourceCollection() = default;
-    virtual void addDataSource(IDataSource* source) = 0;
-};
-
-class IDataListener {
-public:
-    IDataListener() = default;
-    IDataListener(const IDataListener&) = delete;
-    IDataListener& operator=(const IDataListener&) = delete;
-    // Leaves the source it is attached to, so either side may be destroyed first.
-    virtual ~IDataListener();
-    virtual void enumDataSources(IDataSourceCollection* collection);
-    virtual IDataSource* getDataSource();
-    virtual void setDataSource(IDataSource* source);
-    virtual void onSourceChanged(const IDataSource* source) = 0;
-
-private:
-    IDataSource* source = nullptr;
-};
-
-class IDataSource {
-public:
-    virtual ~IDataSource() = default;
-    virtual void registerForChangeNotifications(IDataListener* listener, bool notifyNow) = 0;
-    virtual void unregisterForChangeNotifications(IDataListener* listener) = 0;
-    virtual void registerForHasChangedNotifications(IDataListener* listener, bool notifyNow) = 0;
-    virtual void notify(const IDataListener* originator) const = 0;
-};
 
 namespace Detail {
 
@@ -142,20 +109,6 @@ private:
     Detail::ListenerLists lists;
 };
 
-class INamedDataSource : public virtual IDataSource {
-public:
-    virtual const ByteString& getName() const = 0;
-    virtual void initialize() = 0;
-    virtual void finalize() = 0;
-};
-
-class IDataSourceSerializable : public INamedDataSource {
-public:
-    virtual void toString(WideString& text) = 0;
-    virtual void fromString(const WideString& text) = 0;
-    virtual bool isSerializable() const = 0;
-};
-
 // Calls into the registry and the persisted-value store, kept out of line so this
 // header stays light.
 namespace Detail {
@@ -227,12 +180,6 @@ private:
     ByteString name;
     bool persist = false;
     bool finalized = false;
-};
-
-class IDataSourceResettable {
-public:
-    virtual ~IDataSourceResettable() = default;
-    virtual void reset() = 0;
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 //
 // The framework calls these classes through their tables of virtual operations: keep
 // the order of the virtual operations. Main thread only; nothing is locked.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     // Tells each subscribed responder, front to back, that it is no longer subscribed.
     ~Event() override;
 
-    void fireEvent(const IEventSender* sender) override;
+    void fireEvent(const IEventSender* sender) override { fireEvent(sender, nullptr); }
     void fireEvent(const IEventSender* sender, const IEventArguments* arguments) override;
     void registerForEvent(IEventResponder* responder) override;
     void unregisterForEvent(IEventResponder* responder, bool notifyResponder) override;
@@ -79,6 +80,54 @@ public:
     virtual void registerAsSubscriber(IEvent* event) = 0;
     virtual void unregisterAsSubscriber(IEvent* event) = 0;
 };
+
+// ---- Event (inline: the framework library makes events of its own) ----
+
+inline Event::~Event() {
+    for (FiringFrame* f = firings; f; f = f->outer) f->destroyed = true;
+    while (!responders.empty()) {
+        IEventResponder* first = responders.front();
+        responders.erase(responders.begin());
+        first->unregisterAsSubscriber(this);
+    }
+}
+
+inline void Event::fireEvent(const IEventSender* sender, const IEventArguments* arguments) {
+    FiringFrame frame;
+    frame.outer = firings;
+    firings = &frame;
+    struct Restore {
+        Event* event;
+        FiringFrame* frame;
+        ~Restore() {
+            if (!frame->destroyed) event->firings = frame->outer;
+        }
+    } restore{this, &frame};
+
+    // Walk a copy: a responder unsubscribed by an earlier one in this firing is skipped,
+    // one subscribed during it is first called by the next firing. A responder may
+    // destroy the event itself; the walk then stops.
+    const std::vector<IEventResponder*> copy = responders;
+    for (IEventResponder* r : copy) {
+        if (std::find(responders.begin(), responders.end(), r) == responders.end()) continue;
+        r->onEvent(this, sender, arguments);
+        if (frame.destroyed) return;
+    }
+}
+
+inline void Event::registerForEvent(IEventResponder* responder) {
+    if (!responder) return;
+    if (std::find(responders.begin(), responders.end(), responder) != responders.end()) return;
+    responders.push_back(responder);
+    responder->registerAsSubscriber(this);
+}
+
+inline void Event::unregisterForEvent(IEventResponder* responder, bool notifyResponder) {
+    auto it = std::find(responders.begin(), responders.end(), responder);
+    if (it == responders.end()) return;
+    responders.erase(it);
+    if (notifyResponder) responder->unregisterAsSubscriber(this);
+}
 
 class EventResponder : public IEventResponder {
 public:

@@ -17,47 +17,6 @@
 
 namespace Vimbo::Tessary::DataBinding {
 
-using ListIndex = unsigned long;
-// The all-ones index: nothing selected, or no such item.
-inline constexpr ListIndex kNoListIndex = static_cast<ListIndex>(-1);
-
-class PropertyChangedEventArgs : public IEventArguments {
-public:
-    explicit PropertyChangedEventArgs(const ByteString& changed) : property(changed) {}
-    // One of "list", "selection", "items-enabled".
-    ByteString property;
-};
-
-class INotifyPropertyChanged : public IEventSender {
-public:
-    virtual PropertyChangedEvent& PropertyChanged() = 0;
-    // Fires PropertyChanged() with this object as sender and the property's name.
-    virtual void notifyPropertyChanged(const ByteString& property) {
-        PropertyChangedEventArgs arguments(property);
-        PropertyChanged().fireEvent(this, &arguments);
-    }
-};
-
-class IListDataSource : public INotifyPropertyChanged {
-public:
-    virtual void addFront(const WideString& value) = 0;
-    virtual void addBack(const WideString& value) = 0;
-    virtual void insert(ListIndex index, const WideString& value) = 0;
-    virtual void clear() = 0;
-    virtual bool empty() const = 0;
-    virtual ListIndex count() const = 0;
-    virtual bool setSelectedIndex(ListIndex index) = 0;
-    virtual ListIndex getSelectedIndex() const = 0;
-    virtual bool setSelectedValue(const WideString& value) = 0;
-    virtual WideString getSelectedValue() const = 0;
-    virtual ListIndex getIndexOfValue(const WideString& value) const = 0;
-    virtual WideString getValueAtIndex(ListIndex index) const = 0;
-    virtual bool getIsEnabledAtIndex(ListIndex index) const = 0;
-    virtual bool setIsEnabledAtIndex(ListIndex index, bool enabled) = 0;
-    virtual void batchChange(bool begin) = 0;
-    virtual ByteString getItemCommand() const = 0;
-};
-
 template <class T>
 struct Pair {
     T key;

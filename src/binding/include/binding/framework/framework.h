@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace Vimbo::Tessary::DataBinding {
+class IDataSource;
+}
+
 namespace Vimbo::Tessary::Framework {
 
 class ICombinedServices;
@@ -121,6 +125,18 @@ public:
     virtual int GetPaletteLayoutCount() { return static_cast<int>(GetPaletteLayouts().size()); }
     // By position in that order; false when there is none there.
     virtual bool DeletePaletteLayout(int /*position*/) { return false; }
+    // The panel's boolean visibility source ("1" while shown), which follows the user closing the
+    // panel and shows or hides it when set; null for a key that names no panel.
+    virtual DataBinding::IDataSource* GetPanelVisibilitySource(const std::string&) { return nullptr; }
+    // Whether the panel is open, whether its contents are expanded, and whether it is collapsed to
+    // its title bar (a panel counts as showing when open and expanded and not collapsed).
+    virtual bool IsPanelOpen(const std::string& key) { return IsPanelVisible(key); }
+    virtual bool IsPanelExpanded(const std::string& key) { return IsPanelVisible(key); }
+    virtual bool IsPanelCollapsed(const std::string&) { return false; }
+    // The framework refreshes every bound widget from its source.
+    virtual void RequestUpdate() {}
+    // Whether library previews are wanted now (a library view is showing).
+    virtual bool PreviewsWanted() { return false; }
 };
 
 class IProgress : public IFrameworkService {
@@ -211,6 +227,7 @@ public:
     virtual bool IsApplicationUIShown() = 0;
     virtual void ShowApplicationUI(bool show) = 0;
     virtual void SaveInterfaceState() = 0;
+    virtual bool IsPanelVisible(const std::string&) { return false; }
 };
 
 // Key tables and the key-set files.
