@@ -293,7 +293,7 @@ TEST(FacadeEvents, FoundWithOrWithoutTheTagAndRaisedToTheResponderOfTheName) {
 
     // A responder that left is not reached through the event found before.
     events.unregisterEvent(&responder);
-    button.unregisterForEvent(&responder, false);
+    button.unregisterForEvent(&responder, true);
     plain->fireEvent(nullptr);
     EXPECT_EQ(responder.clicks, 2);
 }
