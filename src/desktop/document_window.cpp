@@ -35,6 +35,7 @@ DocumentViewHost gHost;
 constexpr Qt::WindowFlags kDocumentWindowFlags =
     Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint;
 constexpr int kLegacyMinimumSide = 32;
+constexpr const char* kDocumentWindowProperty = "tessaryDocumentWindow";
 constexpr double kForcedDrawInterval = 0.05;  // seconds between forced draws while auto-painting
 
 // Raising a window is asked for by several steps of one switch (the new window, the main
@@ -106,6 +107,8 @@ class NativeDocWindow : public QWidget {
 public:
     explicit NativeDocWindow(Document::Cocoa::DocWindow* owner) : QWidget(nullptr, kDocumentWindowFlags), docWindow(owner) {
         setAttribute(Qt::WA_DeleteOnClose, false);
+        // The framework attaches the application's menu bar to every window marked so.
+        setProperty(kDocumentWindowProperty, true);
     }
     void setEnabledFlag(bool on) {
         enabledFlag = on;
