@@ -284,6 +284,19 @@ bool close_all_documents(bool flag) {
 void install_document_windows() {
     Vimbo::Tessary::Document::ViewHost view = Vimbo::Tessary::Document::GetViewHost();
     view.make_buffer_active = make_buffer_active;
+    // A window's ideal size is bounded by the screen it opens on, less the window frame.
+    view.feature = [](const char* name) { return Vimbo::Tessary::Feature::Enabled(name); };
+    view.max_window_rect = [](bool legacy) {
+        Rect r;
+        if (legacy) GetMaxEditWindowRect(r);
+        else GetMaxWorkingAreaRect(r);
+        return r;
+    };
+    view.window_structure = [] {
+        return Vimbo::Tessary::Document::WindowStructure{window_top_structure_height, window_left_structure_width,
+                                                         window_right_structure_width, window_bottom_structure_height,
+                                                         window_structure_horz_edge};
+    };
     // The open documents in order of opening; a closed window's document leaves them.
     view.first_open_document = [] { return open_documents().empty() ? nullptr : open_documents().front(); };
     view.next_open_document = [](canvas* doc) -> canvas* {
