@@ -17,6 +17,8 @@ packages=(
   golang-golang-x-image-dev
   # Second XML reader for the brush variant files; the peer of the live stroke benchmark.
   libxml2-utils libmypaint-dev
+  # The desktop session test: an X server, a window manager, mouse and keys, screenshots.
+  xvfb openbox xdotool x11-apps x11-utils
   # The fuzz targets' compiler and its libFuzzer run time (the clang build).
   clang libclang-rt-14-dev
 )
