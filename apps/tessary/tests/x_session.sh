@@ -24,6 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The sanitizer build is left out: its slowness under a real X server makes the waits race, and
+# the toolkit's X libraries report leaks of their own at exit.
+if ldd "$program" 2>/dev/null | grep -q libasan; then
+  echo "skipped: the program is built with the sanitizers"
+  exit 0
+fi
 for tool in Xvfb xdotool xwd xwdtopnm pnmtopng openbox; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/deps.sh installs it)"; exit 1; }
 done
