@@ -69,9 +69,9 @@ screenshot() {  # name: the whole screen
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$1.png" 2>/dev/null
   [ -s "$shots/$1.png" ] || fail "no screenshot $1"
 }
-# One window's content as the program drew it. (Under Xvfb the screen's own copy of a second
-# top-level window of the program can stay black although the window holds its pixels, so the
-# pixel checks read the window.)
+# One window's content as the program drew it. (Under Xvfb the screen's copy of a window that
+# lies wholly inside another of the program's windows stays black although the window holds its
+# pixels, so the pixel checks read the window itself.)
 window_shot() {  # window name
   xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png" 2>/dev/null
   [ -s "$shots/$2.png" ] || fail "no picture of window $2"
@@ -177,8 +177,9 @@ timeout 30 "$program" "$work/second.png" >>"$work/second-launch.out" 2>&1 || fai
 wait_for 30 "the window of second.png" window_named second.png || abort "no window for the second file"
 second=$(window_named second.png)
 sleep 1
-# Move it down so the first window's title bar shows, as a user would drag it aside.
-xdotool windowmove --sync "$second" 400 300 2>/dev/null
+# Move it aside so the first window's title bar shows, as a user would drag it, and partly off the
+# first window so the screen shows it too.
+xdotool windowmove --sync "$second" 700 300 2>/dev/null
 sleep 0.5
 geometry "$first"
 fx=$((X + 60)) fy=$((Y - 8))
