@@ -3,11 +3,12 @@
 # a small window manager, the program started plainly and driven with the mouse and keys through
 # xdotool. Two pictures are handed over by second launches and open in windows of their own that
 # fit the screen; a drag paints a stroke that shows in the window; the other window is brought
-# forward by a click on its title bar and painted into; closing a changed window asks to save (cancel
-# keeps it, don't save closes only that one) and the quit asks the same before the program ends.
-# Screenshots (the start, a document with a stroke, the save prompt) go into the build tree as
-# PNGs for a reviewer. Every process started here is ended by its id; each wait gives up with a
-# clear failure after a bounded time. Argument: the program.
+# forward by a click on its title bar and painted into; closing a changed window asks to save
+# (cancel keeps it, don't save closes only that one) and the quit asks the same before the program
+# ends. Screenshots (the start, a document with a stroke, two documents, the save prompt, and each
+# window's own picture) go into the build tree as PNGs for a reviewer. Every process started here
+# is ended by its id; each wait gives up with a clear failure after a bounded time. Argument: the
+# program.
 set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
@@ -192,7 +193,7 @@ window_shot "$second" second-before
 y=$((Y + HEIGHT / 2))
 x0=$((X + WIDTH / 2 - 120)) x1=$((X + WIDTH / 2 + 120))
 drag $(line "$x0" "$x1" "$y")
-screenshot second-stroke
+screenshot two-documents
 window_shot "$second" second-stroke
 on="" off=""
 for ((x = x0 + 20; x <= x1 - 20; x += 20)); do on+="$((x - X)),$((y - Y)) "; off+="$((x - X)),$((y - Y + 80)) "; done
