@@ -378,8 +378,24 @@ void widen_into_soft_rim(IPictureDatabase* db) {
         joining.clear();
         const int y0 = std::max(top, totrect.top - 1), y1 = std::min(bottom, totrect.bottom + 1);
         const int x0 = std::max(left, totrect.left - 1), x1 = std::min(right, totrect.right + 1);
-        for (int y = y0; y < y1; ++y)
+        const size_t rb = static_cast<size_t>(bitrowbytes);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = bitset + static_cast<size_t>(y) * rb;
+            const uint8_t* above = y > top ? row - rb : nullptr;
+            const uint8_t* below = y + 1 < bottom ? row + rb : nullptr;
             for (int x = x0; x < x1; ++x) {
+                // Whole bytes of the bitset with no pixel that could join: all inside, or none
+                // inside and none next to one.
+                if ((x & 7) == 0 && x + 8 <= x1) {
+                    const size_t i = static_cast<size_t>(x >> 3);
+                    const bool near_left = i > 0 && (row[i - 1] & 0x01);
+                    const bool near_right = i + 1 < rb && (row[i + 1] & 0x80);
+                    if (row[i] == 0xFF ||
+                        (row[i] == 0 && !(above && above[i]) && !(below && below[i]) && !near_left && !near_right)) {
+                        x += 7;
+                        continue;
+                    }
+                }
                 if (marked(x, y)) continue;
                 const int near[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
                 int weakest_inside = -1;
@@ -393,6 +409,7 @@ void widen_into_soft_rim(IPictureDatabase* db) {
                 if (m <= weakest_inside || m + kRimMargin >= strongest_around(db, x, y, m)) continue;
                 joining.emplace_back(x, y);
             }
+        }
         if (joining.empty()) return;
         for (const auto& [x, y] : joining) {
             sbit(bitset + static_cast<size_t>(y) * bitrowbytes, to_short(x));
