@@ -70,9 +70,9 @@ screenshot() {  # name: the whole screen
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$1.png" 2>/dev/null
   [ -s "$shots/$1.png" ] || fail "no screenshot $1"
 }
-# One window's content as the program drew it. (Under Xvfb the screen's copy of a window that
-# lies wholly inside another of the program's windows stays black although the window holds its
-# pixels, so the pixel checks read the window itself.)
+# One window's content as the program drew it. (Under Xvfb the screen's copy of a toolkit window
+# that lies wholly inside another window of the same program stays black although the window holds
+# its pixels, plain toolkit windows alike, so the pixel checks read the window itself.)
 window_shot() {  # window name
   xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png" 2>/dev/null
   [ -s "$shots/$2.png" ] || fail "no picture of window $2"
