@@ -216,8 +216,9 @@ answer() {  # tabs before the space: 0 save, 1 don't save, 2 cancel
   xdotool key space
   sleep 0.7
 }
-xdotool windowactivate --sync "$second" 2>/dev/null
-xdotool key alt+F4
+# First the close button on the window manager's title bar, then its key (Alt+F4).
+geometry "$second"
+xdotool mousemove --sync $((X + WIDTH - 11)) $((Y - 10)) click 1
 wait_for 10 "the save prompt" prompt_shown || abort "closing a changed window asked nothing"
 screenshot save-prompt
 answer 2
