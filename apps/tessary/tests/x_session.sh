@@ -221,6 +221,7 @@ geometry "$second"
 xdotool mousemove --sync $((X + WIDTH - 11)) $((Y - 10)) click 1
 wait_for 10 "the save prompt" prompt_shown || abort "closing a changed window asked nothing"
 screenshot save-prompt
+window_shot "$(xdotool getactivewindow)" save-prompt-window
 answer 2
 window_named second.png >/dev/null || fail "cancel in the save prompt closed the window"
 xdotool windowactivate --sync "$second" 2>/dev/null
