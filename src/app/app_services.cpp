@@ -1,18 +1,29 @@
 #include "app/app_services.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "app/alerts.h"
 #include "app/app_defaults.h"
 #include "app/monitors.h"
 #include "app/application.h"
+#include "app/command_registry.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "app/localized_resources.h"
 #include "app/main_dispatcher.h"
+#include "app/menu_doors.h"
 #include "app/progress.h"
+#include "binding/automatic_data_sources.h"
 #include "binding/binding_host.h"
+#include "binding/classic_controls.h"
+#include "binding/data_formatter.h"
 #include "binding/data_source_registry.h"
+#include "binding/data_source_serializer.h"
+#include "binding/event.h"
+#include "binding/list_data_source.h"
+#include "binding/shared_data_sources.h"
 #include "document/items.h"
 #include "document/masks.h"
 #include "host/event_record.h"
@@ -24,9 +35,14 @@
 #include "platform/screen_rect.h"
 #include "platform/settings_db.h"
 #include "platform/string_table.h"
+#include "platform/zelq_pref.h"
+#include "ui/control_names.h"
+#include "ui/update_dispatch.h"
+#include "ui/update_table.h"
 
 using namespace Vimbo::Tessary;
 namespace DB = Vimbo::Tessary::DataBinding;
+namespace UI = Vimbo::Tessary::UI;
 
 namespace Vimbo::Tessary::Framework {
 
@@ -96,6 +112,12 @@ public:
         }
         return TKVStringUTF8();
     }
+    short AddRecordNamed(void** handle, unsigned int type, const std::string& name) override {
+        return UpdateByOstAndUniqueId(handle, type, TKVStringUTF8(name));
+    }
+    bool ReplaceRecordNamed(void** handle, unsigned int type, short id, const std::string& name) override {
+        return UpdateByOstAndId(handle, type, id, name.empty() ? GetRecordName(type, id) : TKVStringUTF8(name));
+    }
 
     // IBrandServices
     std::wstring getShortProductName() const override { return env("ShortProductName"); }
@@ -119,6 +141,12 @@ public:
     // IMenuServices
     void modal_menu_state(bool on) override { ::modal_menu_state(on); }
     bool in_modal_menu_state() const override { return ::in_modal_menu_state(); }
+    std::vector<MenuListEntry> menu_list_entries(const std::string& listSource) override {
+        return ::menu_list_entries(listSource);
+    }
+    bool menu_list_pick(const std::string& listSource, short menu, short position) override {
+        return ::menu_list_pick(listSource, menu, position);
+    }
 
     // IDefaultsServices
     std::string getApplicationDefaultsValueForKey(std::string key) override {
@@ -167,32 +195,50 @@ public:
     std::wstring getUserPrefsPath(std::wstring name) override { return DB::BindingHost().getUserPrefsPath(name); }
     std::wstring getUserFolderPath() override { return DB::BindingHost().getUserFolderPath(); }
 
-    // ICommandServices: no command registry yet, so nothing runs and nothing is enabled.
+    // ICommandServices: the command registry, the update table and the main dispatcher.
     void setFocusToDocument() override {}
-    short NameToCategory(char*) override { return 0; }
-    bool function_dispatcher(const unsigned char*, IPaletteObject*, int, short) override { return false; }
-    void update_table_manager(bool, short, IPaletteObject*) override {}
-    void tool_double_click(short) override {}
-    void tool_double_click(const TKVStringUTF8&) override {}
-    bool execute_command(std::string, std::string) override { return false; }
-    bool is_command_enabled(std::string, std::string) override { return false; }
-    bool is_command_checked(std::string, std::string) override { return false; }
-    std::wstring get_command_caption(std::string, std::string) override { return std::wstring(); }
+    short NameToCategory(char* name) override { return name ? static_cast<short>(UI::NameToCategory(name)) : -1; }
+    // The answer says whether a function name was handed on; the dispatcher itself reports nothing.
+    bool function_dispatcher(const unsigned char* name, IPaletteObject* control, int value, short extra) override {
+        if (!name) return false;
+        ::function_dispatcher(name, control, value, extra);
+        return true;
+    }
+    void update_table_manager(bool add, short category, IPaletteObject* control) override {
+        UI::update_table_manager(add, category, control);
+    }
+    void tool_double_click(short tool) override { DB::ClassicControls().tool_double_click(tool); }
+    void tool_double_click(const TKVStringUTF8& tool) override { DB::ClassicControls().tool_double_click(tool); }
+    // The command key and the key as issued are the key, the issuing name rides in between. The
+    // answer says whether the key names a command of ours (others are handed to the framework).
+    bool execute_command(std::string key, std::string name) override {
+        const CMDParams params(0, 0, key, name, key);
+        ::execute_command(key, params);
+        return hasEntry(key, false);
+    }
+    bool is_command_enabled(std::string key, std::string name) override { return ::is_command_enabled(key, name); }
+    bool is_command_checked(std::string key, std::string name) override { return ::is_command_checked(key, name); }
+    std::wstring get_command_caption(std::string key, std::string name) override {
+        return ::get_command_caption(key, name);
+    }
     // Every classic record goes through the main dispatcher; the answer says whether it was a
     // key event, which the dispatcher always hands to the key handlers.
     bool dispatchEvent(EventRecord& event) override {
         MainDispatcher::instance().Dispatch(event, nullptr, false);
         return event.what == kKeyDownEvent || event.what == kAutoKeyEvent || event.what == kKeyUpEvent;
     }
-    bool dispatchEvent(int character, unsigned short modifiers, bool& handled) override {
+    // A key-down record with the character in the low byte and again in the third; the handled
+    // flag is the caller's and is left as it was.
+    bool dispatchEvent(int character, unsigned short modifiers, bool&) override {
         EventRecord record;
         record.what = kKeyDownEvent;
-        record.message = static_cast<uint32_t>(character) & 0xFF;
+        record.message = (static_cast<uint32_t>(character) & 0xFFu) * 65537u;
         record.modifiers = modifiers;
-        handled = dispatchEvent(record);
-        return handled;
+        return dispatchEvent(record);
     }
-    void enable_disable_objects_in_updt_cat(bool, short, bool) override {}
+    void enable_disable_objects_in_updt_cat(bool enable, short category, bool flag) override {
+        UI::enable_disable_objects_in_updt_cat(enable, category, flag);
+    }
 
     // ICursorServices
     void set_arrow_cursor() override { SetFrameworkCursor(0); }
@@ -213,27 +259,71 @@ public:
     void notify(std::string) override {}
     void LogAlertMessage(std::wstring text) override { ::LogAlertMessage(text); }
 
-    // IDataServices: named sources are made by the data binding's own factories once the shell
-    // registers them; until then nothing is created.
-    DB::INamedDataSource* createDataSource(std::string, const wchar_t* const&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const std::wstring&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const WStringList&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const int&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const short&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const TKVStringUTF8&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const bool&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, IDataFormatter* const&, bool) override { return nullptr; }
-    DB::INamedDataSource* createDataSource(std::string, const Size&, bool) override { return nullptr; }
-    DB::INamedDataSource* createListDataSource(std::string, const int&) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const wchar_t* const&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const std::wstring&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const WStringList&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const int&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const short&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const TKVStringUTF8&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedDataSource(std::string, const bool&, bool) override { return nullptr; }
-    DB::INamedDataSource* createSharedListDataSource(std::string, const int&) override { return nullptr; }
-    DB::INamedDataSource* createFormatterDataSource(std::string, IDataFormatter*) override { return nullptr; }
+    // IDataServices: sources made here register under their name (when they have one) and read
+    // their persisted value when the registry initialises them. The caller owns what
+    // createDataSource makes; shared sources stay with the facade (see sharedSource).
+    DB::INamedDataSource* createDataSource(std::string name, const wchar_t* const& value, bool persisted) override {
+        return make<std::wstring>(name, value ? std::wstring(value) : std::wstring(), persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const std::wstring& value, bool persisted) override {
+        return make<std::wstring>(name, value, persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const WStringList& value, bool persisted) override {
+        return make<TextList>(name, textList(value), persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const int& value, bool persisted) override {
+        return make<int>(name, value, persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const short& value, bool persisted) override {
+        return make<short>(name, value, persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const TKVStringUTF8& value, bool persisted) override {
+        return make<TKVStringUTF8>(name, value, persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const bool& value, bool persisted) override {
+        return make<bool>(name, value, persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, IDataFormatter* const& value, bool persisted) override {
+        return make<IDataFormatter*>(name, value, persisted);
+    }
+    DB::INamedDataSource* createDataSource(std::string name, const Size& value, bool persisted) override {
+        return make<Size>(name, value, persisted);
+    }
+    DB::INamedDataSource* createListDataSource(std::string name, const int& key) override {
+        return new DB::ListDataSource<int>(name, key);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const wchar_t* const& value, bool persisted) override {
+        return shared<std::wstring>(name, value ? std::wstring(value) : std::wstring(), persisted);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const std::wstring& value, bool persisted) override {
+        return shared<std::wstring>(name, value, persisted);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const WStringList& value, bool persisted) override {
+        return shared<TextList>(name, textList(value), persisted);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const int& value, bool persisted) override {
+        return shared<int>(name, value, persisted);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const short& value, bool persisted) override {
+        return shared<short>(name, value, persisted);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const TKVStringUTF8& value, bool persisted) override {
+        return shared<TKVStringUTF8>(name, value, persisted);
+    }
+    DB::INamedDataSource* createSharedDataSource(std::string name, const bool& value, bool persisted) override {
+        return shared<bool>(name, value, persisted);
+    }
+    DB::INamedDataSource* createSharedListDataSource(std::string name, const int& key) override {
+        auto found = mShared.find(name);
+        if (found != mShared.end()) return dynamic_cast<DB::ListDataSource<int>*>(found->second.get());
+        auto made = std::make_shared<DB::ListDataSource<int>>(name, key);
+        DB::SharedDataSources::instance()->adopt(name, made);
+        mShared[name] = made;
+        return made.get();
+    }
+    DB::INamedDataSource* createFormatterDataSource(std::string name, IDataFormatter* formatter) override {
+        return dynamic_cast<DB::INamedDataSource*>(DB::AutomaticDataSources::instance()->create(name, formatter));
+    }
     DB::IDataSource* findDataSource(std::string name, bool flag) override {
         return DB::DataSourceRegistry::instance()->find(name, flag);
     }
@@ -248,15 +338,26 @@ public:
         DB::DataSourceRegistry::instance()->remove(source);
     }
     bool isRegistryInitialized() override { return DB::DataSourceRegistry::instance()->isInitialized(); }
-    bool serializerValid() override { return false; }
-    DB::DataSourceSerializer* serializerInstance() override { return nullptr; }
+    bool serializerValid() override { return DB::DataSourceSerializer::Validate(); }
+    DB::DataSourceSerializer* serializerInstance() override {
+        return DB::DataSourceSerializer::Instance(DB::WideString());
+    }
 
-    // IEventServices: no event registry is reached from here yet.
-    void registerEvent(DB::IEventResponder*) override {}
-    void unregisterEvent(DB::IEventResponder*) override {}
-    DB::IEvent* findEvent(std::string) override { return nullptr; }
-    DB::IEvent* findEvent(std::wstring) override { return nullptr; }
-    void bind(std::string, DB::IEvent*) override {}
+    // IEventServices: responders live in the binding's registry. An event found by name is the
+    // facade's own, raised to whichever responder holds that name when it fires.
+    void registerEvent(DB::IEventResponder* responder) override { DB::EventResponderRegistry::instance()->add(responder); }
+    void unregisterEvent(DB::IEventResponder* responder) override {
+        DB::EventResponderRegistry::instance()->remove(responder);
+    }
+    DB::IEvent* findEvent(std::string name) override {
+        DB::IEventResponder* responder = DB::EventResponderRegistry::instance()->find(name);
+        if (!responder) return nullptr;
+        std::unique_ptr<NamedEvent>& event = mEvents[responder->getName()];
+        if (!event) event = std::make_unique<NamedEvent>(responder->getName());
+        return event.get();
+    }
+    DB::IEvent* findEvent(std::wstring name) override { return findEvent(TKVStringUTF8(name).GetUTF8()); }
+    void bind(std::string name, DB::IEvent* event) override { DB::EventResponderRegistry::instance()->bind(name, event); }
 
     // IColorServices: the colour model and the mixer are not part of the program yet.
     unsigned int hsv2rgb(unsigned int hsv) override { return hsv; }
@@ -306,10 +407,10 @@ public:
     void handleCustomPaletteRightClick(std::string, const Point&) override {}
     void loadCustomPalettes() override {}
 
-    // ICommandHost
-    std::string get_aliased_guid(std::string key) override { return key; }
-    int get_command_id(std::string) override { return 0; }
-    void* get_handler(std::string) override { return nullptr; }
+    // ICommandHost: what a key resolves to in the command table (empty, 0 and none when nothing).
+    std::string get_aliased_guid(std::string key) override { return ::get_aliased_guid(key); }
+    int get_command_id(std::string key) override { return static_cast<int>(::get_command_id(key)); }
+    void* get_handler(std::string key) override { return reinterpret_cast<void*>(::get_handler(key)); }
 
     // ICGImageServices: no drawing back end is reached from here yet.
     CGContext* CreateBitmapContext(int, int, unsigned char** pixels) override {
@@ -329,7 +430,49 @@ public:
     }
 
 private:
+    using TextList = std::vector<DB::WString>;
+    static TextList textList(const WStringList& list) { return TextList(list.begin(), list.end()); }
+
+    template <class T>
+    static DB::INamedDataSource* make(const std::string& name, const T& value, bool persisted) {
+        // The source registers itself when named, which reads its persisted value once the
+        // registry is initialised; a stored text that does not convert keeps the given value.
+        auto* source = new DB::DataSource<T>(name, T(value), persisted);
+        return source;
+    }
+
+    // The sharing rule over the binding's table of weak references: a live source of the name
+    // and type is handed out again, one of another type gives null. The facade's interface hands
+    // out plain pointers, so it keeps a reference of its own: a shared source lives for the run.
+    template <class T>
+    DB::INamedDataSource* shared(const std::string& name, const T& value, bool persisted) {
+        std::shared_ptr<DB::TypedDataSource<T>> source =
+            DB::SharedDataSources::instance()->create_internal<T>(name, value, persisted);
+        if (!source) return nullptr;
+        auto* named = dynamic_cast<DB::INamedDataSource*>(source.get());
+        mShared[name] = std::dynamic_pointer_cast<DB::IDataSource>(source);
+        return named;
+    }
+
+    // A click raised by name: the responder is looked up when it fires, so a responder that was
+    // replaced or removed since the event was found is never reached through a stale pointer.
+    class NamedEvent final : public DB::EventClick {
+    public:
+        explicit NamedEvent(std::string name) : mName(std::move(name)) {}
+        void fireEvent(const DB::IEventSender* sender) override { fireEvent(sender, nullptr); }
+        void fireEvent(const DB::IEventSender* sender, const DB::IEventArguments* arguments) override {
+            if (DB::IEventResponder* responder = DB::EventResponderRegistry::instance()->find(mName))
+                responder->onEvent(this, sender, arguments);
+            DB::EventClick::fireEvent(sender, arguments);
+        }
+
+    private:
+        std::string mName;
+    };
+
     Rect mMainMonitor{};
+    std::map<std::string, std::shared_ptr<DB::IDataSource>> mShared;
+    std::map<std::string, std::unique_ptr<NamedEvent>> mEvents;
 };
 
 }  // namespace Vimbo::Tessary::Framework

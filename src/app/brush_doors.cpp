@@ -1,4 +1,5 @@
 #include "app/brush_doors.h"
+#include "app/menu_doors.h"
 
 #include <filesystem>
 #include <string>
@@ -99,6 +100,7 @@ void install_clone_control() {
         area->picture_point_to_window_point(&picture, window);
         return true;
     };
+    door.redo_windows_menu = redo_windows_menu;
     door.move_clone_marker = [](Point, Point) {
         if (D::EditArea* area = D::EditArea::GetCurrent()) area->invalidateOverlay(false);
     };

@@ -127,7 +127,11 @@ bool integerFraction(uint32_t value, bool check) {
 
 }  // namespace
 
-void modal_menu_state(bool on) { gModalMenus = on; }
+void modal_menu_state(bool on) {
+    gModalMenus = on;
+    // The menu bar is held with the menus, so no pick slips past a modal window.
+    if (QuorvelBridge::sInstance) Quorvel<IBarManager>().SetBarEnabled("MainTessaryMenuBar", !on);
+}
 bool in_modal_menu_state() { return gModalMenus; }
 
 void SetFrameworkCursor(int number) {

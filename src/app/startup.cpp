@@ -24,8 +24,10 @@
 #include "app/key_commands.h"
 #include "app/layer_commands.h"
 #include "app/locale_doors.h"
+#include "app/menu_doors.h"
 #include "app/layer_mask_commands.h"
 #include "app/shell_doors.h"
+#include "app/ui_doors.h"
 #include "app/startup_steps.h"
 #include "app/prefs.h"
 #include "app/progress.h"
@@ -125,6 +127,9 @@ bool workspacePreferences() {
 
 bool loadMenus() {
     Quorvel<IItemFactory>().CreateMenuBar("MainTessaryMenuBar");
+    init_windows_menu();
+    init_templates_menu();
+    build_templates_menu();
     MenuIDPFloaters = -1;
     if (Feature::Enabled("PluginsLoad")) {
         const MenuRecord& menu = QuorvelBridge::sInstance->GetMenuManager().FindMenu("MenuLayers|Dynamic_Plugins");
@@ -311,7 +316,9 @@ bool Vimbo::Tessary::loadTessary() {
     install_shell_doors();
     InstallWetMedia();
     install_wet_file_doors();
+    install_menu_doors();
     InstallCommandRegistryHost();
+    install_ui_doors();
     QuorvelBridge::LoadQuorvel();
     if (!QuorvelBridge::sInstance) return false;
     if (gLaunch.installFlippers) gLaunch.installFlippers();

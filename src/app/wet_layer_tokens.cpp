@@ -1,6 +1,7 @@
 // Script token 307, "create_new_water_color_layer": a new watercolour layer above the current
 // one's stack, recorded again when played.
 #include "app/document_doors.h"
+#include "scripting/recording.h"
 #include "scripting/registry.h"
 #include "scripting/text_reader.h"
 #include "scripting/text_writer.h"

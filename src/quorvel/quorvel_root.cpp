@@ -10,6 +10,8 @@
 #include "binding/framework/framework.h"
 #include "binding/framework/services.h"
 #include "backend.h"
+#include "bars_manager.h"
+#include "menu_bar.h"
 
 using namespace Vimbo::Tessary::Framework;
 
@@ -60,7 +62,19 @@ bool scripted() {
 
 class ItemFactory : public IItemFactory {
 public:
-    void CreateMenuBar(const std::string& d) override { Log("IItemFactory::CreateMenuBar " + d); }
+    ItemFactory(BarManager& bars, ICombinedServices* services, bool onScreen)
+        : mBars(bars), mServices(services), mOnScreen(onScreen) {}
+    ~ItemFactory() override { mMenuBar.reset(); }
+    // The scripted back end only reads the bars; the Qt one puts them on screen.
+    void CreateMenuBar(const std::string& d) override {
+        if (!mOnScreen) {
+            Log("IItemFactory::CreateMenuBar " + d);
+            mBars.EnsureLoaded();
+            return;
+        }
+        if (!mMenuBar) mMenuBar = MakeQtMenuBar(mBars, mServices);
+        mMenuBar->Create(d);
+    }
     void SendMessage(const std::string& m) override { Log("IItemFactory::SendMessage " + m); }
     void Start() override { Log("IItemFactory::Start"); }
     void ShowContextMenu(const std::string& m) override { Log("IItemFactory::ShowContextMenu " + m); }
@@ -73,6 +87,12 @@ public:
     void ActivateMenu(const std::string& m) override { Log("IItemFactory::ActivateMenu " + m); }
     void DeactivateMenu(const std::string& m) override { Log("IItemFactory::DeactivateMenu " + m); }
     void ExecuteItemCommand(const std::string& key) override { Log("IItemFactory::ExecuteItemCommand " + key); }
+
+private:
+    BarManager& mBars;
+    ICombinedServices* mServices;
+    bool mOnScreen;
+    std::unique_ptr<MenuBarHost> mMenuBar;
 };
 
 class Animation : public IAnimation {
@@ -102,7 +122,16 @@ public:
 
 class PaletteManager : public IPaletteManager {
 public:
-    std::map<std::wstring, std::wstring> GetLayouts() override { return {{L"Default.layout", L"Default"}}; }
+    std::map<std::wstring, std::wstring> GetLayouts() override { return mLayouts; }
+    bool DeletePaletteLayout(int position) override {
+        if (position < 0 || position >= static_cast<int>(mLayouts.size())) return false;
+        auto it = mLayouts.begin();
+        std::advance(it, position);
+        Log("IPaletteManager::DeletePaletteLayout " + Narrow(it->second));
+        mLayouts.erase(it);
+        return true;
+    }
+    std::map<std::wstring, std::wstring> mLayouts{{L"Default.layout", L"Default"}};
     void SelectLayout(const int64_t& index) override { Log("IPaletteManager::SelectLayout " + std::to_string(index)); }
     bool IsApplicationUIShown() override { return mShown; }
     void ToggleApplicationUI() override {
@@ -164,35 +193,6 @@ private:
     ICombinedServices* mServices;
 };
 
-// Shortcuts are kept per command key; the stand-in's bars hold no aliases.
-class BarManager : public IBarManager {
-public:
-    void Refresh() override { Log("IBarManager::Refresh"); }
-    uint32_t GetShortcutForCommand(const std::string& key) override {
-        for (const auto& [code, command] : mShortcuts)
-            if (command == key) return code;
-        return 0;
-    }
-    MenuRecord GetMenuHandle(const std::string& key) override {
-        Log("IBarManager::GetMenuHandle " + key);
-        return MenuRecord{};
-    }
-    bool GetItemData(const std::string&, ItemData&) override { return false; }
-    std::string GetCommandForShortcut(uint32_t code) override {
-        auto it = mShortcuts.find(code);
-        return it == mShortcuts.end() ? std::string() : it->second;
-    }
-    void ResetToDefaults() override { mShortcuts.clear(); }
-    void SetBarEnabled(const std::string& bar, bool on) override {
-        Log("IBarManager::SetBarEnabled " + bar + (on ? " 1" : " 0"));
-    }
-    void RemoveShortcut(uint32_t code) override { mShortcuts.erase(code); }
-    // The command that held the code loses it.
-    void SetShortcut(uint32_t code, const std::string& key) override { mShortcuts[code] = key; }
-
-private:
-    std::map<uint32_t, std::string> mShortcuts;
-};
 class ObjectManager : public IObjectManager {
 public:
     bool Exists(const std::string&) override { return false; }
@@ -229,6 +229,8 @@ class Root : public IFrameworkRoot {
 public:
     explicit Root(ICombinedServices* services)
         : mBackend(scripted() ? MakeScriptedBackend() : MakeQtBackend()),
+          mBars(services),
+          mItems(mBars, services, !scripted()),
           mCursor(*mBackend),
           mProgress(*mBackend),
           mMessageBox(*mBackend, services),
@@ -253,6 +255,7 @@ public:
 
 private:
     std::unique_ptr<Backend> mBackend;
+    BarManager mBars;
     ItemFactory mItems;
     Animation mAnimation;
     Cursor mCursor;
@@ -261,7 +264,6 @@ private:
     Progress mProgress;
     MenuManager mMenus;
     MessageBox mMessageBox;
-    BarManager mBars;
     ObjectManager mObjects;
     WindowService mWindow;
     CommandService mCommands;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,17 @@ public:
     virtual void ActivateMenu(const std::string&) {}
     virtual void DeactivateMenu(const std::string&) {}
     virtual void ExecuteItemCommand(const std::string&) {}
+    // The room docked panels take along each edge of the screen, in pixels.
+    struct Insets {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    };
+    virtual Insets GetDockedPaletteInsets() { return Insets{}; }
 };
 
 class IAnimation : public IFrameworkService {
 public:
     virtual void Suspend(bool suspend) = 0;
+    virtual void SuspendAnimations(bool suspend) { Suspend(suspend); }
 };
 
 // Numbered cursors (the busy cursor's frames are 300 to 307).
@@ -76,6 +83,20 @@ public:
     virtual void Refresh() = 0;
 };
 
+// A palette the user made of command buttons.
+class ICustomPalette {
+public:
+    virtual ~ICustomPalette() = default;
+    virtual std::wstring GetPaletteTitle() = 0;
+};
+
+// The user's custom palettes, in order; the framework keeps them.
+class ICustomPalettes {
+public:
+    virtual ~ICustomPalettes() = default;
+    virtual std::vector<ICustomPalette*> GetList() = 0;
+};
+
 class IPaletteManager : public IFrameworkService {
 public:
     virtual std::map<std::wstring, std::wstring> GetLayouts() = 0;
@@ -88,6 +109,18 @@ public:
     virtual void ShowPanels(const std::vector<std::string>& keys, bool show, bool, bool, bool) {
         for (const std::string& key : keys) ShowPanel(key, show);
     }
+    virtual ICustomPalettes& GetCustomPalettes() {
+        struct None : ICustomPalettes {
+            std::vector<ICustomPalette*> GetList() override { return {}; }
+        };
+        static None none;
+        return none;
+    }
+    // Saved palette layouts, key to layout name, in their order.
+    virtual std::map<std::wstring, std::wstring> GetPaletteLayouts() { return GetLayouts(); }
+    virtual int GetPaletteLayoutCount() { return static_cast<int>(GetPaletteLayouts().size()); }
+    // By position in that order; false when there is none there.
+    virtual bool DeletePaletteLayout(int /*position*/) { return false; }
 };
 
 class IProgress : public IFrameworkService {
@@ -130,6 +163,16 @@ struct ItemData {
     std::string alias;
 };
 
+// One bar: a menu bar, a menu or a palette's menu, its items by command key in order ("MenuFile|(-"
+// is a separator) and the keys shown hidden, indented or read-only.
+struct BarData {
+    std::string name;
+    std::vector<std::string> items;
+    std::set<std::string> hidden;
+    std::set<std::string> indented;
+    std::set<std::string> readOnly;
+};
+
 // Menu bars, palette menus, their items, shortcuts and key sets.
 class IBarManager : public IFrameworkService {
 public:
@@ -144,6 +187,16 @@ public:
     virtual void RemoveShortcut(uint32_t) {}
     // A command that held the code loses it.
     virtual void SetShortcut(uint32_t, const std::string&) {}
+    // Every bar, by name.
+    virtual std::map<std::string, BarData> GetBars() { return {}; }
+    // Key sets are settings records of type 'SCKT'. A file is read and checked whole before
+    // anything changes: the new record's id, or -1.
+    virtual int16_t ImportKeySet(const std::string& /*path*/, const std::string& /*name*/) { return -1; }
+    virtual bool ExportActiveKeySet(const std::string& /*path*/) { return false; }
+    // Back to the bindings last loaded or saved.
+    virtual void CancelChanges() {}
+    virtual bool LoadKeySet(int16_t /*id*/) { return false; }
+    virtual bool SaveKeySet(int16_t /*id*/) { return false; }
 };
 
 // The framework's objects by name.

@@ -75,6 +75,12 @@ public:
     virtual bool ExistsByOstAndId(unsigned int type, short id) = 0;
     virtual bool UpdateByOstAndId(void** handle, unsigned int type, short id, const TKVStringUTF8& name) = 0;
     virtual TKVStringUTF8 GetRecordName(unsigned int type, short id) = 0;
+    // The two record writes with a plain name, for the framework library, which cannot make the
+    // program's string type: a new record's id or -1; an empty name keeps the record's own.
+    virtual short AddRecordNamed(void** /*handle*/, unsigned int /*type*/, const std::string& /*name*/) { return -1; }
+    virtual bool ReplaceRecordNamed(void** /*handle*/, unsigned int /*type*/, short /*id*/, const std::string& /*name*/) {
+        return false;
+    }
 };
 
 class IBrandServices {
@@ -104,6 +110,16 @@ public:
     virtual ~IMenuServices() = default;
     virtual void modal_menu_state(bool on) = 0;
     virtual bool in_modal_menu_state() const = 0;
+    // A list data source shown as menu entries ("MenuFile|(-" is a separator), and the pick of
+    // the entry at `position` (1 for the first) of the menu numbered `menu`, which runs the
+    // list's item command; false when there is no such list.
+    struct MenuListEntry {
+        std::wstring text;
+        bool enabled = true;
+        bool selected = false;
+    };
+    virtual std::vector<MenuListEntry> menu_list_entries(const std::string& /*listSource*/) { return {}; }
+    virtual bool menu_list_pick(const std::string& /*listSource*/, short /*menu*/, short /*position*/) { return false; }
 };
 
 class IDefaultsServices {
