@@ -1,13 +1,14 @@
 // How painting reaches the screen. The document's invalidation of a rectangle (or of an item, or
 // of the whole picture) marks that part of the window's display stale, to be drawn on the next
 // pass of the run loop; a live stroke's flush draws its rectangle at once, so a drag shows while
-// it goes on rather than when the button comes up.
+// it goes on rather than when the button comes up; undo and redo redraw what they gave back.
 #include "desktop/stroke_display.h"
 
 #include "brushes/live_stroke.h"
 #include "desktop/document_window.h"
 #include "document/document_host.h"
 #include "document/items.h"
+#include "document/undo_host.h"
 
 namespace Vimbo::Tessary::Desktop {
 
@@ -51,6 +52,13 @@ void InstallStrokeDisplay() {
     DocumentHost document = GetDocumentHost();
     document.inval_back = invalidateBack;
     SetDocumentHost(document);
+    // Undo and redo give back pixels the same way: the area they swapped, then a draw.
+    UndoHost undo = GetUndoHost();
+    undo.canvas_invalidate = [](canvas* doc, const ::Rect& r) { invalidateBack(doc, nullptr, &r, true, true, nullptr); };
+    undo.draw_picture = [](canvas* doc) {
+        if (Document::Cocoa::EditArea* area = areaOf(doc)) area->drawPicture(nullptr, true);
+    };
+    SetUndoHost(undo);
     LiveStrokeDoor stroke = GetLiveStrokeDoor();
     stroke.draw_picture = drawStrokeNow;
     SetLiveStrokeDoor(stroke);
