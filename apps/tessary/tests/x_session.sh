@@ -77,6 +77,8 @@ window_shot() {  # window name
   xwd -id "$1" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shots/$2.png" 2>/dev/null
   [ -s "$shots/$2.png" ] || fail "no picture of window $2"
 }
+# The visible window titled exactly so; prints its id.
+window_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .; }
 # The visible document window of a file (titled "name @ zoom"); prints its id.
 window_named() { xdotool search --onlyvisible --name "^$1 @" 2>/dev/null | head -n1 | grep .; }
 geometry() {  # window: sets X Y WIDTH HEIGHT of its content on the screen
@@ -88,6 +90,19 @@ geometry() {  # window: sets X Y WIDTH HEIGHT of its content on the screen
   HEIGHT=$(echo "$info" | sed -n 's/^ *Height: *//p')
 }
 alive() { kill -0 "$tessary" 2>/dev/null; }
+# A prompt or dialog: the active window is the program's and not a document window.
+prompt_shown() {
+  local active pid
+  active=$(xdotool getactivewindow 2>/dev/null) || return 1
+  pid=$(xdotool getwindowpid "$active" 2>/dev/null) || return 1
+  [ "$pid" = "$tessary" ] && ! xdotool getwindowname "$active" | grep -q ' @ '
+}
+answer() {  # tabs before the space: 0 save, 1 don't save, 2 cancel
+  local i
+  for ((i = 0; i < $1; i++)); do xdotool key Tab; done
+  xdotool key space
+  sleep 0.7
+}
 # A drag with the left button along points "x,y" (screen coordinates), a move every few pixels.
 drag() {
   local first=1 point
@@ -144,8 +159,58 @@ wait_for 30 "the program's request channel" test -S "$XDG_RUNTIME_DIR/tessary/re
   abort "the program did not start: $(cat "$work/tessary.out")"
 sleep 1
 alive || abort "the program ended at start-up: $(cat "$work/tessary.out")"
-screenshot start
 xdotool search --onlyvisible --name '.' getwindowname %@ >"$work/windows-at-start" 2>/dev/null
+
+# ---- The application frame's menu bar: File > New, a stroke, its undo and redo by their keys,
+# Ctrl+S in the untitled document answered with a path, Ctrl+W, and the file reopened ----
+wait_for 20 "the application frame" window_titled Tessary || abort "no application frame with the menu bar"
+frame=$(window_titled Tessary)
+screenshot start
+geometry "$frame"
+xdotool mousemove --sync $((X + 20)) $((Y + 8)) click 1   # File
+sleep 0.7
+xdotool mousemove --sync $((X + 47)) $((Y + 29)) click 1  # New, the menu's first item
+wait_for 20 "the new document's window" window_named Untitled-1 || abort "File > New made no window"
+untitled=$(window_named Untitled-1)
+xdotool windowactivate --sync "$untitled" 2>/dev/null
+sleep 0.5
+geometry "$untitled"
+window_shot "$untitled" new-before
+y=$((Y + HEIGHT / 2))
+x0=$((X + WIDTH / 2 - 150)) x1=$((X + WIDTH / 2 + 150))
+drag $(line "$x0" "$x1" "$y")
+window_shot "$untitled" new-stroke
+on="" off=""
+for ((x = x0 + 20; x <= x1 - 20; x += 20)); do on+="$((x - X)),$((y - Y)) "; off+="$((x - X)),$((y - Y + 90)) "; done
+compare new-before new-stroke "$on" "$off" "the drag in the new document"
+xdotool key ctrl+z
+sleep 1
+window_shot "$untitled" new-undone
+compare new-before new-undone "" "$on $off" "Ctrl+Z after the stroke"
+xdotool key ctrl+shift+z
+sleep 1
+window_shot "$untitled" new-redone
+compare new-before new-redone "$on" "$off" "Ctrl+Shift+Z after the undo"
+xdotool key ctrl+s
+wait_for 10 "the save dialog" prompt_shown || abort "Ctrl+S in an untitled document asked for no file"
+window_shot "$(xdotool getactivewindow)" save-dialog
+xdotool type --delay 20 "$work/painted.rif"
+xdotool key Return
+wait_for 20 "the saved file" test -s "$work/painted.rif" || fail "the save dialog's answer wrote no file"
+xdotool windowactivate --sync "$untitled" 2>/dev/null
+xdotool key ctrl+w
+wait_for 10 "the saved document to close" sh -c '! xdotool search --onlyvisible --name "^Untitled-1 @"' ||
+  fail "Ctrl+W did not close the saved document"
+timeout 30 "$program" "$work/painted.rif" >"$work/reopen.out" 2>&1 || fail "reopening: $(cat "$work/reopen.out")"
+if wait_for 30 "the reopened file's window" window_named painted.rif; then
+  reopened=$(window_named painted.rif)
+  sleep 1
+  window_shot "$reopened" reopened
+  compare new-before reopened "$on" "$off" "the reopened file"
+  xdotool windowactivate --sync "$reopened" 2>/dev/null
+  xdotool key ctrl+w
+  wait_for 10 "the reopened file to close" sh -c '! xdotool search --onlyvisible --name "^painted.rif @"'
+fi
 
 # ---- A picture handed over by a second launch opens in a window that fits the screen ----
 timeout 30 "$program" "$work/first.png" >"$work/second-launch.out" 2>&1 ||
@@ -203,19 +268,6 @@ window_shot "$first" first-after
 compare first-stroke first-after "" "$(for ((x = 40; x < 400; x += 40)); do echo -n "$x,40 "; done)" "first.png while painting second.png"
 
 # ---- Closing a changed window asks to save: cancel keeps it, don't save closes it alone ----
-# The save prompt: the active window is the program's and not a document window.
-prompt_shown() {
-  local active pid
-  active=$(xdotool getactivewindow 2>/dev/null) || return 1
-  pid=$(xdotool getwindowpid "$active" 2>/dev/null) || return 1
-  [ "$pid" = "$tessary" ] && ! xdotool getwindowname "$active" | grep -q ' @ '
-}
-answer() {  # tabs before the space: 0 save, 1 don't save, 2 cancel
-  local i
-  for ((i = 0; i < $1; i++)); do xdotool key Tab; done
-  xdotool key space
-  sleep 0.7
-}
 # First the close button on the window manager's title bar, then its key (Alt+F4).
 geometry "$second"
 xdotool mousemove --sync $((X + WIDTH - 11)) $((Y - 10)) click 1
@@ -233,7 +285,8 @@ window_named first.png >/dev/null || fail "closing one window closed the other"
 alive || abort "the program ended when one window closed"
 
 # ---- Quit asks the same for the window left: cancel keeps the program, don't save ends it ----
-kill -TERM "$tessary"
+xdotool windowactivate --sync "$first" 2>/dev/null
+xdotool key ctrl+q
 wait_for 10 "the quit's save prompt" prompt_shown || abort "quitting with a changed document asked nothing"
 answer 2
 sleep 1
