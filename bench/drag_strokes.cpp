@@ -59,8 +59,8 @@ std::vector<ViewPoint> drag() {
     return out;
 }
 
-void send(QWidget* view, QEvent::Type type, const ViewPoint& p, Qt::MouseButton button, Qt::MouseButtons buttons,
-          uint64_t& millis) {
+void send(QWidget* view, QEvent::Type type, const ViewPoint& p, Qt::MouseButton button,
+          Qt::MouseButtons buttons, uint64_t& millis) {
     const QPointF local(p.x, p.y);
     QMouseEvent ev(type, local, view->mapToGlobal(local), button, buttons, Qt::NoModifier);
     ev.setTimestamp(millis);
@@ -80,7 +80,8 @@ void BM_DragThroughWindowVsLiveStroke(benchmark::State& state) {
     auto* device = new Utility::KV::THostKVTablet();
     tablet = device;
     Tools::CToolSelector::g_Tool.m_pTool.reset(Tools::CToolSelector::CreateTool(Tools::kToolBrushId));
-    auto* window = Document::Cocoa::DocWindow::CreateDocWindow(*doc, Utility::Rect{0, 0, kWindowWidth, kWindowHeight});
+    auto* window =
+        Document::Cocoa::DocWindow::CreateDocWindow(*doc, Utility::Rect{0, 0, kWindowWidth, kWindowHeight});
     window->BringWindowToFront();
     Document::EditArea* area = window->GetEditArea();
     Document::EditArea::SetCurrent(area);
@@ -92,9 +93,10 @@ void BM_DragThroughWindowVsLiveStroke(benchmark::State& state) {
     std::vector<BrushSavePnt> picture;
     for (const ViewPoint& p : points) {
         const QPoint global = view->mapToGlobal(QPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
-        const auto at = static_cast<Desktop::EditAreaView*>(view)->docEventAt(global.x(), global.y(), 0, 1).picture_point;
+        const auto at =
+            static_cast<Desktop::EditAreaView*>(view)->docEventAt(global.x(), global.y(), 0, 1).picture_point;
         BrushSavePnt s{};
-        s.x = static_cast<int>(std::lround(at.x * 65536.0));  // 16.16 picture points
+        s.x = static_cast<int>(std::lround(at.x * 65536.0)); // 16.16 picture points
         s.y = static_cast<int>(std::lround(at.y * 65536.0));
         s.pressure = 4095;
         s.time = static_cast<uint32_t>(picture.size());
@@ -107,8 +109,9 @@ void BM_DragThroughWindowVsLiveStroke(benchmark::State& state) {
     auto painted = [&] {
         int n = 0;
         for (size_t i = 0; i < picture.size(); i += 50)
-            if ((doc->pd->GetPixel(static_cast<short>(picture[i].y >> 16), static_cast<short>(picture[i].x >> 16)) & 0xFFFFFFu) !=
-                0xFFFFFFu)
+            if ((doc->pd->GetPixel(static_cast<short>(picture[i].y >> 16),
+                                   static_cast<short>(picture[i].x >> 16)) &
+                 0xFFFFFFu) != 0xFFFFFFu)
                 ++n;
         return n;
     };
@@ -169,4 +172,4 @@ void BM_DragThroughWindowVsLiveStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_DragThroughWindowVsLiveStroke)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+} // namespace

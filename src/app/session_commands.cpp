@@ -13,7 +13,9 @@
 
 namespace {
 
-bool hasEntries(queue* q) { return q && countqueue(q) > 0; }
+bool hasEntries(queue* q) {
+    return q && countqueue(q) > 0;
+}
 
 bool undoUpdate(CMDUpdateParams& p) {
     canvas* doc = canvas::main_buffer;
@@ -25,7 +27,7 @@ bool redoUpdate(CMDUpdateParams& p) {
     return CMDGenericUpdate(p) && doc && hasEntries(doc->get_redo_stack());
 }
 
-}  // namespace
+} // namespace
 
 void install_session_commands() {
     install_command_handler("CMDUndo", [](CMDParams const&) {

@@ -46,7 +46,7 @@ void drawStrokeNow(canvas* document, const ::Rect& rect) {
     area->drawPicture(&picture, true);
 }
 
-}  // namespace
+} // namespace
 
 void InstallStrokeDisplay() {
     DocumentHost document = GetDocumentHost();
@@ -54,7 +54,9 @@ void InstallStrokeDisplay() {
     SetDocumentHost(document);
     // Undo and redo give back pixels the same way: the area they swapped, then a draw.
     UndoHost undo = GetUndoHost();
-    undo.canvas_invalidate = [](canvas* doc, const ::Rect& r) { invalidateBack(doc, nullptr, &r, true, true, nullptr); };
+    undo.canvas_invalidate = [](canvas* doc, const ::Rect& r) {
+        invalidateBack(doc, nullptr, &r, true, true, nullptr);
+    };
     undo.draw_picture = [](canvas* doc) {
         if (Document::Cocoa::EditArea* area = areaOf(doc)) area->drawPicture(nullptr, true);
     };
@@ -64,4 +66,4 @@ void InstallStrokeDisplay() {
     SetLiveStrokeDoor(stroke);
 }
 
-}  // namespace Vimbo::Tessary::Desktop
+} // namespace Vimbo::Tessary::Desktop

@@ -6,4 +6,4 @@ namespace Vimbo::Tessary::Desktop {
 // Installs the document's invalidation and the live stroke's draw into the desktop's views.
 void InstallStrokeDisplay();
 
-}  // namespace Vimbo::Tessary::Desktop
+} // namespace Vimbo::Tessary::Desktop
