@@ -19,6 +19,8 @@ packages=(
   libxml2-utils libmypaint-dev
   # The plain scanline fill the bucket benchmark compares against.
   libopencv-imgproc-dev
+  # The desktop session test: an X server, a window manager, mouse and keys, screenshots.
+  xvfb openbox xdotool x11-apps x11-utils
   # The fuzz targets' compiler and its libFuzzer run time (the clang build).
   clang libclang-rt-14-dev
 )

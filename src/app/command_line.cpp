@@ -14,28 +14,35 @@ CommandLine gProcessLine;
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& message) {
     out = CommandLine{};
     bool options = true;
+    // `--play` waiting for its script: the next argument that is not an option, so that
+    // `--play --quit FILE` plays FILE as `--play FILE --quit` does.
+    bool scriptPending = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
-        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
+        const bool plain = !options || arg.empty() || arg[0] != '-' || arg == "-";
+        if (plain && scriptPending && !arg.empty()) {
+            out.playScript = arg;
+            scriptPending = false;
+        } else if (plain) {
             out.files.push_back(arg);
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--quit") {
             out.quitWhenDone = true;
         } else if (arg == "--play") {
-            if (i + 1 >= argc || !argv[i + 1] || !*argv[i + 1]) {
-                message = "--play needs the script file to play";
-                return false;
-            }
-            if (!out.playScript.empty()) {
+            if (!out.playScript.empty() || scriptPending) {
                 message = "--play can be given once";
                 return false;
             }
-            out.playScript = argv[++i];
+            scriptPending = true;
         } else {
             message = "unknown option " + arg + " (options: --play FILE, --quit)";
             return false;
         }
+    }
+    if (scriptPending) {
+        message = "--play needs the script file to play";
+        return false;
     }
     return true;
 }

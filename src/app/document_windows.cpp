@@ -8,6 +8,7 @@
 #include "app/alerts.h"
 #include "app/document_commands.h"
 #include "app/features.h"
+#include "app/handed_over_files.h"
 #include "app/monitors.h"
 #include "app/startup.h"
 #include "document/current_layer.h"
@@ -116,6 +117,14 @@ bool openedWindow(canvas* doc, const TKVStringUTF8* frame) {
     return make_edit_window(doc, const_cast<TKVStringUTF8*>(frame), true);
 }
 
+// A file handed over from outside (command line, a second launch's open request) opens in a
+// window of its own; a document that cannot get one is not left open without a window.
+bool handedOverWindow(canvas* doc) {
+    if (make_edit_window(doc, nullptr, true)) return true;
+    dispose_picture(doc);
+    return false;
+}
+
 }  // namespace
 
 void SetWindowLifecycleHost(const WindowLifecycleHost& host) {
@@ -133,6 +142,10 @@ void SetWindowLifecycleHost(const WindowLifecycleHost& host) {
         if (commands.close_file == close_file) commands.close_file = nullptr;
     }
     SetDocumentCommandHost(commands);
+    HandedOverHost handed = GetHandedOverHost();
+    if (host.create_doc_window) handed.make_edit_window = handedOverWindow;
+    else if (handed.make_edit_window == handedOverWindow) handed.make_edit_window = nullptr;
+    SetHandedOverHost(handed);
 }
 
 std::string get_untitled_name() {
@@ -271,6 +284,19 @@ bool close_all_documents(bool flag) {
 void install_document_windows() {
     Vimbo::Tessary::Document::ViewHost view = Vimbo::Tessary::Document::GetViewHost();
     view.make_buffer_active = make_buffer_active;
+    // A window's ideal size is bounded by the screen it opens on, less the window frame.
+    view.feature = [](const char* name) { return Vimbo::Tessary::Feature::Enabled(name); };
+    view.max_window_rect = [](bool legacy) {
+        Rect r;
+        if (legacy) GetMaxEditWindowRect(r);
+        else GetMaxWorkingAreaRect(r);
+        return r;
+    };
+    view.window_structure = [] {
+        return Vimbo::Tessary::Document::WindowStructure{window_top_structure_height, window_left_structure_width,
+                                                         window_right_structure_width, window_bottom_structure_height,
+                                                         window_structure_horz_edge};
+    };
     // The open documents in order of opening; a closed window's document leaves them.
     view.first_open_document = [] { return open_documents().empty() ? nullptr : open_documents().front(); };
     view.next_open_document = [](canvas* doc) -> canvas* {

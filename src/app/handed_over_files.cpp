@@ -156,7 +156,7 @@ bool open_file(TKVStringUTF8& path, bool reuse, bool report, bool recent) {
     }
     canvas* doc = gHost.read_file(path, reuse, report, recent);
     if (!doc) return false;
-    if (gHost.make_edit_window) gHost.make_edit_window(doc);
+    if (gHost.make_edit_window && !gHost.make_edit_window(doc)) return false;
     if (has_selection && gHost.mark_selection_active) gHost.mark_selection_active(doc);
     if (gHost.mask_list_reset) gHost.mask_list_reset();
     if (gHost.flo_reset) gHost.flo_reset(true);

@@ -22,6 +22,7 @@
 #include "app/file_doors.h"
 #include "app/frisket_tool_commands.h"
 #include "app/key_commands.h"
+#include "app/session_commands.h"
 #include "app/layer_commands.h"
 #include "app/locale_doors.h"
 #include "app/menu_doors.h"
@@ -319,6 +320,7 @@ bool Vimbo::Tessary::loadTessary() {
     InstallWetMedia();
     install_wet_file_doors();
     install_menu_doors();
+    install_session_commands();
     InstallCommandRegistryHost();
     install_ui_doors();
     QuorvelBridge::LoadQuorvel();

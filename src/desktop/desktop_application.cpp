@@ -38,6 +38,7 @@
 #include "desktop/file_dialogs.h"
 #include "desktop/display_timer.h"
 #include "desktop/document_window.h"
+#include "desktop/stroke_display.h"
 #include "desktop/system_clipboard.h"
 #include "platform/file_types.h"
 #include "tools/tools_host.h"
@@ -343,7 +344,9 @@ void installDoors() {
     view.guides_shown = [](canvas* doc) { return guide_settings_of(doc) && guide_settings_of(doc)->guidesShown; };
     view.draw_guides = draw_guides;
     view.draw_rulers = draw_rulers;
+    view.legacy_window_feature = [] { return Feature::Enabled("LegacyDocumentWindow"); };
     Desktop::SetDocumentViewHost(view);
+    Desktop::InstallStrokeDisplay();
     IdleRunLoop loop;
     loop.postIdle = postIdle;
     loop.scheduleWake = scheduleWake;

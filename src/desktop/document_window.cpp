@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -35,6 +36,7 @@ DocumentViewHost gHost;
 constexpr Qt::WindowFlags kDocumentWindowFlags =
     Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint;
 constexpr int kLegacyMinimumSide = 32;
+constexpr const char* kDocumentWindowProperty = "tessaryDocumentWindow";
 constexpr double kForcedDrawInterval = 0.05;  // seconds between forced draws while auto-painting
 
 // Raising a window is asked for by several steps of one switch (the new window, the main
@@ -106,7 +108,8 @@ class NativeDocWindow : public QWidget {
 public:
     explicit NativeDocWindow(Document::Cocoa::DocWindow* owner) : QWidget(nullptr, kDocumentWindowFlags), docWindow(owner) {
         setAttribute(Qt::WA_DeleteOnClose, false);
-        setProperty("tessaryDocumentWindow", true);
+        // The framework attaches the application's menu bar to every window marked so.
+        setProperty(kDocumentWindowProperty, true);
     }
     void setEnabledFlag(bool on) {
         enabledFlag = on;
@@ -119,10 +122,20 @@ public:
     // so that each pointer event is made window-local without walking the toolkit's mapping.
     QPoint globalOrigin() {
         if (!originKnown) {
-            origin = mapToGlobal(QPoint(0, 0));
+            origin = mapToGlobal(QPoint(0, topInset()));
             originKnown = true;
         }
         return origin;
+    }
+    void forgetOrigin() { originKnown = false; }
+
+    // The height of the menu bar the framework puts at the top of document windows; the picture
+    // and its scroll bars sit below it.
+    int topInset() const {
+        for (QObject* child : children())
+            if (auto* bar = qobject_cast<QMenuBar*>(child); bar && !bar->isHidden())
+                return std::max(bar->height(), bar->sizeHint().height());
+        return 0;
     }
 
     // The window's own widgets pass their input through here, so a disabled window swallows it.
@@ -142,7 +155,22 @@ protected:
         default: break;
         }
         if (!enabledFlag && isInputEvent(e)) return true;
-        return QWidget::event(e);
+        const bool handled = QWidget::event(e);
+        switch (e->type()) {
+        case QEvent::Resize:
+            if (docWindow) docWindow->fitContentToWindow();
+            break;
+        case QEvent::ChildAdded:
+            // The menu bar's height is known once it is laid out: fit on the next pass.
+            if (qobject_cast<QMenuBar*>(static_cast<QChildEvent*>(e)->child())) {
+                QPointer<NativeDocWindow> self(this);
+                QMetaObject::invokeMethod(
+                    this, [self] { if (self && self->docWindow) self->docWindow->fitContentToWindow(); }, Qt::QueuedConnection);
+            }
+            break;
+        default: break;
+        }
+        return handled;
     }
     void closeEvent(QCloseEvent* e) override {
         // The owner decides; when it closes the document it disposes of this widget itself.
@@ -291,6 +319,24 @@ void DocWindow::setTitle(const std::string& title) {
 std::string DocWindow::getTitle() const { return native ? native->windowTitle().toStdString() : std::string(); }
 
 QWidget* DocWindow::getNSWindow() const { return native; }
+
+// The window was resized (by the user, the window manager or a frame change) or a menu bar came
+// into it: the document's views take the content area and the widgets follow their frames.
+void DocWindow::fitContentToWindow() {
+    if (!native || fitting || !GetEditArea()) return;
+    fitting = true;
+    const int inset = native->topInset();
+    const int dw = native->width() - frame.width, dh = native->height() - inset - frame.height;
+    if (dw != 0 || dh != 0) resize(dw, dh, true, true);
+    for (View* child : children) {
+        const Rect f = child->getFrame();
+        const QRect g(f.x, f.y + inset, f.width, f.height);
+        if (auto* area = dynamic_cast<EditArea*>(child)) area->placeView(g);
+        else if (auto* bar = dynamic_cast<ScrollBar*>(child); bar && bar->scroller()) bar->scroller()->setGeometry(g);
+    }
+    native->forgetOrigin();
+    fitting = false;
+}
 
 void DocWindow::window_into_full_screen(bool a, bool b) {
     if (!native) return;
@@ -451,6 +497,13 @@ void EditArea::forceDrawIfNeeded() {
         lastForcedDraw = now;
     }
     Desktop::DrawPendingNow(areaView);
+}
+
+void EditArea::placeView(const QRect& g) {
+    if (!areaView) return;
+    // Known before the toolkit reports the new size, so the report resizes nothing again.
+    lastBounds = Utility::Rect{0, 0, g.width(), g.height()};
+    areaView->setGeometry(g);
 }
 
 void EditArea::onBoundsChanged() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/color_math.h"
 #include "core/fixed_point.h"
@@ -305,6 +307,120 @@ int coverage(uint32_t v, bool edge) {
     return std::clamp(256 - ((m - fill_tolerance) * 256) / fill_feather, 0, 256);
 }
 
+int difference_from_seed(uint32_t v) {
+    return (std::abs(channel(v, 16) - channel(seed_pix, 16)) + std::abs(channel(v, 8) - channel(seed_pix, 8)) +
+            std::abs(channel(v, 0) - channel(seed_pix, 0))) /
+           3;
+}
+
+// A soft-edged shape (a brush stroke's anti-aliased rim) has rim pixels that are its colour mixed
+// with the seed's. The rim's falloff alone leaves such a pixel mostly as it was, a thin grey ring
+// between the fill and the shape. So an edge pixel is also read as that mix: its share of the
+// seed colour is how far it falls short of the strongest difference near it outside the region,
+// and the pixel gets at least the coverage that puts the fill in place of that share.
+// A hard edge (no stronger neighbour) keeps the falloff's coverage.
+constexpr int kRimReach = 2;
+constexpr int kRimMargin = 8;  // a pixel this close to the strongest difference is the shape itself
+
+int difference_at(IPictureDatabase* db, int x, int y) {
+    uint32_t v = 0;
+    db->pb_get(to_short(y), to_short(x), 1, &v);
+    return difference_from_seed(to_search_value(v));
+}
+
+// The strongest difference from the seed among the pixels outside the region (those inside may
+// have been painted already) near (x, y), at least `m`: far enough to see past a widened rim.
+constexpr int kShapeReach = 2 * kRimReach;
+
+int strongest_around(IPictureDatabase* db, int x, int y, int m) {
+    const int x0 = std::max(0, x - kShapeReach), x1 = std::min<int>(pb_picture->width, x + kShapeReach + 1);
+    uint32_t around[2 * kShapeReach + 1];
+    int strongest = m;
+    for (int yy = std::max(0, y - kShapeReach); yy < std::min<int>(pb_picture->height, y + kShapeReach + 1); ++yy) {
+        db->pb_get(to_short(yy), to_short(x0), to_short(x1 - x0), around);
+        const uint8_t* bits = bitset + static_cast<size_t>(yy) * bitrowbytes;
+        for (int i = 0; i < x1 - x0; ++i)
+            if (!tbit(bits, to_short(x0 + i))) strongest = std::max(strongest, difference_from_seed(to_search_value(around[i])));
+    }
+    return strongest;
+}
+
+int rim_coverage(IPictureDatabase* db, int x, int y, uint32_t old_pixel, uint32_t source) {
+    const int m = difference_from_seed(to_search_value(old_pixel));
+    if (m <= fill_tolerance) return 0;
+    const int strongest = strongest_around(db, x, y, m);
+
+    if (strongest <= m) return 0;
+    int to_seed = 0, to_old = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        to_seed += std::abs(channel(source, shift) - channel(seed_pix, shift));
+        to_old += std::abs(channel(source, shift) - channel(old_pixel, shift));
+    }
+    if (to_old == 0) return 0;
+    // c / 256 of the way from the old pixel to the source moves it as far as replacing its seed
+    // share (1 - m / strongest) of the seed colour by the source.
+    const int64_t c = int64_t{256} * (strongest - m) * to_seed / (int64_t{strongest} * to_old);
+    return static_cast<int>(std::min<int64_t>(c, 256));
+}
+
+// A rim wider than the one-pixel widening (a soft brush's edge drawn at a slant) is taken in ring
+// by ring, at most kRimReach more: a pixel just outside the region joins while it is stronger than
+// the region's pixel next to it and still clearly weaker than the shape behind it.
+void widen_into_soft_rim(IPictureDatabase* db) {
+    const int w = pb_picture->width, h = pb_picture->height;
+    const int left = std::max<int>(rt_limit.left, 0), right = std::min<int>(rt_limit.right, w);
+    const int top = std::max<int>(rt_limit.top, 0), bottom = std::min<int>(rt_limit.bottom, h);
+    auto marked = [&](int x, int y) {
+        return x >= left && x < right && y >= top && y < bottom && tbit(bitset + static_cast<size_t>(y) * bitrowbytes, to_short(x));
+    };
+    std::vector<std::pair<int, int>> joining;
+    for (int ring = 0; ring < kRimReach; ++ring) {
+        joining.clear();
+        const int y0 = std::max(top, totrect.top - 1), y1 = std::min(bottom, totrect.bottom + 1);
+        const int x0 = std::max(left, totrect.left - 1), x1 = std::min(right, totrect.right + 1);
+        const size_t rb = static_cast<size_t>(bitrowbytes);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = bitset + static_cast<size_t>(y) * rb;
+            const uint8_t* above = y > top ? row - rb : nullptr;
+            const uint8_t* below = y + 1 < bottom ? row + rb : nullptr;
+            for (int x = x0; x < x1; ++x) {
+                // Whole bytes of the bitset with no pixel that could join: all inside, or none
+                // inside and none next to one.
+                if ((x & 7) == 0 && x + 8 <= x1) {
+                    const size_t i = static_cast<size_t>(x >> 3);
+                    const bool near_left = i > 0 && (row[i - 1] & 0x01);
+                    const bool near_right = i + 1 < rb && (row[i + 1] & 0x80);
+                    if (row[i] == 0xFF ||
+                        (row[i] == 0 && !(above && above[i]) && !(below && below[i]) && !near_left && !near_right)) {
+                        x += 7;
+                        continue;
+                    }
+                }
+                if (marked(x, y)) continue;
+                const int near[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+                int weakest_inside = -1;
+                for (const auto& n : near)
+                    if (marked(n[0], n[1])) {
+                        const int d = difference_at(db, n[0], n[1]);
+                        weakest_inside = weakest_inside < 0 ? d : std::min(weakest_inside, d);
+                    }
+                if (weakest_inside < 0) continue;
+                const int m = difference_at(db, x, y);
+                if (m <= weakest_inside || m + kRimMargin >= strongest_around(db, x, y, m)) continue;
+                joining.emplace_back(x, y);
+            }
+        }
+        if (joining.empty()) return;
+        for (const auto& [x, y] : joining) {
+            sbit(bitset + static_cast<size_t>(y) * bitrowbytes, to_short(x));
+            totrect.left = to_short(std::min<int>(totrect.left, x));
+            totrect.top = to_short(std::min<int>(totrect.top, y));
+            totrect.right = to_short(std::max<int>(totrect.right, x + 1));
+            totrect.bottom = to_short(std::max<int>(totrect.bottom, y + 1));
+        }
+    }
+}
+
 uint32_t blend_by_coverage(uint32_t old_pixel, uint32_t s, int c) {
     uint32_t out = old_pixel & kTop;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -416,20 +532,23 @@ void grow_bitset_area() {
 bool feather_fillbitset() {
     if (!bitset || !pb_picture || !pb_picture->pd.valid()) return false;
     if (fill_antialias) grow_bitset_area();
+    const bool by_transparency = search_visibility_mask;
+    IPictureDatabase* db = pb_picture->pd.get();
+    if (fill_antialias && !by_transparency) widen_into_soft_rim(db);
     host_row<uint32_t> pix(static_cast<size_t>(pb_picture->width)), src(static_cast<size_t>(pb_picture->width));
     if (!pix || !src) return false;
     FillSource source;
     if (!source.start(totrect)) return false;
     open_bitset_undo(false);
-    const bool by_transparency = search_visibility_mask;
-    IPictureDatabase* db = pb_picture->pd.get();
     walk_runs([&](int y, int left, int right) {
         const int n = right - left;
         db->pb_get(to_short(y), to_short(left), to_short(n), pix.get());
         source.row(src.get(), y, left, n, {});
         for (int i = 0; i < n; ++i) {
             const uint32_t old_pixel = pix[i];
-            const int c = coverage(to_search_value(old_pixel), fill_antialias && is_edge(left + i, y));
+            const bool edge = fill_antialias && is_edge(left + i, y);
+            int c = coverage(to_search_value(old_pixel), edge);
+            if (fill_antialias && c < 256 && !by_transparency) c = std::max(c, rim_coverage(db, left + i, y, old_pixel, src[i]));
             if (c == 0) continue;
             if (by_transparency)
                 pix[i] = c == 256 ? src[i] & kLow24 : mix_colors(old_pixel, src[i], static_cast<unsigned short>(257 * (old_pixel >> 24)));

@@ -7,6 +7,8 @@ set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 trap 'rm -rf "$work"' EXIT
+# The plain stroke is hard-edged, so any partly covered pixel comes from the jitter.
+use_starting_method FlatOverwrite
 
 script() {  # settings (one per line) name: a 200 x 100 document, the settings, one stroke, a PNG
   echo 'new_3 "brush settings" width 200 height 100 resolution 72.00000 width_unit 1 height_unit 1 resolution_unit 1 paper_color red 255 green 255 blue 255 movie 0 frames 1'

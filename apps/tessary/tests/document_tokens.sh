@@ -10,6 +10,8 @@ set -uo pipefail
 program="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/headless_env.sh"
 trap 'rm -rf "$work"' EXIT
+# Pictures from separate runs are compared: a hard brush (see use_starting_method).
+use_starting_method FlatOverwrite
 
 new_document() {
   echo 'new_3 "t" width 200 height 150 resolution 72.00000 width_unit 1 height_unit 1 resolution_unit 1 paper_color red 255 green 255 blue 255 movie 0 frames 1'

@@ -75,11 +75,14 @@ timeout 120 "$program" --play "$work/reopen.txt" --quit >"$work/reopen.out" 2>&1
   fail "reopen: $(cat "$work/reopen.out")"
 cmp -s "$work/first/first-painting.png" "$work/reopened.png" || fail "reopened native file gives another PNG"
 
-# The same script again gives the same bytes.
+# The same script again gives the same bytes (with a hard brush: see use_starting_method).
+use_starting_method FlatOverwrite
+play "$work/hard"
+[ "$status" -eq 0 ] || fail "hard brush run: status $status"
 play "$work/second"
 [ "$status" -eq 0 ] || fail "second run: status $status"
 for file in first-painting.rif first-painting.png; do
-  cmp -s "$work/first/$file" "$work/second/$file" || fail "second run: $file differs"
+  cmp -s "$work/hard/$file" "$work/second/$file" || fail "second run: $file differs"
 done
 
 # Scripts that cannot finish end with status 1 and a message, and leave the files already at

@@ -14,3 +14,14 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # Debian's own Python, where Pillow and psd-tools are installed, before any other on the path.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
+# Points the program at a copy of its resources whose starting brush paints with the given method,
+# e.g. "FlatOverwrite": the default brush's soft strokes carry a random dither seeded by the clock,
+# so a test that asks two runs for the same bytes paints with a hard brush.
+use_starting_method() {
+  local resources="$work/resources-$1" entry
+  mkdir -p "$resources"
+  for entry in "$build/resources/"*; do ln -sf "$(readlink -f "$entry")" "$resources/"; done
+  rm -f "$resources/StartingVariant.xml"
+  sed "s/pen-type=\"[A-Za-z]*\"/pen-type=\"$1\"/" "$build/resources/StartingVariant.xml" >"$resources/StartingVariant.xml"
+  export TESSARY_RESOURCE_DIR="$resources"
+}

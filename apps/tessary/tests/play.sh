@@ -36,6 +36,23 @@ for case in "line7.txt|line 7: .*error 2" "truncated.txt|line 1: " "junk.txt|lin
   echo "$err" | grep -q -- "$want" || fail "$file: message '$err' lacks '$want'"
 done
 
+# The options in any order; a refused line ends the run with status 1 wherever it stands, also
+# as the last line with or without its line end.
+for order in "--play FILE --quit" "--quit --play FILE" "--play --quit FILE"; do
+  timeout 120 "$program" ${order/FILE/$work/good.txt} >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$order: status $status ($(cat "$work/err"))"
+done
+new_doc='new_3 "x" width 100 height 80 resolution 72.00000 width_unit 1 height_unit 1 resolution_unit 1 paper_color red 255 green 255 blue 255 movie 0 frames 1'
+printf '%s\nsize_slider abc\nsize_slider 10.0\n' "$new_doc" >"$work/middle.txt"
+printf '%s\nsize_slider abc\n' "$new_doc" >"$work/last.txt"
+printf '%s\nsize_slider abc' "$new_doc" >"$work/unended.txt"
+for file in middle.txt last.txt unended.txt; do
+  play "$work/$file"
+  [ "$status" -eq 1 ] || fail "$file: a refused line gave status $status"
+  echo "$err" | grep -q "line 2: " || fail "$file: message '$err' does not name line 2"
+done
+
 # The command line's own refusals.
 timeout 30 "$program" --play >/dev/null 2>"$work/err"
 [ $? -eq 1 ] || fail "--play without a file: status not 1"

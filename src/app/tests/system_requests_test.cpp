@@ -47,7 +47,10 @@ protected:
         g_bHasTessaryEvenFinishedStartingUp_Tsry00036266 = true;
         HandedOverHost host;
         host.read_file = fakeRead;
-        host.make_edit_window = [](canvas*) { note("window"); };
+        host.make_edit_window = [](canvas*) {
+            note("window");
+            return true;
+        };
         host.front_document_is = [](const TKVStringUTF8& path) { return gFront == path.GetUTF8(); };
         host.page_setup = [](bool) { note("page setup"); };
         host.printloop = [](bool*) { note("print"); };
@@ -269,7 +272,11 @@ TEST(CommandLineTest, OptionsAndFiles) {
         {{"--play", "s.txt", "--quit"}, true, {}, "s.txt", true},
         {{"x.png", "--quit", "--play", "s.txt", "y.png"}, true, {"x.png", "y.png"}, "s.txt", true},
         {{"--", "--play", "-"}, true, {"--play", "-"}, "", false},
+        {{"--play", "--quit", "s.txt"}, true, {}, "s.txt", true},
+        {{"--quit", "--play", "--", "-s.txt", "a.png"}, true, {"a.png"}, "-s.txt", true},
         {{"--play"}, false, {}, "", false},
+        {{"--play", "--quit"}, false, {}, "", false},
+        {{"--play", ""}, false, {}, "", false},
         {{"--play", "a", "--play", "b"}, false, {}, "", false},
         {{"--paly", "s.txt"}, false, {}, "", false},
     };

@@ -506,6 +506,9 @@ TEST_F(DesktopWindows, ZoomFullScreenAndClosing) {
     EXPECT_TRUE(window->isFullScreenMode());
     EXPECT_TRUE(localMatches());
     window->window_out_of_full_screen();
+    // The mark by which the framework gives the window the application's menu bar survives the
+    // change of window style.
+    EXPECT_TRUE(window->getNSWindow()->property("tessaryDocumentWindow").toBool());
     EXPECT_EQ(window->getNSWindow()->geometry(), before);
     EXPECT_FALSE(window->isFullScreenMode());
     EXPECT_TRUE(localMatches());

@@ -365,6 +365,40 @@ TEST_F(BucketFill, AntialiasGivesTheRimAPartialCoverage) {
     EXPECT_EQ(Pixel(doc, 0, 1) & 0xFFu, (255u * 128 + 20 * 128) / 256);
 }
 
+TEST_F(BucketFill, DefaultOptionsLeaveNoSeamInsideASoftRim) {
+    // Paper, then a stroke's soft rim (digits: grey levels of 20 each) into its solid core,
+    // filled with the stroke's own colour (black) at the default options (tolerance 32,
+    // antialiasing), clicked at the left. The rim the fill reaches takes the fill instead of
+    // staying a grey ring between fill and stroke; a rim wider than the reach keeps its outer part
+    // as it was; a hard wall keeps the falloff's faint coverage and nothing past it is touched.
+    const struct {
+        const char* what;
+        const char* row;
+        int filled_to;  // columns up to here end at most grey 4
+        std::vector<std::pair<int, unsigned>> kept;  // columns that keep their grey level
+    } cases[] = {
+        {"narrow rim", "...930", 5, {}},
+        {"rim at a slant, three pixels", "..9630.", 5, {{6, 0xFF}}},
+        // Too wide to tell from the shape: the paper fills, the rim past the reach stays.
+        {"rim wider than the reach", "..987654300", 1, {{5, 120}, {6, 100}, {9, 0}}},
+        {"hard wall", "...###.", 2, {{3, kWall - 1}, {4, kWall}, {6, 0xFF}}},
+    };
+    for (const auto& c : cases) {
+        Draw({c.row, c.row, c.row});
+        reset_bucket_options();
+        ASSERT_EQ(fill_tolerance, 32);
+        ASSERT_EQ(fill_antialias, 1);
+        gColour = 0;
+        Click(0, 1);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x <= c.filled_to; ++x)
+                EXPECT_LE(Pixel(doc, y, x) & 0xFFu, 4u) << c.what << ": grey at column " << x << " row " << y;
+            for (const auto& [x, grey] : c.kept)
+                EXPECT_EQ(Pixel(doc, y, x) & 0xFFu, grey) << c.what << ": column " << x << " row " << y;
+        }
+    }
+}
+
 TEST_F(BucketFill, RectangleSelectionFillsInsideOrOutside) {
     Open(6, 6);
     doc->selection_rect = Rect{1, 1, 3, 4};

@@ -54,8 +54,9 @@ struct HandedOverHost {
     HandedOverImporter importers[kHandedOverKinds] = {};
     // Reads a document (default: none, with a message).
     canvas* (*read_file)(const TKVStringUTF8& path, bool reuse, bool report, bool recent) = nullptr;
-    // Opens an edit window for a document just read (default: nothing).
-    void (*make_edit_window)(canvas* doc) = nullptr;
+    // Opens an edit window for a document just read (default: nothing); false when the document
+    // could not get one and was closed again.
+    bool (*make_edit_window)(canvas* doc) = nullptr;
     // The selection, channel list and layer interface after a document was opened.
     void (*mark_selection_active)(canvas* doc) = nullptr;
     void (*mask_list_reset)() = nullptr;

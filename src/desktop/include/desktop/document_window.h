@@ -16,6 +16,7 @@
 #include "view/zoom_control.h"
 
 class QWidget;
+class QRect;
 class QScrollBar;
 class QTabletEvent;
 class QEvent;
@@ -143,6 +144,9 @@ public:
     // The close button: false when the window stays open.
     bool windowShouldClose();
     QWidget* getNSWindow() const;
+    // Lays the document's views out in the window's content area (below a menu bar the framework
+    // put there) after the window changed size.
+    void fitContentToWindow();
     Desktop::SystemRect savedFrame() const { return saved; }
     // The document window under the event's point: 3 (a click in a window's content) with its
     // window reference and document, or 0 with both null (nothing there, or not a document).
@@ -152,6 +156,7 @@ private:
     Desktop::NativeDocWindow* native = nullptr;
     Desktop::SystemRect saved;
     Desktop::ZoomState zoomState;
+    bool fitting = false;
 };
 
 class EditArea : public Document::EditArea {
@@ -171,6 +176,8 @@ public:
     // Redraws a picture rectangle (null: all); the cache keeps its pixels during a plain repaint.
     bool drawPicture(::Rect* pictureRect, bool colourManaged);
     void forceDrawIfNeeded();
+    // Places the view in its window (window coordinates) without resizing the window again.
+    void placeView(const QRect& geometry);
     void onBoundsChanged();
     void windowBecameActive();
     void windowBecameInactive();
