@@ -102,11 +102,30 @@ void takeSaveAnswer(FileSaveDialog& dialog, const QString& path, uint32_t filter
     dialog.setLocation(wide(info.absolutePath()));
 }
 
+// The Open dialog's filters: one for every offered type, all of them together first, then all files.
+QString openFilters(const FileOpenDialog& dialog) {
+    QStringList filters;
+    QStringList patterns;
+    for (uint32_t type : dialog.getTypes()) {
+        const SaveTypeRow* row = rowOfType(type);
+        if (!row) continue;
+        filters << filterOf(*row);
+        patterns << QStringLiteral("*") + QString::fromUtf8(row->extension);
+    }
+    patterns.removeDuplicates();
+    if (!patterns.isEmpty()) filters.prepend(QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
+    filters << QStringLiteral("All files (*)");
+    return filters.join(QStringLiteral(";;"));
+}
+
 bool runOpen(FileOpenDialog& dialog) {
     if (scriptedDialogs()) {
         std::string answer;
         const bool chosen = nextScriptedAnswer(answer);
-        logLine(std::string("FileOpenDialog ") + TKVStringUTF8(dialog.getTitle()).GetUTF8() + " -> " + (chosen ? answer : "cancel"));
+        // The offered types go to the log too: nobody sees the dialog's list otherwise.
+        logLine(std::string("FileOpenDialog ") + TKVStringUTF8(dialog.getTitle()).GetUTF8() + " [" +
+                (dialog.isPickFolder() ? std::string() : openFilters(dialog).toStdString()) + "] -> " +
+                (chosen ? answer : "cancel"));
         if (!chosen) return false;
         dialog.chosenPathsDirect().push_back(static_cast<std::wstring>(TKVStringUTF8(answer)));
         return true;
@@ -119,18 +138,7 @@ bool runOpen(FileOpenDialog& dialog) {
         dialog.chosenPathsDirect().push_back(wide(chosen));
         return true;
     }
-    QStringList filters;
-    QStringList patterns;
-    for (uint32_t type : dialog.getTypes()) {
-        const SaveTypeRow* row = rowOfType(type);
-        if (!row) continue;
-        filters << filterOf(*row);
-        patterns << QStringLiteral("*") + QString::fromUtf8(row->extension);
-    }
-    patterns.removeDuplicates();
-    if (!patterns.isEmpty()) filters.prepend(QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
-    filters << QStringLiteral("All files (*)");
-    const QString filter = filters.join(QStringLiteral(";;"));
+    const QString filter = openFilters(dialog);
     QStringList chosen;
     if (dialog.getAllowSeveral()) {
         chosen = QFileDialog::getOpenFileNames(nullptr, title, folder, filter);

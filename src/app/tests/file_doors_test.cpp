@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
+#include "app/edition_features.h"
 #include "app/file_doors.h"
 #include "document/picture_factory.h"
 #include "edit/clone_sources.h"
@@ -26,6 +27,11 @@ class FileDoors : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
+        // The installed doors ask the edition's features, as the running program sets them.
+        Vimbo::Tessary::FeatureSet features;
+        staticFeaturesInitialize(features);
+        fileTypeFeaturesInitialize(features);
+        Vimbo::Tessary::setFeaturesEnabled(features);
         ASSERT_TRUE(native_file_startup());
         InstallRulersAndGuides();
         install_clone_sources();  // documents free their clone-source images
