@@ -10,6 +10,7 @@
 #include "app/document_commands.h"
 #include "app/document_windows.h"
 #include "app/features.h"
+#include "app/handed_over_files.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
@@ -368,6 +369,14 @@ void installReading() {
     };
     reading.after_revert = refreshAfterRevert;
     SetReadFileHost(reading);
+
+    // Files handed over by the system and files picked for Place report as every other open does.
+    HandedOverHost handed = GetHandedOverHost();
+    handed.show_file_error = [](const char* key, const TKVStringUTF8& path) { fileError(key, path.GetUTF8()); };
+    SetHandedOverHost(handed);
+    DocumentCommandHost commands = GetDocumentCommandHost();
+    commands.file_error = fileError;
+    SetDocumentCommandHost(commands);
 }
 
 void moveTo(canvas* doc, std::ptrdiff_t index) {
