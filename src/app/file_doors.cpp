@@ -19,6 +19,7 @@
 #include "document/draw_mode.h"
 #include "document/flatten.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/layer_selection.h"
 #include "document/picture_bounds.h"
 #include "edit/clone_sources.h"
@@ -369,6 +370,18 @@ void installReading() {
     };
     reading.after_revert = refreshAfterRevert;
     SetReadFileHost(reading);
+
+    // A document's window frame, as its frame text keeps it for the recent list and for the window
+    // of a reverted document, which opens where the old one was.
+    LayerHost layers = GetLayerHost();
+    layers.window_content_frame = [](DocWindow* window, Rect* out) {
+        if (!window || !out) return false;
+        const auto f = window->getFrame();
+        *out = Rect{static_cast<int16_t>(f.y), static_cast<int16_t>(f.x), static_cast<int16_t>(f.y + f.height),
+                    static_cast<int16_t>(f.x + f.width)};
+        return f.width > 0 && f.height > 0;
+    };
+    SetLayerHost(layers);
 
     // Files handed over by the system and files picked for Place report as every other open does.
     HandedOverHost handed = GetHandedOverHost();
