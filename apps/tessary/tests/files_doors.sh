@@ -47,7 +47,7 @@ offered() {  # the Open dialog's filters in the latest log line
 }
 TESSARY_FILE_DIALOG_ANSWERS="$work/no-answers" play "$work/dialog.txt"
 list=$(offered)
-for ext in rif tif psd bmp pcx tga gif jpg png; do
+for ext in rif tif psd bmp pcx tga gif jpg png frm; do
   [[ "$list" == *"(*.$ext)"* ]] || fail "the Open dialog does not offer .$ext: $list"
 done
 echo '<features><feature key="ft_PCX" enabled="false"/></features>' >"$work/features.xml"
