@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "app/edition_features.h"
 #include "app/file_doors.h"
 #include "desktop/desktop_application.h"
+#include "desktop/document_view.h"
 #include "desktop/document_window.h"
 #include "document/document_host.h"
 #include "document/layer_host.h"
@@ -37,10 +39,10 @@ namespace revert_window_test {
 
 constexpr int kWidth = 64, kHeight = 48;
 
+// One coat of paint over the whole picture, a colour of its own per seed.
 std::vector<uint32_t> Coat(uint32_t seed) {
-    std::vector<uint32_t> px(size_t(kWidth) * size_t(kHeight));
-    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | (uint32_t(i * 2654435761u + seed * 40503u) & 0xFFFFFF);
-    return px;
+    constexpr uint32_t kColours[] = {0x000000, 0x2060A0, 0xC04020, 0x30A050, 0x806010};
+    return std::vector<uint32_t>(size_t(kWidth) * size_t(kHeight), 0xFF000000u | kColours[seed % 5]);
 }
 
 class RevertInAWindow : public DocumentTest {
@@ -125,6 +127,8 @@ protected:
 }  // namespace revert_window_test
 
 using revert_window_test::Coat;
+using revert_window_test::kHeight;
+using revert_window_test::kWidth;
 using revert_window_test::RevertInAWindow;
 
 TEST_F(RevertInAWindow, TheSavedPicturesComeBackInTheWindowWithNothingToUndo) {
@@ -153,6 +157,18 @@ TEST_F(RevertInAWindow, TheSavedPicturesComeBackInTheWindowWithNothingToUndo) {
     EXPECT_EQ(open_documents(), std::vector<canvas*>{fresh});
     EXPECT_EQ(Document::EditArea::GetCurrent(), window->GetEditArea());
     EXPECT_EQ(Pixels(fresh), Coat(1));
+    // What the window shows is the saved picture (at 100% its top left is the edit rectangle's).
+    auto* area = static_cast<Document::Cocoa::EditArea*>(window->GetEditArea());
+    area->invalidate();
+    QApplication::processEvents();
+    const QImage shot = area->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const ::Rect edit = *area->edit_rect;
+    ASSERT_GE(edit.right - edit.left, kWidth);
+    const std::vector<uint32_t> saved = Coat(1);
+    for (int y = 1; y < kHeight - 1; y += 5)
+        for (int x = 1; x < kWidth - 1; x += 3)
+            ASSERT_EQ(shot.pixel(edit.left + x, edit.top + y) & 0xFFFFFFu, saved[size_t(y) * kWidth + size_t(x)] & 0xFFFFFFu)
+                << x << "," << y;
     EXPECT_TRUE(emptyqueue(&fresh->undo_queue));
     EXPECT_TRUE(emptyqueue(&fresh->redo_queue));
     EXPECT_FALSE(fresh->changed.value);
