@@ -13,6 +13,8 @@
 #include "../../document/tests/document_fixture.h"
 #include "app/edition_features.h"
 #include "app/file_doors.h"
+#include "app/layer_commands.h"
+#include "edit/wet_layer_dialogs.h"
 #include "app/features.h"
 #include "document/layer_duplicate.h"
 #include "document/picture_factory.h"
@@ -292,4 +294,33 @@ TEST_F(FileDoors, LiquidInkParametersSurviveTheNativeFile) {
     dispose_read_document(back);
     dispose_read_document(doc);
     SetLayerCopyHost(saved);
+}
+
+// The layer commands' doors keep the liquid-ink options on the layer, and a copy of the layer
+// carries them; other layers answer nothing and take nothing.
+TEST_F(FileDoors, LiquidInkOptionsLiveOnTheLayerAndTravelWithACopy) {
+    const WetLayerDialogHost savedDialogs = GetWetLayerDialogHost();
+    const LayerCopyHost savedCopies = GetLayerCopyHost();
+    install_layer_commands();
+    liquid_ink_layer ink, copy;
+    const WetLayerDialogHost& dialogs = GetWetLayerDialogHost();
+    dialogs.set_liquid_ink_parameters(&ink, 1.5f, 9.25f);
+    float threshold = 0, amount = 0;
+    dialogs.liquid_ink_parameters(&ink, &threshold, &amount);
+    EXPECT_EQ(threshold, 1.5f);
+    EXPECT_EQ(amount, 9.25f);
+    ink.parameters.stored_flag = 1;
+    ink.parameters.shading_params.light_color = 0x00ABCDEF;
+    GetLayerCopyHost().copy_wet_fields(&ink, &copy);
+    EXPECT_EQ(copy.parameters.threshold, 1.5f);
+    EXPECT_EQ(copy.parameters.amount, 9.25f);
+    EXPECT_EQ(copy.parameters.stored_flag, 1);
+    EXPECT_EQ(copy.parameters.shading_params.light_color, 0x00ABCDEFu);
+    layer plain;
+    dialogs.set_liquid_ink_parameters(&plain, 2, 3);
+    dialogs.liquid_ink_parameters(&plain, &threshold, &amount);
+    EXPECT_EQ(threshold, 0);
+    EXPECT_EQ(amount, 0);
+    SetWetLayerDialogHost(savedDialogs);
+    SetLayerCopyHost(savedCopies);
 }
