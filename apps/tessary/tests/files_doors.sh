@@ -114,10 +114,9 @@ mkfifo "$work/answers"
 rm -f "$alerts"
 TESSARY_FILE_DIALOG_ANSWERS="$work/answers" timeout 120 "$program" --play "$work/revert-damaged.txt" --quit >"$work/out" 2>"$work/err" &
 pid=$!
-exec 3>"$work/answers"  # opens once the program asks the dialog
-head -c 200 "$out/r.rif" >"$work/cut.rif" && cat "$work/cut.rif" >"$out/r.rif"
-echo "$out/other.png" >&3
-exec 3>&-
+# The pipe opens once the program asks the dialog; should it end before asking, the wait ends too.
+timeout 130 bash -c 'exec 3>"$1"; head -c 200 "$2" >"$3" && cat "$3" >"$2"; echo "$4" >&3' _ \
+  "$work/answers" "$out/r.rif" "$work/cut.rif" "$out/other.png" 2>/dev/null || fail "the program never asked the Open dialog"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "revert of a damaged file: status $status ($(cat "$work/err"))"
