@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/edition_features.h"
 #include "app/environment.h"
 #include "app/features.h"
 #include "desktop/desktop_application.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     setPlatformEnviroment(ProductEnvironment());
     FeatureSet features;
     staticFeaturesInitialize(features);
+    fileTypeFeaturesInitialize(features);
     setFeaturesEnabled(features);
+    loadFeatureFileFromEnvironment();
     return callNSApplicationEntryPoint(argc, const_cast<const char**>(argv));
 }

@@ -182,6 +182,13 @@ void AppAlerts::Error(const char* text) {
     StopAlert(0, 0, TKVStringUTF8(text ? text : ""), 0);
 }
 
+void AppAlerts::FileError(const std::wstring& text, const std::string& path) {
+    noteAlert(text);
+    LogAlertMessage(text);
+    if (NoAlerts() || !QuorvelBridge::sInstance) return;
+    Quorvel<IMessageBox>().ShowFileError(TKVStringUTF8(text).GetUTF8(), path);
+}
+
 void AppAlerts::ErrorScripting(int index) {
     std::wstring text;
     GetIndexString(text, 32, static_cast<short>(index));

@@ -1,12 +1,16 @@
 #include "app/file_doors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/alerts.h"
 #include "app/app_defaults.h"
 #include "app/document_commands.h"
 #include "app/document_windows.h"
+#include "app/features.h"
+#include "app/handed_over_files.h"
 #include "app/progress.h"
 #include "app/quorvel_bridge.h"
 #include "binding/data_source_registry.h"
@@ -15,10 +19,12 @@
 #include "document/draw_mode.h"
 #include "document/flatten.h"
 #include "document/items.h"
+#include "document/layer_host.h"
 #include "document/layer_selection.h"
 #include "document/picture_bounds.h"
 #include "edit/clone_sources.h"
 #include "edit/portfolio_save.h"
+#include "engine/liquid_ink.h"
 #include "formats/foreign_contract.h"
 #include "formats/gif_file.h"
 #include "formats/native_document.h"
@@ -53,14 +59,60 @@ std::wstring tableText(const std::string& category, const std::string& key, bool
         static_cast<std::wstring>(TKVStringUTF8(category)), static_cast<std::wstring>(TKVStringUTF8(key)), found);
 }
 
+constexpr char kFileErrors[] = "Error Messages";
+
 // A file message of the string tables with the file's name in its place; the key itself when
 // the table lacks it, so the user still learns which file failed and why.
-void fileMessage(const char* category, const char* key, const std::string& fileName) {
+std::string messageText(const char* category, const char* key, const std::string& fileName) {
     bool found = false;
     std::string text = TKVStringUTF8(tableText(category ? category : "", key ? key : "", found)).GetUTF8();
     if (!found || text.empty()) text = std::string(key ? key : "") + (fileName.empty() ? "" : ": \"{1}\"");
     for (std::size_t at; (at = text.find("{1}")) != std::string::npos;) text.replace(at, 3, fileName);
-    error(text.c_str());
+    return text;
+}
+
+// A file that could not be opened or created goes to the framework's file error, naming the
+// file; `path` may be a full path or only the name.
+void fileError(const char* key, const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    AppAlerts::FileError(static_cast<std::wstring>(TKVStringUTF8(messageText(kFileErrors, key, name))), path);
+}
+
+void fileMessage(const char* category, const char* key, const std::string& fileName) {
+    if (category && std::strcmp(category, kFileErrors) == 0) return fileError(key, fileName);
+    error(messageText(category, key, fileName).c_str());
+}
+
+// ---- Liquid-ink parameters: the layer's own settings as the native file keeps them ----
+
+// Threshold, amount, the 44-byte shading record, the stored flag and one zero byte, in host order
+// (the container puts each field in file order).
+constexpr std::size_t kLiquidInkRecordSize = 54;
+// Files of the previous generation end the record after the stored flag.
+constexpr std::size_t kLiquidInkOldRecordSize = 53;
+constexpr std::size_t kLiquidInkShadingAt = 8, kLiquidInkFlagAt = 52;
+static_assert(kLiquidInkShadingAt + sizeof(photvecent) == kLiquidInkFlagAt);
+
+bool packLiquidInk(layer* item, NativeBytes& out) {
+    auto* ink = dynamic_cast<liquid_ink_layer*>(item);
+    if (!ink) return false;
+    const liquid_ink_parameters& p = ink->parameters;
+    out.assign(kLiquidInkRecordSize, 0);
+    std::memcpy(out.data(), &p.threshold, sizeof p.threshold);
+    std::memcpy(out.data() + 4, &p.amount, sizeof p.amount);
+    std::memcpy(out.data() + kLiquidInkShadingAt, &p.shading_params, sizeof p.shading_params);
+    out[kLiquidInkFlagAt] = p.stored_flag;
+    return true;
+}
+
+void unpackLiquidInk(layer* item, const NativeBytes& record) {
+    auto* ink = dynamic_cast<liquid_ink_layer*>(item);
+    if (!ink || (record.size() != kLiquidInkRecordSize && record.size() != kLiquidInkOldRecordSize)) return;
+    liquid_ink_parameters& p = ink->parameters;
+    std::memcpy(&p.threshold, record.data(), sizeof p.threshold);
+    std::memcpy(&p.amount, record.data() + 4, sizeof p.amount);
+    std::memcpy(&p.shading_params, record.data() + kLiquidInkShadingAt, sizeof p.shading_params);
+    p.stored_flag = record[kLiquidInkFlagAt];
 }
 
 // ---- Guides, rulers, grids and clone preferences: the document's records as the native file keeps them ----
@@ -193,7 +245,11 @@ void installNativeAndForeign() {
     if (native.unpack_setting != unpackDocumentSetting) gOtherUnpackSetting = native.unpack_setting;
     native.pack_setting = packDocumentSetting;
     native.unpack_setting = unpackDocumentSetting;
-    native.show_file_error = [](const char* key, const std::string& path) { fileMessage("Error Messages", key, path); };
+    native.show_file_error = fileError;
+    native.feature_enabled = [](const char* name) { return name && Vimbo::Tessary::Feature::Enabled(name); };
+    native.caution_alert = [](short list, short index) { caution_alert(list, index, TKVStringUTF8(), kCautionOneButton); };
+    native.pack_liquid_ink = packLiquidInk;
+    native.unpack_liquid_ink = unpackLiquidInk;
     native.current_paper_color = [] { return new_picture_paper_color() & kFileDoorsColourBits; };
     native.document_preview = documentPreview;
     native.clone_sources = cloneSources;
@@ -210,6 +266,7 @@ void installNativeAndForeign() {
 
     ForeignHost foreign = GetForeignHost();
     foreign.message = fileMessage;
+    foreign.caution_alert = [](short list, short index, short type) { return caution_alert(list, index, TKVStringUTF8(), type); };
     foreign.wk_start = [](const std::wstring& title) { wk_start(title); };
     foreign.wk_fraction = [](int32_t fraction, bool testCancel) { return wk_fraction(static_cast<int>(fraction), testCancel); };
     foreign.wk_done = [] { wk_done(); };
@@ -313,6 +370,26 @@ void installReading() {
     };
     reading.after_revert = refreshAfterRevert;
     SetReadFileHost(reading);
+
+    // A document's window frame, as its frame text keeps it for the recent list and for the window
+    // of a reverted document, which opens where the old one was.
+    LayerHost layers = GetLayerHost();
+    layers.window_content_frame = [](DocWindow* window, Rect* out) {
+        if (!window || !out) return false;
+        const auto f = window->getFrame();
+        *out = Rect{static_cast<int16_t>(f.y), static_cast<int16_t>(f.x), static_cast<int16_t>(f.y + f.height),
+                    static_cast<int16_t>(f.x + f.width)};
+        return f.width > 0 && f.height > 0;
+    };
+    SetLayerHost(layers);
+
+    // Files handed over by the system and files picked for Place report as every other open does.
+    HandedOverHost handed = GetHandedOverHost();
+    handed.show_file_error = [](const char* key, const TKVStringUTF8& path) { fileError(key, path.GetUTF8()); };
+    SetHandedOverHost(handed);
+    DocumentCommandHost commands = GetDocumentCommandHost();
+    commands.file_error = fileError;
+    SetDocumentCommandHost(commands);
 }
 
 void moveTo(canvas* doc, std::ptrdiff_t index) {

@@ -39,6 +39,8 @@ layer* create_liquid_ink(canvas*, Rect area) {
 }
 
 void copy_wet_fields(const layer* from, layer* to) {
+    if (auto* ink = dynamic_cast<const liquid_ink_layer*>(from))
+        if (auto* copy = dynamic_cast<liquid_ink_layer*>(to)) copy->parameters = ink->parameters;
     auto* f = dynamic_cast<const water_color_layer*>(from);
     auto* t = dynamic_cast<water_color_layer*>(to);
     if (!f || !t) return;
@@ -65,9 +67,20 @@ void install_layer_commands() {
     };
     SetLayerOptionHost(options);
 
-    // The watercolour options dialog re-renders the layer from its wet paint. The liquid-ink
-    // threshold and amount have no home on the layer yet: their doors keep their defaults.
+    // The watercolour options dialog re-renders the layer from its wet paint; the liquid-ink one
+    // reads and sets the layer's threshold and amount.
     WetLayerDialogHost wet = GetWetLayerDialogHost();
+    wet.liquid_ink_parameters = [](cruiser* item, float* threshold, float* amount) {
+        const auto* ink = dynamic_cast<liquid_ink_layer*>(item);
+        *threshold = ink ? ink->parameters.threshold : 0;
+        *amount = ink ? ink->parameters.amount : 0;
+    };
+    wet.set_liquid_ink_parameters = [](cruiser* item, float threshold, float amount) {
+        if (auto* ink = dynamic_cast<liquid_ink_layer*>(item)) {
+            ink->parameters.threshold = threshold;
+            ink->parameters.amount = amount;
+        }
+    };
     wet.render_watercolour = [](cruiser* item) {
         if (auto* w = dynamic_cast<water_color_layer*>(item)) w->draw_R(nullptr, false);
     };

@@ -29,20 +29,25 @@ using Framework::FileSaveDialog;
 
 struct SaveTypeRow {
     int16_t code;
+    uint32_t type;
     const char* extension;  // with its dot
     const char* label;
 };
 
+constexpr uint32_t fourChars(const char (&s)[5]) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
+}
+
 constexpr SaveTypeRow kSaveTypeRows[] = {
-#define TESSARY_FILE_DIALOG_ROW(code, type, ext, name) {code, ext, name + 3},
+#define TESSARY_FILE_DIALOG_ROW(code, type, ext, name) {code, fourChars(type), ext, name + 3},
     TESSARY_SAVE_TYPES(TESSARY_FILE_DIALOG_ROW)
 #undef TESSARY_FILE_DIALOG_ROW
 };
 
+// By the type itself: the frame-stack movie has a row but no save type of its own.
 const SaveTypeRow* rowOfType(uint32_t type) {
-    const int16_t code = TsryFileType::type2sot(type);
     for (const SaveTypeRow& row : kSaveTypeRows)
-        if (row.code == code && TsryFileType::sot2type(code) == type) return &row;
+        if (row.type == type) return &row;
     return nullptr;
 }
 
@@ -87,9 +92,9 @@ std::wstring wide(const QString& text) { return text.toStdWString(); }
 
 // The type the chosen name's extension stands for among the offered types, else 0.
 uint32_t offeredTypeOfName(const FileSaveDialog& dialog, const QString& path) {
-    const std::string suffix = "." + QFileInfo(path).suffix().toLower().toStdString();
+    const QString suffix = QStringLiteral(".") + QFileInfo(path).suffix().toLower();
     for (uint32_t type : dialog.getTypes())
-        if (const SaveTypeRow* row = rowOfType(type); row && suffix == row->extension) return type;
+        if (const SaveTypeRow* row = rowOfType(type); row && suffix == QLatin1String(row->extension)) return type;
     return 0;
 }
 
@@ -102,11 +107,30 @@ void takeSaveAnswer(FileSaveDialog& dialog, const QString& path, uint32_t filter
     dialog.setLocation(wide(info.absolutePath()));
 }
 
+// The Open dialog's filters: one for every offered type, all of them together first, then all files.
+QString openFilters(const FileOpenDialog& dialog) {
+    QStringList filters;
+    QStringList patterns;
+    for (uint32_t type : dialog.getTypes()) {
+        const SaveTypeRow* row = rowOfType(type);
+        if (!row) continue;
+        filters << filterOf(*row);
+        patterns << QStringLiteral("*") + QString::fromUtf8(row->extension);
+    }
+    patterns.removeDuplicates();
+    if (!patterns.isEmpty()) filters.prepend(QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
+    filters << QStringLiteral("All files (*)");
+    return filters.join(QStringLiteral(";;"));
+}
+
 bool runOpen(FileOpenDialog& dialog) {
     if (scriptedDialogs()) {
         std::string answer;
         const bool chosen = nextScriptedAnswer(answer);
-        logLine(std::string("FileOpenDialog ") + TKVStringUTF8(dialog.getTitle()).GetUTF8() + " -> " + (chosen ? answer : "cancel"));
+        // The offered types go to the log too: nobody sees the dialog's list otherwise.
+        logLine(std::string("FileOpenDialog ") + TKVStringUTF8(dialog.getTitle()).GetUTF8() + " [" +
+                (dialog.isPickFolder() ? std::string() : openFilters(dialog).toStdString()) + "] -> " +
+                (chosen ? answer : "cancel"));
         if (!chosen) return false;
         dialog.chosenPathsDirect().push_back(static_cast<std::wstring>(TKVStringUTF8(answer)));
         return true;
@@ -119,18 +143,7 @@ bool runOpen(FileOpenDialog& dialog) {
         dialog.chosenPathsDirect().push_back(wide(chosen));
         return true;
     }
-    QStringList filters;
-    QStringList patterns;
-    for (uint32_t type : dialog.getTypes()) {
-        const SaveTypeRow* row = rowOfType(type);
-        if (!row) continue;
-        filters << filterOf(*row);
-        patterns << QStringLiteral("*") + QString::fromUtf8(row->extension);
-    }
-    patterns.removeDuplicates();
-    if (!patterns.isEmpty()) filters.prepend(QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"));
-    filters << QStringLiteral("All files (*)");
-    const QString filter = filters.join(QStringLiteral(";;"));
+    const QString filter = openFilters(dialog);
     QStringList chosen;
     if (dialog.getAllowSeveral()) {
         chosen = QFileDialog::getOpenFileNames(nullptr, title, folder, filter);

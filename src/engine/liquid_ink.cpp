@@ -599,3 +599,12 @@ void InstallLiquidInkBristles() {
     };
     SetLiquidInkBristleDoor(door);
 }
+
+photvecent liquid_ink_default_shading() {
+    photvecent p{};
+    p.values[0] = 0.3f;
+    p.values[1] = 0.7f;
+    p.shade[0] = 1229;  // 0.3 x 4096, rounded
+    p.shade[1] = 2867;  // 0.7 x 4096, rounded
+    return p;
+}

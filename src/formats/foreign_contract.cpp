@@ -107,7 +107,7 @@ ForeignHost with_defaults(ForeignHost h) {
     if (!h.embedded_profile) h.embedded_profile = [](canvas*, std::vector<uint8_t>&) { return false; };
     if (!h.create_layer_hide_canvas) h.create_layer_hide_canvas = [](canvas*) -> picture* { return nullptr; };
     if (!h.document_hidden) h.document_hidden = [](canvas* doc) { return doc && doc->hidden(); };
-    if (!h.caution_alert) h.caution_alert = [](short, short) -> short { return 1; };
+    if (!h.caution_alert) h.caution_alert = [](short, short, short) -> short { return 1; };
     if (!h.text_shadow_in_front) h.text_shadow_in_front = [](text_cruiser*) { return false; };
     if (!h.document_guides) h.document_guides = [](canvas*, std::vector<int32_t>&, std::vector<int32_t>&) { return false; };
     if (!h.add_guide) h.add_guide = [](canvas*, int32_t, bool) {};

@@ -1,5 +1,6 @@
 // The shared steps of the foreign readers and writers.
 #include "formats/foreign_io.h"
+#include "formats/save_flow.h"
 
 #include "document/flatten.h"
 
@@ -243,7 +244,7 @@ std::unique_ptr<ForeignOutput> ForeignOutput::open_path(const std::string& path,
     std::string templ = path + ".XXXXXX";
     out->fd_ = mkstemp(templ.data());
     if (out->fd_ < 0) {
-        GetForeignHost().message("Error Messages", "File could not be created", foreign_file_name(path));
+        GetForeignHost().message("Error Messages", "File could not be created", foreign_file_name(shown_file_path(path)));
         return nullptr;
     }
     out->temp_ = templ;

@@ -138,7 +138,9 @@ bool open_and_read_buffer(TKVStringUTF8 const& path, bool revert, bool read_reso
     if (p.empty()) return false;
     unsigned int type = 0;
     if (NativeFileObject file(p); file) file->GetPlatformFileType(type);
-    if (type == 0) GetFileTypeFromExt(path, type);
+    // No platform type (a missing file has none either): the extension says, and a missing
+    // file of a known kind is then reported as one that cannot be opened.
+    if (type == 0 || type == kUnknownFileType) GetFileTypeFromExt(path, type);
     const int16_t code = TsryFileType::type2sot(type);
     if (code < 0 || !native_host::feature(FeatureOf(code))) {
         native_host::stop_alert(kAlertUnknownFileType);

@@ -12,6 +12,7 @@
 #include "formats/foreign_contract.h"
 #include "formats/native_file_types.h"
 #include "formats/riff_container.h"
+#include "formats/save_flow.h"
 #include "host/door_ledger.h"
 #include "platform/record_byte_order.h"
 
@@ -87,7 +88,7 @@ void progress_end() {
 }
 
 void file_error(const char* key, const std::string& path) {
-    if (host().show_file_error) host().show_file_error(key, path);
+    if (host().show_file_error) host().show_file_error(key, shown_file_path(path));
 }
 
 bool save_uncompressed(canvas* doc) {

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "document/items.h"
+#include "formats/foreign_contract.h"
+#include "formats/native_document.h"
 #include "formats/native_host.h"
 #include "host/memory.h"
 
@@ -63,7 +65,12 @@ cruiser_plugin* make_plugin(canvas* doc, const NativeBytes& record, const Native
         follows->own_pixels = (*blocks)[0] != 0;
         follows->source_picture = (*blocks)[1] != 0;
     }
-    if (host.make_plugin) return host.make_plugin(doc, record, follows);
+    if (host.make_plugin) {
+        if (cruiser_plugin* made = host.make_plugin(doc, record, follows)) return made;
+        // The plug-in could not restore its layer: the user is told, and the layer stays with
+        // its state kept unread, so a later save writes it back as it came.
+        caution_alert(kFileCautionList, kCautionPluginNotRestored);
+    }
     auto* p = new (std::nothrow) cruiser_plugin();
     if (!p) return nullptr;
     if (!KeepState(p, record)) {

@@ -605,7 +605,9 @@ canvas* open_RIFF(IDataStream* in, const std::string& path, const OpenRiffOption
     r.streamLength = std::max<int32_t>(1, in->tellg());
     RIFF_IO_Block* b = ri_open(in, 256, 0);
     if (!b) {
-        native_host::stop_alert(kAlertNoMemory);
+        // The block's header is cut short or claims more than the file holds: the file is
+        // damaged (a failed allocation of the block itself is all but impossible).
+        native_host::stop_alert(kAlertDamagedFile);
         return nullptr;
     }
     if (b->format != kRiffGrey && b->format != kRiffPixels) {

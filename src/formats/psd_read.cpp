@@ -533,7 +533,7 @@ bool has_transparency(const LayerRecord& rec) {
 bool accept_unsupported(const std::vector<LayerRecord>& records, bool interactive) {
     constexpr short kUnsupportedQuestion = 642;
     const bool any = std::any_of(records.begin(), records.end(), [](const LayerRecord& r) { return r.unsupported; });
-    return !any || !interactive || GetForeignHost().caution_alert(kUnsupportedQuestion, kUnsupportedQuestion) == 1;
+    return !any || !interactive || GetForeignHost().caution_alert(kFileCautionList, kUnsupportedQuestion, kCautionTwoButtons) == 1;
 }
 
 bool read_layers(ForeignInput& in, uint64_t end, canvas* doc, uint16_t mode, bool interactive, CanvasSource& source,

@@ -27,7 +27,7 @@ constexpr size_t kMaxNameChars = 32;
 constexpr int16_t kUnitInches = 1, kUnitCentimetres = 2;
 // The caution shown when a selection would be lost, its string, and the status of a save the
 // user stopped there.
-constexpr short kAlertCaution = 222, kStringSelectionNotSaved = 209;
+constexpr short kStringSelectionNotSaved = 209;
 constexpr int16_t kSaveStopped = 3;
 enum : uint32_t { kOpenFolder = 1, kDivider = 3 };
 // The background's protection flags: transparency and position locked.
@@ -574,7 +574,7 @@ bool write_merged(ForeignOutput& out, canvas* doc, const std::vector<user_mask*>
 int16_t create_PhotoShop(canvas* doc, uint16_t save_mask, bool /*interactive: not used by this writer*/) {
     // A selection that no path holds is lost in the file: the user may stop here.
     if (is_selection(doc) && !are_rendered_friskets(doc) &&
-        GetForeignHost().caution_alert(kAlertCaution, kStringSelectionNotSaved) != 1)
+        GetForeignHost().caution_alert(kFileCautionList, kStringSelectionNotSaved, kCautionTwoButtons) != 1)
         return kSaveStopped;
     if (!foreign_writer_start(doc)) return 1;
     const int rows = doc->height, columns = doc->width;

@@ -28,6 +28,17 @@ constexpr int kToolStateSaveAs = 841;
 constexpr int kBusyCursor = 4;
 constexpr int kMaxNumberedName = 999;
 
+// The temporary path of the save under way and the path the user chose.
+std::string gSavingUnder, gSavingAs;
+
+struct SavingUnder {
+    SavingUnder(const std::string& temporary, const std::string& chosen) {
+        gSavingUnder = temporary;
+        gSavingAs = chosen;
+    }
+    ~SavingUnder() { gSavingUnder.clear(), gSavingAs.clear(); }
+};
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -209,6 +220,11 @@ void SetSaveFlowHost(const SaveFlowHost& host) {
 }
 const SaveFlowHost& GetSaveFlowHost() { return flowHost(); }
 
+std::string shown_file_path(const std::string& path) {
+    if (gSavingUnder.empty() || path.compare(0, gSavingUnder.size(), gSavingUnder) != 0) return path;
+    return gSavingAs;
+}
+
 std::string save_temporary_marker() { return ListEntry(1, "~tsry-save-"); }
 std::string save_backup_suffix() { return ListEntry(2, "~backup"); }
 
@@ -266,6 +282,7 @@ short write_out_file(canvas* doc, short saveMask, bool complete, bool backup, bo
     const bool sandboxed = native_host::feature("Sandboxed-File-IO");
     if (!sandboxed && set_tmp_filename(doc) != 0) return kSaveFailed;
     const std::string temporary = doc->getFullPathPOSIX();
+    const SavingUnder naming(temporary, doc->folder_path + finalName);
     bool rasterised = false;
     if (type != kSaveTypeNative && flowHost().rasterize_all_shapes_temporary)
         rasterised = flowHost().rasterize_all_shapes_temporary(doc);

@@ -57,7 +57,7 @@ constexpr uint32_t kMaxSamples = 16;
 constexpr uint32_t kMaxStrips = 16382;
 constexpr int kLzwSlack = 2000;
 constexpr short kProgressList = 1, kProgressRead = 27;
-constexpr short kCautionList = 222, kCautionExtraSamples = 584;
+constexpr short kCautionExtraSamples = 584;
 constexpr double kTiffCentimetresPerInch = 2.54;
 
 // Byte-order aware reads from the file; every read is checked against its length.
@@ -551,7 +551,7 @@ canvas* open_TIFF(std::istream& stream, const std::string& path, bool revert, bo
         return nullptr;
     }
     if ((l.kind == TiffKind::Rgb && t.samples >= 5) || (l.kind == TiffKind::Cmyk && t.samples >= 6))
-        GetForeignHost().caution_alert(kCautionList, kCautionExtraSamples);
+        GetForeignHost().caution_alert(kFileCautionList, kCautionExtraSamples, kCautionOneButton);
     TiffScanner scan(io, t, l);
     TiffConverter convert(t, l, clear_top_byte);
     if (!scan.allocate() || !convert.allocate()) return nullptr;

@@ -257,6 +257,7 @@ public:
         return mBackend.Prompt(key, set, buttons);
     }
     void ShowFileError(const std::string& message, const std::string& path) override {
+        Log("IMessageBox::ShowFileError " + message + " | " + path);
         mBackend.Show(std::wstring(message.begin(), message.end()) + L" " + std::wstring(path.begin(), path.end()), 1);
     }
 

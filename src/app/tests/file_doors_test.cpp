@@ -2,14 +2,23 @@
 // reverted document taking the place of one that has no window.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../../document/tests/document_fixture.h"
+#include "app/edition_features.h"
 #include "app/file_doors.h"
+#include "app/layer_commands.h"
+#include "edit/wet_layer_dialogs.h"
+#include "app/features.h"
+#include "document/layer_duplicate.h"
 #include "document/picture_factory.h"
+#include "engine/liquid_ink.h"
 #include "edit/clone_sources.h"
 #include "formats/native_document.h"
 #include "formats/native_file_types.h"
@@ -26,6 +35,11 @@ class FileDoors : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
+        // The installed doors ask the edition's features, as the running program sets them.
+        Vimbo::Tessary::FeatureSet features;
+        staticFeaturesInitialize(features);
+        fileTypeFeaturesInitialize(features);
+        Vimbo::Tessary::setFeaturesEnabled(features);
         ASSERT_TRUE(native_file_startup());
         InstallRulersAndGuides();
         install_clone_sources();  // documents free their clone-source images
@@ -192,4 +206,121 @@ TEST_F(FileDoors, CloneSourceImagesSurviveTheNativeFile) {
     }
     dispose_read_document(back);
     dispose_read_document(doc);
+}
+
+// The installed doors ask the edition's features: every file type the program reads and writes
+// is on, the ones it has no reader or writer for are off, and so is an edition-only switch.
+TEST_F(FileDoors, TheFileTypesOfThisBuildAreOn) {
+    const struct {
+        const char* name;
+        bool on;
+    } cases[] = {{"ft_RIFF", true},  {"ft_TIFF", true},  {"ft_PNG", true},  {"ft_PhotoShop", true},
+                 {"ft_BMP", true},   {"ft_PCX", true},   {"ft_Targa", true}, {"ft_GIF", true},
+                 {"ft_JPEG", true},  {"ft_Movies", true}, {"ft_EPS", false}, {"ft_SKTP", false},
+                 {"SDIApplication", false}, {"NoLayers", false}};
+    for (const auto& c : cases) EXPECT_EQ(native_host::feature(c.name), c.on) << c.name;
+    // Turned off through a feature file, a type is off for the file doors too.
+    const std::string path = folder + "/features.xml";
+    std::ofstream(path) << "<features><feature key=\"ft_Targa\" enabled=\"false\"/></features>";
+    ASSERT_TRUE(Vimbo::Tessary::Feature::Instance()->LoadSet(TKVStringUTF8(path)));
+    EXPECT_FALSE(native_host::feature("ft_Targa"));
+    EXPECT_TRUE(native_host::feature("ft_PCX"));
+}
+
+// A liquid-ink layer's threshold, amount, shading record and stored flag come back from the
+// native file; in the file each field is big-endian, the pad bytes as they were.
+TEST_F(FileDoors, LiquidInkParametersSurviveTheNativeFile) {
+    LayerCopyHost makers = GetLayerCopyHost();
+    const LayerCopyHost saved = makers;
+    makers.create_liquid_ink_layer = [](canvas*, Rect area) -> layer* {
+        auto* l = new liquid_ink_layer();
+        if (!make_picture_scrap(l, int16_t(area.bottom - area.top), int16_t(area.right - area.left), 0xFF000000u, true) ||
+            !l->CreateInkDatabases()) {
+            l->Dispose();
+            return nullptr;
+        }
+        return l;
+    };
+    SetLayerCopyHost(makers);
+    canvas* doc = Make("ink.rif");
+    ASSERT_NE(doc, nullptr);
+    auto* ink = static_cast<liquid_ink_layer*>(makers.create_liquid_ink_layer(doc, Rect{0, 0, 10, 12}));
+    ASSERT_NE(ink, nullptr);
+    insqueue(doc->children.prev, ink);
+    // A new layer starts from the shading defaults.
+    EXPECT_FLOAT_EQ(ink->parameters.shading_params.values[0], 0.3f);
+    EXPECT_EQ(ink->parameters.shading_params.shade[1], 2867);
+    liquid_ink_parameters& p = ink->parameters;
+    p.threshold = -0.375f;
+    p.amount = 7.5f;
+    p.shading_params.values[5] = 1.5f;
+    p.shading_params.shade[2] = -77;
+    p.shading_params.pad1[0] = 0xA5;
+    p.shading_params.light_color = 0x00123456;
+    p.shading_params.unit[2] = 0x1000;
+    p.stored_flag = 1;
+    ASSERT_EQ(write_out_file(doc, 0, true, false, false), kSaveOk);
+
+    std::ifstream in(doc->getFullPathPOSIX(), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = file.find("LIPR");
+    ASSERT_NE(at, std::string::npos);
+    // The record's header: type at 4, data length at 12 (big-endian), the name field at 16.
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(file.at(i)); };
+    const size_t header = at - 4, data = header + 18;
+    ASSERT_EQ((byte(header + 12) << 24 | byte(header + 13) << 16 | byte(header + 14) << 8 | byte(header + 15)), 54);
+    const auto big32 = [&](size_t i) { return uint32_t(byte(data + i)) << 24 | uint32_t(byte(data + i + 1)) << 16 | uint32_t(byte(data + i + 2)) << 8 | byte(data + i + 3); };
+    EXPECT_EQ(big32(0), std::bit_cast<uint32_t>(-0.375f));
+    EXPECT_EQ(big32(4), std::bit_cast<uint32_t>(7.5f));
+    EXPECT_EQ(big32(28), std::bit_cast<uint32_t>(1.5f));                  // the sixth shading float
+    EXPECT_EQ((byte(data + 36) << 8 | byte(data + 37)), 0xFFB3);           // shade -77
+    EXPECT_EQ(byte(data + 38), 0xA5);                                      // a pad byte, as it was
+    EXPECT_EQ(big32(40), 0x00123456u);
+    EXPECT_EQ((byte(data + 48) << 8 | byte(data + 49)), 0x1000);
+    EXPECT_EQ(byte(data + 52), 1);
+    EXPECT_EQ(byte(data + 53), 0);
+
+    canvas* back = nullptr;
+    int16_t type = 0;
+    ASSERT_TRUE(open_and_read_buffer(TKVStringUTF8(doc->getFullPathPOSIX()), false, true, &back, &type, false, false,
+                                     false, false, false, false));
+    ASSERT_NE(back, nullptr);
+    auto* got = dynamic_cast<liquid_ink_layer*>(static_cast<cruiser*>(base_cruiser::FromQueue(back->children.next)));
+    ASSERT_NE(got, nullptr) << "not a liquid-ink layer";
+    EXPECT_EQ(got->parameters.threshold, p.threshold);
+    EXPECT_EQ(got->parameters.amount, p.amount);
+    EXPECT_EQ(std::memcmp(&got->parameters.shading_params, &p.shading_params, sizeof p.shading_params), 0);
+    EXPECT_EQ(got->parameters.stored_flag, 1);
+    dispose_read_document(back);
+    dispose_read_document(doc);
+    SetLayerCopyHost(saved);
+}
+
+// The layer commands' doors keep the liquid-ink options on the layer, and a copy of the layer
+// carries them; other layers answer nothing and take nothing.
+TEST_F(FileDoors, LiquidInkOptionsLiveOnTheLayerAndTravelWithACopy) {
+    const WetLayerDialogHost savedDialogs = GetWetLayerDialogHost();
+    const LayerCopyHost savedCopies = GetLayerCopyHost();
+    install_layer_commands();
+    liquid_ink_layer ink, copy;
+    const WetLayerDialogHost& dialogs = GetWetLayerDialogHost();
+    dialogs.set_liquid_ink_parameters(&ink, 1.5f, 9.25f);
+    float threshold = 0, amount = 0;
+    dialogs.liquid_ink_parameters(&ink, &threshold, &amount);
+    EXPECT_EQ(threshold, 1.5f);
+    EXPECT_EQ(amount, 9.25f);
+    ink.parameters.stored_flag = 1;
+    ink.parameters.shading_params.light_color = 0x00ABCDEF;
+    GetLayerCopyHost().copy_wet_fields(&ink, &copy);
+    EXPECT_EQ(copy.parameters.threshold, 1.5f);
+    EXPECT_EQ(copy.parameters.amount, 9.25f);
+    EXPECT_EQ(copy.parameters.stored_flag, 1);
+    EXPECT_EQ(copy.parameters.shading_params.light_color, 0x00ABCDEFu);
+    layer plain;
+    dialogs.set_liquid_ink_parameters(&plain, 2, 3);
+    dialogs.liquid_ink_parameters(&plain, &threshold, &amount);
+    EXPECT_EQ(threshold, 0);
+    EXPECT_EQ(amount, 0);
+    SetWetLayerDialogHost(savedDialogs);
+    SetLayerCopyHost(savedCopies);
 }

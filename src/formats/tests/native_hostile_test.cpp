@@ -78,14 +78,14 @@ TEST_F(NativeHostile, DamagedFilesGiveAnAlertAndNoDocument) {
         std::vector<short> allowed;
     };
     const std::vector<Case> cases = {
-        {"empty file", [](File& f) { f.clear(); }, {kAlertNoMemory}},
-        {"cut inside the first header", [](File& f) { f.resize(40); }, {kAlertNoMemory}},
-        {"chunk 0 past the end", [](File& f) { Put32(f, 14, int64_t(f.size()) + 10); }, {kAlertNoMemory}},
-        {"resources past the end", [](File& f) { Put32(f, 52, int64_t(f.size())); }, {kAlertNoMemory}},
-        {"dictionary of 512 entries", [](File& f) { Put16(f, 34, 512); }, {kAlertNoMemory}},
-        {"level map above 256", [](File& f) { Put16(f, 12, 257); }, {kAlertNoMemory}},
+        {"empty file", [](File& f) { f.clear(); }, {kAlertDamagedFile}},
+        {"cut inside the first header", [](File& f) { f.resize(40); }, {kAlertDamagedFile}},
+        {"chunk 0 past the end", [](File& f) { Put32(f, 14, int64_t(f.size()) + 10); }, {kAlertDamagedFile}},
+        {"resources past the end", [](File& f) { Put32(f, 52, int64_t(f.size())); }, {kAlertDamagedFile}},
+        {"dictionary of 512 entries", [](File& f) { Put16(f, 34, 512); }, {kAlertDamagedFile}},
+        {"level map above 256", [](File& f) { Put16(f, 12, 257); }, {kAlertDamagedFile}},
         {"rows 0", [](File& f) { Put16(f, 4, 0); }, {kAlertCannotMakeDocument, kAlertDamagedFile}},
-        {"columns negative", [](File& f) { Put16(f, 6, -5); }, {kAlertNoMemory}},
+        {"columns negative", [](File& f) { Put16(f, 6, -5); }, {kAlertDamagedFile}},
         {"65535 x 65535 over a few bytes",
          [](File& f) {
              f.resize(80);
@@ -95,7 +95,7 @@ TEST_F(NativeHostile, DamagedFilesGiveAnAlertAndNoDocument) {
              Put32(f, 52, 0);
              Put16(f, 34, 0);
          },
-         {kAlertNoMemory}},
+         {kAlertDamagedFile}},
         {"16382 x 16382 over a few bytes",
          [](File& f) {
              f.resize(400);

@@ -552,3 +552,38 @@ TEST_F(NativeItems, PluginCodeIsToldWhichPicturesFollow) {
     EXPECT_EQ(got->auxiliary, nullptr);
     EXPECT_EQ(Pixels(got), Pixels(plugin));
 }
+
+// Plug-in code that cannot restore its layer: a caution alert, and reading goes on with the layer
+// kept as a layer without plug-in code keeps it (its state unread, its own pixels), so a later
+// save loses nothing.
+TEST_F(NativeItems, APluginLayerItsCodeCannotRestoreStaysWithACaution) {
+    canvas* doc = Keep(make_picture(30, 30, "", 0xFFFFFFFFu, false, false));
+    auto* plugin = new cruiser_plugin();
+    ASSERT_NE(make_picture_scrap(plugin, 10, 10, 0xFF000000u, false), nullptr);
+    plugin->bounds = Rect{0, 0, 10, 10};
+    FillGradient(plugin, 2, 0);
+    insqueue(doc->children.prev, plugin);
+    AddLayer(doc, doc, Rect{12, 12, 20, 20}, "after", 1);
+    static std::vector<std::pair<short, short>> cautions;
+    cautions.clear();
+    NativeFileHost host = GetNativeFileHost();
+    host.pack_plugin = [](cruiser_plugin*, NativeBytes& out, NativePluginBlocks) {
+        out = {9, 8, 7, 6};
+        return true;
+    };
+    host.make_plugin = [](canvas*, const NativeBytes&, NativePluginBlocks*) -> cruiser_plugin* { return nullptr; };
+    host.caution_alert = [](short list, short index) { cautions.emplace_back(list, index); };
+    SetNativeFileHost(host);
+    canvas* back = Reopen(doc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(cautions, (std::vector<std::pair<short, short>>{{222, 565}}));
+    EXPECT_TRUE(alerts.empty()) << alerts[0];
+    const auto items = Children(back);
+    ASSERT_EQ(items.size(), 2u);
+    auto* got = dynamic_cast<cruiser_plugin*>(items[0]);
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(got->data_1, nullptr);
+    EXPECT_EQ(NativeBytes(*got->data_1, *got->data_1 + GetHandleSize(got->data_1)), (NativeBytes{9, 8, 7, 6}));
+    EXPECT_EQ(Pixels(got), Pixels(plugin));
+    EXPECT_EQ(items[1]->name, "after");
+}

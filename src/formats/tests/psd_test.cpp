@@ -476,8 +476,8 @@ TEST_F(PsdTest, UnsupportedLayerFeaturesAndEditionsWithoutGroups) {
     ASSERT_NE(luni, std::string::npos);
     odd.replace(luni + 4, 4, "lfx2");
     ForeignHost host = GetForeignHost();
-    host.caution_alert = [](short number, short) {
-        gCautions.push_back(number);
+    host.caution_alert = [](short, short index, short) {
+        gCautions.push_back(index);
         return gUnsupportedAnswer;
     };
     SetForeignHost(host);
@@ -862,7 +862,7 @@ TEST_F(PsdTest, ThePathsQuestionAndTheLostSelection) {
     static int asked;
     ForeignHost host = GetForeignHost();
     host.ask_convert_paths = []() -> short { return ++asked, answer; };
-    host.caution_alert = [](short number, short string_index) -> short { return number == 222 && string_index == 209 ? 2 : 1; };
+    host.caution_alert = [](short list, short string_index, short) -> short { return list == 222 && string_index == 209 ? 2 : 1; };
     SetForeignHost(host);
     struct Case {
         short answer;

@@ -366,7 +366,7 @@ TEST_F(TiffTest, HandBuiltKinds) {
     EXPECT_TRUE(alerts.empty());
     // RGB with five samples: a caution, then the file reads with the fourth sample as the channel.
     ForeignHost host = GetForeignHost();
-    host.caution_alert = [](short list, short index) -> short {
+    host.caution_alert = [](short list, short index, short) -> short {
         alerts.push_back(list * 1000 + index);
         return 1;
     };

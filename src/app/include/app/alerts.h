@@ -41,6 +41,9 @@ short StopAlert(short index);
 short StopAlert(short msg, short index, const TKVStringUTF8& text, short type);
 void Error(const char* text);
 void ErrorScripting(int index);
+// A file that could not be opened or created: `text` names it, `path` is where it is. Shown
+// through the framework's file error (logged only while alerts are off, or without a framework).
+void FileError(const std::wstring& text, const std::string& path);
 }  // namespace AppAlerts
 
 short caution_alert(short msg, short index, const TKVStringUTF8& text, short type);

@@ -8,6 +8,7 @@
 
 #include "core/rect.h"
 #include "document/items.h"
+#include "morvane/depth.h"
 
 struct contextinfo;
 struct tileinfo;
@@ -64,9 +65,25 @@ struct LiquidInkSoften {
 };
 void SetLiquidInkSoften(const LiquidInkSoften& soften);
 
+// The shading record a new liquid-ink layer starts with: the floats 0.3 and 0.7 first, the two
+// shade values those floats make in 4.12 fixed point, every other byte zero.
+photvecent liquid_ink_default_shading();
+
+// A liquid-ink layer's own settings, saved and copied with it: the ink height that counts as the
+// surface (-0.5 to 2), the strength of the lighting relief (0 to 10), the shading record handed
+// to every shading call (the program never changes it) and a stored flag.
+struct liquid_ink_parameters {
+    float threshold = 0;
+    float amount = 0;
+    photvecent shading_params = liquid_ink_default_shading();
+    uint8_t stored_flag = 0;
+};
+
 class liquid_ink_layer : public layer {
 public:
     liquid_ink_layer() { kind = kItemLiquidInk; }
+
+    liquid_ink_parameters parameters;
 
     picture_database& ink_colour() { return wd; }
     picture_database& ink_height() { return dd; }

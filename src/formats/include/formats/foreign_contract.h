@@ -101,6 +101,11 @@ enum ForeignAlert : int16_t {
     kAlertPSDLayerMask = 777,
 };
 
+// The file formats' caution alerts are entries of list 222, shown with one button (a notice) or
+// two (a question whose first button goes on).
+inline constexpr short kFileCautionList = 222;
+enum : short { kCautionOneButton = 0, kCautionTwoButtons = 2 };
+
 // Services of later subsystems that the formats call. Each has a default doing the least its
 // caller needs; the application installs the real ones and tests install fakes.
 struct ForeignHost {
@@ -142,8 +147,9 @@ struct ForeignHost {
     bool (*document_hidden)(canvas* doc) = nullptr;
     // Whether a text layer's shadow lies in front of its text (default: no, behind it).
     bool (*text_shadow_in_front)(text_cruiser* text) = nullptr;
-    // A caution alert with a string of list 1: the button chosen, 1 the first (default: 1).
-    short (*caution_alert)(short number, short string_index) = nullptr;
+    // A caution alert: its list, string index and alert type (`kCautionOneButton` for a notice,
+    // `kCautionTwoButtons` for a question); the button chosen, 1 the first (default: 1).
+    short (*caution_alert)(short list, short string_index, short type) = nullptr;
 
     // Guides: the document's two lists of 16.16 pixel positions, false when it has no guide
     // record (default: none); a guide read from a file, added in position order to the vertical

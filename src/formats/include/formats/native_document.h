@@ -34,6 +34,9 @@ enum : short {
     kAlertCannotMakePlugin = 564,
     kAlertUnsupportedLayer = 648,
 };
+// The native file's caution alert (list 222): a plug-in layer whose state its plug-in could
+// not restore.
+inline constexpr short kCautionPluginNotRestored = 565;
 
 // Size of the 'IPAR' layer properties record and of the 'MASK' channel record.
 inline constexpr int kLayerPropertiesSize = 544;

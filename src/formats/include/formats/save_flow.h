@@ -71,3 +71,7 @@ short backup_oldfile_rename_tmpfile(canvas* doc, const TKVStringUTF8& finalName,
 // The temporary-name marker and the backup suffix (string list 4000, entries 1 and 2).
 std::string save_temporary_marker();
 std::string save_backup_suffix();
+
+// While a save writes under a temporary name, a message about a file at or beside that name
+// names the file the user chose instead: `path` itself at any other time.
+std::string shown_file_path(const std::string& path);
