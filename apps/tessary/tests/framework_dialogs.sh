@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The framework's Qt back end under the offscreen platform, driven by an actions file: a palette
-# shown, pictured and closed by the user; then, on a PNG the program opens (a played script's
+# shown, pictured and closed by the user; a Window menu toggle showing and hiding a palette with
+# its check mark following; then, on a PNG the program opens (a played script's
 # open), Canvas Size run by its command key, its margins raised and confirmed, and the file saved:
 # it has the new size; with Cancel it keeps its own. Arguments: the program.
 set -uo pipefail
@@ -30,6 +31,23 @@ pngcheck -q "$work/layers.png" >/dev/null 2>&1 || fail "palette picture: $(pngch
 grep -q "IPaletteManager: Panel|Layers shown" "$work/log" || fail "palette not shown: $(grep quorvel "$work/log")"
 grep -q "IPaletteManager: Panel|Layers hidden" "$work/log" || fail "closing did not hide the palette"
 grep -q "action \"jump\"" "$work/log" && fail "unexpected action"
+
+# --- a Window menu toggle shows and hides its palette, and its check mark follows ---
+cat >"$work/window.txt" <<ACTIONS
+wait 200
+open MenuPanels
+trigger Panel|Color
+open MenuPanels
+trigger Panel|Color
+open MenuPanels
+quit
+ACTIONS
+run_actions "$work/window.txt"
+[ "$status" -eq 0 ] || fail "window menu run: status $status"
+marks=$(grep "^menu MenuPanels Panel|Color enabled=" "$work/log" | sed -n 's/.*checked=\([01]\).*/\1/p' | tr -d '\n')
+[ "$marks" = "010" ] || fail "check marks of Panel|Color: '$marks', not 010: $(grep 'Panel|Color' "$work/log")"
+grep -q "IPaletteManager: Panel|Color shown" "$work/log" || fail "the toggle did not show the palette"
+grep -q "IPaletteManager: Panel|Color hidden" "$work/log" || fail "the second toggle did not hide the palette"
 
 # --- Canvas Size through its command key ---
 "$python" - "$work/in.png" <<'PY' || fail "fixture"
