@@ -1,5 +1,6 @@
 # Library sources may be merged into unity batches (see cmake/TessaryUnity.cmake); test programs
-# into unity batches of eight (optionally with one shared precompiled header).
+# into unity batches of TESSARY_TEST_BATCH_SIZE files (see cmake/TessaryUnity.cmake), with one
+# shared precompiled header.
 include("${CMAKE_CURRENT_LIST_DIR}/TessaryUnity.cmake")
 
 # tessary_module(<name> DEPS <targets...>)
@@ -60,7 +61,7 @@ function(tessary_module name)
       # framework's and our headers once per batch instead of once per file is most of a clean
       # build's saving. Files with a file-scope using-directive are batched only with files of
       # the same directives (tessary_test_batches in cmake/TessaryUnity.cmake).
-      set_target_properties(${target}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      set_target_properties(${target}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSARY_TEST_BATCH_SIZE})
       tessary_test_batches(${target}_tests)
       add_test(NAME ${name} COMMAND ${target}_tests --gtest_brief=1)
       set_tests_properties(${name} PROPERTIES TIMEOUT 900

@@ -22,6 +22,12 @@
 
 option(TESSARY_UNITY_BUILD "Compile library sources in unity batches" ON)
 set(TESSARY_UNITY_BATCH_SIZE 8 CACHE STRING "Most library sources merged into one translation unit")
+# Test files per translation unit. At -O0 a test batch spends most of its time generating code,
+# much of it the same inline and template functions (the test framework's, the standard
+# library's, our headers') that every batch emits again: sixteen files of the document tests as
+# one batch took 20 s of CPU against 25 s as two batches of eight. Test files are batched in
+# order, so two of them in one program must not share a file-local name.
+set(TESSARY_TEST_BATCH_SIZE 16 CACHE STRING "Most test sources merged into one translation unit (0: the whole program)")
 set(TESSARY_UNITY_SKIP
   # src/<module>/<file>.cpp
 )

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<std::string> gCalls;
+std::vector<std::string> gInfoCalls;
 
 }  // namespace
 
@@ -29,11 +29,11 @@ protected:
         InfoPalSetRGBMode(0);
         InfoPal_SetPreviewMode(0);
         DispatcherHost h = saved;
-        h.update_void_dispatcher = [](short c, bool) { gCalls.push_back("void " + std::to_string(c)); };
-        h.menu_update = [] { gCalls.push_back("menus"); };
-        h.update_thumbnail_ui = [] { gCalls.push_back("thumbnails"); };
+        h.update_void_dispatcher = [](short c, bool) { gInfoCalls.push_back("void " + std::to_string(c)); };
+        h.menu_update = [] { gInfoCalls.push_back("menus"); };
+        h.update_thumbnail_ui = [] { gInfoCalls.push_back("thumbnails"); };
         SetDispatcherHost(h);
-        gCalls.clear();
+        gInfoCalls.clear();
     }
     void TearDown() override {
         SetDispatcherHost(saved);
@@ -54,25 +54,25 @@ protected:
 
 TEST_F(InfoPalette, RGBModeUpdatesOnlyOnChangeAndTheMenusFollow) {
     InfoPalSetRGBMode(0);
-    EXPECT_TRUE(gCalls.empty());  // unchanged: nobody is told
+    EXPECT_TRUE(gInfoCalls.empty());  // unchanged: nobody is told
 
     execute_command("MenuInfoRGB|Hexadecimal", CMDParams{});
     EXPECT_EQ(InfoPal_GetRGBMode(), 2);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"menus", "menus", "menus", "void 363"}));
+    EXPECT_EQ(gInfoCalls, (std::vector<std::string>{"menus", "menus", "menus", "void 363"}));
     EXPECT_EQ(Checked("MenuInfoRGB|Hexadecimal"), 1);
     EXPECT_EQ(Checked("MenuInfoRGB|Actual_Values"), 2);
     EXPECT_TRUE(get_update_cat_value(kInfoRGBHexCategory));
     EXPECT_FALSE(get_update_cat_value(kInfoRGBActualCategory));
 
-    gCalls.clear();
+    gInfoCalls.clear();
     InfoPal_SetRGBMode(2);
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(gInfoCalls.empty());
 
     // The preview mode refreshes every time, even unchanged.
     execute_command("MenuInfoPal|Page_Layout_Preview", CMDParams{});
     execute_command("MenuInfoPal|Page_Layout_Preview", CMDParams{});
     EXPECT_EQ(InfoPal_GetPreviewMode(), 1);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"void 358", "thumbnails", "void 358", "thumbnails"}));
+    EXPECT_EQ(gInfoCalls, (std::vector<std::string>{"void 358", "thumbnails", "void 358", "thumbnails"}));
     EXPECT_EQ(Checked("MenuInfoPal|Page_Layout_Preview"), 1);
     EXPECT_EQ(Checked("MenuInfoPal|Canvas_Preview"), 2);
 }
