@@ -26,8 +26,9 @@ script() {  # name, the size line, the stroke's middle point: writes $work/name.
 
 sane_point='pnt x 100.00 y 50.00 time 1 prs 1.00 tlt 0.00 brg 0.00 whl 1.00 rot 0.00'
 
-# The control: a sane size paints and the picture is saved.
-script sane 'size_slider 12.0' "$sane_point"
+# The control: a sane size paints and the picture is saved. (A small brush: the starting
+# variant's pen set grows steeply with the size and takes seconds to build from size 8 up.)
+script sane 'size_slider 4.0' "$sane_point"
 play "$work/sane.txt"
 [ "$status" -eq 0 ] || fail "sane size: status $status ($err)"
 [ -s "$work/sane.png" ] || fail "sane size: no picture saved"
@@ -38,7 +39,7 @@ for case in "huge|size_slider 1e30|$sane_point|line 2: .*error 24" \
             "negative|size_slider -1e30|$sane_point|line 2: .*error 24" \
             "top|size_slider 32768|$sane_point|line 2: .*error 24" \
             "max|max_size_slider 1e300|$sane_point|line 2: .*error 24" \
-            "point|size_slider 12.0|pnt x 1e30 y 50.00 time 1 prs 1.00 tlt 0.00 brg 0.00 whl 1.00 rot 0.00|line 5: "; do
+            "point|size_slider 4.0|pnt x 1e30 y 50.00 time 1 prs 1.00 tlt 0.00 brg 0.00 whl 1.00 rot 0.00|line 5: "; do
   IFS='|' read -r name size point want <<<"$case"
   script "$name" "$size" "$point"
   play "$work/$name.txt"
