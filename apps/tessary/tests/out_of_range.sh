@@ -26,8 +26,9 @@ script() {  # name, the size line, the stroke's middle point: writes $work/name.
 
 sane_point='pnt x 100.00 y 50.00 time 1 prs 1.00 tlt 0.00 brg 0.00 whl 1.00 rot 0.00'
 
-# The control: a sane size paints and the picture is saved. (A small brush: the starting
-# variant's pen set grows steeply with the size and takes seconds to build from size 8 up.)
+# The control: a sane size paints and the picture is saved. (The size slider carries the log of
+# the size: 4.0 is a brush of about 55 pixels; 12.0 would be the largest brush there is, whose
+# pen set takes seconds and gigabytes to build.)
 script sane 'size_slider 4.0' "$sane_point"
 play "$work/sane.txt"
 [ "$status" -eq 0 ] || fail "sane size: status $status ($err)"
