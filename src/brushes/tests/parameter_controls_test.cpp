@@ -220,4 +220,22 @@ TEST_F(ControlsTest, SizeIsStoredRoundedAndFollowsTheScriptScale) {
   EXPECT_EQ(print(parse("percent_of_size_slider 1.5\n")), "percent_of_size_slider    1.50000\n");
 }
 
+// The old "size_slider" carries the log of the mean size, "max_size_slider" the size in pixels:
+// 8.0 in the first asks for an e^8 (about 2981) pixel brush, not an 8-pixel one.
+TEST_F(ControlsTest, SizeSliderIsALogAndMaxSizeSliderIsPixels) {
+  mean_radius_log = radius_variance = 0;
+  bdef.min_radius_fraction = 1.0f;
+  struct Row {
+    const char* line;
+    float radius;
+  };
+  for (const Row& row : {Row{"size_slider 2.07944\n", 8.0f}, Row{"size_slider 8.0\n", std::exp(8.0f)},
+                         Row{"max_size_slider 8.0\n", 8.0f}}) {
+    SCOPED_TRACE(row.line);
+    bdef.radius = 10.0f;
+    play(parse(row.line));
+    EXPECT_NEAR(bdef.radius, row.radius, row.radius * 1e-3f);
+  }
+}
+
 }  // namespace

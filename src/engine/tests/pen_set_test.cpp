@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "engine/brush_variant_xml.h"
 #include "engine/pen_set.h"
 #include "engine_test_host.h"
 #include "platform/string_table.h"
@@ -413,4 +415,44 @@ TEST_F(PenSetTest, SmallTileBudgetRefusesTheBuild) {
   SetInstalledMemoryQuery(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(templ, ec);
+}
+
+// The starting round variant as shipped: one radius, one squeeze, and an angle range of 180
+// degrees counted in 2-degree steps, so 91 pens whatever the size. What grows with the size is
+// the bitmap side (2 * whole radius + 4) while the sub-pixel family shrinks; the set of an
+// 8-pixel brush stays well under a megabyte. Only a brush held at the largest configured radius
+// reaches gigabytes, which is what a size control asking for e^8 pixels gets.
+TEST_F(PenSetTest, StartingVariantSetSizeByRadius) {
+  BrushDefinition variant;
+  ASSERT_TRUE(read_brush_variant_file(std::string(TESSARY_RESOURCE_DIR) + "/StartingVariant.xml", variant,
+                                      BrushVariantAccept::CleanOnly)
+                  .used);
+  const uint64_t record = sizeof(aa_pen);
+  struct Row {
+    float radius;
+    int subsamples, side;
+    bool build;
+  };
+  for (const Row& row : {Row{4, 4, 12, true}, Row{8, 4, 20, true}, Row{12, 2, 28, true}, Row{30, 1, 64, true},
+                         Row{2500, 1, 5004, false}}) {
+    SCOPED_TRACE(row.radius);
+    host.bdef = variant;
+    host.bdef.radius = row.radius;
+    short n_rad = 0, n_ang = 0, n_sq = 0, w = 0, h = 0;
+    Rect bounds{0, 0, 0, 0};
+    const uint64_t bytes = compute_brush_size(n_rad, n_ang, n_sq, w, h, bounds);
+    EXPECT_EQ(n_rad, 1);
+    EXPECT_EQ(n_ang, 91);
+    EXPECT_EQ(n_sq, 1);
+    const uint64_t side = static_cast<uint64_t>(row.side), B = static_cast<uint64_t>(row.subsamples);
+    EXPECT_EQ(bytes, 91 * (8 + record + B * B * (side * side + 8)));
+    EXPECT_EQ(w, row.side);
+    if (row.radius <= 30) EXPECT_LT(bytes, 1u << 20);
+    if (!row.build) continue;
+    ASSERT_EQ(build(), 0);
+    EXPECT_EQ(host.nvector, 91);
+    ASSERT_NE(pen_at(0, 90, 0), nullptr);
+    EXPECT_EQ(pen_at(0, 90, 0)->subsamples, row.subsamples);
+    EXPECT_EQ(header(pen_at(0, 90, 0)->dabs[0]).width, row.side);
+  }
 }
