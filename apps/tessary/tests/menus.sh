@@ -43,7 +43,8 @@ kill -TERM "$running" 2>/dev/null
 wait "$running" 2>/dev/null
 running=
 
-log() { cat "$work/log"; }
+# Always true: with pipefail, a grep -q that stops early may end cat with SIGPIPE.
+log() { cat "$work/log"; return 0; }
 # The frame holds the bar before any document is open.
 log | grep -q "^menubar 0 on Tessary enabled=1" || fail "no enabled menu bar in the frame: $(log | grep menubar)"
 # File menu: New enabled with its shortcut; Print, whose operation is not built, disabled.

@@ -27,7 +27,8 @@ trap cleanup EXIT
 
 # The sanitizer build is left out: its slowness under a real X server makes the waits race, and
 # the toolkit's X libraries report leaks of their own at exit.
-if ldd "$program" 2>/dev/null | grep -q libasan; then
+# (The list is read whole: with pipefail, grep -q leaving early can end ldd with SIGPIPE.)
+if ldd "$program" 2>/dev/null | grep libasan >/dev/null; then
   echo "skipped: the program is built with the sanitizers"
   exit 0
 fi
