@@ -9,7 +9,8 @@ namespace {
 dictent gDictionary[kRiffMaxDictionary];
 h_node gTree[kRiffMaxDictionary];
 
-constexpr int kFastBits = 10;
+// 4096 entries (16 KiB): most residual codes of a picture decode in one look-up.
+constexpr int kFastBits = 12;
 // Fast lookup entries: leaf flag, length in bits, symbol or entry index; or invalid.
 constexpr uint32_t kFastLeaf = 0x80000000u, kFastInvalid = 0x40000000u;
 
@@ -297,30 +298,54 @@ bool unhuffscan(const RIFF_IO_Block* block, const unsigned char* record, int32_t
     const unsigned char* body = record + 4;
     const int32_t bodyLength = record_length - 4;
     int32_t pos = 0;
-    uint64_t acc = 0;  // left-aligned
+    // Left-aligned; the nbits top bits are counted. Bits below them may already hold the next bytes
+    // of the body (a whole-word refill puts them there), never anything past the body's end.
+    uint64_t acc = 0;
     int nbits = 0;
     auto refill = [&] {
+        if (bodyLength - pos >= 8) {
+            // Eight bytes at once while they are all inside the body; the bytes that do not fit
+            // whole are loaded again, identically, by the next refill.
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = word << 8 | body[pos + i];
+            acc |= word >> nbits;
+            pos += (63 - nbits) >> 3;
+            nbits |= 56;
+            return;
+        }
         while (nbits <= 56 && pos < bodyLength) {
             acc |= static_cast<uint64_t>(body[pos++]) << (56 - nbits);
             nbits += 8;
         }
     };
     const dictent* dict = block->dict.data();
-    for (int32_t k = 1; k < count; ++k) {
+    const uint32_t* fast = block->fast.data();
+    int32_t k = 1;
+    while (k < count) {
         refill();
         int node = 0;
-        if (nbits >= kFastBits) {
-            const uint32_t e = block->fast[acc >> (64 - kFastBits)];
+        bool inTree = false;
+        // As many whole symbols from the lookup as the counted bits allow.
+        while (k < count && nbits >= kFastBits) {
+            const uint32_t e = fast[acc >> (64 - kFastBits)];
             if (e & kFastInvalid) return false;
             const int used = static_cast<int>((e >> 16) & 0xFF);
             acc <<= used;
             nbits -= used;
             if (e & kFastLeaf) {
-                out[k] = static_cast<unsigned char>(e);
+                out[k++] = static_cast<unsigned char>(e);
                 continue;
             }
             node = static_cast<int>(e & 0xFFFF);
+            inTree = true;
+            break;
         }
+        if (k >= count) break;
+        if (!inTree) {
+            refill();
+            if (nbits >= kFastBits) continue;
+        }
+        // A long code's tail, or the last few bits of the body: one bit at a time.
         for (;;) {
             if (nbits == 0) {
                 refill();
@@ -331,7 +356,7 @@ bool unhuffscan(const RIFF_IO_Block* block, const unsigned char* record, int32_t
             --nbits;
             const int16_t br = dict[node].branch[bit];
             if (br < 0) {
-                out[k] = static_cast<unsigned char>(br & 0xFF);
+                out[k++] = static_cast<unsigned char>(br & 0xFF);
                 break;
             }
             if (br >= dictCount) return false;
