@@ -11,8 +11,10 @@ h_node gTree[kRiffMaxDictionary];
 
 // 4096 entries (16 KiB): most residual codes of a picture decode in one look-up.
 constexpr int kFastBits = 12;
-// Fast lookup entries: leaf flag, length in bits, symbol or entry index; or invalid.
-constexpr uint32_t kFastLeaf = 0x80000000u, kFastInvalid = 0x40000000u;
+// Fast lookup entries: leaf flag, length in bits, symbol or entry index; or invalid. A leaf whose
+// next code also fits in the looked-up bits carries both symbols (pair flag, the first code's
+// length in bits 24-27, the second symbol in bits 8-15, the length of both in bits 16-23).
+constexpr uint32_t kFastLeaf = 0x80000000u, kFastInvalid = 0x40000000u, kFastPair = 0x20000000u;
 
 bool isPlanar(short format) { return format == kRiffPixels5 || format == kRiffPixels || format == kRiffDepth; }
 
@@ -165,6 +167,19 @@ void buildFastTable(RIFF_IO_Block* block) {
         }
         if (!(entry & (kFastLeaf | kFastInvalid))) entry |= static_cast<uint32_t>(node);
         block->fast[pattern] = entry;
+    }
+    // Pairs, from the single entries: the bits after a short code looked up again.
+    const std::vector<uint32_t> single = block->fast;
+    constexpr uint32_t mask = (1u << kFastBits) - 1;
+    for (uint32_t pattern = 0; pattern < (1u << kFastBits); ++pattern) {
+        const uint32_t first = single[pattern];
+        if (!(first & kFastLeaf)) continue;
+        const uint32_t l1 = (first >> 16) & 0xFF;
+        const uint32_t second = single[(pattern << l1) & mask];
+        if (!(second & kFastLeaf)) continue;
+        const uint32_t l2 = (second >> 16) & 0xFF;
+        if (l1 + l2 > static_cast<uint32_t>(kFastBits)) continue;
+        block->fast[pattern] = kFastLeaf | kFastPair | l1 << 24 | (l1 + l2) << 16 | (second & 0xFF) << 8 | (first & 0xFF);
     }
 }
 
@@ -329,6 +344,17 @@ bool unhuffscan(const RIFF_IO_Block* block, const unsigned char* record, int32_t
         while (k < count && nbits >= kFastBits) {
             const uint32_t e = fast[acc >> (64 - kFastBits)];
             if (e & kFastInvalid) return false;
+            if (e & kFastPair) {
+                out[k++] = static_cast<unsigned char>(e);
+                int used = static_cast<int>((e >> 24) & 0x0F);
+                if (k < count) {
+                    out[k++] = static_cast<unsigned char>(e >> 8);
+                    used = static_cast<int>((e >> 16) & 0xFF);
+                }
+                acc <<= used;
+                nbits -= used;
+                continue;
+            }
             const int used = static_cast<int>((e >> 16) & 0xFF);
             acc <<= used;
             nbits -= used;
