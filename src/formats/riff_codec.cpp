@@ -338,6 +338,26 @@ bool unhuffscan(const RIFF_IO_Block* block, const unsigned char* record, int32_t
     int32_t k = 1;
     while (k < count) {
         refill();
+        // With bits for four look-ups counted and room for eight more symbols, four look-ups need
+        // no checks between them; any entry but a leaf falls to the careful loop below.
+        while (nbits >= 4 * kFastBits && count - k >= 8) {
+            bool plain = true;
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t e = fast[acc >> (64 - kFastBits)];
+                if (!(e & kFastLeaf)) {
+                    plain = false;
+                    break;
+                }
+                out[k] = static_cast<unsigned char>(e);
+                out[k + 1] = static_cast<unsigned char>(e >> 8);
+                k += 1 + static_cast<int>((e >> 29) & 1);
+                const int used = static_cast<int>((e >> 16) & 0xFF);
+                acc <<= used;
+                nbits -= used;
+            }
+            if (!plain) break;
+            refill();
+        }
         int node = 0;
         bool inTree = false;
         // As many whole symbols from the lookup as the counted bits allow.
