@@ -9,9 +9,12 @@ namespace {
 dictent gDictionary[kRiffMaxDictionary];
 h_node gTree[kRiffMaxDictionary];
 
-constexpr int kFastBits = 10;
-// Fast lookup entries: leaf flag, length in bits, symbol or entry index; or invalid.
-constexpr uint32_t kFastLeaf = 0x80000000u, kFastInvalid = 0x40000000u;
+// 4096 entries (16 KiB): most residual codes of a picture decode in one look-up.
+constexpr int kFastBits = 12;
+// Fast lookup entries: leaf flag, length in bits, symbol or entry index; or invalid. A leaf whose
+// next code also fits in the looked-up bits carries both symbols (pair flag, the first code's
+// length in bits 24-27, the second symbol in bits 8-15, the length of both in bits 16-23).
+constexpr uint32_t kFastLeaf = 0x80000000u, kFastInvalid = 0x40000000u, kFastPair = 0x20000000u;
 
 bool isPlanar(short format) { return format == kRiffPixels5 || format == kRiffPixels || format == kRiffDepth; }
 
@@ -165,6 +168,19 @@ void buildFastTable(RIFF_IO_Block* block) {
         if (!(entry & (kFastLeaf | kFastInvalid))) entry |= static_cast<uint32_t>(node);
         block->fast[pattern] = entry;
     }
+    // Pairs, from the single entries: the bits after a short code looked up again.
+    const std::vector<uint32_t> single = block->fast;
+    constexpr uint32_t mask = (1u << kFastBits) - 1;
+    for (uint32_t pattern = 0; pattern < (1u << kFastBits); ++pattern) {
+        const uint32_t first = single[pattern];
+        if (!(first & kFastLeaf)) continue;
+        const uint32_t l1 = (first >> 16) & 0xFF;
+        const uint32_t second = single[(pattern << l1) & mask];
+        if (!(second & kFastLeaf)) continue;
+        const uint32_t l2 = (second >> 16) & 0xFF;
+        if (l1 + l2 > static_cast<uint32_t>(kFastBits)) continue;
+        block->fast[pattern] = kFastLeaf | kFastPair | l1 << 24 | (l1 + l2) << 16 | (second & 0xFF) << 8 | (first & 0xFF);
+    }
 }
 
 }  // namespace
@@ -297,30 +313,85 @@ bool unhuffscan(const RIFF_IO_Block* block, const unsigned char* record, int32_t
     const unsigned char* body = record + 4;
     const int32_t bodyLength = record_length - 4;
     int32_t pos = 0;
-    uint64_t acc = 0;  // left-aligned
+    // Left-aligned; the nbits top bits are counted. Bits below them may already hold the next bytes
+    // of the body (a whole-word refill puts them there), never anything past the body's end.
+    uint64_t acc = 0;
     int nbits = 0;
     auto refill = [&] {
+        if (bodyLength - pos >= 8) {
+            // Eight bytes at once while they are all inside the body; the bytes that do not fit
+            // whole are loaded again, identically, by the next refill.
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = word << 8 | body[pos + i];
+            acc |= word >> nbits;
+            pos += (63 - nbits) >> 3;
+            nbits |= 56;
+            return;
+        }
         while (nbits <= 56 && pos < bodyLength) {
             acc |= static_cast<uint64_t>(body[pos++]) << (56 - nbits);
             nbits += 8;
         }
     };
     const dictent* dict = block->dict.data();
-    for (int32_t k = 1; k < count; ++k) {
+    const uint32_t* fast = block->fast.data();
+    int32_t k = 1;
+    while (k < count) {
         refill();
+        // With bits for four look-ups counted and room for eight more symbols, four look-ups need
+        // no checks between them; any entry but a leaf falls to the careful loop below.
+        while (nbits >= 4 * kFastBits && count - k >= 8) {
+            bool plain = true;
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t e = fast[acc >> (64 - kFastBits)];
+                if (!(e & kFastLeaf)) {
+                    plain = false;
+                    break;
+                }
+                out[k] = static_cast<unsigned char>(e);
+                out[k + 1] = static_cast<unsigned char>(e >> 8);
+                k += 1 + static_cast<int>((e >> 29) & 1);
+                const int used = static_cast<int>((e >> 16) & 0xFF);
+                acc <<= used;
+                nbits -= used;
+            }
+            if (!plain) break;
+            refill();
+        }
         int node = 0;
-        if (nbits >= kFastBits) {
-            const uint32_t e = block->fast[acc >> (64 - kFastBits)];
+        bool inTree = false;
+        // As many whole symbols from the lookup as the counted bits allow.
+        while (k < count && nbits >= kFastBits) {
+            const uint32_t e = fast[acc >> (64 - kFastBits)];
             if (e & kFastInvalid) return false;
+            if (e & kFastPair) {
+                out[k++] = static_cast<unsigned char>(e);
+                int used = static_cast<int>((e >> 24) & 0x0F);
+                if (k < count) {
+                    out[k++] = static_cast<unsigned char>(e >> 8);
+                    used = static_cast<int>((e >> 16) & 0xFF);
+                }
+                acc <<= used;
+                nbits -= used;
+                continue;
+            }
             const int used = static_cast<int>((e >> 16) & 0xFF);
             acc <<= used;
             nbits -= used;
             if (e & kFastLeaf) {
-                out[k] = static_cast<unsigned char>(e);
+                out[k++] = static_cast<unsigned char>(e);
                 continue;
             }
             node = static_cast<int>(e & 0xFFFF);
+            inTree = true;
+            break;
         }
+        if (k >= count) break;
+        if (!inTree) {
+            refill();
+            if (nbits >= kFastBits) continue;
+        }
+        // A long code's tail, or the last few bits of the body: one bit at a time.
         for (;;) {
             if (nbits == 0) {
                 refill();
@@ -331,7 +402,7 @@ bool unhuffscan(const RIFF_IO_Block* block, const unsigned char* record, int32_t
             --nbits;
             const int16_t br = dict[node].branch[bit];
             if (br < 0) {
-                out[k] = static_cast<unsigned char>(br & 0xFF);
+                out[k++] = static_cast<unsigned char>(br & 0xFF);
                 break;
             }
             if (br >= dictCount) return false;

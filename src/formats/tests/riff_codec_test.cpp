@@ -174,3 +174,58 @@ TEST(RiffCodec, StartUpInstallsTheFlippers) {
     EXPECT_NE(CoreEndianGetFlipper(kCoreEndianResourceManagerDomain, RiffType("CSNM"), nullptr), nullptr);
     CoreEndianRemoveAllFlippers();
 }
+
+// Huffman lines decode back to what was coded, whatever the code lengths: pairs of short codes,
+// codes longer than one table look-up, lines of one to a few symbols (tails shorter than a
+// whole-word refill) and long ones. A record cut short fails instead of inventing symbols.
+TEST(RiffCodec, HuffmanLinesDecodeAcrossCodeLengths) {
+    struct Case {
+        const char* name;
+        int symbols;   // how many distinct values
+        bool skewed;   // Fibonacci-like counts: codes up to about 25 bits
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"two values, one symbol", 2, false, 2},        {"two values, short line", 2, false, 9},
+        {"grain of five, odd line", 5, false, 1001},    {"all values, long line", 256, false, 16000},
+        {"skewed, short line", 30, true, 13},           {"skewed, long line", 30, true, 4099},
+    };
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t counts[256] = {};
+        std::vector<int> weights(size_t(c.symbols), 1);
+        if (c.skewed)
+            for (int s = 0, a = 1, b = 1; s < c.symbols; ++s, b = a + b, a = b - a) weights[size_t(s)] = a;
+        std::discrete_distribution<int> pick(weights.begin(), weights.end());
+        Bytes d(size_t(c.length));
+        for (auto& v : d) v = static_cast<unsigned char>(pick(rng) * 7 % 256);
+        // Every value once where the line has room, so the rare long codes are in it too.
+        for (int s = 0; s < c.symbols && s + 1 < c.length; ++s) d[size_t(s) + 1] = static_cast<unsigned char>(s * 7 % 256);
+        for (int s = 0; s < c.symbols; ++s) counts[s * 7 % 256] = std::max(1, weights[size_t(s)]);
+
+        CMemoryDataStream sink;
+        RIFF_IO_Block* block = ro_open(&sink, 1, static_cast<short>(c.length), kRiffMask, 0, false, 0);
+        ASSERT_NE(block, nullptr);
+        const int root = h_build(counts);
+        h_bitassign(root);
+        const int entries = huff_dict(root);
+        riff_take_codes(block);
+        ASSERT_TRUE(riff_load_dictionary(block, dictionary, entries));
+
+        Bytes record(size_t(c.length) * 4 + 16);
+        const int32_t coded = huffscan(block, d.data(), c.length, record.data());
+        ASSERT_GT(coded, 0);
+        Bytes back(d.size(), 0xEE);
+        back[0] = d[0];
+        ASSERT_TRUE(unhuffscan(block, record.data(), coded, back.data(), c.length));
+        EXPECT_EQ(back, d);
+
+        // Three quarters of the body: the bits run out before the line is full.
+        const int32_t body = coded - 4;
+        if (body >= 8) {
+            EXPECT_FALSE(unhuffscan(block, record.data(), 4 + body * 3 / 4, back.data(), c.length));
+        }
+        ro_close(block, false);
+    }
+}
